@@ -1,0 +1,21 @@
+#pragma once
+// Maps operating-system error numbers to the DOS numbers the engine's texts are written for.
+namespace os {
+
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kNotEnoughMemory = 8;
+constexpr int kWriteProtected = 19;
+constexpr int kSharingViolation = 32;
+constexpr int kLockViolation = 33;
+constexpr int kDiskRead = 100;
+constexpr int kDiskFull = 101;
+
+// errno -> DOS number (ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM 5, EBADF 6,
+// ENOMEM 8, EROFS 19, EAGAIN/EACCES-from-a-lock 33, ENOSPC/EDQUOT 101, EIO 100, other 31).
+int dosErrorFromErrno(int err);
+
+}  // namespace os

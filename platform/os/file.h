@@ -1,0 +1,67 @@
+#pragma once
+// An open file with positioned I/O, sync, byte-range locks and emulated share modes.
+//
+// Locks are Linux open-file-description locks: they belong to this File object (its
+// descriptor), so two File objects on one path exclude each other exactly as two processes
+// do, and closing one never drops the other's locks.
+//
+// Share modes follow the Windows model the engine was designed on: every open takes a shared
+// lock on a reserved "share byte" far beyond any data or record lock; an exclusive open takes
+// it exclusively. So an exclusive open fails while anyone else (another process or another
+// File of this one) has the file open, and `heldByOthers` can answer "is this file in use".
+//
+// Every call reports failure as a DOS-style error number (see errors.h), 0 for success.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace os {
+
+enum class Access { ReadOnly, ReadWrite };
+enum class Share { DenyNone, Exclusive };
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file. Returns 0 or a DOS error (2 not found, 5 denied, 32 sharing
+  // violation when the share mode cannot be had).
+  int open(const std::filesystem::path& path, Access access, Share share);
+  // Creates the file, or truncates an existing one that nobody else holds (32 otherwise).
+  int create(const std::filesystem::path& path, Share share);
+  // Closes the file and drops every lock taken through it. Returns 0 or a DOS error.
+  int close();
+  bool isOpen() const { return fd_ >= 0; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Reads up to data.size() bytes at offset; `got` receives the count actually read
+  // (short at end of file). Returns 0 or a DOS error.
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> data, std::size_t& got) const;
+  // Writes all of data at offset. A short write is 101 (disk full).
+  int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data);
+  int size(std::uint64_t& bytes) const;
+  int truncate(std::uint64_t bytes);
+  // fdatasync: the written data is on disk when this returns 0.
+  int sync();
+
+  // One attempt at a byte-range lock; never waits. Exclusive locks need write access.
+  // Returns 0, 33 when another holder has an overlapping lock, or another DOS error.
+  int lock(std::uint64_t offset, std::uint64_t length, bool exclusive = true);
+  int unlock(std::uint64_t offset, std::uint64_t length);
+
+  // True when another open of this file (another process, or another File here) holds it.
+  bool heldByOthers();
+
+ private:
+  int fd_ = -1;
+  Share share_ = Share::DenyNone;
+  std::filesystem::path path_;
+};
+
+}  // namespace os

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up and builds everything. The main program does not exist yet: this builds the engine
+# and its tests so that the tree is ready to run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
+echo "HX2002 is not built yet: the engine and its tests are built in build/."
