@@ -1,0 +1,39 @@
+#pragma once
+// DBF tables of a work area: open and read the header, create a table with its empty memo
+// file, read and write single records, the header update and the end-of-file mark at close.
+// Errors go through SetError with the table's file name and the routine in brackets.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/storage/work_area.h"
+#include "platform/os/file.h"
+
+namespace qn {
+
+// The open mode USE chose for the next OpenDbf (an engine open-mode value).
+extern int FileMode;
+
+void OpenDbf(TWorkArea& area, const std::string& fileName);
+void CreateDbf(TWorkArea& area, const std::string& fileName, const std::vector<TFieldDef>& defs);
+void GetDbfRecord(TWorkArea& area, std::int32_t n);
+void PutDbfRecord(TWorkArea& area, std::int32_t n);
+void PutDeleteFlag(TWorkArea& area, std::int32_t n);
+void WriteHeader(TWorkArea& area);
+void CloseDbf(TWorkArea& area);
+
+// OEM translation and filters over whole records, after the deletion flag.
+void TranslateRecord(bool writing, bool oem, const RecordFilter& filter, std::size_t byteCount,
+                     std::size_t recordLength, std::uint8_t* buffer);
+
+void CreateMemoFile(const std::string& name, std::uint8_t memoType, std::uint16_t blockSize,
+                    const std::string& caller);
+void FlushFile(os::File& file);
+
+std::uint32_t SwapLong(std::uint32_t v);
+std::uint16_t SwapWord(std::uint16_t v);
+
+// Opens `name` with an engine open mode (18 exclusive, 66 deny none, ...); 0 or a DOS error.
+int OpenWithMode(os::File& file, const std::string& name, int mode);
+
+}  // namespace qn

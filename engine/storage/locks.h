@@ -1,0 +1,26 @@
+#pragma once
+// Record and append locks of the current area: byte-range locks on the table file far above
+// its data (LockBase), so they never block reading or writing. One attempt each, no waiting:
+// a lock held by someone else answers false without an error, and the caller decides.
+//   LockBase       database semaphore byte
+//   LockBase + 1   append lock
+//   LockBase + header length + (n - 1) * record length, record length bytes: record n
+#include <cstdint>
+
+#include "platform/os/file.h"
+
+namespace qn {
+
+extern int LastLockError;
+
+int LockRegion(bool unlock, os::File& file, std::uint64_t offset, std::uint64_t length);
+bool ALock();
+bool RLock();
+bool IsLocked(std::int32_t n);
+// n > 0 that record; -1 the oldest lock, -2 the newest, -3 all.
+bool UnlockRec(std::int32_t n);
+void Unlock();
+bool LockDatabase();
+void UnlockDatabase();
+
+}  // namespace qn
