@@ -10,6 +10,13 @@
 #include <fstream>
 #include <random>
 
+#include <charconv>
+
+#include "engine/storage/dbf.h"
+#include "engine/storage/field_access.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
 
@@ -40,8 +47,59 @@ void EngineTest::TearDown() {
   qn::ErrorCode = 0;
 }
 
+void createTable(const std::string& path, const std::vector<qn::TFieldDef>& fields) {
+  qn::TWorkArea scratch;
+  qn::CreateDbf(scratch, path, fields);
+}
+
+void setField(int field, const std::string& value) {
+  std::uint8_t* slot = qn::FieldAddress(field);
+  ASSERT_NE(slot, nullptr);
+  switch (qn::FieldType(field)) {
+    case 'C': qn::SetSlotString(slot, value, static_cast<std::size_t>(qn::FieldLen(field))); break;
+    case 'D': qn::SetSlotString(slot, value, 10); break;
+    case 'L': slot[0] = value == "T" ? 1 : 0; break;
+    default: {
+      double number = 0;
+      std::from_chars(value.data(), value.data() + value.size(), number);
+      if (qn::FieldDec(field) > 0)
+        qn::SetSlotDouble(slot, number);
+      else
+        qn::SetSlotInt(slot, static_cast<std::int32_t>(number));
+    }
+  }
+}
+
+std::string getField(int field) {
+  const std::uint8_t* slot = qn::FieldAddress(field);
+  switch (qn::FieldType(field)) {
+    case 'C': {
+      std::string text = qn::SlotString(slot);
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    case 'D': return qn::SlotString(slot);
+    case 'L': return slot[0] ? "T" : "F";
+    default: {
+      char buffer[64];
+      const double value = qn::FieldDec(field) > 0 ? qn::SlotDouble(slot) : qn::SlotInt(slot);
+      return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    }
+  }
+}
+
+bool appendRecord(const std::vector<std::string>& values) {
+  qn::ClearRecord();
+  for (std::size_t i = 0; i < values.size(); ++i) setField(static_cast<int>(i + 1), values[i]);
+  const bool shared = qn::Area()->shared();
+  if (shared && !qn::ALock()) return false;
+  qn::Append();
+  const bool ok = qn::ErrorCode == 0;
+  if (shared) qn::Unlock();
+  return ok;
+}
+
 int startChild(const std::string& test, const std::string& role, const std::string& args) {
-  const std::string program = CORRINDEL_TEST_PROGRAM;
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string filter = "--gtest_filter=" + test;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/work_area.h"
+
 namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed at destruction.
@@ -29,6 +31,15 @@ class EngineTest : public ::testing::Test {
   void TearDown() override;
   ScratchDir dir;
 };
+
+// Fixture building on the current work area. Values are texts converted by field type:
+// C and D as they stand (D in the current date style), N and F as numbers, L "T" or "F".
+void createTable(const std::string& path, const std::vector<qn::TFieldDef>& fields);
+void setField(int field, const std::string& value);
+std::string getField(int field);  // C trimmed of trailing blanks, D, N/F as shortest number, L "T"/"F"
+// Blanks the typed record, sets the values in field order and appends (taking the append
+// lock on a shared table). Returns false when the engine refused.
+bool appendRecord(const std::vector<std::string>& values);
 
 // Runs this test program again as a child with only `test` selected, `role` in the
 // environment variable CORRINDEL_CHILD_ROLE and the given arguments in CORRINDEL_CHILD_ARGS.

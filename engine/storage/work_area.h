@@ -99,6 +99,7 @@ struct TWorkArea {
 
   std::vector<std::uint8_t> swap;  // a second typed record for Replace
   bool exclusive = false;
+  bool usedExclusive = false;  // opened EXCLUSIVE by USE, not reopened so by the index layer
   std::unique_ptr<LayerState> index;
 
   std::uint8_t version() const { return prolog[0]; }

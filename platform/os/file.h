@@ -55,6 +55,10 @@ class File {
   int lock(std::uint64_t offset, std::uint64_t length, bool exclusive = true);
   int unlock(std::uint64_t offset, std::uint64_t length);
 
+  // Changes the share mode of this open in place (exclusive fails with 32 while others hold
+  // the file); the byte-range locks taken through it stay.
+  int setShare(Share share);
+
   // True when another open of this file (another process, or another File here) holds it.
   bool heldByOthers();
 

@@ -1,0 +1,387 @@
+#include "engine/storage/dbf.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/dates.h"
+#include "engine/storage/file_names.h"
+#include "engine/storage/record.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "platform/os/codepage.h"
+#include "platform/os/errors.h"
+#include "platform/os/paths.h"
+
+namespace qn {
+
+int FileMode = kOpenReadWriteDenyNone;
+
+namespace {
+
+using namespace dbf;
+
+std::string nameAndExt(const std::string& file) {
+  const SplitName parts = SplitPath(file);
+  return parts.name + parts.ext;
+}
+
+void resetTable(TWorkArea& area) {
+  area.file.close();
+  area.fields.clear();
+  area.ownRaw.clear();
+  area.raw = nullptr;
+  area.changeState = ChangeState::Closed;
+}
+
+// Reads the header and field descriptors (the file is open). Returns false after reporting.
+bool readHeader(TWorkArea& area, std::uint64_t fileSize) {
+  const std::string& file = area.fileName;
+  auto fail = [&](std::uint16_t code, const std::string& detail) {
+    resetTable(area);
+    SetError(code, detail);
+    return false;
+  };
+  std::size_t got = 0;
+  int rc = area.file.readAt(0, area.prolog, got);
+  if (rc != 0) return fail(static_cast<std::uint16_t>(rc), "Error reading " + file + " [Use/OpenDbf]");
+  if (got < kPrologSize && !(got >= kVersion2PrologSize && area.prolog[0] == 2))
+    return fail(210, file + " is not a dBASE database. (Prolog is less than 32 bytes) [USE/OpenDBF]");
+  const std::uint8_t version = area.prolog[0];
+  if (!acceptedVersion(version))
+    return fail(210, file + " is not a dBASE database.(Invalid version byte)+ [USE/OpenDBF]");
+
+  const PrologFields prolog = decodeProlog(area.prolog);
+  std::vector<std::uint8_t> descriptors;
+  std::size_t descriptorSize, maxFields, descriptorsAt;
+  if (version == 2) {
+    if (fileSize <= 520)
+      return fail(210, file + " is not a dBASE database.(Header is less than 521 bytes) [Use/OpenDBF]");
+    descriptorSize = kVersion2DescriptorSize;
+    maxFields = kVersion2MaxFields;
+    descriptorsAt = kVersion2PrologSize;
+    descriptors.resize(512);
+  } else {
+    descriptorSize = version == 4 ? kVersion4DescriptorSize : kDescriptorSize;
+    maxFields = (std::max<int>(prolog.headerLength, kPrologSize) - kPrologSize) / descriptorSize;
+    if (maxFields == 0 || maxFields > 255)
+      return fail(210, nameAndExt(file) +
+                           " is not a dBASE database. (Number of fields is out of range) [Use/OpenDbf]");
+    // Version 4 keeps 36 more header bytes before its descriptors.
+    descriptorsAt = kPrologSize + (version == 4 ? kVersion4ExtraHeader : 0);
+    if (prolog.headerLength < descriptorsAt || fileSize < prolog.headerLength)
+      return fail(100, "Error reading " + file + " [Use/OpenDbf] (the file is shorter than its header)");
+    descriptors.resize(prolog.headerLength - descriptorsAt);
+  }
+  rc = area.file.readAt(descriptorsAt, descriptors, got);
+  if (rc == 0 && got < descriptors.size()) rc = 100;
+  if (rc != 0) return fail(static_cast<std::uint16_t>(rc), "Error reading " + file + " [Use/OpenDbf]");
+
+  std::vector<TFieldDesc> fields;
+  std::uint32_t offset = 1;
+  bool terminated = false;
+  for (std::size_t i = 0; i < maxFields && (i + 1) * descriptorSize <= descriptors.size(); ++i) {
+    const auto bytes = std::span<const std::uint8_t>(descriptors).subspan(i * descriptorSize, descriptorSize);
+    if (bytes[0] == kHeaderEnd) {
+      terminated = true;
+      break;
+    }
+    Descriptor d = decodeDescriptor(version, bytes);
+    if (d.type == 'B' || d.type == 'G' || d.type == 'P') d.type = 'M';
+    if (std::string_view("CDFLMN").find(d.type) == std::string_view::npos || d.type == '\0') {
+      SetError(211, "Field: " + d.name + " [" + std::string(1, d.type) + "] in " + file +
+                        " is not a valid field type");
+      return fail(211, "Error reading " + file + " [Use/OpenDbf]");
+    }
+    fields.push_back({d.name, d.type, d.width, d.decimals, static_cast<std::uint16_t>(offset), 0});
+    offset += d.width;
+  }
+  if (fields.empty()) {
+    if (terminated) return fail(222, "Error reading " + file + " [Use/OpenDbf]");
+    return fail(210, nameAndExt(file) +
+                         " is not a dBASE database.(Number of fields is out of range) [Use/OpenDbf]");
+  }
+  if (version == 2 && !terminated)
+    return fail(210, nameAndExt(file) +
+                         " is not a dBASE database.(Number of fields is out of range) [Use/OpenDbf]");
+  if (prolog.recordLength < offset)
+    return fail(210, file + " is not a dBASE database. (Record length " +
+                         std::to_string(prolog.recordLength) + " is shorter than its fields) [Use/OpenDbf]");
+
+  area.hasMemo = version != 2 && hasMemo(version);
+  area.headerLength = prolog.headerLength;
+  area.recordLength = prolog.recordLength;
+  area.recordCount = static_cast<std::int32_t>(std::min<std::uint32_t>(prolog.recordCount, 0x7FFFFFFF));
+  area.ownRaw.assign(area.recordLength, ' ');
+  area.raw = area.ownRaw.data();
+  area.changeState = ChangeState::Unchanged;
+  LayoutSlots(fields);
+  area.fields = std::move(fields);
+  return true;
+}
+
+std::uint64_t recordOffset(const TWorkArea& area, std::int32_t n) {
+  return area.headerLength + static_cast<std::uint64_t>(n - 1) * area.recordLength;
+}
+
+// Marks a change of the table and refuses writes to the read-only version 2.
+bool writable(TWorkArea& area, const std::string& context) {
+  if (area.version() != 2) return true;
+  SetError(5, "File:  " + area.fileName + " " + context + " (dBASE II tables are read only)");
+  return false;
+}
+
+}  // namespace
+
+int OpenWithMode(os::File& file, const std::string& name, int mode) {
+  const os::Access access = (mode & 3) == 0 ? os::Access::ReadOnly : os::Access::ReadWrite;
+  const int share = mode & 0x70;
+  return file.open(name, access, share == 0 || share == 0x40 ? os::Share::DenyNone : os::Share::Exclusive);
+}
+
+void OpenDbf(TWorkArea& area, const std::string& fileName) {
+  area.fileName = os::findExisting(DefaultExt(fileName, "DBF")).string();
+  const int rc = OpenWithMode(area.file, area.fileName, FileMode);
+  if (rc != 0) {
+    SetError(static_cast<std::uint16_t>(rc), "Failure to open " + area.fileName + " [USE/OpenDbf]");
+    return;
+  }
+  std::uint64_t size = 0;
+  area.file.size(size);
+  if (!readHeader(area, size)) return;
+  if (AutoFixRecCountOn)
+    area.recordCount = static_cast<std::int32_t>(
+        std::min<std::uint64_t>((size - std::min<std::uint64_t>(size, area.headerLength)) / area.recordLength, 0x7FFFFFFF));
+  const bool empty = area.recordCount < 1;
+  area.recNo = empty ? 0 : 1;
+  area.eof = area.bof = empty;
+}
+
+void GetDbfRecord(TWorkArea& area, std::int32_t n) {
+  if (n > area.recordCount || n < 1) {
+    SetError(212, "Invalid record number = " + std::to_string(n) + " (" + area.fileName + ")  [GetDbfRecord]");
+    return;
+  }
+  area.eof = area.bof = false;
+  if (area.isVirtual) {
+    area.vfileOp = TVFileOp::Go;
+    area.vfileTarget = n;
+    VFileHook(area);
+    return;
+  }
+  std::size_t got = 0;
+  int rc = area.file.readAt(recordOffset(area, n), {area.raw, area.recordLength}, got);
+  if (rc == 0 && got < area.recordLength) rc = 213;
+  if (rc != 0) {
+    area.eof = true;
+    SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + "  [GetDbfRecord]");
+    return;
+  }
+  area.recNo = n;
+  TranslateRecord(false, area.oem, area.readFilter, area.recordLength, area.recordLength, area.raw);
+}
+
+void PutDbfRecord(TWorkArea& area, std::int32_t n) {
+  const bool appending = n > area.recordCount;
+  if (appending) n = area.recordCount + 1;
+  if (area.isVirtual) {
+    area.vfileOp = TVFileOp::Write;
+    area.vfileTarget = n;
+    VFileHook(area);
+    return;
+  }
+  if (!writable(area, "[Replace/Append/PutDbfRecord]")) return;
+  TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
+  const int rc = area.file.writeAt(recordOffset(area, n), {area.raw, area.recordLength});
+  TranslateRecord(false, area.oem, area.readFilter, area.recordLength, area.recordLength, area.raw);
+  if (rc != 0) {
+    // The count is raised only for a record that is really there.
+    SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + " [Replace/Append/PutDbfRecord]");
+    return;
+  }
+  if (appending) area.recordCount = n;
+  area.recNo = n;
+  if (appending)
+    area.changeState = ChangeState::Appended;
+  else if (area.changeState != ChangeState::Appended)
+    area.changeState = ChangeState::Rewritten;
+}
+
+void PutDeleteFlag(TWorkArea& area, std::int32_t n) {
+  if (!writable(area, "[DeleteRec/RecallRec]")) return;
+  if (n > area.recordCount) {
+    SetError(212, "Invalid record number = " + std::to_string(n) + " (" + area.fileName + ")  [DeleteRec/RecallRec]");
+    return;
+  }
+  const int rc = area.file.writeAt(recordOffset(area, n), {area.raw, 1});
+  if (rc != 0) {
+    SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + " [DeleteRec/RecallRec]");
+    return;
+  }
+  area.recNo = n;
+  if (area.changeState != ChangeState::Appended) area.changeState = ChangeState::Rewritten;
+}
+
+void WriteHeader(TWorkArea& area) {
+  const SystemDate today = GetDate();
+  stampProlog(area.prolog, static_cast<std::uint32_t>(area.recordCount), today.year, today.month, today.day);
+  const std::size_t size = area.version() == 2 ? kVersion2PrologSize : kPrologSize;
+  const int rc = area.file.writeAt(0, {area.prolog.data(), size});
+  if (rc != 0) {
+    ErrorCode = static_cast<std::uint16_t>(rc);
+    if (ErrorCheck) ErrorHandler();
+  }
+}
+
+void CloseDbf(TWorkArea& area) {
+  ErrorCode = 0;
+  if (area.isVirtual) {
+    area.vfileOp = TVFileOp::Close;
+    if (VFileHook) VFileHook(area);
+    return;
+  }
+  int rc = 0;
+  if (area.changeState == ChangeState::Rewritten || area.changeState == ChangeState::Appended) {
+    WriteHeader(area);
+    rc = ErrorCode;
+    if (rc == 0 && area.changeState == ChangeState::Appended) {
+      // The mark goes right after the last record; on a shared table only when no other
+      // process has appended since (the file would then be longer than our records).
+      const std::uint64_t end = recordOffset(area, area.recordCount + 1);
+      std::uint64_t size = 0;
+      area.file.size(size);
+      if (size <= end + 1) {
+        const std::uint8_t mark = kFileEnd;
+        rc = area.file.writeAt(end, {&mark, 1});
+      }
+    }
+  }
+  const int closeRc = area.file.close();
+  if (rc == 0) rc = closeRc;
+  const std::string file = area.fileName;
+  resetTable(area);
+  if (rc != 0) SetError(static_cast<std::uint16_t>(rc), "File:  " + file + " [CloseDbf(" + file + ")]");
+}
+
+void TranslateRecord(bool writing, bool oem, const RecordFilter& filter, std::size_t byteCount,
+                     std::size_t recordLength, std::uint8_t* buffer) {
+  if (!oem && !filter) return;
+  if (recordLength < 2) return;
+  for (std::size_t at = 0; at + recordLength <= byteCount; at += recordLength) {
+    std::uint8_t* data = buffer + at + 1;
+    const std::size_t length = recordLength - 1;
+    auto convert = [&](char (*table)(char)) {
+      for (std::size_t i = 0; i < length; ++i)
+        data[i] = static_cast<std::uint8_t>(table(static_cast<char>(data[i])));
+    };
+    if (writing) {
+      if (oem) convert(os::ansiToOem);
+      if (filter) filter(data, length);
+    } else {
+      if (filter) filter(data, length);
+      if (oem) convert(os::oemToAnsi);
+    }
+  }
+}
+
+void CreateDbf(TWorkArea& area, const std::string& fileName, const std::vector<TFieldDef>& defs) {
+  area = TWorkArea{};
+  ErrorCode = 0;
+  const std::string name = AllTrim(DefaultExt(fileName, "DBF"));
+  auto invalid = [&] { SetError(211, "Invalid dBASE field definition [CreateDBF]"); };
+  if (defs.empty() || defs.size() > 255) return invalid();
+
+  const std::size_t headerLength = kDescriptorSize * defs.size() + kPrologSize + 1;
+  std::vector<std::uint8_t> header(headerLength, 0);
+  header[headerLength - 1] = kHeaderEnd;
+  std::uint32_t recordLength = 1;
+  bool memo = false;
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    Descriptor d;
+    d.name = Upper(LTrim(RTrim(defs[i].name).substr(0, 10)));
+    if (d.name.empty()) {
+      SetError(220, "Empty field name [CreateDbf(" + fileName + ")]");
+      return invalid();
+    }
+    d.type = UpperChar(defs[i].type);
+    d.width = defs[i].width;
+    switch (d.type) {
+      case 'C': case 'F': case 'N':
+        if (d.width == 0) return invalid();
+        d.decimals = d.type == 'C' ? 0 : defs[i].decimals;
+        break;
+      case 'D': d.width = 8; break;
+      case 'L': d.width = 1; break;
+      case 'M': d.width = 10; memo = true; break;
+      default: return invalid();
+    }
+    recordLength += d.width;
+    encodeDescriptor(d, std::span<std::uint8_t, kDescriptorSize>(&header[kPrologSize + i * kDescriptorSize], kDescriptorSize));
+  }
+  if (recordLength > 0xFFFF) return invalid();
+  header[0] = memo ? MemoType : 3;
+  put16(&header[8], static_cast<std::uint16_t>(headerLength));
+  put16(&header[10], static_cast<std::uint16_t>(recordLength));
+
+  area.fileName = name;
+  int rc = area.file.create(name, os::Share::Exclusive);
+  if (rc == 0) rc = area.file.writeAt(0, header);
+  if (rc != 0) {
+    area.file.close();
+    SetError(static_cast<std::uint16_t>(rc), "Error writing " + fileName + ". [CreateDbf]");
+    return;
+  }
+  std::copy_n(header.begin(), kPrologSize, area.prolog.begin());
+  area.headerLength = static_cast<std::uint16_t>(headerLength);
+  area.recordLength = static_cast<std::uint16_t>(recordLength);
+  area.recordCount = 0;
+  area.changeState = ChangeState::Appended;
+  CloseDbf(area);
+  if (memo && ErrorCode == 0)
+    CreateMemoFile(ForceExt(name, MemoType == 0xF5 ? "FPT" : "DBT"), MemoType, MemoBlockSize, "CreateDbf()");
+}
+
+void CreateMemoFile(const std::string& name, std::uint8_t memoType, std::uint16_t blockSize,
+                    const std::string& caller) {
+  const std::string file = DefaultExt(name, memoType == 0xF5 ? "FPT" : "DBT");
+  std::vector<std::uint8_t> header;
+  if (memoType == 0x8B) {
+    // 0-3 next free block, 8-15 table name, 18-19 0x0102, 20-21 block size.
+    header.assign(24, 0);
+    put32(&header[0], 1);
+    const std::string base = JustName(file).substr(0, 8);
+    std::copy(base.begin(), base.end(), header.begin() + 8);
+    put16(&header[18], 0x0102);
+    put16(&header[20], blockSize);
+  } else if (memoType == 0xF5) {
+    // Big-endian: 0-3 next free block, 6-7 block size.
+    header.assign(512, 0);
+    const std::uint32_t next = 511 / blockSize + 1;
+    for (int i = 0; i < 4; ++i) header[i] = static_cast<std::uint8_t>(next >> (24 - 8 * i));
+    header[6] = static_cast<std::uint8_t>(blockSize >> 8);
+    header[7] = static_cast<std::uint8_t>(blockSize);
+  } else {
+    header.assign(513, 0);
+    header[0] = 1;
+    header[512] = kFileEnd;
+  }
+  os::File memo;
+  int rc = memo.create(file, os::Share::Exclusive);
+  if (rc != 0) {
+    SetError(static_cast<std::uint16_t>(rc), "Cannot create memo file " + name + " [" + caller + "]");
+    return;
+  }
+  rc = memo.writeAt(0, header);
+  const int closeRc = memo.close();
+  if (rc == 0) rc = closeRc;
+  if (rc != 0) SetError(static_cast<std::uint16_t>(rc), name + " [" + caller + "]");
+}
+
+void FlushFile(os::File& file) {
+  const int rc = file.sync();
+  if (rc != 0) SetError(static_cast<std::uint16_t>(rc), "Unable to flush file [FlushFile]");
+}
+
+std::uint32_t SwapLong(std::uint32_t v) { return __builtin_bswap32(v); }
+std::uint16_t SwapWord(std::uint16_t v) { return __builtin_bswap16(v); }
+
+}  // namespace qn

@@ -1,0 +1,145 @@
+#include "engine/storage/locks.h"
+
+#include <algorithm>
+
+#include "engine/storage/runtime.h"
+#include "engine/storage/work_area.h"
+
+namespace qn {
+
+int LastLockError = 0;
+
+namespace {
+
+constexpr std::uint64_t kSemaphoreByte = LockBase;
+constexpr std::uint64_t kAppendByte = LockBase + 1;
+
+std::uint64_t recordLockOffset(const TWorkArea& area, std::int32_t n) {
+  return LockBase + area.headerLength + static_cast<std::uint64_t>(n - 1) * area.recordLength;
+}
+
+// Unlocks one listed record and drops it from the list; 0 or the system error.
+int releaseRecord(TWorkArea& area, std::size_t index) {
+  const std::int32_t n = area.lockedRecords[index];
+  int rc = 0;
+  if (area.shared()) rc = LockRegion(true, area.file, recordLockOffset(area, n), area.recordLength);
+  area.lockedRecords.erase(area.lockedRecords.begin() + static_cast<std::ptrdiff_t>(index));
+  if (area.lockedRecords.empty()) area.lockState = LockState::None;
+  return rc;
+}
+
+}  // namespace
+
+int LockRegion(bool unlock, os::File& file, std::uint64_t offset, std::uint64_t length) {
+  const int rc = unlock ? file.unlock(offset, length) : file.lock(offset, length);
+  if (rc != 0) LastLockError = rc;
+  return rc;
+}
+
+bool ALock() {
+  if (NoDatabaseInUse("ALock")) return false;
+  TWorkArea& area = *Area();
+  if (area.isVirtual) {
+    SetError(1100, " [ALock]");
+    return false;
+  }
+  if (area.lockState == LockState::Append) return true;
+  if (area.lockState == LockState::Records) return false;
+  if (area.shared() && LockRegion(false, area.file, kAppendByte, 1) != 0) return false;
+  area.lockState = LockState::Append;
+  return true;
+}
+
+bool RLock() {
+  if (NoDatabaseInUse("RLock")) return false;
+  TWorkArea& area = *Area();
+  if (area.isVirtual) {
+    SetError(1100, " [RLock]");
+    return false;
+  }
+  const std::int32_t n = area.recNo;
+  if (area.lockState == LockState::Records &&
+      std::find(area.lockedRecords.begin(), area.lockedRecords.end(), n) != area.lockedRecords.end())
+    return true;
+  if (area.lockState == LockState::Append) return false;
+  if (area.shared() && LockRegion(false, area.file, recordLockOffset(area, n), area.recordLength) != 0)
+    return false;
+  area.lockedRecords.insert(area.lockedRecords.begin(), n);
+  area.lockState = LockState::Records;
+  return true;
+}
+
+bool IsLocked(std::int32_t n) {
+  if (NoDatabaseInUse("IsLocked")) return false;
+  const TWorkArea& area = *Area();
+  if (area.isVirtual) {
+    SetError(1100, "[IsLocked]");
+    return false;
+  }
+  return std::find(area.lockedRecords.begin(), area.lockedRecords.end(), n) != area.lockedRecords.end();
+}
+
+bool UnlockRec(std::int32_t n) {
+  ErrorCode = 0;
+  TWorkArea* area = Area();
+  if (!area) return true;
+  auto& list = area->lockedRecords;
+  auto release = [&](std::size_t index) {
+    const int rc = releaseRecord(*area, index);
+    if (rc != 0) ErrorCode = static_cast<std::uint16_t>(rc);
+    return rc == 0;
+  };
+  if (n > 0) {
+    const auto it = std::find(list.begin(), list.end(), n);
+    if (it == list.end()) {
+      ErrorCode = 220;
+      ErrorDetail = "Record not locked. [UnlockRec(" + std::to_string(n) + ")]";
+      return false;
+    }
+    return release(static_cast<std::size_t>(it - list.begin()));
+  }
+  if ((n == -1 || n == -2) && list.empty()) return true;
+  if (n == -2) return release(0);
+  if (n == -1) return release(list.size() - 1);
+  if (n == -3) {
+    bool ok = true;
+    int lastFailure = 0;
+    while (!list.empty()) {
+      const int rc = releaseRecord(*area, 0);
+      if (rc != 0) ok = false, lastFailure = rc;
+    }
+    ErrorCode = static_cast<std::uint16_t>(lastFailure);
+    return ok;
+  }
+  ErrorCode = 220;
+  ErrorDetail = "[UnlockRec(" + std::to_string(n) + ")]";
+  return false;
+}
+
+void Unlock() {
+  ErrorCode = 0;
+  if (NoDatabaseInUse("Unlock")) return;
+  TWorkArea& area = *Area();
+  if (area.isVirtual || area.lockState == LockState::None) return;
+  if (area.lockState == LockState::Records) {
+    UnlockRec(-3);
+  } else if (area.shared()) {
+    ErrorCode = static_cast<std::uint16_t>(LockRegion(true, area.file, kAppendByte, 1));
+  }
+  area.lockState = LockState::None;
+}
+
+bool LockDatabase() {
+  if (NoDatabaseInUse("LockDatabase")) return false;
+  return LockRegion(false, Area()->file, kSemaphoreByte, 1) == 0;
+}
+
+void UnlockDatabase() {
+  if (NoDatabaseInUse("UnlockDatabase")) return;
+  const int rc = LockRegion(true, Area()->file, kSemaphoreByte, 1);
+  if (rc != 0)
+    SetError(static_cast<std::uint16_t>(rc), "Error attempting to UNLOCK file " + Area()->fileName +
+                                                  " in Workarea " + std::to_string(CurrentArea));
+}
+
+}  // namespace qn

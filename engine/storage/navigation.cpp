@@ -1,0 +1,323 @@
+#include "engine/storage/navigation.h"
+
+#include "engine/storage/dbf.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/work_area.h"
+
+namespace qn {
+
+namespace {
+
+const std::string kQuote = "\"";
+
+std::string database(const TWorkArea& area) { return "Database " + kQuote + area.fileName + kQuote; }
+
+// Opens and closes the index read bracket around a move when an order is open.
+class ReadBracket {
+ public:
+  explicit ReadBracket(bool ordered) : ordered_(ordered) {
+    if (ordered_ && IndexHooks.ReadSemaphore) IndexHooks.ReadSemaphore(true);
+  }
+  ~ReadBracket() {
+    if (ordered_ && IndexHooks.ReadSemaphore) IndexHooks.ReadSemaphore(false);
+  }
+  ReadBracket(const ReadBracket&) = delete;
+  ReadBracket& operator=(const ReadBracket&) = delete;
+
+ private:
+  bool ordered_;
+};
+
+// Reads and unpacks record n of the current area; false after a read error.
+bool load(TWorkArea& area, std::int32_t n) {
+  GetDbfRecord(area, n);
+  if (ErrorCode != 0) return false;
+  UnpackRecord(area, area.typed);
+  return true;
+}
+
+void call(void (*hook)()) {
+  if (hook) hook();
+}
+
+bool keyBof(const TWorkArea& area, bool ordered) {
+  return ordered && IndexHooks.KeyBof ? IndexHooks.KeyBof() : area.bof;
+}
+
+}  // namespace
+
+void GoEOFRecord() {
+  TWorkArea& area = *Area();
+  ClearRecord();
+  area.recNo = area.recordCount + 1;
+  area.eof = area.bof = true;
+}
+
+void RefreshRecCount() {
+  TWorkArea* area = Area();
+  if (!area || area->isVirtual || !area->shared() || area->recordLength == 0) return;
+  std::uint64_t size = 0;
+  if (area->file.size(size) != 0 || size < area->headerLength) return;
+  area->recordCount = static_cast<std::int32_t>((size - area->headerLength) / area->recordLength);
+}
+
+std::int32_t RecCount() {
+  if (!Area()) return 0;
+  RefreshRecCount();
+  return Area()->recordCount;
+}
+
+std::int32_t RecNo() { return Area() ? Area()->recNo : 0; }
+std::uint16_t RecSize() { return Area() ? Area()->recordLength : 0; }
+
+bool dEOF() {
+  TWorkArea* area = Area();
+  if (!area) return true;
+  RefreshRecCount();
+  if (area->recNo > area->recordCount) area->eof = true;
+  if (IndexActive() && IndexHooks.KeyEof) return IndexHooks.KeyEof();
+  return area->eof;
+}
+
+bool dBOF() {
+  TWorkArea* area = Area();
+  if (!area) return true;
+  if (IndexActive() && IndexHooks.KeyBof) return IndexHooks.KeyBof();
+  return area->bof;
+}
+
+void SetBOF() {
+  Area()->bof = true;
+  if (IndexActive()) call(IndexHooks.SetKeyBof);
+}
+
+void SetEOF() {
+  Area()->eof = true;
+  if (IndexActive()) call(IndexHooks.SetKeyEof);
+}
+
+void Dbf4RawGo(std::int32_t n) {
+  ErrorCode = 0;
+  TWorkArea& area = *Area();
+  if (n > area.recordCount) {
+    area.recNo = area.recordCount + 1;
+    area.eof = true;
+    ClearRecord();
+    return;
+  }
+  if (n < 1) return SetError(212, "Invalid record number = " + std::to_string(n) + " [Dbf4RawGo]");
+  const bool check = SetErrorCheck(false);
+  const bool ok = load(area, n);
+  SetErrorCheck(check);
+  if (!ok) SetError(ErrorCode, " [Dbf4RawGo]");
+}
+
+void RawGoNotify(std::int32_t n) {
+  Dbf4RawGo(n);
+  AfterMove();
+}
+
+void GO(std::int32_t n) {
+  if (NoDatabaseInUse("GO")) return;
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  if (n > area.recordCount) RefreshRecCount();
+  const std::string outOfRange = "Invalid record number = " + std::to_string(n) + " " + database(area) + " [GO]";
+  if (area.recordCount < 1) {
+    area.bof = area.eof = true;
+    ClearRecord();
+    return SetError(212, outOfRange);
+  }
+  area.bof = area.eof = false;
+  if (n < 1 || n > area.recordCount) {
+    area.recNo = area.recordCount + 1;
+    area.eof = true;
+    return SetError(212, outOfRange);
+  }
+  const bool ordered = IndexActive();
+  {
+    ReadBracket bracket(ordered);
+    const bool check = SetErrorCheck(false);
+    const bool ok = load(area, n);
+    SetErrorCheck(check);
+    if (ok && ordered) {
+      call(IndexHooks.Sync);
+      call(IndexHooks.StoreKeys);
+    }
+  }
+  if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
+  AfterMove();
+}
+
+void SKIP(std::int32_t n) {
+  if (NoDatabaseInUse("SKIP")) return;
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  if (n == 0) {
+    if (area.recordCount < 1 || area.eof) {
+      ClearRecord();
+    } else if (!load(area, area.recNo)) {
+      return;
+    }
+    return AfterMove();
+  }
+  if (n > 0 && area.eof && area.recordCount >= 1)
+    return SetError(212, database(area) + " is past EOF." + " [SKIP]");
+  if (area.recordCount < 1) {
+    area.bof = area.eof = true;
+    return SetError(212, database(area) + " is empty." + " [SKIP]");
+  }
+  if (n < 0 && dBOF()) return;
+
+  area.bof = area.eof = false;
+  const bool ordered = IndexActive();
+  std::int32_t cur = area.recNo;
+  std::int32_t last = area.recordCount + 1;
+  std::int32_t counted = 0;
+  bool atEnd = false, whileOk = true;
+  {
+    ReadBracket bracket(ordered);
+    do {
+      if (n < 0) {
+        if (RecordVisible()) last = area.recNo;
+        if (ordered) {
+          const std::int32_t prior = IndexHooks.PriorKey();
+          atEnd = prior == cur;
+          cur = prior;
+        } else if (cur <= 1) {
+          atEnd = true;
+        } else {
+          --cur;
+        }
+        if (!load(area, cur)) return;
+        if (RecordVisible()) --counted;
+      } else {
+        if (ordered) {
+          const std::int32_t next = IndexHooks.NextKey();
+          atEnd = next == cur;
+          cur = next;
+        } else {
+          RefreshRecCount();
+          ++cur;
+        }
+        if (cur > area.recordCount) atEnd = true, cur = area.recordCount;
+        if (!load(area, cur)) return;
+        if (RecordVisible()) ++counted;
+      }
+      if (IsWhileOn()) whileOk = WhileTrue();
+    } while (counted != n && !atEnd && whileOk);
+
+    if (atEnd && n > 0) {
+      area.recNo = area.recordCount + 1;
+      area.eof = true;
+      ClearRecord();
+      if (ordered) call(IndexHooks.Sync);
+    } else if (atEnd) {
+      GoTop();
+      SetBOF();
+      if (area.eof) ClearRecord();
+    } else if (!whileOk && n > 0) {
+      SetEOF();
+    } else if (!whileOk) {
+      if (last == area.recordCount + 1) {
+        area.recNo = area.recordCount + 1;
+        area.bof = true;
+        ClearRecord();
+      } else {
+        if (!load(area, last)) return;
+        area.bof = true;
+      }
+      if (ordered) {
+        call(IndexHooks.Sync);
+        call(IndexHooks.SetKeyBof);
+      }
+    }
+    if (ordered) call(IndexHooks.StoreKeys);
+  }
+  AfterMove();
+}
+
+void GoTop() {
+  if (NoDatabaseInUse("GoTop")) return;
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  if (area.recordCount < 1) return;
+  const bool ordered = IndexActive();
+  {
+    ReadBracket bracket(ordered);
+    std::int32_t r = 1;
+    if (ordered) {
+      r = IndexHooks.TopKey();
+      if (r == area.recordCount + 1) {
+        GoEOFRecord();
+        r = 0;
+      }
+    }
+    if (r != 0) {
+      if (!load(area, r)) return;
+      while (!RecordVisible() && !area.eof && ErrorCode == 0) {
+        if (ordered) {
+          r = IndexHooks.NextKey();
+          if (IndexHooks.KeyEof && IndexHooks.KeyEof()) r = area.recordCount + 1;
+        } else {
+          ++r;
+        }
+        if (r > area.recordCount) {
+          GoEOFRecord();
+          if (ordered) call(IndexHooks.Sync);
+        } else if (!load(area, r)) {
+          return;
+        }
+      }
+      if (ordered) call(IndexHooks.StoreKeys);
+    }
+  }
+  AfterMove();
+}
+
+void GoBottom() {
+  if (NoDatabaseInUse("GoBottom")) return;
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  RefreshRecCount();
+  if (area.recordCount < 1) return;
+  const bool ordered = IndexActive();
+  {
+    ReadBracket bracket(ordered);
+    std::int32_t r = area.recordCount;
+    if (ordered) {
+      r = IndexHooks.BottomKey();
+      if (r == area.recordCount + 1) {
+        GoEOFRecord();
+        r = 0;
+      }
+    }
+    if (r != 0) {
+      if (!load(area, r)) return;
+      while (!RecordVisible() && !area.eof && ErrorCode == 0) {
+        const std::int32_t before = r;
+        if (ordered) {
+          r = IndexHooks.PriorKey();
+        } else {
+          --r;
+        }
+        if (r < 1 || r == before) {
+          // Passed the first record or key: nothing visible.
+          GoEOFRecord();
+          if (ordered) call(IndexHooks.Sync);
+          SetBOF();
+          SetEOF();
+          break;
+        }
+        if (!load(area, r)) return;
+        if (keyBof(area, ordered)) break;
+      }
+      if (ordered) call(IndexHooks.StoreKeys);
+    }
+  }
+  AfterMove();
+}
+
+}  // namespace qn

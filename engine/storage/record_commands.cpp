@@ -1,0 +1,140 @@
+#include "engine/storage/record_commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/dates.h"
+#include "engine/storage/dbf.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/record.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/work_area.h"
+
+namespace qn {
+
+namespace {
+
+const std::string kQuote = "\"";
+
+void call(void (*hook)()) {
+  if (hook) hook();
+}
+
+void writeBracket(bool ordered, bool on) {
+  if (ordered && IndexHooks.LockSemaphore) IndexHooks.LockSemaphore(on);
+}
+
+bool holdsCurrentRecord(const TWorkArea& area) {
+  return area.lockState == LockState::Records &&
+         std::find(area.lockedRecords.begin(), area.lockedRecords.end(), area.recNo) != area.lockedRecords.end();
+}
+
+// Sets the deletion flag of the current record (DeleteRec, RecallRec).
+void markDeleted(bool deleted, const char* routine) {
+  if (NoDatabaseInUse(routine)) return;
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  const std::string bracket = std::string("[") + routine + "]";
+  if (area.shared() && !holdsCurrentRecord(area)) {
+    return SetError(1200, deleted ? area.fileName + " " + "Record not locked " + bracket
+                                  : "Record not locked " + bracket);
+  }
+  if (!deleted) RefreshRecCount();
+  if (area.recNo < 1 || area.recNo > area.recordCount)
+    return SetError(1103, area.fileName + " at EOF " + bracket);
+  if (area.isVirtual) {
+    area.vfileOp = deleted ? TVFileOp::Delete : TVFileOp::Recall;
+    if (VFileHook) VFileHook(area);
+    return;
+  }
+  area.typed[0] = deleted ? 1 : 0;
+  area.raw[0] = deleted ? '*' : ' ';
+  PutDeleteFlag(area, area.recNo);
+}
+
+}  // namespace
+
+void ClearRecord() {
+  TWorkArea* area = Area();
+  if (!area) return;
+  if (area->isVirtual && area->fields.empty()) {
+    std::memset(area->typed, 0, area->typedSize);
+    return;
+  }
+  if (area->isVirtual) {
+    // Raw and typed record are one buffer: blank each slot in place.
+    area->typed[0] = 0;
+    for (const auto& f : area->fields) {
+      std::uint8_t* slot = area->typed + f.offset;
+      std::memset(slot, 0, SlotSize(f.type, f.width, f.decimals));
+      if (f.type == 'C') {
+        slot[0] = f.width;
+        std::memset(slot + 1, ' ', f.width);
+      } else if (f.type == 'D') {
+        SetSlotString(slot, BlankDate(DateStyle), 10);
+      }
+    }
+    return;
+  }
+  std::memset(area->raw, ' ', area->recordLength);
+  UnpackRecord(*area, area->typed);
+}
+
+void Append() {
+  if (NoDatabaseInUse("APPEND")) return;
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  if (area.shared() && area.lockState != LockState::Append)
+    return SetError(5, "File must be locked to append: " + area.fileName + " [APPEND]");
+  RefreshRecCount();
+  const bool ordered = IndexActive() && !area.isVirtual;
+  if (!area.isVirtual) PackRecord(area, area.typed);
+  writeBracket(ordered, true);
+  PutDbfRecord(area, area.recordCount + 1);
+  if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
+  if (ordered && ErrorCode == 0) call(IndexHooks.AfterAppend);
+  writeBracket(ordered, false);
+  area.bof = area.eof = false;
+  if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
+  AfterMove();
+}
+
+void Replace() {
+  if (NoDatabaseInUse("REPLACE")) return;
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  if (area.recNo < 1) return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is empty." + " [REPLACE]");
+  if (area.recNo > area.recordCount)
+    return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is at EOF." + " [REPLACE]");
+  if (area.shared() && !holdsCurrentRecord(area))
+    return SetError(1200, "Record #" + std::to_string(area.recNo) + " in " + area.fileName + " [REPLACE]");
+  const bool ordered = IndexActive() && !area.isVirtual;
+  if (ordered) {
+    writeBracket(true, true);
+    std::memcpy(area.swap.data(), area.typed, area.typedSize);
+    GetDbfRecord(area, area.recNo);
+    if (ErrorCode != 0) {
+      std::memcpy(area.typed, area.swap.data(), area.typedSize);
+      writeBracket(true, false);
+      return;
+    }
+    UnpackRecord(area, area.typed);
+    call(IndexHooks.BeforeReplace);
+    std::memcpy(area.typed, area.swap.data(), area.typedSize);
+  }
+  if (!area.isVirtual) PackRecord(area, area.typed);
+  PutDbfRecord(area, area.recNo);
+  if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
+  if (ordered) {
+    if (ErrorCode == 0) call(IndexHooks.AfterReplace);
+    writeBracket(true, false);
+  }
+  if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
+  AfterMove();
+}
+
+void DeleteRec() { markDeleted(true, "DeleteRec"); }
+void RecallRec() { markDeleted(false, "RecallRec"); }
+
+}  // namespace qn
