@@ -19,6 +19,11 @@
 namespace os {
 
 enum class Access { ReadOnly, ReadWrite };
+// The "share byte" at this offset carries the share mode. It sits far above any data or
+// record lock (the engine locks from 0x40000000 up), below the 2^63 limit of off_t; lock
+// ranges may not reach it.
+constexpr std::uint64_t kShareByte = 0x3FFF'FFFF'FFFF'FF00;
+
 enum class Share { DenyNone, Exclusive };
 
 class File {
@@ -31,7 +36,9 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens an existing file. Returns 0 or a DOS error (2 not found, 5 denied, 32 sharing
-  // violation when the share mode cannot be had).
+  // violation when the share mode cannot be had). A read-only descriptor cannot hold an
+  // exclusive lock, so a read-only exclusive open fails with 32 while others hold the file
+  // but is then held like a shared open: it does not keep later opens out.
   int open(const std::filesystem::path& path, Access access, Share share);
   // Creates the file, or truncates an existing one that nobody else holds (32 otherwise).
   int create(const std::filesystem::path& path, Share share);
@@ -50,7 +57,8 @@ class File {
   // fdatasync: the written data is on disk when this returns 0.
   int sync();
 
-  // One attempt at a byte-range lock; never waits. Exclusive locks need write access.
+  // One attempt at a byte-range lock; never waits. Exclusive locks need write access (5
+  // otherwise); a range that is empty or reaches kShareByte is 87.
   // Returns 0, 33 when another holder has an overlapping lock, or another DOS error.
   int lock(std::uint64_t offset, std::uint64_t length, bool exclusive = true);
   int unlock(std::uint64_t offset, std::uint64_t length);
@@ -63,8 +71,11 @@ class File {
   bool heldByOthers();
 
  private:
+  int takeShareLock(bool exclusive);
+
   int fd_ = -1;
-  Share share_ = Share::DenyNone;
+  bool writable_ = false;
+  Share share_ = Share::DenyNone;  // the mode of the share lock actually held
   std::filesystem::path path_;
 };
 

@@ -1,0 +1,168 @@
+#include "platform/os/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/os/errors.h"
+
+namespace os {
+namespace {
+
+// Builds the description of a byte range for the open-file-description lock calls; l_pid
+// must be 0 for them.
+struct flock lockRange(short type, std::uint64_t offset, std::uint64_t length) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  range.l_pid = 0;
+  return range;
+}
+
+// One attempt at an open-file-description lock; a conflict is 33.
+int setLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
+  struct flock range = lockRange(type, offset, length);
+  if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return 0;
+  return errno == EAGAIN || errno == EACCES ? kLockViolation : dosErrorFromErrno(errno);
+}
+
+bool validRange(std::uint64_t offset, std::uint64_t length) {
+  return length > 0 && offset < kShareByte && length <= kShareByte - offset;
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      writable_(other.writable_),
+      share_(other.share_),
+      path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    writable_ = other.writable_;
+    share_ = other.share_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+int File::takeShareLock(bool exclusive) {
+  const int error = setLock(fd_, exclusive ? F_WRLCK : F_RDLCK, kShareByte, 1);
+  if (error == 0) share_ = exclusive ? Share::Exclusive : Share::DenyNone;
+  return error == kLockViolation ? kSharingViolation : error;
+}
+
+int File::open(const std::filesystem::path& path, Access access, Share share) {
+  close();
+  writable_ = access == Access::ReadWrite;
+  const int fd = ::open(path.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return dosErrorFromErrno(errno);
+  fd_ = fd;
+  path_ = path;
+  int error = takeShareLock(share == Share::Exclusive && writable_);
+  if (error == 0 && share == Share::Exclusive && !writable_ && heldByOthers())
+    error = kSharingViolation;
+  if (error != 0) close();
+  return error;
+}
+
+int File::create(const std::filesystem::path& path, Share share) {
+  close();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return dosErrorFromErrno(errno);
+  fd_ = fd;
+  writable_ = true;
+  path_ = path;
+  // Linux would truncate a file others hold open: holding the share byte exclusively first
+  // proves nobody does.
+  int error = takeShareLock(true);
+  if (error == 0 && ::ftruncate(fd_, 0) != 0) error = dosErrorFromErrno(errno);
+  if (error == 0 && share == Share::DenyNone) error = takeShareLock(false);
+  if (error != 0) close();
+  return error;
+}
+
+int File::close() {
+  if (fd_ < 0) return 0;
+  // The descriptor is gone even when close reports an error, so it is never retried.
+  const int result = ::close(std::exchange(fd_, -1));
+  path_.clear();
+  return result == 0 ? 0 : dosErrorFromErrno(errno);
+}
+
+int File::readAt(std::uint64_t offset, std::span<std::uint8_t> data, std::size_t& got) const {
+  got = 0;
+  while (got < data.size()) {
+    const ssize_t n = ::pread(fd_, data.data() + got, data.size() - got,
+                              static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return dosErrorFromErrno(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int File::writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+  if (fd_ >= 0 && !writable_) return kAccessDenied;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return dosErrorFromErrno(errno);
+    if (n == 0) return kDiskFull;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int File::size(std::uint64_t& bytes) const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return dosErrorFromErrno(errno);
+  bytes = static_cast<std::uint64_t>(info.st_size);
+  return 0;
+}
+
+int File::truncate(std::uint64_t bytes) {
+  if (fd_ >= 0 && !writable_) return kAccessDenied;
+  if (heldByOthers()) return kSharingViolation;
+  return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? 0 : dosErrorFromErrno(errno);
+}
+
+int File::sync() { return ::fdatasync(fd_) == 0 ? 0 : dosErrorFromErrno(errno); }
+
+int File::lock(std::uint64_t offset, std::uint64_t length, bool exclusive) {
+  if (fd_ < 0) return kInvalidHandle;
+  if (!validRange(offset, length)) return kInvalidParameter;
+  if (exclusive && !writable_) return kAccessDenied;
+  return setLock(fd_, exclusive ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+int File::unlock(std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0) return kInvalidHandle;
+  if (!validRange(offset, length)) return kInvalidParameter;
+  return setLock(fd_, F_UNLCK, offset, length);
+}
+
+// Asks whether an exclusive lock on the share byte would be refused. Our own lock never
+// conflicts with itself, so only other holders answer; asking instead of upgrading never
+// makes another open fail in the meantime, and works on read-only descriptors too. When the
+// question cannot be asked, the file counts as held: callers truncate only on a clear "no".
+bool File::heldByOthers() {
+  if (fd_ < 0 || share_ == Share::Exclusive) return false;
+  struct flock range = lockRange(F_WRLCK, kShareByte, 1);
+  return ::fcntl(fd_, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK;
+}
+
+}  // namespace os
