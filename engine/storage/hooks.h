@@ -50,6 +50,9 @@ struct TMemoHooks {
   void (*CopyB)() = nullptr;
   void (*Zap)() = nullptr;
   void (*Add)() = nullptr;
+  // The memo at block of the current record holds value in one of its lines (upper-cased
+  // first when upperCase).
+  bool (*Contains)(std::int32_t block, const std::string& value, bool upperCase) = nullptr;
 };
 
 // Operation codes the storage layer sends to the virtual-file dispatcher.

@@ -92,6 +92,11 @@ int File::create(const std::filesystem::path& path, Share share) {
   return error;
 }
 
+int File::setShare(Share share) {
+  if (fd_ < 0) return kInvalidHandle;
+  return takeShareLock(share == Share::Exclusive && writable_);
+}
+
 int File::close() {
   if (fd_ < 0) return 0;
   // The descriptor is gone even when close reports an error, so it is never retried.

@@ -1,0 +1,215 @@
+#include "engine/storage/locate.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/storage/dates.h"
+#include "engine/storage/field_access.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/record.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
+
+namespace qn {
+
+namespace {
+
+std::string LocateValue;
+int LocateField = 0;
+bool CaseSensitive = true;
+bool ExactMatch = false;
+bool Contained = false;
+
+const TFieldDesc& fieldDesc(int n) { return Area()->fields[static_cast<std::size_t>(n - 1)]; }
+
+// Moves to the empty record after the last one.
+void toEnd() {
+  GoBottom();
+  if (Area()->recordCount > 0) SKIP(1);
+}
+
+bool memoContains(const std::string& value, const std::string& text) {
+  if (Area()->isVirtual) return false;
+  if (!MemoHooks.Contains) {
+    SetError(220, "MEMO unit not linked in [Count/Sum/Continue]");
+    return false;
+  }
+  const long block = ValLongText(text);
+  if (block <= 0) return false;
+  return MemoHooks.Contains(static_cast<std::int32_t>(block), value, !CaseSensitive);
+}
+
+// The search text of a value for a field of the given type.
+std::string valueText(const TFieldDesc& f, const std::string& value) {
+  switch (f.type) {
+    case 'D': return Dtos(value);
+    case 'N': case 'F': {
+      // Stored numbers always carry ".", whatever the screen's decimal point.
+      std::string clean = value;
+      CleanNumber(clean);
+      double number = 0;
+      std::from_chars(clean.data(), clean.data() + clean.size(), number);
+      return NumberFieldText(number, f.width, f.decimals);
+    }
+    case 'L': {
+      const std::string v = Upper(AllTrim(value));
+      return (v == "T" || v == "Y" || v == ".T." || v == "TRUE") ? "T" : "F";
+    }
+    default: return value;
+  }
+}
+
+bool locateOne(std::string spec, const std::string& value, bool noCase, bool exact) {
+  spec = AllTrim(spec);
+  spec = spec.substr(0, spec.find(' '));
+  if (spec.empty()) return false;
+  if (noCase) spec += " NOCASE";
+  if (exact) spec += " EXACT";
+  LocateValue.clear();
+  const int n = ParseLocateField(spec);
+  if (n == 0) return false;
+  const TFieldDesc& f = fieldDesc(n);
+  if (f.type == 'M' && Area()->isVirtual) {
+    toEnd();
+    LocateField = n;
+    return false;
+  }
+  LocateValue = valueText(f, value);
+  LocateScan(1, n);
+  while (!dEOF() && !RecordVisible()) Continue();
+  return !dEOF();
+}
+
+}  // namespace
+
+bool Locate(const std::string& fieldNames, const std::vector<std::string>& values, bool noCase, bool exact) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = fieldNames.find(';', start);
+    names.push_back(fieldNames.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  bool found = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    found = locateOne(names[i], i < values.size() ? values[i] : std::string(), noCase, exact);
+    if (found) break;
+  }
+  return found;
+}
+
+void Continue() {
+  if (NoDatabaseInUse("Continue")) return;
+  if (LocateField == 0)
+    return SetError(220, "Call to CONTINUE not preceeded by call to LOCATE. [Continue]");
+  LocateScan(Area()->recNo + 1, LocateField);
+}
+
+int ParseLocateField(std::string spec) {
+  if (NoDatabaseInUse("Locate")) return 0;
+  spec = Upper(AllTrim(spec));
+  if (spec.empty()) {
+    SetError(220, "No field name specified [Locate/Count/Sum]");
+    return 0;
+  }
+  CaseSensitive = !RemoveWord(" NOCASE", spec);
+  ExactMatch = RemoveWord(" EXACT", spec);
+  Contained = RemoveWord(" CONTAINED", spec);
+  const int n = FieldNo(spec);
+  if (n == 0) SetError(220, "Unrecognized field name [Locate/Count/Sum(" + spec + ")]");
+  return n;
+}
+
+void LocateScan(std::int32_t from, int field) {
+  if (from == 1) {
+    if (!ExactMatch) LocateValue = RTrim(LocateValue);
+    if (!CaseSensitive) LocateValue = Upper(LocateValue);
+    LocateField = field;
+  }
+  const bool memo = fieldDesc(field).type == 'M';
+  const std::int32_t count = RecCount();
+  for (std::int32_t r = from; r <= count; ++r) {
+    std::string text = FieldText(field, r);
+    bool found;
+    if (memo) {
+      found = memoContains(LocateValue, text);
+    } else {
+      if (!ExactMatch && !Contained) text = text.substr(0, LocateValue.size());
+      if (!CaseSensitive) text = Upper(text);
+      found = Contained ? text.find(LocateValue) != std::string::npos : text == LocateValue;
+    }
+    if (found) {
+      GO(r);
+      return;
+    }
+  }
+  toEnd();
+  LocateField = 0;
+}
+
+std::string FieldText(int field, std::int32_t record) {
+  TWorkArea& area = *Area();
+  if (!area.isVirtual) return Peek(field, record);
+  // A virtual file has no stored form: go to the record, read its typed value, go back.
+  const std::int32_t back = area.recNo;
+  const bool beyond = back > area.recordCount;
+  GO(record);
+  const TFieldDesc& f = fieldDesc(field);
+  const std::uint8_t* slot = area.typed + f.offset;
+  std::string text;
+  switch (f.type) {
+    case 'C': case 'D': text = SlotString(slot); break;
+    case 'N': case 'F':
+      text = f.decimals > 0 ? StrFloat(SlotDouble(slot), f.width, f.decimals) : StrInt(SlotInt(slot), f.width);
+      break;
+    case 'L': text = slot[0] ? "T" : "F"; break;
+    default: break;
+  }
+  if (beyond)
+    toEnd();
+  else if (back >= 1)
+    GO(back);
+  return text;
+}
+
+std::string Peek(int field, std::int32_t record) {
+  if (NoDatabaseInUse("Peek")) return {};
+  TWorkArea& area = *Area();
+  if (area.isVirtual) {
+    SetError(1100, "Operation cannot be used on virtual files. [Peek]");
+    return {};
+  }
+  if (record < 1 || field < 0 || field > area.fieldCount() || record > area.recordCount) return {};
+  const std::uint16_t offset = field == 0 ? 0 : fieldDesc(field).offset;
+  const std::uint16_t width = field == 0 ? 1 : fieldDesc(field).width;
+  std::string text(width, ' ');
+  std::size_t got = 0;
+  const int rc = area.file.readAt(area.headerLength + static_cast<std::uint64_t>(record - 1) * area.recordLength + offset,
+                                  {reinterpret_cast<std::uint8_t*>(text.data()), width}, got);
+  if (rc != 0 || got < width)
+    throw EQuenError("Disk read error: " + area.fileName + " [Peek]");
+  return text;
+}
+
+void Poke(const std::string& data, int field, std::int32_t record) {
+  if (NoDatabaseInUse("Poke")) return;
+  TWorkArea& area = *Area();
+  const std::string context =
+      ("[Poke(" + data + "," + std::to_string(field) + "," + std::to_string(record) + ")]").substr(0, 100);
+  if (area.isVirtual) return SetError(1100, "Operation cannot be used on virtual files." + context);
+  if (area.shared() &&
+      std::find(area.lockedRecords.begin(), area.lockedRecords.end(), record) == area.lockedRecords.end())
+    return SetError(1200, "Record not locked " + context);
+  if (record < 1 || field < 0 || field > area.fieldCount() || record > area.recordCount) return;
+  const std::uint16_t offset = field == 0 ? 0 : fieldDesc(field).offset;
+  const std::size_t width = field == 0 ? 1 : std::min<std::size_t>(data.size(), fieldDesc(field).width);
+  if (data.size() < width) return;
+  const int rc = area.file.writeAt(area.headerLength + static_cast<std::uint64_t>(record - 1) * area.recordLength + offset,
+                                   {reinterpret_cast<const std::uint8_t*>(data.data()), width});
+  if (rc == 101) return SetError(101, context);
+  if (rc != 0) ErrorCode = static_cast<std::uint16_t>(rc);
+}
+
+}  // namespace qn

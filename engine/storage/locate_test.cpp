@@ -1,0 +1,102 @@
+#include "engine/storage/locate.h"
+
+#include "engine/storage/dates.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/work_area.h"
+#include "tests/testing.h"
+
+namespace {
+
+using namespace qn;
+using testing_support::appendRecord;
+using testing_support::createTable;
+
+class LocateTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    DateStyle = 0;
+    CenturyOn = false;
+    CenturyPivot = 1956;
+    const std::string path = dir.file("people.dbf");
+    createTable(path, {{"NAME", 'C', 10, 0}, {"CITY", 'C', 8, 0}, {"BORN", 'D', 0, 0},
+                       {"RATE", 'N', 7, 2}, {"ACTIVE", 'L', 0, 0}});
+    USE(path + " exclusive");
+    ASSERT_TRUE(appendRecord({"Brown", "Rome", "01/02/80", "10.5", "T"}));
+    ASSERT_TRUE(appendRecord({"Smith", "Oslo", "12/31/26", "99", "F"}));
+    ASSERT_TRUE(appendRecord({"SMITHERS", "Paris", "  /  /  ", "0", "T"}));
+  }
+};
+
+TEST_F(LocateTest, MatchesByTypeAndOption) {
+  struct Case {
+    std::string field, value;
+    bool noCase, exact;
+    std::int32_t found;  // 0: not found, at EOF
+  };
+  const std::vector<Case> cases = {
+      {"NAME", "Smi", false, false, 2},
+      {"NAME", "Smi", false, true, 0},
+      {"NAME", "Smith     ", false, true, 2},
+      {"NAME", "smith", true, true, 0},  // the stored field keeps its blanks
+      {"NAME", "smithe", true, false, 3},
+      {"NAME CONTAINED", "ITH", false, false, 3},
+      {"BORN", "12/31/26", false, false, 2},
+      {"RATE", "99", false, false, 2},
+      {"ACTIVE", "T", false, false, 1},
+      {"name", "Brown", false, false, 1},
+  };
+  for (const auto& c : cases) {
+    const bool found = Locate(c.field, {c.value}, c.noCase, c.exact);
+    EXPECT_EQ(found, c.found != 0) << c.field << " " << c.value;
+    EXPECT_EQ(found ? RecNo() : 0, c.found) << c.field << " " << c.value;
+    if (!found) EXPECT_TRUE(dEOF());
+  }
+}
+
+TEST_F(LocateTest, SeveralFieldsFindTheFirstFieldThatMatches) {
+  EXPECT_TRUE(Locate("NAME;CITY", {"Jones", "Paris"}, false, false));
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_TRUE(Locate("NAME;CITY", {"Smith", "Rome"}, false, false));
+  EXPECT_EQ(RecNo(), 2);
+}
+
+TEST_F(LocateTest, ContinueFindsTheNextAndFailsAfterAMiss) {
+  ASSERT_TRUE(Locate("NAME", {"S"}, true, false));
+  EXPECT_EQ(RecNo(), 2);
+  Continue();
+  EXPECT_EQ(RecNo(), 3);
+  Continue();
+  EXPECT_TRUE(dEOF());
+  Continue();
+  EXPECT_EQ(ErrorCode, 220);
+  EXPECT_EQ(ErrorDetail, "Call to CONTINUE not preceeded by call to LOCATE. [Continue]");
+}
+
+TEST_F(LocateTest, HiddenDeletedMatchesArePassedOver) {
+  GO(2);
+  DeleteRec();
+  HideDeleted = true;
+  EXPECT_TRUE(Locate("NAME", {"SMITH"}, true, false));
+  EXPECT_EQ(RecNo(), 3);
+}
+
+TEST_F(LocateTest, UnknownFieldsAreReported) {
+  EXPECT_FALSE(Locate("NOPE", {"x"}, false, false));
+  EXPECT_EQ(ErrorCode, 220);
+  EXPECT_EQ(ErrorDetail, "Unrecognized field name [Locate/Count/Sum(NOPE)]");
+}
+
+TEST_F(LocateTest, PeekAndPokeWorkOnStoredBytes) {
+  EXPECT_EQ(Peek(1, 2), "Smith     ");
+  EXPECT_EQ(Peek(2, RecCount() + 1), "");
+  GO(2);
+  Poke("AB", 1, 2);
+  EXPECT_EQ(Peek(1, 2), "ABith     ");
+  EXPECT_EQ(testing_support::getField(1), "Smith") << "the typed record is untouched";
+}
+
+}  // namespace
