@@ -31,8 +31,8 @@ void NormalizeDate(std::string& text);  // style text -> canonical
 void DateToStyle(std::string& text);    // canonical -> style text
 bool ValidDate(std::string& text);      // valid: rewritten in the current style
 std::string DateFrom(int year, int month, int day);
-std::string Dtos(const std::string& text);  // style text -> "YYYYMMDD"
-int Dow(const std::string& text);           // 1 = Sunday
+std::string Dtos(const std::string& text);  // style text -> "YYYYMMDD"; blank date -> 8 blanks
+int Dow(const std::string& text);           // 1 = Sunday; 0 for a blank date
 std::string CDow(const std::string& text);
 std::string CMonth(const std::string& text);
 int Month(const std::string& text);
@@ -40,7 +40,7 @@ int Day(const std::string& text);
 int Year(const std::string& text);
 std::string Today();
 bool IsLeapYear(int year);
-long FloorMod(long a, long b);
+long FloorMod(long a, long b);  // a - b * floor(a / b); a when b is 0
 
 struct SystemDate {
   int year, month, day, dayOfWeek;  // dayOfWeek 0 = Sunday

@@ -20,6 +20,6 @@ std::string FullPath(const std::string& name);  // expanded against the current 
 bool FileExist(const std::string& name);  // looked up case-insensitively
 void EraseFiles(const std::string& mask);
 std::string UniqueFilename();
-std::uint64_t DiskFreeKB(const std::string& path);
+std::uint64_t DiskFreeKB(const std::string& path);  // "" = the current folder
 
 }  // namespace qn
