@@ -5,6 +5,8 @@
 
 #include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
+#include "engine/storage/locate.h"
+#include "engine/storage/locks.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
@@ -63,7 +65,7 @@ TEST_F(DbfTest, CreatesTheHeaderAndEmptyMemoFileOfATableWithMemos) {
   EXPECT_EQ(bytes[160], 0x0D);
   EXPECT_EQ(bytes[161], 0x1A);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[32]), 4), "NAME");
-  const auto memo = readBytes(dir.file("orders.dbt"));
+  const auto memo = readBytes(dir.file("orders.DBT"));
   ASSERT_EQ(memo.size(), 24u);
   EXPECT_EQ(dbf::get32(&memo[0]), 1u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&memo[8]), 6), "orders");
@@ -109,9 +111,10 @@ TEST_F(DbfTest, StoresEachTypeAsDbaseText) {
   };
   const std::vector<Case> cases = {
       {{"Smith", "12.5", "3", "12/31/26", "T", "0", "1.25"}, "Smith   12.50    320261231T         0 1.250"},
-      {{"Li", "12345.678", "-42", "01/02/55", "F", "7", "-0.0004"}, "Li   ********  -4220550102F         7 0.000"},
-      {{"", "-0.001", "0", "  /  /  ", "F", "0", "99.9999"}, "        0.00    0        F         0******"},
-      {{"Ok", "1", "99999", "02/30/26", "F", "0", "0"}, "Ok       1.0099999        F         0 0.000"},
+      {{"Li", "123456.78", "-42", "01/02/55", "F", "7", "-0.0004"}, "Li   ********  -4220550102F         7 0.000"},
+      {{"", "-0.001", "0", "  /  /  ", "F", "0", "99.9999"}, "         0.00    0        F         0******"},
+      {{"Ok", "12345.678", "99999", "2/3/26", "F", "0", "0"}, "Ok   12345.689999920260203F         0 0.000"},
+      {{"Ab", "1", "0", "ab/cd/ef", "F", "0", "0"}, "Ab       1.00    0        F         0 0.000"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(appendRecord(c.values));
@@ -129,7 +132,7 @@ TEST_F(DbfTest, ReadsLogicalsAndNumbersTolerantly) {
   const std::string path = dir.file("raw.dbf");
   writeBytes(path, dbfBytes(3, 5, {{"OK", 'L', 1, 0}, {"N", 'N', 6, 0}, {"D", 'D', 8, 0}},
                             " y    12        "
-                            " ?  abc20261301"
+                            " ?   abc20261301"
                             " t  -3.720260102"
                             "*T+00007        "
                             " Y******        "));
@@ -288,7 +291,7 @@ TEST_F(DbfTest, OpensVersion4TablesEmptyAndFull) {
   EXPECT_EQ(Field(1), "LONGERNAME");
   EXPECT_TRUE(dEOF());
   CloseArea();
-  writeBytes(path, v4(2, " abc   12 xyz  345"));
+  writeBytes(path, v4(2, " abc    12 xyz   345"));
   USE(path);
   ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
   GO(2);

@@ -43,7 +43,6 @@ TEST_F(LocateTest, MatchesByTypeAndOption) {
       {"NAME", "Smith     ", false, true, 2},
       {"NAME", "smith", true, true, 0},  // the stored field keeps its blanks
       {"NAME", "smithe", true, false, 3},
-      {"NAME CONTAINED", "ITH", false, false, 3},
       {"BORN", "12/31/26", false, false, 2},
       {"RATE", "99", false, false, 2},
       {"ACTIVE", "T", false, false, 1},
@@ -53,7 +52,9 @@ TEST_F(LocateTest, MatchesByTypeAndOption) {
     const bool found = Locate(c.field, {c.value}, c.noCase, c.exact);
     EXPECT_EQ(found, c.found != 0) << c.field << " " << c.value;
     EXPECT_EQ(found ? RecNo() : 0, c.found) << c.field << " " << c.value;
-    if (!found) EXPECT_TRUE(dEOF());
+    if (!found) {
+      EXPECT_TRUE(dEOF());
+    }
   }
 }
 

@@ -1,7 +1,6 @@
 #include "engine/storage/locks.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
 
 #include "engine/storage/navigation.h"
 #include "engine/storage/record_commands.h"
@@ -21,7 +20,7 @@ class LocksTest : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     path = dir.file("slips.dbf");
-    createTable(path, {{"A", 'C', 9, 0}, {"B", 'N', 10, 0}, {"C", 'L', 0, 0}});  // header 129, record 21
+    createTable(path, {{"A", 'C', 9, 0}, {"B", 'N', 19, 0}, {"C", 'L', 0, 0}});  // header 129, record 30
     USE(path + " alias first");
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(appendRecord({"x", "1", "T"}));
     Select(2);
@@ -30,19 +29,23 @@ class LocksTest : public testing_support::EngineTest {
   }
 };
 
-// Forks a process that opens the table and tries a lock on record n; exit 0 when it got it.
+// Another process opens the table and tries a lock on record n (or the append lock):
+// exit 0 when it got it, 1 when refused, 2 when it could not open or move.
 int lockInChild(const std::string& path, std::int32_t n, bool append) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    StartEngine();
-    SetErrorCheck(false);
-    USE(path);
-    GO(n);
-    _exit(ErrorCode != 0 ? 2 : (append ? ALock() : RLock()) ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string args = path + "|" + std::to_string(n) + "|" + (append ? "A" : "R");
+  return testing_support::waitChild(testing_support::startChild("LockChild.TryLock", "lock", args));
+}
+
+TEST(LockChild, TryLock) {
+  if (testing_support::childRole() != "lock") GTEST_SKIP() << "runs only as a child of the lock tests";
+  const std::string args = testing_support::childArgs();
+  const auto first = args.find('|'), second = args.rfind('|');
+  StartEngine();
+  SetErrorCheck(false);
+  USE(args.substr(0, first));
+  GO(std::stoi(args.substr(first + 1, second - first - 1)));
+  const bool append = args.substr(second + 1) == "A";
+  std::_Exit(ErrorCode != 0 ? 2 : (append ? ALock() : RLock()) ? 0 : 1);
 }
 
 TEST_F(LocksTest, RecordLocksSitAtLockBasePlusTheRecordOffset) {
@@ -50,11 +53,11 @@ TEST_F(LocksTest, RecordLocksSitAtLockBasePlusTheRecordOffset) {
   ASSERT_TRUE(RLock());
   os::File probe;
   ASSERT_EQ(probe.open(path, os::Access::ReadWrite, os::Share::DenyNone), 0);
-  const std::uint64_t start = 1073741824ull + 129 + 4 * 21;
-  EXPECT_EQ(start, 1073742058ull);
-  EXPECT_EQ(probe.lock(start + 20, 1), 33);
+  const std::uint64_t start = 1073742073ull;
+  EXPECT_EQ(probe.lock(start, 1), 33);
+  EXPECT_EQ(probe.lock(start + 29, 1), 33);
   EXPECT_EQ(probe.lock(start - 1, 1), 0);
-  EXPECT_EQ(probe.lock(start + 21, 1), 0);
+  EXPECT_EQ(probe.lock(start + 30, 1), 0);
 }
 
 TEST_F(LocksTest, TwoAreasOfOneProcessExcludeEachOther) {

@@ -155,7 +155,7 @@ TEST_F(NavigationTest, CloseWritesTheCountAndEndMark) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(static_cast<std::uint8_t>(bytes[4]), 2);
-  EXPECT_EQ(bytes.size(), 34u + 2 * 5 + 1);
+  EXPECT_EQ(bytes.size(), 65u + 2 * 5 + 1);
   EXPECT_EQ(bytes.back(), 0x1A);
 }
 
