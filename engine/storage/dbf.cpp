@@ -232,6 +232,33 @@ void WriteHeader(TWorkArea& area) {
   }
 }
 
+int FinishDbf(TWorkArea& area) {
+  if (area.isVirtual || (area.changeState != ChangeState::Rewritten && area.changeState != ChangeState::Appended))
+    return 0;
+  // On a shared table the append lock keeps other appenders out while the count is taken
+  // from the file and the mark is written after the last record; when another process
+  // holds it, that process writes both when it closes.
+  const bool takeLock = area.shared() && area.lockState != LockState::Append;
+  if (takeLock && area.file.lock(LockBase + 1, 1) != 0) return 0;
+  if (area.shared()) {
+    std::uint64_t size = 0;
+    if (area.file.size(size) == 0 && size >= area.headerLength && area.recordLength > 0)
+      area.recordCount = static_cast<std::int32_t>(
+          std::min<std::uint64_t>((size - area.headerLength) / area.recordLength, 0x7FFFFFFF));
+  }
+  const bool check = SetErrorCheck(false);
+  WriteHeader(area);
+  SetErrorCheck(check);
+  int rc = ErrorCode;
+  if (rc == 0 && area.changeState == ChangeState::Appended) {
+    const std::uint8_t mark = kFileEnd;
+    rc = area.file.writeAt(recordOffset(area, area.recordCount + 1), {&mark, 1});
+  }
+  if (takeLock) area.file.unlock(LockBase + 1, 1);
+  if (rc == 0) area.changeState = ChangeState::Unchanged;
+  return rc;
+}
+
 void CloseDbf(TWorkArea& area) {
   ErrorCode = 0;
   if (area.isVirtual) {
@@ -239,22 +266,7 @@ void CloseDbf(TWorkArea& area) {
     if (VFileHook) VFileHook(area);
     return;
   }
-  int rc = 0;
-  if (area.changeState == ChangeState::Rewritten || area.changeState == ChangeState::Appended) {
-    WriteHeader(area);
-    rc = ErrorCode;
-    if (rc == 0 && area.changeState == ChangeState::Appended) {
-      // The mark goes right after the last record; on a shared table only when no other
-      // process has appended since (the file would then be longer than our records).
-      const std::uint64_t end = recordOffset(area, area.recordCount + 1);
-      std::uint64_t size = 0;
-      area.file.size(size);
-      if (size <= end + 1) {
-        const std::uint8_t mark = kFileEnd;
-        rc = area.file.writeAt(end, {&mark, 1});
-      }
-    }
-  }
+  int rc = FinishDbf(area);
   const int closeRc = area.file.close();
   if (rc == 0) rc = closeRc;
   const std::string file = area.fileName;

@@ -20,6 +20,9 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n);
 void PutDbfRecord(TWorkArea& area, std::int32_t n);
 void PutDeleteFlag(TWorkArea& area, std::int32_t n);
 void WriteHeader(TWorkArea& area);
+// Writes the header and, after appends, the end-of-file mark of a changed table; 0 or the
+// I/O error. Closing calls it while the area's locks are still held.
+int FinishDbf(TWorkArea& area);
 void CloseDbf(TWorkArea& area);
 
 // OEM translation and filters over whole records, after the deletion flag.

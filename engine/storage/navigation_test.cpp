@@ -177,3 +177,45 @@ TEST_F(NavigationTest, ReplaceWritesTheTypedRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qn;
+using testing_support::appendRecord;
+using testing_support::createTable;
+
+class RecordCommandsTest : public testing_support::EngineTest {};
+
+TEST_F(RecordCommandsTest, AFailedAppendLeavesNoPhantomRecord) {
+  const std::string path = dir.file("ro.dbf");
+  createTable(path, {{"NAME", 'C', 4, 0}});
+  OpenModeOverride = 0x10;  // read-only, exclusive
+  USE(path + " exclusive");
+  OpenModeOverride = -1;
+  ASSERT_EQ(ErrorCode, 0);
+  EXPECT_FALSE(appendRecord({"X"}));
+  EXPECT_EQ(ErrorCode, 5);
+  EXPECT_EQ(RecCount(), 0);
+  EXPECT_EQ(Area()->recordCount, 0);
+}
+
+TEST_F(RecordCommandsTest, ClosingNeverMarksTheEndOverAnotherAreasRecord) {
+  const std::string path = dir.file("shared.dbf");
+  createTable(path, {{"NAME", 'C', 4, 0}});
+  USE(path + " alias one");
+  ASSERT_TRUE(appendRecord({"A"}));
+  Select(2);
+  USE(path + " alias two");
+  ASSERT_TRUE(appendRecord({"B"}));
+  Select(1);
+  CloseArea();
+  Select(2);
+  EXPECT_EQ(RecCount(), 2);
+  EXPECT_EQ(Peek(0, 2), " ");
+  EXPECT_EQ(Peek(1, 2), "B   ");
+  CloseArea();
+  USE(path + " exclusive");
+  EXPECT_EQ(RecCount(), 2) << "the header holds both appends";
+}
+
+}  // namespace

@@ -214,6 +214,8 @@ void CloseArea() {
   try {
     if (IndexActive() && IndexHooks.CloseTags) IndexHooks.CloseTags();
     if (!area->isVirtual && area->shared()) RefreshRecCount();
+    // Header and end mark are written while this area's locks still stand.
+    const int finished = FinishDbf(*area);
     Unlock();
     area->swap.clear();
     if (area->hasMemo && MemoHooks.Close && area->memo) MemoHooks.Close();
@@ -222,7 +224,10 @@ void CloseArea() {
       if (area->whileExpr) ExprHooks.Free(area->whileExpr);
     }
     area->filterExpr = area->whileExpr = nullptr;
+    const std::string file = area->fileName;
     CloseDbf(*area);
+    if (finished != 0 && ErrorCode == 0)
+      SetError(static_cast<std::uint16_t>(finished), "File:  " + file + " [CloseDbf(" + file + ")]");
   } catch (...) {
     WorkAreas[CurrentArea].reset();
     throw;

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/os/errors.h"
 #include "platform/os/scratch_dir_for_tests.h"
@@ -74,7 +75,9 @@ TEST_F(PathsTest, UniqueTempFile) {
   EXPECT_NE(first, second);
   for (const fs::path& made : {first, second}) {
     EXPECT_EQ(made.parent_path(), dir.path());
-    EXPECT_TRUE(std::regex_match(made.filename().string(), std::regex("QNP[A-Za-z0-9]{6}\\.tmp")))
+    const std::string name = made.filename().string();
+    EXPECT_TRUE(name.size() == 13 && name.starts_with("QNP") && name.ends_with(".tmp") &&
+                std::all_of(name.begin() + 3, name.begin() + 9, [](unsigned char c) { return std::isalnum(c); }))
         << made;
     EXPECT_TRUE(fs::is_regular_file(made));
     EXPECT_EQ(fs::file_size(made), 0u);
