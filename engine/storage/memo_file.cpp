@@ -181,6 +181,12 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
     MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
     return 0;
   }
+  // A damaged free chain is found before anything is written.
+  memo::FreeChain chain(memo.format, memo.blockSize);
+  if (int chainError = chain.Load(memo.file, static_cast<std::uint32_t>(end))) {
+    MemoError(memo, static_cast<std::uint16_t>(chainError), " [" + routine + "]");
+    return 0;
+  }
   return static_cast<std::uint32_t>(end);
 }
 
