@@ -60,7 +60,8 @@ TEST_F(MemoInteropTest, DbfreadReadsOurDbaseIIIAndFoxProMemos) {
 }
 
 // dbfread takes a dBase IV block's length word for the text's length, which counts the 8
-// header bytes too: it hands back the text and the 8 bytes after it.
+// header bytes too: it hands back the text and the 8 bytes after it (fewer at the end of
+// the file).
 TEST_F(MemoInteropTest, DbfreadOnOurDbaseIVMemos) {
   const std::string path = dir.file("four.dbf");
   memo_testing::createMemoTable(path, memo::Format::DBase4);
