@@ -102,7 +102,7 @@ void ExprMachine::PushText(std::string_view text, std::int32_t type, std::size_t
     if (report) SetError(354, "Working pool overflow [PARSER/Allocate]");
     text = text.substr(0, room > 0 ? room - 1 : 0);
   }
-  std::memmove(&rec_.pool[value.offset], text.data(), text.size());
+  if (!text.empty()) std::memmove(&rec_.pool[value.offset], text.data(), text.size());
   value.length = static_cast<std::uint32_t>(text.size());
   rec_.pool[value.offset + value.length] = '\0';
   rec_.poolTop = value.offset + value.length + 1;
@@ -114,7 +114,7 @@ void ExprMachine::AppendText(std::string_view text) {
   const std::size_t end = top.offset + top.length;
   const std::size_t room = end + 1 < rec_.poolSize ? rec_.poolSize - end - 1 : 0;
   text = text.substr(0, std::min(text.find('\0'), room));
-  std::memmove(&rec_.pool[end], text.data(), text.size());
+  if (!text.empty()) std::memmove(&rec_.pool[end], text.data(), text.size());
   top.length += static_cast<std::uint32_t>(text.size());
   rec_.pool[top.offset + top.length] = '\0';
   rec_.poolTop = top.offset + top.length + 1;
