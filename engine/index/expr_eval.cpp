@@ -11,7 +11,6 @@
 namespace qn {
 
 FieldSource ExprFieldSource = FieldSource::Typed;
-MemoLinesReader MemoLinesHook = nullptr;
 
 namespace {
 

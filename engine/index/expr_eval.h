@@ -20,9 +20,4 @@ const void* Evaluate(TExprRec* expr);
 enum class FieldSource : std::uint8_t { Typed, Raw };
 extern FieldSource ExprFieldSource;
 
-// The lines of the memo at `block` of work area `area` (without line ends), as the memo
-// layer's text device reads them; while nobody installs it, memo fields read empty.
-using MemoLinesReader = std::vector<std::string> (*)(int area, std::int32_t block);
-extern MemoLinesReader MemoLinesHook;
-
 }  // namespace qn

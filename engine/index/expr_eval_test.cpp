@@ -11,6 +11,9 @@
 #include "engine/storage/field_access.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/memo.h"
+#include "engine/storage/memo_testing.h"
+#include "engine/storage/record_commands.h"
 #include "engine/storage/work_area.h"
 #include "tests/testing.h"
 
@@ -30,7 +33,6 @@ class ExprEvalTest : public testing_support::EngineTest {
   }
   void TearDown() override {
     ExprFieldSource = FieldSource::Typed;
-    MemoLinesHook = nullptr;
     EngineTest::TearDown();
   }
 
@@ -170,16 +172,17 @@ TEST_F(ExprEvalTest, AliasedFields) {
   EXPECT_EQ(eval("other->code = 'XY'"), ".T.");
 }
 
-TEST_F(ExprEvalTest, MemoFieldsReadThroughTheHook) {
+TEST_F(ExprEvalTest, MemoFieldsReadTheirText) {
   openFields(true);
-  EXPECT_EQ(eval("NOTES"), "") << "no memo layer linked";
-  static int askedBlock = 0;
-  MemoLinesHook = [](int, std::int32_t block) {
-    askedBlock = block;
-    return std::vector<std::string>{"first line", "second"};
-  };
+  EXPECT_EQ(eval("NOTES"), "") << "no memo file open";
+  CloseArea();
+  StartMemo();
+  USE(dir.file("fields.dbf") + " exclusive");
+  const std::int32_t block = memo_testing::writeMemo("first line\r\nsecond");
+  testing_support::setField(6, std::to_string(block));
+  Replace();
+  ASSERT_EQ(ErrorCode, 0);
   EXPECT_EQ(eval("NOTES"), "first linesecond");
-  EXPECT_EQ(askedBlock, 7);
   SetMemoWidth(12);
   EXPECT_EQ(eval("NOTES"), "first lines") << "cut one byte before the pool's end";
   EXPECT_EQ(ErrorCode, 0);
@@ -187,9 +190,7 @@ TEST_F(ExprEvalTest, MemoFieldsReadThroughTheHook) {
   ExprFieldSource = FieldSource::Raw;
   EXPECT_EQ(eval("NOTES"), "first linesecond");
   SKIP(1);
-  askedBlock = 0;
   EXPECT_EQ(eval("NOTES"), "") << "block 0 holds no memo";
-  EXPECT_EQ(askedBlock, 0);
 }
 
 TEST_F(ExprEvalTest, WorkingPoolOverflow) {

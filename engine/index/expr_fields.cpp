@@ -8,6 +8,7 @@
 #include "engine/index/expr_eval.h"
 #include "engine/index/expr_machine.h"
 #include "engine/index/julian.h"
+#include "engine/storage/memo_lines.h"
 #include "engine/storage/record.h"
 #include "engine/storage/work_area.h"
 
@@ -88,8 +89,13 @@ void ExprMachine::Field(std::int32_t opcode, std::int32_t argCount) {
 
 void ExprMachine::PushMemo(int area, std::int32_t block) {
   PushText({}, kMemo, 0, false);
-  if (block == 0 || !MemoLinesHook) return;
-  for (const std::string& line : MemoLinesHook(area, block)) AppendText(std::string_view(line).substr(0, kMaxTextValue));
+  // A table whose memo file is not open (no memo layer started) reads its memos empty.
+  if (block == 0 || !WorkAreas[area] || !WorkAreas[area]->memo) return;
+  const std::uint8_t current = CurrentArea;
+  CurrentArea = static_cast<std::uint8_t>(area);
+  const std::vector<MemoLine> lines = GetMemo(block);
+  CurrentArea = current;
+  for (const MemoLine& line : lines) AppendText(std::string_view(line.text).substr(0, kMaxTextValue));
 }
 
 }  // namespace qn
