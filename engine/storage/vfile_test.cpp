@@ -92,6 +92,13 @@ TEST_F(VFileTest, AppendLeavesTheNewRecordCurrentAndInTheTypedRecord) {
   EXPECT_FALSE(dEOF());
 }
 
+TEST_F(VFileTest, KeysCountTo100Characters) {
+  open("ascending");
+  Set_VFileKey_To([] { return std::string(100, 'K') + FieldAsText(1); });
+  add({"A", "B"});
+  EXPECT_EQ(names(), "B,A") << "equal keys: the new record goes before the first";
+}
+
 TEST_F(VFileTest, InsertionAddsAtTheCurrentRecordAndReplaceWritesThatRecord) {
   open("insertion");
   add({"A", "B"});  // each at record 1: B, A
