@@ -30,11 +30,12 @@ class ReadBracket {
   bool ordered_;
 };
 
-// Reads and unpacks record n of the current area; false after a read error.
+// Reads and unpacks record n of the current area; false after a read error. A virtual
+// file's record arrives already typed: its raw and typed record are one buffer.
 bool load(TWorkArea& area, std::int32_t n) {
   GetDbfRecord(area, n);
   if (ErrorCode != 0) return false;
-  UnpackRecord(area, area.typed);
+  if (!area.isVirtual) UnpackRecord(area, area.typed);
   return true;
 }
 
