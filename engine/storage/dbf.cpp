@@ -162,6 +162,7 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
     return;
   }
   area.eof = area.bof = false;
+  if (area.isVirtual && !VFileHook) return SetError(1101, "[GetDbfRecord]");
   if (area.isVirtual) {
     area.vfileOp = TVFileOp::Go;
     area.vfileTarget = n;
@@ -183,6 +184,7 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
 void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   const bool appending = n > area.recordCount;
   if (appending) n = area.recordCount + 1;
+  if (area.isVirtual && !VFileHook) return SetError(1101, "[PutDbfRecord]");
   if (area.isVirtual) {
     area.vfileOp = TVFileOp::Write;
     area.vfileTarget = n;
