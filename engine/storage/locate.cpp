@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
@@ -28,6 +29,41 @@ void toEnd() {
   GoBottom();
   if (Area()->recordCount > 0) SKIP(1);
 }
+
+// The stored text of one field of ascending records of a table, read in large chunks: a
+// scan costs about one read of the file, not one read per record.
+class FieldScan {
+ public:
+  FieldScan(TWorkArea& area, int field) : area_(area), field_(fieldDesc(field)) {}
+
+  std::string_view at(std::int32_t record) {
+    if (record < first_ || record >= first_ + loaded_) load(record);
+    const std::size_t at = static_cast<std::size_t>(record - first_) * area_.recordLength + field_.offset;
+    return {reinterpret_cast<const char*>(buffer_.data()) + at, field_.width};
+  }
+
+ private:
+  static constexpr std::size_t kChunkBytes = 256 * 1024;
+
+  void load(std::int32_t record) {
+    const std::int32_t wanted = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, kChunkBytes / area_.recordLength));
+    const std::int32_t count = std::min(wanted, area_.recordCount - record + 1);
+    buffer_.resize(static_cast<std::size_t>(count) * area_.recordLength);
+    std::size_t got = 0;
+    const int rc = area_.file.readAt(
+        area_.headerLength + static_cast<std::uint64_t>(record - 1) * area_.recordLength, buffer_, got);
+    if (rc != 0 || got < area_.recordLength) throw EQuenError("Disk read error: " + area_.fileName + " [Locate]");
+    first_ = record;
+    loaded_ = static_cast<std::int32_t>(got / area_.recordLength);
+  }
+
+  TWorkArea& area_;
+  const TFieldDesc& field_;
+  std::vector<std::uint8_t> buffer_;
+  std::int32_t first_ = 0;
+  std::int32_t loaded_ = 0;
+};
 
 bool memoContains(const std::string& value, const std::string& text) {
   if (Area()->isVirtual) return false;
@@ -130,8 +166,10 @@ void LocateScan(std::int32_t from, int field) {
   }
   const bool memo = fieldDesc(field).type == 'M';
   const std::int32_t count = RecCount();
+  std::optional<FieldScan> scan;
+  if (!Area()->isVirtual) scan.emplace(*Area(), field);
   for (std::int32_t r = from; r <= count; ++r) {
-    std::string text = FieldText(field, r);
+    std::string text = scan ? std::string(scan->at(r)) : FieldText(field, r);
     bool found;
     if (memo) {
       found = memoContains(LocateValue, text);
