@@ -314,5 +314,61 @@ TEST_F(MdxTest, DamagedFilesReportCorruptionAndARebuildRecovers) {
   }
 }
 
+// Several processes append and replace on one shared table with four tags at once; each
+// sees the others' keys, and afterwards every tag holds exactly what a rebuild would.
+TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
+  constexpr int kChildren = 3, kEach = 60;
+  const std::string test = "MdxTest.ProcessesSharingATableKeepEveryTagWhole";
+  if (!testing_support::childRole().empty()) {
+    table = testing_support::childArgs();
+    mdx = table.substr(0, table.size() - 3) + "MDX";
+    use(false);
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    const std::string me = testing_support::childRole();
+    std::mt19937 random(static_cast<unsigned>(me[0]));
+    for (int i = 0; i < kEach; ++i) {
+      // The append lock is one attempt: wait while another process appends.
+      bool appended = false;
+      for (int tries = 0; !appended && tries < 20000; ++tries) {
+        appended = appendRecord({me + std::to_string(i), std::to_string(random() % 100)});
+        ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+        if (!appended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(appended);
+      if (i % 4 == 3) {
+        GO(static_cast<std::int32_t>(1 + random() % RecCount()));
+        if (RLock()) {
+          setField(2, std::to_string(random() % 100));
+          if (random() % 2) setField(1, getField(1) + "X");
+          Replace();
+          ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+          Unlock();
+        }
+      }
+    }
+    // Wait for everyone's appends, then find a key of every other process.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RecCount() < kChildren * kEach && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetOrderToTag("NAME");
+    for (int c = 0; c < kChildren; ++c) {
+      const std::string other(1, static_cast<char>('A' + c));
+      EXPECT_TRUE(Find(other + "1")) << me << " does not see " << other << " " << ErrorDetail;
+    }
+    return;
+  }
+  use();
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  CloseAll();
+  std::vector<int> children;
+  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, std::string(1, static_cast<char>('A' + c)), table));
+  for (int pid : children) EXPECT_EQ(testing_support::waitChild(pid), 0);
+  use();
+  EXPECT_EQ(RecCount(), kChildren * kEach);
+  checkAllTags("after the processes");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("PEOPLE.@S@")));
+}
+
 }  // namespace
 }  // namespace qn
