@@ -1,15 +1,22 @@
 // The engine against SQLite on the same slip-shaped work. Each workload runs as a pair
-// "<work>/ours" and "<work>/sqlite" per table size; at the end the ratios ours / SQLite print.
+// "<work>/ours" and "<work>/sqlite" per table size; at the end the ratios ours / SQLite print,
+// and the peak memory of our reindex of the largest table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
 
 #include "bench/slip_data.h"
+#include "engine/index/expressions.h"
+#include "engine/index/index_build.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/dates.h"
 #include "engine/storage/dbf.h"
 #include "engine/storage/locate.h"
 #include "engine/storage/locks.h"
@@ -23,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::vector<std::int64_t> kSizes = {10'000, 100'000, 1'000'000};
+
 fs::path scratch() {
   static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("corrindel-bench-" + std::to_string(::getpid()));
@@ -32,42 +41,57 @@ fs::path scratch() {
   return dir;
 }
 
-void setText(int field, const std::string& text) { qn::SetSlotString(qn::Area()->typed + qn::Area()->fields[field - 1].slot, text, 255); }
-void setInt(int field, std::int32_t v) { qn::SetSlotInt(qn::Area()->typed + qn::Area()->fields[field - 1].slot, v); }
-void setDouble(int field, double v) { qn::SetSlotDouble(qn::Area()->typed + qn::Area()->fields[field - 1].slot, v); }
-
-void fillTyped(const bench::Slip& s) {
-  setText(1, s.client);
-  setInt(2, s.number);
-  setText(3, s.activity);
-  setInt(4, s.rateSource);
-  setText(5, s.date.substr(4, 2) + "/" + s.date.substr(6, 2) + "/" + s.date.substr(0, 4));
-  setText(6, s.timeBegin);
-  setText(7, s.timeEnd);
-  setDouble(8, s.hours);
-  setDouble(9, s.rate);
-  setDouble(10, s.total);
-  setText(11, s.employee);
-  setInt(12, s.status);
-  setText(13, s.project);
-  setInt(14, s.invoice);
-}
+// ---- our engine -------------------------------------------------------------------------
 
 void startEngine() {
   qn::StartEngine();
   qn::SetErrorCheck(false);
   qn::CenturyPivot = 1956;
+  qn::CenturyOn = true;
+  qn::AnsiTables = true;
+  qn::StartExpressions();
+  qn::IndexInit();
 }
 
-// Our table of n slips, appended with the table open exclusively.
-std::string oursTable(std::int64_t n, const std::string& name) {
+std::uint8_t* slot(int field) { return qn::Area()->typed + qn::Area()->fields[field - 1].slot; }
+
+void fillTyped(const bench::Slip& s) {
+  qn::SetSlotString(slot(1), s.client, 40);
+  qn::SetSlotInt(slot(2), s.number);
+  qn::SetSlotString(slot(3), s.activity, 20);
+  qn::SetSlotInt(slot(4), s.rateSource);
+  qn::SetSlotString(slot(5), s.date.substr(4, 2) + "/" + s.date.substr(6, 2) + "/" + s.date.substr(0, 4), 10);
+  qn::SetSlotString(slot(6), s.timeBegin, 12);
+  qn::SetSlotString(slot(7), s.timeEnd, 12);
+  qn::SetSlotDouble(slot(8), s.hours);
+  qn::SetSlotDouble(slot(9), s.rate);
+  qn::SetSlotDouble(slot(10), s.total);
+  qn::SetSlotString(slot(11), s.employee, 20);
+  qn::SetSlotInt(slot(12), s.status);
+  qn::SetSlotString(slot(13), s.project, 20);
+  qn::SetSlotInt(slot(14), s.invoice);
+}
+
+std::vector<qn::TTagDef> tagDefs() {
+  std::vector<qn::TTagDef> defs;
+  for (const auto& tag : bench::slipTags()) defs.push_back({tag.name, tag.key, "", false, false});
+  return defs;
+}
+
+void useExclusive(const std::string& path) {
+  qn::UseOptions options;
+  options.exclusive = true;
+  qn::UseTable(path, options);
+}
+
+// A table of n slips; with `tags` its eleven tags are kept up to date during the appends.
+std::string oursTable(std::int64_t n, const std::string& name, bool tags) {
   const std::string path = (scratch() / (name + std::to_string(n) + ".dbf")).string();
   startEngine();
-  qn::TWorkArea scratchArea;
-  qn::CreateDbf(scratchArea, path, bench::slipFields());
-  qn::UseOptions exclusive;
-  exclusive.exclusive = true;
-  qn::UseTable(path, exclusive);
+  qn::TWorkArea created;
+  qn::CreateDbf(created, path, bench::slipFields());
+  useExclusive(path);
+  if (tags) qn::MakeIndexAndOpen(tagDefs(), "");
   for (std::int32_t i = 1; i <= n; ++i) {
     qn::ClearRecord();
     fillTyped(bench::makeSlip(i));
@@ -77,20 +101,51 @@ std::string oursTable(std::int64_t n, const std::string& name) {
   return path;
 }
 
-void exec(sqlite3* db, const char* sql) {
+// The indexed table of n slips, made once per size and shared by the reading work.
+std::string indexedTable(std::int64_t n) {
+  static std::map<std::int64_t, std::string> made;
+  if (auto it = made.find(n); it != made.end()) return it->second;
+  const std::string path = oursTable(n, "indexed", false);
+  useExclusive(path);
+  qn::MakeIndex(tagDefs(), "");
+  qn::CloseAll();
+  return made[n] = path;
+}
+
+void openIndexed(std::int64_t n, bool exclusive) {
+  startEngine();
+  qn::UseOptions options;
+  options.exclusive = exclusive;
+  qn::UseTable(indexedTable(n), options);
+  qn::SetIndexTo("");
+}
+
+// ---- SQLite -----------------------------------------------------------------------------
+
+void exec(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::fprintf(stderr, "sqlite: %s\n", error);
     sqlite3_free(error);
   }
 }
 
-sqlite3* sqliteTable(std::int64_t n, const std::string& name) {
+void createIndexes(sqlite3* db) {
+  for (const auto& tag : bench::slipTags())
+    exec(db, std::string("CREATE INDEX ") + tag.name + " ON slip (" + tag.columns + ")");
+}
+
+void dropIndexes(sqlite3* db) {
+  for (const auto& tag : bench::slipTags()) exec(db, std::string("DROP INDEX ") + tag.name);
+}
+
+sqlite3* sqliteTable(std::int64_t n, const std::string& name, bool indexes) {
   const std::string path = (scratch() / (name + std::to_string(n) + ".sqlite")).string();
   fs::remove(path);
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   exec(db, bench::slipTableSql());
+  if (indexes) createIndexes(db);
   exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO slip VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
@@ -118,58 +173,149 @@ sqlite3* sqliteTable(std::int64_t n, const std::string& name) {
   return db;
 }
 
-// 1. Bulk append (no tags yet: the index layer adds its own pair).
-void BulkAppendOurs(benchmark::State& state) {
-  for (auto _ : state) oursTable(state.range(0), "append");
+sqlite3* indexedSqlite(std::int64_t n) {
+  static std::map<std::int64_t, sqlite3*> made;
+  if (auto it = made.find(n); it != made.end()) return it->second;
+  return made[n] = sqliteTable(n, "indexed", true);
+}
+
+// ---- the work ---------------------------------------------------------------------------
+
+// 1. Bulk append with every tag maintained (exclusive, no per-record sync; one transaction).
+void AppendOurs(benchmark::State& state) {
+  for (auto _ : state) oursTable(state.range(0), "append", true);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BulkAppendSqlite(benchmark::State& state) {
-  for (auto _ : state) sqlite3_close(sqliteTable(state.range(0), "append"));
+void AppendSqlite(benchmark::State& state) {
+  for (auto _ : state) sqlite3_close(sqliteTable(state.range(0), "append", true));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// 5. A scan for a value on an unindexed field that no record holds, against one read of the file.
+// 2. Build every tag of a filled table.
+void ReindexOurs(benchmark::State& state) {
+  const std::string path = oursTable(state.range(0), "reindex", false);
+  for (auto _ : state) {
+    useExclusive(path);
+    qn::MakeIndex(tagDefs(), "");
+    qn::CloseAll();
+  }
+}
+
+void ReindexSqlite(benchmark::State& state) {
+  sqlite3* db = sqliteTable(state.range(0), "reindex", false);
+  for (auto _ : state) {
+    createIndexes(db);
+    state.PauseTiming();
+    dropIndexes(db);
+    state.ResumeTiming();
+  }
+  sqlite3_close(db);
+}
+
+// 3. Random exact finds on the 40-character client key and on client + date.
+void FindOurs(benchmark::State& state, bool byDate) {
+  const std::int64_t n = state.range(0);
+  openIndexed(n, false);
+  qn::SetOrderToTag(byDate ? "SL_CDATE" : "SL_CLIENT");
+  qn::SetExact(true);
+  std::mt19937 random(11);
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
+    found += qn::Find(byDate ? s.client + s.date : s.client);
+  }
+  if (found != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a key was not found");
+  qn::CloseAll();
+}
+
+void FindSqlite(benchmark::State& state, bool byDate) {
+  const std::int64_t n = state.range(0);
+  sqlite3* db = indexedSqlite(n);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db,
+                     byDate ? "SELECT rowid FROM slip WHERE sl_client = ? AND sl_datebeg = ? LIMIT 1"
+                            : "SELECT rowid FROM slip WHERE sl_client = ? LIMIT 1",
+                     -1, &query, nullptr);
+  std::mt19937 random(11);
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
+    sqlite3_bind_text(query, 1, s.client.c_str(), -1, SQLITE_TRANSIENT);
+    if (byDate) sqlite3_bind_text(query, 2, s.date.c_str(), -1, SQLITE_TRANSIENT);
+    found += sqlite3_step(query) == SQLITE_ROW;
+    sqlite3_reset(query);
+  }
+  if (found != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a key was not found");
+  sqlite3_finalize(query);
+}
+
+// 4. Walk the whole table in key order, reading each record.
+void WalkOurs(benchmark::State& state) {
+  openIndexed(state.range(0), false);
+  qn::SetOrderToTag("SL_CPRJACT");
+  for (auto _ : state) {
+    std::int64_t rows = 0;
+    for (qn::GoTop(); !qn::dEOF(); qn::SKIP(1)) ++rows;
+    if (rows != state.range(0)) state.SkipWithError("the walk missed records");
+  }
+  qn::CloseAll();
+}
+
+void WalkSqlite(benchmark::State& state) {
+  sqlite3* db = indexedSqlite(state.range(0));
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM slip ORDER BY sl_client, sl_project, sl_act", -1, &query, nullptr);
+  for (auto _ : state) {
+    std::int64_t rows = 0;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      for (int c = 0; c < 14; ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+      ++rows;
+    }
+    sqlite3_reset(query);
+    if (rows != state.range(0)) state.SkipWithError("the walk missed records");
+  }
+  sqlite3_finalize(query);
+}
+
+// 5. A scan for a value of an unindexed field that no record holds; also one read of the file.
 void ScanOurs(benchmark::State& state) {
-  const std::string path = oursTable(state.range(0), "scan");
-  qn::UseTable(path, {});
-  for (auto _ : state) benchmark::DoNotOptimize(qn::Locate("SL_PROJECT", {"NOWHERE"}, false, true));
+  openIndexed(state.range(0), false);
+  qn::Set_Order_To(0);
+  for (auto _ : state) benchmark::DoNotOptimize(qn::Locate("SL_TIMEBEG", {"NOWHERE"}, false, true));
   qn::CloseAll();
 }
 
 void ScanSqlite(benchmark::State& state) {
-  sqlite3* db = sqliteTable(state.range(0), "scan");
+  sqlite3* db = indexedSqlite(state.range(0));
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(db, "SELECT count(*) FROM slip WHERE sl_project = 'NOWHERE'", -1, &query, nullptr);
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM slip WHERE sl_timebeg = 'NOWHERE'", -1, &query, nullptr);
   for (auto _ : state) {
     sqlite3_step(query);
     benchmark::DoNotOptimize(sqlite3_column_int(query, 0));
     sqlite3_reset(query);
   }
   sqlite3_finalize(query);
-  sqlite3_close(db);
 }
 
-void ScanFileRead(benchmark::State& state) {
-  const std::string path = oursTable(state.range(0), "scan");
+void ScanFile(benchmark::State& state) {
+  const std::string path = indexedTable(state.range(0));
   std::vector<char> buffer(1 << 16);
   for (auto _ : state) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    while (std::fread(buffer.data(), 1, buffer.size(), f) > 0) {
+    std::ifstream in(path, std::ios::binary);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
     }
-    std::fclose(f);
   }
 }
 
-// 6. A window's post: lock one record of a shared table, replace it, sync, unlock.
+// 6. A window's post on a shared table: lock one record, replace it, sync, unlock.
 void PostOurs(benchmark::State& state) {
-  const std::string path = oursTable(state.range(0), "post");
-  qn::UseTable(path, {});
+  openIndexed(state.range(0), false);
   std::mt19937 random(7);
   for (auto _ : state) {
     qn::GO(static_cast<std::int32_t>(1 + random() % state.range(0)));
     qn::RLock();
-    setDouble(8, 1.5);
+    qn::SetSlotDouble(slot(8), 1.5);
     qn::Replace();
     qn::FlushFile(qn::Area()->file);
     qn::Unlock();
@@ -178,7 +324,7 @@ void PostOurs(benchmark::State& state) {
 }
 
 void PostSqlite(benchmark::State& state) {
-  sqlite3* db = sqliteTable(state.range(0), "post");
+  sqlite3* db = indexedSqlite(state.range(0));
   exec(db, "PRAGMA synchronous=FULL");
   sqlite3_stmt* update = nullptr;
   sqlite3_prepare_v2(db, "UPDATE slip SET sl_hours = 1.5 WHERE rowid = ?", -1, &update, nullptr);
@@ -189,10 +335,23 @@ void PostSqlite(benchmark::State& state) {
     sqlite3_reset(update);
   }
   sqlite3_finalize(update);
-  sqlite3_close(db);
 }
 
-// Collects each run's time per iteration, then prints ours / SQLite per work and size.
+// Peak resident memory of our reindex of n records, in MB (the kernel's high-water mark
+// reset just before).
+double reindexPeakMegabytes(std::int64_t n) {
+  const std::string path = oursTable(n, "memory", false);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  useExclusive(path);
+  qn::MakeIndex(tagDefs(), "");
+  qn::CloseAll();
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return -1;
+}
+
+// Prints ours / SQLite (and ours / one read of the file) per work and size.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -201,22 +360,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-28s %14s %14s %8s\n", "work", "ours", "sqlite", "ratio");
+    std::printf("\n%-24s %14s %14s %8s\n", "work", "ours", "other", "ratio");
     for (const auto& [name, ours] : times_) {
       const auto at = name.find("/ours");
       if (at == std::string::npos) continue;
-      std::string other = name;
-      other.replace(at, 5, "/sqlite");
-      std::string file = name;
-      file.replace(at, 5, "/file");
-      const auto found = times_.find(other);
-      const auto read = times_.find(file);
-      if (found != times_.end())
-        std::printf("%-28s %14.3f %14.3f %8.2f\n", name.substr(0, at).append(name.substr(at + 5)).c_str(), ours,
-                    found->second, ours / found->second);
-      if (read != times_.end())
-        std::printf("%-28s %14.3f %14.3f %8.2f  (ours / one read of the file)\n",
-                    name.substr(0, at).append(name.substr(at + 5)).c_str(), ours, read->second, ours / read->second);
+      const std::string work = name.substr(0, at) + name.substr(at + 5);
+      for (const char* other : {"/sqlite", "/file"}) {
+        std::string key = name;
+        key.replace(at, 5, other);
+        if (const auto it = times_.find(key); it != times_.end())
+          std::printf("%-24s %14.3f %14.3f %8.2f  ours / %s\n", work.c_str(), ours, it->second, ours / it->second,
+                      other + 1);
+      }
     }
   }
 
@@ -227,15 +382,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::int64_t> sizes = {10'000, 100'000, 1'000'000};
-  for (auto size : sizes) {
-    benchmark::RegisterBenchmark("append/ours", BulkAppendOurs)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("append/sqlite", BulkAppendSqlite)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("scan/ours", ScanOurs)->Arg(size)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("scan/sqlite", ScanSqlite)->Arg(size)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("scan/file", ScanFileRead)->Arg(size)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("post/ours", PostOurs)->Arg(size)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("post/sqlite", PostSqlite)->Arg(size)->Unit(benchmark::kMicrosecond);
+  if (argc == 2 && std::string(argv[1]) == "--memory") {
+    std::printf("reindex of %lld records: peak memory %.1f MB\n", static_cast<long long>(kSizes.back()),
+                reindexPeakMegabytes(kSizes.back()));
+    std::error_code ignored;
+    fs::remove_all(scratch(), ignored);
+    return 0;
+  }
+  for (auto n : kSizes) {
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark("append/ours", AppendOurs)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+    RegisterBenchmark("append/sqlite", AppendSqlite)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+    RegisterBenchmark("reindex/ours", ReindexOurs)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+    RegisterBenchmark("reindex/sqlite", ReindexSqlite)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+    RegisterBenchmark("find_client/ours", FindOurs, false)->Arg(n)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("find_client/sqlite", FindSqlite, false)->Arg(n)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("find_date/ours", FindOurs, true)->Arg(n)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("find_date/sqlite", FindSqlite, true)->Arg(n)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("walk/ours", WalkOurs)->Arg(n)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("walk/sqlite", WalkSqlite)->Arg(n)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("scan/ours", ScanOurs)->Arg(n)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("scan/sqlite", ScanSqlite)->Arg(n)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("scan/file", ScanFile)->Arg(n)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("post/ours", PostOurs)->Arg(n)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("post/sqlite", PostSqlite)->Arg(n)->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

@@ -67,4 +67,21 @@ const char* slipTableSql() {
          " sl_employ TEXT, sl_status INTEGER, sl_project TEXT, sl_invoice INTEGER)";
 }
 
+const std::vector<SlipTag>& slipTags() {
+  static const std::vector<SlipTag> tags = {
+      {"SL_CLIENT", "SL_CLIENT", "sl_client"},
+      {"SL_INVOICE", "SL_INVOICE", "sl_invoice"},
+      {"SL_NUMBER", "SL_NUMBER", "sl_number"},
+      {"SL_CPRJACT", "SL_CLIENT+SL_PROJECT+SL_ACT", "sl_client, sl_project, sl_act"},
+      {"SL_CPROJ", "SL_CLIENT+SL_PROJECT", "sl_client, sl_project"},
+      {"SL_CACT", "SL_CLIENT+SL_ACT", "sl_client, sl_act"},
+      {"SL_ACTONLY", "SL_ACT", "sl_act"},
+      {"SL_CDATE", "SL_CLIENT+DTOS(SL_DATEBEG)", "sl_client, sl_datebeg"},
+      {"SL_CSTATUS", "SL_CLIENT+STR(SL_STATUS)", "sl_client, sl_status"},
+      {"SL_EMPLOY", "SL_EMPLOY", "sl_employ"},
+      {"SL_CPROJDT", "SL_CLIENT+SL_PROJECT+DTOS(SL_DATEBEG)", "sl_client, sl_project, sl_datebeg"},
+  };
+  return tags;
+}
+
 }  // namespace bench

@@ -29,4 +29,12 @@ Slip makeSlip(std::int32_t n);
 const std::vector<qn::TFieldDef>& slipFields();
 const char* slipTableSql();
 
+// The slip table's eleven tags, and the same indexes in SQL.
+struct SlipTag {
+  const char* name;
+  const char* key;      // dBase key expression
+  const char* columns;  // SQL index columns
+};
+const std::vector<SlipTag>& slipTags();
+
 }  // namespace bench
