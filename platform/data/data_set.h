@@ -178,8 +178,8 @@ class DataSet {
   void GetCalcFields(RecordBuffer buffer);
   void InitRecord(RecordBuffer buffer);
   void CheckActive() const;
-  int GetNextRecords();
-  int GetPriorRecords();
+  virtual int GetNextRecords();
+  virtual int GetPriorRecords();
   // InternalOpen calls these once the field definitions are known.
   void CreateFields();
   void BindFields();
