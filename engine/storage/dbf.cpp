@@ -5,6 +5,7 @@
 
 #include "engine/storage/dates.h"
 #include "engine/storage/file_names.h"
+#include "engine/storage/memo_format.h"
 #include "engine/storage/record.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
@@ -162,6 +163,7 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
     return;
   }
   area.eof = area.bof = false;
+  if (area.isVirtual && !VFileHook) return SetError(1101, "[GetDbfRecord]");
   if (area.isVirtual) {
     area.vfileOp = TVFileOp::Go;
     area.vfileTarget = n;
@@ -183,6 +185,7 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
 void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   const bool appending = n > area.recordCount;
   if (appending) n = area.recordCount + 1;
+  if (area.isVirtual && !VFileHook) return SetError(1101, "[PutDbfRecord]");
   if (area.isVirtual) {
     area.vfileOp = TVFileOp::Write;
     area.vfileTarget = n;
@@ -356,26 +359,12 @@ void CreateMemoFile(const std::string& name, std::uint8_t memoType, std::uint16_
                     const std::string& caller) {
   const std::string file = DefaultExt(name, memoType == 0xF5 ? "FPT" : "DBT");
   std::vector<std::uint8_t> header;
-  if (memoType == 0x8B) {
-    // 0-3 next free block, 8-15 table name, 18-19 0x0102, 20-21 block size.
-    header.assign(24, 0);
-    put32(&header[0], 1);
-    const std::string base = JustName(file).substr(0, 8);
-    std::copy(base.begin(), base.end(), header.begin() + 8);
-    put16(&header[18], 0x0102);
-    put16(&header[20], blockSize);
-  } else if (memoType == 0xF5) {
-    // Big-endian: 0-3 next free block, 6-7 block size.
-    header.assign(512, 0);
-    const std::uint32_t next = 511 / blockSize + 1;
-    for (int i = 0; i < 4; ++i) header[i] = static_cast<std::uint8_t>(next >> (24 - 8 * i));
-    header[6] = static_cast<std::uint8_t>(blockSize >> 8);
-    header[7] = static_cast<std::uint8_t>(blockSize);
-  } else {
-    header.assign(513, 0);
-    header[0] = 1;
-    header[512] = kFileEnd;
-  }
+  if (memoType == 0x8B)
+    header = memo::Dbt4Header{1, JustName(file), blockSize}.Encode();
+  else if (memoType == 0xF5)
+    header = memo::FptHeader{static_cast<std::uint32_t>(511 / blockSize + 1), blockSize}.Encode();
+  else
+    header = memo::Dbt3Header{}.Encode();
   os::File memo;
   int rc = memo.create(file, os::Share::Exclusive);
   if (rc != 0) {

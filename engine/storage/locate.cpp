@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
@@ -11,7 +12,6 @@
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
-#include "platform/os/codepage.h"
 
 namespace qn {
 
@@ -31,6 +31,41 @@ void toEnd() {
   if (Area()->recordCount > 0) SKIP(1);
 }
 
+// The stored text of one field of ascending records of a table, read in large chunks: a
+// scan costs about one read of the file, not one read per record.
+class FieldScan {
+ public:
+  FieldScan(TWorkArea& area, int field) : area_(area), field_(fieldDesc(field)) {}
+
+  std::string_view at(std::int32_t record) {
+    if (record < first_ || record >= first_ + loaded_) load(record);
+    const std::size_t at = static_cast<std::size_t>(record - first_) * area_.recordLength + field_.offset;
+    return {reinterpret_cast<const char*>(buffer_.data()) + at, field_.width};
+  }
+
+ private:
+  static constexpr std::size_t kChunkBytes = 256 * 1024;
+
+  void load(std::int32_t record) {
+    const std::int32_t wanted = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, kChunkBytes / area_.recordLength));
+    const std::int32_t count = std::min(wanted, area_.recordCount - record + 1);
+    buffer_.resize(static_cast<std::size_t>(count) * area_.recordLength);
+    std::size_t got = 0;
+    const int rc = area_.file.readAt(
+        area_.headerLength + static_cast<std::uint64_t>(record - 1) * area_.recordLength, buffer_, got);
+    if (rc != 0 || got < area_.recordLength) throw EQuenError("Disk read error: " + area_.fileName + " [Locate]");
+    first_ = record;
+    loaded_ = static_cast<std::int32_t>(got / area_.recordLength);
+  }
+
+  TWorkArea& area_;
+  const TFieldDesc& field_;
+  std::vector<std::uint8_t> buffer_;
+  std::int32_t first_ = 0;
+  std::int32_t loaded_ = 0;
+};
+
 bool memoContains(const std::string& value, const std::string& text) {
   if (Area()->isVirtual) return false;
   if (!MemoHooks.Contains) {
@@ -45,7 +80,7 @@ bool memoContains(const std::string& value, const std::string& text) {
 // The search text of a value for a field of the given type.
 std::string valueText(const TFieldDesc& f, const std::string& value) {
   switch (f.type) {
-    case 'C': case 'M': return Area()->oem ? os::ansiToOem(value) : value;
+    case 'C': case 'M': return Area()->oem ? AnsiToOemStr(value) : value;
     case 'D': return Dtos(value);
     case 'N': case 'F': {
       // Stored numbers always carry ".", whatever the screen's decimal point.
@@ -172,8 +207,10 @@ void LocateScan(std::int32_t from, int field) {
   }
   const bool memo = fieldDesc(field).type == 'M';
   const std::int32_t count = RecCount();
+  std::optional<FieldScan> scan;
+  if (!Area()->isVirtual) scan.emplace(*Area(), field);
   for (std::int32_t r = from; r <= count; ++r) {
-    std::string text = FieldText(field, r);
+    std::string text = scan ? std::string(scan->at(r)) : FieldText(field, r);
     bool found;
     if (memo) {
       found = memoContains(LocateValue, text);

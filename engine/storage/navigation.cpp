@@ -30,11 +30,12 @@ class ReadBracket {
   bool ordered_;
 };
 
-// Reads and unpacks record n of the current area; false after a read error.
+// Reads and unpacks record n of the current area; false after a read error. A virtual
+// file's record arrives already typed: its raw and typed record are one buffer.
 bool load(TWorkArea& area, std::int32_t n) {
   GetDbfRecord(area, n);
   if (ErrorCode != 0) return false;
-  UnpackRecord(area, area.typed);
+  if (!area.isVirtual) UnpackRecord(area, area.typed);
   return true;
 }
 
@@ -239,37 +240,43 @@ void SKIP(std::int32_t n) {
   AfterMove();
 }
 
-void GoTop() {
-  if (NoDatabaseInUse("GoTop")) return;
+namespace {
+
+// Loads the first (top) or last record or key, then walks inward past hidden records; the
+// empty record beyond the end when nothing is visible.
+void goEnd(bool top) {
+  if (NoDatabaseInUse(top ? "GoTop" : "GoBottom")) return;
   TWorkArea& area = *Area();
   ErrorCode = 0;
+  if (!top) RefreshRecCount();
   if (area.recordCount < 1) return;
   const bool ordered = IndexActive();
   {
     ReadBracket bracket(ordered);
-    std::int32_t r = 1;
-    if (ordered) {
-      r = IndexHooks.TopKey();
-      if (r == area.recordCount + 1) {
-        GoEOFRecord();
-        r = 0;
-      }
-    }
-    if (r != 0) {
+    std::int32_t r = top ? 1 : area.recordCount;
+    if (ordered) r = top ? IndexHooks.TopKey() : IndexHooks.BottomKey();
+    if (r == area.recordCount + 1) {
+      GoEOFRecord();
+    } else {
       if (!load(area, r)) return;
       while (!RecordVisible() && !area.eof && ErrorCode == 0) {
-        if (ordered) {
-          r = IndexHooks.NextKey();
-          if (IndexHooks.KeyEof && IndexHooks.KeyEof()) r = area.recordCount + 1;
-        } else {
-          ++r;
-        }
-        if (r > area.recordCount) {
+        const std::int32_t before = r;
+        if (ordered)
+          r = top ? IndexHooks.NextKey() : IndexHooks.PriorKey();
+        else
+          r += top ? 1 : -1;
+        const bool keyEnd = top && IndexHooks.KeyEof && IndexHooks.KeyEof();
+        if (r < 1 || r > area.recordCount || (ordered && (r == before || keyEnd))) {
           GoEOFRecord();
           if (ordered) call(IndexHooks.Sync);
-        } else if (!load(area, r)) {
-          return;
+          if (!top) {
+            SetBOF();
+            SetEOF();
+          }
+          break;
         }
+        if (!load(area, r)) return;
+        if (!top && keyBof(area, ordered)) break;
       }
       if (ordered) call(IndexHooks.StoreKeys);
     }
@@ -277,47 +284,9 @@ void GoTop() {
   AfterMove();
 }
 
-void GoBottom() {
-  if (NoDatabaseInUse("GoBottom")) return;
-  TWorkArea& area = *Area();
-  ErrorCode = 0;
-  RefreshRecCount();
-  if (area.recordCount < 1) return;
-  const bool ordered = IndexActive();
-  {
-    ReadBracket bracket(ordered);
-    std::int32_t r = area.recordCount;
-    if (ordered) {
-      r = IndexHooks.BottomKey();
-      if (r == area.recordCount + 1) {
-        GoEOFRecord();
-        r = 0;
-      }
-    }
-    if (r != 0) {
-      if (!load(area, r)) return;
-      while (!RecordVisible() && !area.eof && ErrorCode == 0) {
-        const std::int32_t before = r;
-        if (ordered) {
-          r = IndexHooks.PriorKey();
-        } else {
-          --r;
-        }
-        if (r < 1 || r == before) {
-          // Passed the first record or key: nothing visible.
-          GoEOFRecord();
-          if (ordered) call(IndexHooks.Sync);
-          SetBOF();
-          SetEOF();
-          break;
-        }
-        if (!load(area, r)) return;
-        if (keyBof(area, ordered)) break;
-      }
-      if (ordered) call(IndexHooks.StoreKeys);
-    }
-  }
-  AfterMove();
-}
+}  // namespace
+
+void GoTop() { goEnd(true); }
+void GoBottom() { goEnd(false); }
 
 }  // namespace qn

@@ -12,6 +12,9 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "platform/os/codepage.h"
 
 namespace qn {
 
@@ -53,6 +56,10 @@ std::string TakeErrorDetail();
 bool SetErrorCheck(bool on);
 bool SetExceptionMode(bool on);
 [[noreturn]] void RaiseEngineError(const std::string& text);
+
+// Text of OEM tables: code page 437 <-> Windows-1252, same length.
+inline std::string AnsiToOemStr(std::string_view s) { return os::ansiToOem(s); }
+inline std::string OemToAnsiStr(std::string_view s) { return os::oemToAnsi(s); }
 
 // The halt box. The programs install a modal message box; the default writes to stderr.
 // After it returns the process ends with the error number (255 when it is not 1..255).

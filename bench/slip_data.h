@@ -1,0 +1,32 @@
+#pragma once
+// Generated slip records of realistic shape, the same for the engine and for SQLite.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/storage/work_area.h"
+
+namespace bench {
+
+struct Slip {
+  std::string client;   // 40 characters, upper case
+  std::int32_t number;
+  std::string activity;
+  std::int32_t rateSource;
+  std::string date;     // "YYYYMMDD"
+  std::string timeBegin, timeEnd;
+  double hours, rate, total;
+  std::string employee;
+  std::int32_t status;
+  std::string project;
+  std::int32_t invoice;
+};
+
+// Deterministic: slip n is always the same.
+Slip makeSlip(std::int32_t n);
+
+// The slip table's fields in engine terms, and the SQL of the same table.
+const std::vector<qn::TFieldDef>& slipFields();
+const char* slipTableSql();
+
+}  // namespace bench

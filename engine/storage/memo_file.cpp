@@ -1,0 +1,317 @@
+#include "engine/storage/memo_file.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "engine/storage/dbf.h"
+#include "engine/storage/memo_free_chain.h"
+#include "engine/storage/runtime.h"
+#include "platform/os/paths.h"
+
+namespace qn {
+namespace {
+
+constexpr std::uint16_t kInvalidMemoAddress = 1003;
+constexpr std::uint16_t kDiskFull = 1004;
+constexpr std::uint16_t kMemoAlreadyOpen = 1007;
+constexpr std::uint16_t kCannotLock = 1017;
+constexpr std::uint16_t kCannotUnlock = 1018;
+constexpr std::uint16_t kNoMemoFile = 1019;
+constexpr std::uint16_t kInsufficientMemory = 217;
+
+// The memo lock: one byte of the memo file itself, a few tries a short pause apart.
+constexpr std::uint64_t kMemoLockOffset = 10;
+constexpr int kLockAttempts = 11;
+constexpr auto kLockPause = std::chrono::milliseconds(20);
+
+// The smallest block sizes a header may give: room for a block header or free run.
+constexpr std::uint16_t kMinDbt4BlockSize = memo::kBlockHeaderSize;
+
+std::uint16_t headerBlockSize(TMemoDescriptor& memo) {
+  std::array<std::uint8_t, memo::kDbt4HeaderSize> bytes{};
+  const std::size_t need = memo.format == memo::Format::DBase4 ? memo::kDbt4HeaderSize : memo::kFptReadSize;
+  std::size_t got = 0;
+  if (memo.file.readAt(0, std::span(bytes).first(need), got) != 0 || got < need) return 0;
+  if (memo.format == memo::Format::DBase4) {
+    const auto size = memo::Dbt4Header::Decode(bytes).blockSize;
+    return size < kMinDbt4BlockSize ? 0 : size;
+  }
+  return memo::FptHeader::Decode(std::span(bytes).first<memo::kFptReadSize>()).blockSize;
+}
+
+std::uint64_t fileSize(const TMemoDescriptor& memo, int& error) {
+  std::uint64_t size = 0;
+  error = memo.file.size(size);
+  return size;
+}
+
+// The memo as stored: its block header or terminator around the text, which has been
+// through the area's write filter chunk by chunk.
+std::vector<std::uint8_t> memoImage(const TMemoDescriptor& memo, const TWorkArea& area,
+                                    std::span<const std::uint8_t> text) {
+  std::vector<std::uint8_t> image;
+  const auto length = static_cast<std::uint32_t>(text.size());
+  if (memo.format == memo::Format::DBase4) {
+    const auto header = memo::Dbt4BlockHeader{length + static_cast<std::uint32_t>(memo::kBlockHeaderSize)}.Encode();
+    image.assign(header.begin(), header.end());
+  } else if (memo.format == memo::Format::FoxPro) {
+    const auto header = memo::FptBlockHeader{memo::kFptTextType, length}.Encode();
+    image.assign(header.begin(), header.end());
+  }
+  const std::size_t textStart = image.size();
+  image.insert(image.end(), text.begin(), text.end());
+  if (area.writeFilter)
+    for (std::size_t at = textStart; at < image.size(); at += kFilterChunk)
+      area.writeFilter(image.data() + at, std::min(kFilterChunk, image.size() - at));
+  if (memo.format == memo::Format::DBase3) image.insert(image.end(), 2, memo::kMemoEnd);
+  return image;
+}
+
+}  // namespace
+
+std::uint32_t TMemoDescriptor::firstBlock() const {
+  switch (format) {
+    case memo::Format::DBase3: return 1;
+    case memo::Format::DBase4: return static_cast<std::uint32_t>(memo::BlocksFor(memo::kDbt4HeaderSize, blockSize));
+    case memo::Format::FoxPro: return static_cast<std::uint32_t>(memo::BlocksFor(memo::kFptHeaderSize, blockSize));
+  }
+  return 1;
+}
+
+void OpenMemofile(const std::string& dbfBaseName) {
+  TWorkArea* area = Area();
+  if (!area) {
+    NoDatabaseInUse("USE");
+    return;
+  }
+  auto memo = std::make_unique<TMemoDescriptor>();
+  memo->format = memo::FormatOfVersion(area->version());
+  memo->fileName = os::findExisting(dbfBaseName + "." + memo::ExtensionOf(memo->format)).string();
+  if (area->memo) {
+    SetError(kMemoAlreadyOpen, memo->fileName + " [USE]");
+    return;
+  }
+  memo->shared = NetworkOn && area->shared();
+  const int mode = OpenModeOverride != -1 ? OpenModeOverride
+                   : memo->shared         ? kOpenReadWriteDenyNone
+                                          : kOpenReadWriteExclusive;
+  if (int error = OpenWithMode(memo->file, memo->fileName, mode)) {
+    SetError(static_cast<std::uint16_t>(error), "Memo file not found: " + memo->fileName + " [USE]");
+    return;
+  }
+  if (memo->format != memo::Format::DBase3) memo->blockSize = headerBlockSize(*memo);
+  if (memo->blockSize == 0) {
+    SetError(kInvalidMemoAddress, memo->fileName + " has a damaged header [USE]");
+    return;
+  }
+  area->memo = std::move(memo);
+}
+
+void CloseMemofile() {
+  TWorkArea* area = Area();
+  if (!area || !area->memo) return;
+  auto& memo = static_cast<TMemoDescriptor&>(*area->memo);
+  const std::string name = memo.fileName;
+  const int error = memo.file.close();
+  area->memo.reset();
+  if (error) SetError(static_cast<std::uint16_t>(error), name + " [CloseMemofile]");
+}
+
+std::uint8_t GetMemoType() {
+  const TWorkArea* area = Area();
+  return area ? static_cast<std::uint8_t>(memo::FormatOfVersion(area->version())) : 0;
+}
+
+TMemoDescriptor* CurrentMemo(const std::string& routine) {
+  if (NoDatabaseInUse(routine)) return nullptr;
+  TWorkArea* area = Area();
+  auto* memo = dynamic_cast<TMemoDescriptor*>(area->memo.get());
+  if (!memo) SetError(kNoMemoFile, area->fileName + " No Memo Field [" + routine + "]");
+  return memo;
+}
+
+void MemoError(TMemoDescriptor& memo, std::uint16_t code, const std::string& detail) {
+  if (memo.locked) {
+    memo.file.unlock(kMemoLockOffset, 1);
+    memo.locked = false;
+  }
+  SetError(code, memo.fileName + detail);
+}
+
+std::string RecordContext(const std::string& routine) {
+  const TWorkArea* area = Area();
+  return " Record # " + std::to_string(area ? area->recNo : 0) + " [" + routine + "]";
+}
+
+bool LockMemo(TMemoDescriptor& memo, const std::string& routine) {
+  if (!memo.shared || memo.locked) return true;
+  for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
+    if (memo.file.lock(kMemoLockOffset, 1) == 0) return memo.locked = true;
+    if (attempt < kLockAttempts) std::this_thread::sleep_for(kLockPause * attempt);
+  }
+  MemoError(memo, kCannotLock, " [" + routine + "]");
+  return false;
+}
+
+void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
+  if (!memo.locked) return;
+  memo.locked = false;
+  if (memo.file.unlock(kMemoLockOffset, 1) != 0) MemoError(memo, kCannotUnlock, " [" + routine + "]");
+}
+
+std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& routine) {
+  if (!LockMemo(memo, routine)) return 0;
+  int error = 0;
+  const std::uint64_t size = fileSize(memo, error);
+  if (error) {
+    MemoError(memo, static_cast<std::uint16_t>(error), " [" + routine + "]");
+    return 0;
+  }
+  // A new dBase III file: its end mark at 512 gives way to the first memo.
+  if (memo.format == memo::Format::DBase3 && size == memo::kDbt3HeaderSize) return 1;
+  const std::uint64_t end = std::max<std::uint64_t>(memo::BlocksFor(size, memo.blockSize), memo.firstBlock());
+  if (end > INT32_MAX / 2) {
+    MemoError(memo, kInvalidMemoAddress, " [" + routine + "]");
+    return 0;
+  }
+  const std::vector<std::uint8_t> fill(end * memo.blockSize - size, 0);
+  if (!fill.empty() && memo.file.writeAt(size, fill) != 0) {
+    MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
+    return 0;
+  }
+  // A damaged free chain is found before anything is written.
+  memo::FreeChain chain(memo.format, memo.blockSize);
+  if (int chainError = chain.Load(memo.file, static_cast<std::uint32_t>(end))) {
+    MemoError(memo, static_cast<std::uint16_t>(chainError), " [" + routine + "]");
+    return 0;
+  }
+  return static_cast<std::uint32_t>(end);
+}
+
+std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<const std::uint8_t> text,
+                        bool reuseFree, const std::string& routine) {
+  const auto image = memoImage(memo, *Area(), text);
+  const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(image.size(), memo.blockSize));
+  memo::FreeChain chain(memo.format, memo.blockSize);
+  int error = chain.Load(memo.file, end);
+  std::uint32_t block = error || !reuseFree ? 0 : chain.Take(blocks);
+  if (block == 0) block = end;
+  if (!error) error = chain.Store(memo.file, std::max(end, block + blocks));
+  if (!error) error = memo.file.writeAt(std::uint64_t{block} * memo.blockSize, image);
+  if (error) {
+    MemoError(memo, static_cast<std::uint16_t>(error), RecordContext(routine));
+    return 0;
+  }
+  UnlockMemo(memo, routine);
+  FlushFile(memo.file);
+  return block;
+}
+
+bool FindMemo(TMemoDescriptor& memo, std::int32_t block, const std::string& context, MemoExtent& extent) {
+  extent = {};
+  const std::uint64_t number = memo::BlockOf(block);
+  if (number == 0) return true;
+  int error = 0;
+  const std::uint64_t size = fileSize(memo, error);
+  const std::uint64_t start = number * memo.blockSize;
+  if (!error && (number < memo.firstBlock() || start >= size)) error = kInvalidMemoAddress;
+  std::array<std::uint8_t, memo::kBlockHeaderSize> header{};
+  std::size_t got = 0;
+  if (!error) error = memo.file.readAt(start, header, got);
+  if (error) {
+    MemoError(memo, static_cast<std::uint16_t>(error), context);
+    return false;
+  }
+  const bool whole = got == header.size();
+  std::uint64_t length = 0;
+  if (memo.format == memo::Format::FoxPro) {
+    if (!whole) error = kInvalidMemoAddress;
+    length = memo::FptBlockHeader::Decode(header).length;
+    extent = {start + memo::kBlockHeaderSize, length};
+  } else if (auto dbt4 = whole ? memo::Dbt4BlockHeader::Decode(header) : std::nullopt) {
+    if (dbt4->totalLength < memo::kBlockHeaderSize) error = kInvalidMemoAddress;
+    extent = {start + memo::kBlockHeaderSize, dbt4->totalLength - std::uint64_t{memo::kBlockHeaderSize}};
+  } else {
+    // dBase III text: up to its end mark, or to the end of the file.
+    std::vector<std::uint8_t> piece(4096);
+    std::uint64_t at = start;
+    for (;;) {
+      if ((error = memo.file.readAt(at, piece, got)) != 0 || got == 0) break;
+      const auto end = std::find(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got), memo::kMemoEnd);
+      at += static_cast<std::uint64_t>(end - piece.begin());
+      if (end != piece.begin() + static_cast<std::ptrdiff_t>(got)) break;
+    }
+    extent = {start, at - start};
+  }
+  if (!error && extent.start + extent.length > size) error = kInvalidMemoAddress;
+  if (error) {
+    extent = {};
+    MemoError(memo, static_cast<std::uint16_t>(error), context);
+    return false;
+  }
+  return true;
+}
+
+int ReadMemoBytes(const TMemoDescriptor& memo, const TWorkArea& area, const MemoExtent& extent,
+                  std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
+  got = 0;
+  if (offset >= extent.length) return 0;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), extent.length - offset));
+  if (!area.readFilter) return memo.file.readAt(extent.start + offset, out.first(count), got);
+  // The filter sees whole chunks counted from the text's start.
+  std::array<std::uint8_t, kFilterChunk> chunk{};
+  for (std::uint64_t from = offset / kFilterChunk * kFilterChunk; got < count; from += kFilterChunk) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kFilterChunk, extent.length - from));
+    std::size_t read = 0;
+    if (int error = memo.file.readAt(extent.start + from, std::span(chunk).first(size), read)) return error;
+    area.readFilter(chunk.data(), read);
+    const std::size_t skip = static_cast<std::size_t>(offset + got - from);
+    if (read <= skip) break;
+    const std::size_t take = std::min(read - skip, count - got);
+    std::copy_n(chunk.begin() + static_cast<std::ptrdiff_t>(skip), take, out.begin() + static_cast<std::ptrdiff_t>(got));
+    got += take;
+  }
+  return 0;
+}
+
+std::int32_t WriteMemo(const std::string& text) {
+  TMemoDescriptor* memo = CurrentMemo("WriteMemo");
+  if (!memo) return 0;
+  ErrorCode = 0;
+  if (text.size() / 1024 >= os::diskFreeKB(memo->file.path())) {
+    MemoError(*memo, kDiskFull, RecordContext("WriteMemo"));
+    return 0;
+  }
+  const std::uint32_t end = LockMemoPadAndSeekEOF(*memo, "WriteMemo");
+  if (end == 0) return 0;
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  return static_cast<std::int32_t>(StoreMemo(*memo, end, bytes, true, "WriteMemo"));
+}
+
+void ReleaseMemo(std::int32_t block) {
+  TMemoDescriptor* memo = CurrentMemo("ReleaseMemo");
+  if (!memo || memo->format != memo::Format::DBase4 || block == 0) return;
+  ErrorCode = 0;
+  if (!LockMemo(*memo, "ReleaseMemo")) return;
+  const std::string context = RecordContext("ReleaseMemo");
+  MemoExtent extent;
+  if (!FindMemo(*memo, block, context, extent)) return;
+  int error = 0;
+  const std::uint64_t fileBlocks = memo::BlocksFor(fileSize(*memo, error), memo->blockSize);
+  const std::uint64_t first = memo::BlockOf(block);
+  const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(extent.start + extent.length, memo->blockSize) - first);
+  memo::FreeChain chain(memo->format, memo->blockSize);
+  if (!error) error = chain.Load(memo->file, static_cast<std::uint32_t>(fileBlocks));
+  if (!error && !chain.Release(static_cast<std::uint32_t>(first), blocks)) error = kInvalidMemoAddress;
+  if (!error) error = chain.Store(memo->file, static_cast<std::uint32_t>(fileBlocks));
+  if (error) {
+    MemoError(*memo, static_cast<std::uint16_t>(error), context);
+    return;
+  }
+  UnlockMemo(*memo, "ReleaseMemo");
+  FlushFile(memo->file);
+}
+
+}  // namespace qn

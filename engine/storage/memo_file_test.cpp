@@ -1,0 +1,194 @@
+#include "engine/storage/memo_file.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/storage/memo.h"
+#include "engine/storage/memo_free_chain.h"
+#include "engine/storage/memo_testing.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/runtime.h"
+
+namespace {
+
+using namespace qn;
+using memo_testing::createMemoTable;
+using memo_testing::readMemo;
+using memo_testing::writeMemo;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void patch(const std::string& path, std::uint64_t offset, const Bytes& bytes) {
+  os::File file;
+  ASSERT_EQ(file.open(path, os::Access::ReadWrite, os::Share::DenyNone), 0);
+  ASSERT_EQ(file.writeAt(offset, bytes), 0);
+}
+
+class MemoFileTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    AnsiTables = true;
+    StartMemo();
+  }
+  std::string use(memo::Format format) {
+    const std::string path = dir.file("notes.dbf");
+    createMemoTable(path, format);
+    USE(path);
+    EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+    return dir.file("notes." + memo::ExtensionOf(format));
+  }
+};
+
+TEST_F(MemoFileTest, FirstMemoOfEachFormatAsStored) {
+  {
+    const std::string dbt = use(memo::Format::DBase3);
+    EXPECT_EQ(writeMemo("Hello"), 1);
+    const Bytes bytes = fileBytes(dbt);
+    ASSERT_EQ(bytes.size(), 512u + 7);
+    EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.end()), (Bytes{'H', 'e', 'l', 'l', 'o', 0x1A, 0x1A}));
+    EXPECT_EQ(bytes[0], 2);  // next free block
+    EXPECT_EQ(writeMemo("World"), 2);
+    CloseArea();
+  }
+  {
+    const std::string dbt = use(memo::Format::DBase4);
+    EXPECT_EQ(writeMemo("Hello"), 1);
+    const Bytes bytes = fileBytes(dbt);
+    ASSERT_EQ(bytes.size(), 512u + 13);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 24, bytes.begin() + 512, [](auto b) { return b == 0; }));
+    EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.end()), (Bytes{0xFF, 0xFF, 8, 0, 13, 0, 0, 0, 'H', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[20], 0);
+    EXPECT_EQ(bytes[21], 2);  // the block size is left alone
+    CloseArea();
+  }
+  {
+    const std::string fpt = use(memo::Format::FoxPro);
+    EXPECT_EQ(writeMemo("Hello"), 1);
+    const Bytes bytes = fileBytes(fpt);
+    EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.end()), (Bytes{0, 0, 0, 1, 0, 0, 0, 5, 'H', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{0, 0, 0, 2, 0, 0, 2, 0}));
+  }
+}
+
+TEST_F(MemoFileTest, BadAddressesAndDamagedMemosAreError1003) {
+  const std::string dbt = use(memo::Format::DBase4);
+  const std::int32_t good = writeMemo("text");
+  ASSERT_EQ(good, 1);
+  ASSERT_EQ(writeMemo(std::string(600, 'x')), 2);
+  struct Case {
+    const char* what;
+    std::int32_t block;
+    Bytes header;  // written at block 2 first, when given
+  };
+  const Case cases[] = {
+      {"past the end", 9, {}},
+      {"far past the end", 2147483647, {}},
+      {"most negative", -2147483647 - 1, {}},
+      {"length below its header", 2, {0xFF, 0xFF, 8, 0, 7, 0, 0, 0}},
+      {"length past the end", 2, {0xFF, 0xFF, 8, 0, 0xFF, 0xFF, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    if (!c.header.empty()) patch(dbt, 1024, c.header);
+    ErrorCode = 0;
+    EXPECT_EQ(readMemo(c.block), "") << c.what;
+    EXPECT_EQ(ErrorCode, 1003) << c.what;
+    EXPECT_NE(ErrorDetail.find("notes.DBT Record # 0 [CreateBlobDescriptor]"), std::string::npos) << ErrorDetail;
+  }
+  ErrorCode = 0;
+  EXPECT_EQ(readMemo(0), "");
+  EXPECT_EQ(readMemo(-1), "text");
+  EXPECT_EQ(ErrorCode, 0);
+}
+
+TEST_F(MemoFileTest, UnreadableHeadersFailTheOpen) {
+  const std::string path = dir.file("notes.dbf");
+  createMemoTable(path, memo::Format::DBase4);
+  patch(dir.file("notes.DBT"), 20, {0, 0});  // block size 0
+  USE(path);
+  EXPECT_EQ(ErrorCode, 1003);
+  EXPECT_EQ(Area(), nullptr);
+  std::filesystem::resize_file(dir.file("notes.DBT"), 10);
+  USE(path);
+  EXPECT_EQ(ErrorCode, 1003);
+  std::filesystem::remove(dir.file("notes.DBT"));
+  USE(path);
+  EXPECT_EQ(ErrorCode, 2);
+}
+
+TEST_F(MemoFileTest, WritesLeaveTheStoredMemoAloneUntilItIsReleased) {
+  const std::string dbt = use(memo::Format::DBase4);
+  const std::int32_t old = writeMemo(std::string(1000, 'a'));  // blocks 1-2
+  const std::int32_t fresh = writeMemo("new text");
+  EXPECT_EQ(fresh, 3);
+  EXPECT_EQ(readMemo(old), std::string(1000, 'a'));
+  ReleaseMemo(old);
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  EXPECT_EQ(fileBytes(dbt)[0], 1);  // the header heads the free run
+  ReleaseMemo(old);                 // a second release would give the blocks out twice
+  EXPECT_EQ(ErrorCode, 1003);
+  ErrorCode = 0;
+  // A whole-memo write reuses the run; a streamed one goes to the end.
+  EXPECT_EQ(WriteMemo("reused"), 1);
+  EXPECT_EQ(readMemo(1), "reused");
+  EXPECT_EQ(writeMemo("at the end"), 4);
+  EXPECT_EQ(WriteMemo(std::string(600, 'b')), 5);  // the one block left is too short
+  ReleaseMemo(5);
+  ReleaseMemo(1);
+  EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+  EXPECT_EQ(readMemo(3), "new text");
+  EXPECT_EQ(readMemo(4), "at the end");
+  memo::FreeChain chain(memo::Format::DBase4, 512);
+  os::File file;
+  ASSERT_EQ(file.open(dbt, os::Access::ReadOnly, os::Share::DenyNone), 0);
+  ASSERT_EQ(chain.Load(file, 7), 0);
+  ASSERT_EQ(chain.runs().size(), 2u);
+  EXPECT_EQ(chain.runs()[0].block, 1u);
+  EXPECT_EQ(chain.runs()[0].blocks, 2u);
+  EXPECT_EQ(chain.runs()[1].block, 5u);
+  EXPECT_EQ(chain.runs()[1].blocks, 2u);
+}
+
+TEST_F(MemoFileTest, ADamagedFreeChainStopsWritesWithAnError) {
+  const std::string dbt = use(memo::Format::DBase4);
+  ASSERT_EQ(writeMemo("one"), 1);
+  ASSERT_EQ(writeMemo("two"), 2);
+  patch(dbt, 0, {1, 0, 0, 0});  // the header points at a memo as if it were a free run
+  EXPECT_EQ(writeMemo("three"), 0);
+  EXPECT_EQ(ErrorCode, 1003);
+  EXPECT_EQ(readMemo(2), "two");
+}
+
+TEST_F(MemoFileTest, CommandsNeedATableWithAMemoFile) {
+  EXPECT_EQ(WriteMemo("x"), 0);
+  EXPECT_EQ(ErrorCode, 215);
+  testing_support::createTable(dir.file("plain.dbf"), {{"NAME", 'C', 10, 0, 0}});
+  USE(dir.file("plain.dbf"));
+  EXPECT_EQ(CreateBlobDescriptor(false, 1, BlobMode::Read), 0);
+  EXPECT_EQ(ErrorCode, 1019);
+  EXPECT_NE(ErrorDetail.find("No Memo Field [CreateBlobDescriptor]"), std::string::npos);
+}
+
+TEST_F(MemoFileTest, TheMemoLockShutsOutOtherWriters) {
+  use(memo::Format::DBase3);
+  auto* memo = static_cast<TMemoDescriptor*>(Area()->memo.get());
+  os::File other;
+  ASSERT_EQ(other.open(memo->fileName, os::Access::ReadWrite, os::Share::DenyNone), 0);
+  ASSERT_EQ(other.lock(10, 1), 0);
+  EXPECT_EQ(CreateBlobDescriptor(false, 0, BlobMode::Write), 0);
+  EXPECT_EQ(ErrorCode, 1017);
+  ASSERT_EQ(other.unlock(10, 1), 0);
+  ErrorCode = 0;
+  const std::int32_t block = CreateBlobDescriptor(false, 0, BlobMode::Write);
+  EXPECT_EQ(block, 1);
+  EXPECT_NE(other.lock(10, 1), 0);  // held until the write ends
+  DestroyBlobDescriptor();
+  EXPECT_EQ(other.lock(10, 1), 0);
+}
+
+}  // namespace

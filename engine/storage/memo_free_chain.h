@@ -1,0 +1,53 @@
+#pragma once
+// The chain of free runs in a dBase IV memo file, and the next-free word of every format.
+//
+// The header's first word heads the chain; the first 8 bytes of each run hold the next run's
+// block and the run's length in blocks. Runs are kept in block order without overlap, and
+// the chain ends at a block number at or past the file's end, which is also where the next
+// memo at the end of the file goes. The other formats have no chain: their header word is
+// only the end. A caller loads the chain under the memo lock, changes it and stores it back
+// before releasing the lock.
+#include <cstdint>
+#include <vector>
+
+#include "engine/storage/memo_format.h"
+#include "platform/os/file.h"
+
+namespace qn::memo {
+
+class FreeChain {
+ public:
+  FreeChain(Format format, std::uint16_t blockSize) : format_(format), blockSize_(blockSize) {}
+
+  // At most this many runs are kept; runs past them are dropped from the chain.
+  static constexpr std::size_t kMaxRuns = 100;
+
+  // Reads the chain of a file of `fileBlocks` blocks. Answers 0, 1003 when the chain leaves
+  // block order, overlaps itself or points into the header or past the file's end, or the
+  // read error.
+  int Load(const os::File& file, std::uint32_t fileBlocks);
+  // Takes `blocks` blocks from the first run that holds them and answers the first of them,
+  // or 0 when no run is long enough.
+  std::uint32_t Take(std::uint32_t blocks);
+  // Adds a run of free blocks; false when it overlaps a free run or the header, or lies past
+  // the end. Neighbouring runs are merged.
+  bool Release(std::uint32_t block, std::uint32_t blocks);
+  // Writes the header word and every run's link, the last pointing at `end` (the file's
+  // length in blocks after the caller's write). Answers 0 or a write error.
+  int Store(os::File& file, std::uint32_t end) const;
+
+  struct Run {
+    std::uint32_t block = 0;
+    std::uint32_t blocks = 0;
+  };
+  const std::vector<Run>& runs() const { return runs_; }
+
+ private:
+  Format format_;
+  std::uint16_t blockSize_;
+  std::vector<Run> runs_;
+  std::uint32_t fileBlocks_ = 0;
+  std::uint32_t firstBlock_ = 1;
+};
+
+}  // namespace qn::memo
