@@ -127,7 +127,7 @@ void TQnCDataSet::SetRealField(const std::string& name, double value) {
 void TQnCDataSet::appendWith(const char* method, bool clear) {
   SelectArea(method);
   if (clear) qn::ClearRecord();
-  Append();
+  qn::Append();
   MarkChanged();
   SyncWithArea();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/dataset/blob_stream.h"
 #include "engine/dataset/date_field.h"
 #include "engine/dataset/field_lines.h"
 #include "engine/dataset/utilities.h"
@@ -59,14 +60,11 @@ std::size_t slotSize(char type, int decimals, int width) {
   }
 }
 
-// A double rounded to the decimals, the way its text with those decimals reads back.
+// A double rounded to the decimals as a number field stores it.
 double roundedTo(double v, int decimals) {
-  if (!std::isfinite(v)) return v;
-  char text[400];
-  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) return v;
+  const std::string text = AllTrim(NumberFieldText(v, 255, static_cast<std::uint8_t>(decimals)));
   double back = v;
-  std::from_chars(text, r.ptr, back);
+  std::from_chars(text.data(), text.data() + text.size(), back);
   return back;
 }
 
@@ -75,7 +73,7 @@ double roundedTo(double v, int decimals) {
 // The field map.
 
 TDbfFieldProps::TDbfFieldProps() : record_(Area()->typed) {
-  for (int n = 1; n <= FieldCount(); ++n) {
+  for (int n = 1; n <= qn::FieldCount(); ++n) {
     const TFieldDesc& f = Area()->fields[static_cast<std::size_t>(n - 1)];
     fields_.push_back({f.name, f.type, static_cast<std::uint16_t>(qn::FieldLen(n)), f.decimals,
                        static_cast<std::uint16_t>(FieldAddress(n) - record_)});
@@ -387,7 +385,7 @@ void TQnDataSet::s_Skip(std::int32_t n) {
 
 void TQnDataSet::s_Go(std::int32_t n) {
   SelectArea("s_Go");
-  if (RecCount() == 0 || (n == RecNo() && !cursorUpdating_)) return;
+  if (RecCount() == 0 || (n == qn::RecNo() && !cursorUpdating_)) return;
   {
     SuspendAfterMove suspended(cursorUpdating_);
     GO(n);
@@ -574,6 +572,10 @@ void TQnDataSet::InternalPost() {
 
 void TQnDataSet::Post() {
   if (editingState(State())) data::DataSet::Post();
+}
+
+std::unique_ptr<data::BlobStream> TQnDataSet::CreateBlobStream(data::Field& field, data::BlobStreamMode mode) {
+  return std::make_unique<TQnBlobStream>(*this, field, mode, TableLanguage == TQnTableLanguage::tlOem);
 }
 
 void TQnDataSet::DoBeforeCancel() {

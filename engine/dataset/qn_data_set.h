@@ -109,8 +109,10 @@ class TQnDataSet : public data::DataSet {
   bool BookmarkValid(const data::Bookmark& bookmark) override;
   int CompareBookmarks(const data::Bookmark& a, const data::Bookmark& b) override;
   void Post() override;
+  std::unique_ptr<data::BlobStream> CreateBlobStream(data::Field& field, data::BlobStreamMode mode) override;
 
  protected:
+  friend class TQnBlobStream;
   // Selects the area and sets the engine switches; on a closed dataset raises EQuenError.
   virtual void SelectArea(const std::string& methodName);
   virtual void DoBeforeRestore();
