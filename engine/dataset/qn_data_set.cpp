@@ -276,7 +276,7 @@ void TQnDataSet::BufferToRecord(RecordBuffer buffer, int fieldNo) {
   *fieldMap_->FieldBuffer(0) = buffer[0];
   for (int n = fieldNo < 0 ? 1 : fieldNo; n >= 1 && n <= fieldMap_->FieldCount(); ++n) {
     if (offsets_[static_cast<std::size_t>(n)] != 0) {
-      const std::uint8_t* from = slot(buffer, n);
+      std::uint8_t* from = slot(buffer, n);
       std::uint8_t* to = fieldMap_->FieldBuffer(n);
       const int width = fieldMap_->FieldLen(n), decimals = fieldMap_->FieldDec(n);
       switch (fieldMap_->FieldType(n)) {
@@ -289,10 +289,12 @@ void TQnDataSet::BufferToRecord(RecordBuffer buffer, int fieldNo) {
           std::string text = BlankDate(DateStyle);
           if (date != 0) {
             std::string shown = RTrim(data::DateToStr(date)).substr(0, 10);
-            if (ValidDate(shown))
+            if (ValidDate(shown)) {
               text = shown;
-            else
+            } else {
               ShowWarningFmt(kInvalidDate, {});
+              SetSlotDouble(from, 0);  // the buffer shows what is stored
+            }
           }
           SetSlotString(to, text, 10);
           break;

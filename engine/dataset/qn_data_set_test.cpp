@@ -70,6 +70,8 @@ TEST_F(QnDataSetTest, FieldRoundTripsReadBackByDbfread) {
       {"D blank text", set("WHEN", "  /  /    "), "''|None|0.0|0|False|None", "||0|0|False|"},
       {"D invalid", [](TableDataSet& ds) { ds.SetDField("WHEN", "02/30/2026"); }, "''|None|0.0|0|False|None",
        "||0|0|False|"},
+      {"D beyond the calendar", [](TableDataSet& ds) { ds.FieldByName("WHEN").SetAsDateTime(1e9); },
+       "''|None|0.0|0|False|None", "||0|0|False|"},
       {"N rounded", set("AMOUNT", 12.3456), "''|None|12.35|0|False|None", "||12.35|0|False|"},
       {"N negative", set("AMOUNT", -0.125), "''|None|-0.13|0|False|None", "||-0.13|0|False|"},
       {"N integer", set("QTY", -42), "''|None|0.0|-42|False|None", "||0|-42|False|"},
@@ -89,6 +91,7 @@ TEST_F(QnDataSetTest, FieldRoundTripsReadBackByDbfread) {
       EXPECT_EQ(ErrorCode, 0) << c.what << ": " << ErrorDetail;
     }
   }
+  EXPECT_EQ(status.warnings, std::vector<std::string>{"        Invalid date       "});
   std::string expected;
   for (const Case& c : cases) expected += std::string(c.dbfread) + "\n";
   EXPECT_EQ(dbfread(path), expected);
@@ -173,6 +176,71 @@ TEST_F(QnDataSetTest, DeleteAndRestoreThroughTheDataset) {
   EXPECT_EQ(events, (std::vector<std::string>{"before", "after"}));
   ds.HideDeletedRecs = true;
   EXPECT_EQ(walk(ds), "abc|cba");
+}
+
+TEST_F(QnDataSetTest, CalculatedFieldsAndDeferredSynchronisation) {
+  const std::string path = table("calc", {{"NAME", 'C', 1, 0}, {"QTY", 'N', 3, 0}}, {{"a", "1"}, {"b", "2"}});
+  TableDataSet ds("calc");
+  ds.SetDbfFileName(path);
+  auto& twice = ds.AddField(std::make_unique<data::IntegerField>("TWICE"));
+  twice.SetKind(data::FieldKind::Calculated);
+  ds.OnCalcFields = [](data::DataSet& d) { d.FieldByName("TWICE").SetAsInteger(2 * d.FieldByName("QTY").AsInteger()); };
+  ds.Open();
+  EXPECT_EQ(twice.AsInteger(), 2);
+  ds.Next();
+  EXPECT_EQ(twice.AsInteger(), 4);
+  ds.OnCalcFields = [](data::DataSet& d) { d.FieldByName("QTY").SetAsInteger(0); };
+  EXPECT_THROW(ds.Prior(), data::DatabaseError);  // data fields are not written while calculating
+  ds.OnCalcFields = nullptr;
+
+  // Moved straight through the engine while controls are off: the buffers follow when
+  // they come back.
+  ds.DisableControls();
+  Select(ds.AreaNumber());
+  GO(1);
+  ds.SyncWithArea();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "a");  // the record is copied at once
+  ds.EnableControls();
+  EXPECT_EQ(ds.RecNo(), 1);
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "b");
+}
+
+TEST_F(QnDataSetTest, AWhileRangeBoundsTheWalksAndBringsAnOutsiderBack) {
+  const std::string path = table("range", {{"NAME", 'C', 1, 0}}, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}});
+  TableDataSet ds("range");
+  ds.SetDbfFileName(path);
+  ds.Open();
+  WorkAreas[ds.AreaNumber()]->whileFunc = [] { return FieldAsText(1) >= "b" && FieldAsText(1) <= "d"; };
+  // Each walk starts inside the range: one that ran off it stands on the record that failed
+  // the condition, and the range is then empty until the dataset is put back into it.
+  const auto walkInside = [&] {
+    std::string out;
+    for (const bool forward : {true, false}) {
+      Select(ds.AreaNumber());
+      GO(3);
+      ds.SyncWithArea();
+      if (forward)
+        for (ds.First(); !ds.Eof(); ds.Next()) out += ds.FieldByName("NAME").AsString() + "|";
+      else
+        for (ds.Last(); !ds.Bof(); ds.Prior()) out += ds.FieldByName("NAME").AsString();
+    }
+    return out;
+  };
+  EXPECT_EQ(walkInside(), "b|c|d|dcb");
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("z");
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 6);
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "b");  // back on the last record it stood on inside
+  Select(ds.AreaNumber());
+  GO(4);
+  ds.SyncWithArea();
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("y");
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "c");  // the record before it is still inside
+  EXPECT_EQ(walkInside(), "b|c|cb");
 }
 
 TEST_F(QnDataSetTest, EmptyTable) {

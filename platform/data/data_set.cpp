@@ -565,11 +565,11 @@ void DataSet::DisableControls() {
 
 void DataSet::EnableControls() {
   if (disableCount_ == 0 || --disableCount_ > 0) return;
-  if (stateWhenDisabled_ != state_) notifyLinks(data::DataEvent::UpdateState, nullptr);
+  if (stateWhenDisabled_ != state_) DataEvent(data::DataEvent::UpdateState);
   if (changedWhileDisabled_ && (stateWhenDisabled_ == DataSetState::Inactive) != (state_ == DataSetState::Inactive))
-    notifyLinks(data::DataEvent::ActiveChange, nullptr);
+    DataEvent(data::DataEvent::ActiveChange);
   else if (state_ != DataSetState::Inactive)
-    notifyLinks(changedWhileDisabled_ ? data::DataEvent::LayoutChange : data::DataEvent::DataSetChange, nullptr);
+    DataEvent(changedWhileDisabled_ ? data::DataEvent::LayoutChange : data::DataEvent::DataSetChange);
 }
 
 bool DataSet::Locate(const std::string&, const std::vector<std::string>&, LocateOptions) { return false; }
