@@ -514,7 +514,6 @@ std::int32_t TQnDataSet::bufferRecNo(RecordBuffer buffer) const {
 GetResult TQnDataSet::GetRecord(RecordBuffer buffer, GetMode mode, bool) {
   SelectArea("GetRecord");
   const auto hidden = [&] { return buffer[0] != 0 && HideDeletedRecs; };
-  GetResult result = GetResult::OK;
   if (mode == GetMode::Current) {
     if (s_IsEmpty() || (s_dEOF() && s_dBOF())) return GetResult::Error;
     s_Skip(s_dEOF() ? -1 : 0);
@@ -542,7 +541,7 @@ GetResult TQnDataSet::GetRecord(RecordBuffer buffer, GetMode mode, bool) {
   SetSlotInt(buffer + recNoOffset_, number);
   SetBookmarkFlag(buffer, BookmarkFlag::Current);
   SetSlotInt(buffer + recNoOffset_ + 8, number);
-  return result;
+  return GetResult::OK;
 }
 
 void TQnDataSet::InternalFirst() {

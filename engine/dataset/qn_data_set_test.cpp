@@ -255,6 +255,8 @@ TEST_F(QnDataSetTest, EmptyTable) {
   EXPECT_TRUE(ds.Eof());
   EXPECT_EQ(ds.FieldByName("NAME").AsString(), "");
   EXPECT_TRUE(ds.FieldByName("WHEN").IsNull());
+  EXPECT_EQ(ds.FieldByName("WHEN").EditMask, "99/99/9999;1; ");
+  EXPECT_EQ(dynamic_cast<data::FloatField&>(ds.FieldByName("AMOUNT")).Precision, 8);
   ds.Post();  // nothing to post in browse state
   EXPECT_EQ(ds.State(), data::DataSetState::Browse);
   EXPECT_TRUE(ds.IsBof() && ds.IsEof());
