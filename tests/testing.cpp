@@ -80,9 +80,10 @@ std::string getField(int field) {
     case 'D': return qn::SlotString(slot);
     case 'L': return slot[0] ? "T" : "F";
     default: {
-      char buffer[64];
-      const double value = qn::FieldDec(field) > 0 ? qn::SlotDouble(slot) : qn::SlotInt(slot);
-      return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+      if (qn::FieldDec(field) == 0) return std::to_string(qn::SlotInt(slot));
+      char buffer[400];
+      return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, qn::SlotDouble(slot),
+                                               std::chars_format::fixed).ptr);
     }
   }
 }

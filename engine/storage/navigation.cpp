@@ -185,6 +185,7 @@ void SKIP(std::int32_t n) {
         if (RecordVisible()) last = area.recNo;
         if (ordered) {
           const std::int32_t prior = IndexHooks.PriorKey();
+          if (ErrorCode != 0) return;  // the index failed: keep its error
           atEnd = prior == cur;
           cur = prior;
         } else if (cur <= 1) {
@@ -197,6 +198,7 @@ void SKIP(std::int32_t n) {
       } else {
         if (ordered) {
           const std::int32_t next = IndexHooks.NextKey();
+          if (ErrorCode != 0) return;
           atEnd = next == cur;
           cur = next;
         } else {
@@ -255,6 +257,7 @@ void goEnd(bool top) {
     ReadBracket bracket(ordered);
     std::int32_t r = top ? 1 : area.recordCount;
     if (ordered) r = top ? IndexHooks.TopKey() : IndexHooks.BottomKey();
+    if (ErrorCode != 0) return;  // the index failed: keep its error
     if (r == area.recordCount + 1) {
       GoEOFRecord();
     } else {
@@ -265,6 +268,7 @@ void goEnd(bool top) {
           r = top ? IndexHooks.NextKey() : IndexHooks.PriorKey();
         else
           r += top ? 1 : -1;
+        if (ErrorCode != 0) return;
         const bool keyEnd = top && IndexHooks.KeyEof && IndexHooks.KeyEof();
         if (r < 1 || r > area.recordCount || (ordered && (r == before || keyEnd))) {
           GoEOFRecord();

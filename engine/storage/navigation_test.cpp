@@ -37,6 +37,27 @@ class NavigationTest : public testing_support::EngineTest {
   std::string here() { return Area()->recNo > Area()->recordCount ? "EOF" : getField(1); }
 };
 
+// An index that fails while answering a move keeps its error; the move loads no record.
+TEST_F(NavigationTest, AFailingIndexHookKeepsItsError) {
+  open(3);
+  IndexLinked = true;
+  IndexHooks.Active = [] { return true; };
+  auto fail = []() -> std::int32_t {
+    ErrorCode = 222;
+    return 0;
+  };
+  IndexHooks.TopKey = fail;
+  IndexHooks.BottomKey = fail;
+  IndexHooks.NextKey = fail;
+  IndexHooks.PriorKey = fail;
+  for (void (*move)() : {+[] { GoTop(); }, +[] { GoBottom(); }, +[] { SKIP(1); }, +[] { SKIP(-1); }}) {
+    GO(2);
+    move();
+    EXPECT_EQ(ErrorCode, 222);
+  }
+  ResetHooks();
+}
+
 TEST_F(NavigationTest, SkipPastTheEndAndBeforeTheStart) {
   open(3);
   GO(3);

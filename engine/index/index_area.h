@@ -1,0 +1,69 @@
+#pragma once
+// The index layer's private state of one work area (its LayerState) and the helpers the
+// navigation, maintenance and build files share. Not for callers outside engine/index.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/index/mdx_file.h"
+#include "engine/index/mdx_tree.h"
+#include "engine/index/semaphore.h"
+#include "engine/index/tag_key.h"
+#include "engine/storage/work_area.h"
+
+namespace qn::mdx {
+
+// One open tag: its header copy, key maker and position.
+struct TagInfo {
+  int number = 0;  // entry index in the tag table
+  std::string name;
+  std::uint32_t headerBlock = 0;
+  TagHeader header;
+  bool headerChanged = false;
+  TagKey key;
+  Path path;  // the position; empty when none
+  bool bof = true;
+  bool eof = true;
+  std::string current;  // the current record's key
+  // Remembered before a replace: the old key and whether the record belonged to the tag.
+  std::string oldKey;
+  bool oldMember = false;
+
+  std::string where(const MdxFile& file) const { return file.path().string() + " [tag: " + name + "]"; }
+  TagTree tree(MdxFile& file) {
+    return TagTree(file, header, [this](const std::string& a, const std::string& b) { return key.compare(a, b); },
+                   where(file));
+  }
+};
+
+struct IndexState : LayerState {
+  MdxFile file;
+  std::vector<std::unique_ptr<TagInfo>> tags;  // in entry order
+  TagInfo* order = nullptr;                    // the controlling tag; nullptr in natural order
+  std::optional<Semaphore> semaphore;          // while logged in (shared tables)
+  int readBrackets = 0;
+  int writeBrackets = 0;
+};
+
+// The current area's state, or nullptr when it has no open index.
+IndexState* State();
+// "Index not open" (221) unless the current area has an open index.
+IndexState& RequireState(const std::string& routine);
+
+// Tags in the order key maintenance visits them: the controlling tag first.
+std::vector<TagInfo*> TagsInSlotOrder(IndexState& state);
+
+// Re-reads every tag header when another process changed the index; true when it did.
+bool RefreshAfterOthers(IndexState& state);
+// Writes changed tag headers and the file header.
+void WriteAnchors(IndexState& state);
+
+// Positions the tag on the current record (SyncIndex); a record outside the table or
+// outside the FOR condition leaves the tag at end of file.
+void SyncTag(IndexState& state, TagInfo& tag);
+// Builds every tag's key for the current record; with `remember` also the old key and the
+// membership that a replace compares afterwards (StoreKeys).
+void StoreKeys(IndexState& state, bool remember);
+
+}  // namespace qn::mdx

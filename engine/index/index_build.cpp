@@ -1,0 +1,275 @@
+#include "engine/index/index_build.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/index/expr_compiler.h"
+#include "engine/index/expr_eval.h"
+#include "engine/index/index_area.h"
+#include "engine/index/index_error.h"
+#include "engine/index/index_sort.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/dbf.h"
+#include "engine/storage/file_names.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "platform/os/paths.h"
+
+namespace qn {
+
+using namespace mdx;
+
+namespace {
+
+constexpr std::size_t kReadBlockBytes = 32756;
+const std::string kAddTag = " [AddIndexTag()]";
+
+std::function<void()> ProgressRoutine;
+int ProgressSteps = 0;
+
+// Calls the progress routine `steps` times spread over `total` units of work.
+class Progress {
+ public:
+  explicit Progress(std::int64_t total)
+      : every_(ProgressSteps > 0 ? std::max<std::int64_t>(2, 2 * (total / ProgressSteps)) : 0) {}
+  ~Progress() {
+    while (ProgressRoutine && calls_ < ProgressSteps) call();
+  }
+  void tick() {
+    if (every_ > 0 && ++done_ % every_ == 0 && calls_ < ProgressSteps) call();
+  }
+
+ private:
+  void call() {
+    ++calls_;
+    if (ProgressRoutine) ProgressRoutine();
+  }
+  std::int64_t every_;
+  std::int64_t done_ = 0;
+  int calls_ = 0;
+};
+
+// Field reads of the build see the raw record that the build loads, not the typed one.
+class RawFieldReads {
+ public:
+  RawFieldReads() { ExprFieldSource = FieldSource::Raw; }
+  ~RawFieldReads() { ExprFieldSource = FieldSource::Typed; }
+  RawFieldReads(const RawFieldReads&) = delete;
+  RawFieldReads& operator=(const RawFieldReads&) = delete;
+};
+
+// The bytes a tree of `count` keys may need: the sort file, a node per level and the header.
+std::uint64_t neededBytes(const KeyLayout& layout, std::int64_t count) {
+  std::uint64_t needed = static_cast<std::uint64_t>(layout.keyLength + 4) * static_cast<std::uint64_t>(count) + 1024;
+  std::int64_t perLevel = count;
+  for (int level = 0; perLevel > 0; ++level) {
+    needed += static_cast<std::uint64_t>(perLevel) * 1024;
+    perLevel /= layout.keysPerNode;
+  }
+  return needed;
+}
+
+// Reads every record of the table in large blocks and hands each (as the current raw
+// record, numbered) to `visit`.
+template <typename F>
+void eachRecord(TWorkArea& area, F visit) {
+  const std::size_t perBlock = std::max<std::size_t>(1, kReadBlockBytes / area.recordLength);
+  std::vector<std::uint8_t> block(perBlock * area.recordLength);
+  for (std::int32_t first = 1; first <= area.recordCount; first += static_cast<std::int32_t>(perBlock)) {
+    const std::size_t count = std::min<std::size_t>(perBlock, static_cast<std::size_t>(area.recordCount - first + 1));
+    const std::size_t bytes = count * area.recordLength;
+    std::size_t got = 0;
+    const std::uint64_t offset = area.headerLength + static_cast<std::uint64_t>(first - 1) * area.recordLength;
+    const int rc = area.file.readAt(offset, std::span<std::uint8_t>(block.data(), bytes), got);
+    if (rc != 0 || got != bytes)
+      IndexError(static_cast<std::uint16_t>(rc != 0 ? rc : 30), "Error reading " + area.fileName + " [MakeIndex]");
+    TranslateRecord(false, area.oem, area.readFilter, bytes, area.recordLength, block.data());
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(area.raw, block.data() + i * area.recordLength, area.recordLength);
+      area.recNo = first + static_cast<std::int32_t>(i);
+      visit(area.recNo);
+    }
+  }
+}
+
+// Builds one tag at the end of `file` and enters it in the tag table.
+void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
+  const std::string name = Upper(AllTrim(def.name)).substr(0, kMaxNameLength);
+  const std::string forExpr = RTrim(def.forExpr);
+  if (!forExpr.empty()) {
+    if (const int code = CheckCondition(forExpr); code != 0)
+      IndexError(static_cast<std::uint16_t>(code), "Invalid FOR expression for " + name + kAddTag);
+  }
+  if (RTrim(def.keyExpr).size() > kMaxExprLength)
+    IndexError(300, "Key expression of " + name + " longer than 220 characters" + kAddTag);
+  if (FindTagEntry(file.header, name) == 0 && file.header.tagsInUse >= kMaxTags)
+    IndexError(220, "An index file holds at most 47 tags: cannot add " + name + kAddTag);
+  TagKey key = TagKey::Compile(RTrim(def.keyExpr), forExpr, def.descending, 0, "Tag " + name + kAddTag);
+  if (key.length() < 1 || key.length() > kMaxKeyLength)
+    IndexError(266, "Incorrect key length: Must be 1 to 100." + kAddTag);
+  TagHeader tag;
+  tag.layout = LayoutFor(key.type(), key.length());
+  tag.descending = def.descending;
+  tag.unique = def.unique;
+  tag.keyExpr = RTrim(def.keyExpr);
+  tag.hasFor = !forExpr.empty();
+  tag.forExpr = forExpr;
+
+  RefreshRecCount();
+  const std::uint64_t freeKB = os::diskFreeKB(file.path().parent_path());
+  const std::uint64_t needed = neededBytes(tag.layout, area.recordCount);
+  if (freeKB < needed / 1024)
+    IndexError(227, "Available disk space: " + std::to_string(freeKB) + " KBytes;" + "needed: " +
+                        std::to_string(needed / 1024) + " KBytes [MakeIndex]");
+
+  const std::string where = file.path().string() + " [tag: " + name + "]";
+  KeySorter sorter(tag.layout.keyLength, [&key](const std::string& a, const std::string& b) { return key.compare(a, b); });
+  {
+    Progress progress(2 * std::int64_t{area.recordCount});
+    RawFieldReads raw;
+    eachRecord(area, [&](std::int32_t n) {
+      progress.tick();
+      if (!key.matches()) return;
+      tag.forMatched = true;
+      sorter.add(key.make(where), static_cast<std::uint32_t>(n));
+    });
+    TreeWriter writer(file, tag.layout, where);
+    std::string previous;
+    bool first = true;
+    sorter.drain([&](const std::string& k, std::uint32_t record) {
+      progress.tick();
+      // A unique tag keeps the lowest record of each key.
+      if (tag.unique && !first && key.compare(k, previous) == 0) return;
+      writer.add(k, record);
+      previous = k;
+      first = false;
+    });
+    tag.root = writer.finish();
+  }
+  Page page{};
+  const auto bytes = EncodeTagHeader(tag);
+  std::copy(bytes.begin(), bytes.end(), page.begin());
+  const std::uint32_t headerBlock = file.appendPage(page, where);
+  AddTagEntry(file.header, name, headerBlock, tag.layout.keyType);
+  file.headerChanged = true;
+}
+
+// Goes back to the record that was current before a build.
+void restoreRecord(TWorkArea& area, std::int32_t record) {
+  if (record >= 1 && record <= area.recordCount) {
+    Dbf4RawGo(record);
+  } else {
+    ClearRecord();
+    area.recNo = area.recordCount + 1;
+  }
+  AfterMove();
+}
+
+// Runs a build with the table held exclusively, then shares it again.
+template <typename F>
+bool exclusively(const std::string& routine, F body) {
+  TWorkArea& area = *Area();
+  const bool reopen = area.shared();
+  if (reopen && ReopenDbf(true) != 0) {
+    SetError(225, area.fileName + " " + routine);
+    return false;
+  }
+  const std::int32_t record = area.recNo;
+  bool ok = true;
+  try {
+    body();
+  } catch (const EQuenError&) {
+    ok = false;
+  }
+  const std::uint16_t code = ErrorCode;
+  const std::string detail = ErrorDetail;
+  restoreRecord(area, record);
+  if (reopen) {
+    const int rc = ReopenDbf(false);
+    if (rc != 0 && code == 0) {
+      SetError(static_cast<std::uint16_t>(rc), "Cannot_Reopen_Database_Sharable " + routine);
+      return false;
+    }
+  }
+  if (code != 0) ErrorCode = code, LastError = code, ErrorDetail = detail;
+  return ok;
+}
+
+}  // namespace
+
+bool MakeIndex(const std::vector<TTagDef>& tags, const std::string& name) {
+  if (NoDatabaseInUse("MakeIndex")) return false;
+  ErrorCode = 0;
+  const std::string path = ResolveMdxName(name);
+  CloseAllTags();
+  return exclusively("MakeIndex(" + name + ")", [&] {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    MdxFile file;
+    const std::string file_name = std::filesystem::exists(path) ? path : ForceExt(path, "MDX");
+    if (const int rc = file.create(file_name, JustName(CurrentDbfName())); rc != 0)
+      IndexError(static_cast<std::uint16_t>(rc), "Cannot create " + file_name + " MakeIndex(" + name + ")");
+    try {
+      for (const TTagDef& tag : tags) {
+        if (tag.name.empty()) break;
+        buildTag(*Area(), file, tag);
+      }
+    } catch (...) {
+      file.close();
+      throw;
+    }
+    if (const int rc = file.close(); rc != 0)
+      IndexError(static_cast<std::uint16_t>(rc), "Error closing index file:  " + file_name + " [MakeIndex]");
+  });
+}
+
+bool MakeIndexAndOpen(const std::vector<TTagDef>& tags, const std::string& name) {
+  if (!MakeIndex(tags, name)) return false;
+  SetIndexTo(name);
+  return ErrorCode == 0;
+}
+
+bool AddIndexTag(const TTagDef& tag, bool reopen) {
+  if (NoDatabaseInUse("AddIndexTag")) return false;
+  ErrorCode = 0;
+  const std::string name = State() ? MdxName() : ResolveMdxName("");
+  CloseAllTags();
+  const bool ok = exclusively(CurrentDbfName() + kAddTag, [&] {
+    MdxFile file;
+    const bool exists = std::filesystem::exists(name);
+    const int rc = exists ? file.open(name, false) : file.create(name, JustName(CurrentDbfName()));
+    if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Unable to open index: " + name + kAddTag);
+    try {
+      buildTag(*Area(), file, tag);
+    } catch (...) {
+      file.close();
+      throw;
+    }
+    if (const int closed = file.close(); closed != 0)
+      IndexError(static_cast<std::uint16_t>(closed), "Error closing index file:  " + name + kAddTag);
+  });
+  if (ok && reopen) SetIndexTo(name);
+  return ok && ErrorCode == 0;
+}
+
+void Reindex() {
+  if (NoDatabaseInUse("Reindex")) return;
+  IndexState* state = State();
+  if (!state) return SetError(221, "Index not open. (DBF=" + CurrentDbfName() + ") [Reindex]");
+  std::vector<TTagDef> defs;
+  for (const auto& tag : state->tags)
+    defs.push_back({tag->name, tag->header.keyExpr, tag->header.forExpr, tag->header.descending, tag->header.unique});
+  const std::string order = CurrentTagName();
+  const std::string name = MdxName();
+  if (MakeIndexAndOpen(defs, name)) SetOrderToTag(order);
+}
+
+void SetBuildProgress(std::function<void()> routine, int steps) {
+  ProgressRoutine = std::move(routine);
+  ProgressSteps = ProgressRoutine ? std::max(0, steps) : 0;
+}
+
+}  // namespace qn

@@ -1,0 +1,87 @@
+#include "engine/index/key_maintenance.h"
+
+#include "engine/index/index_area.h"
+#include "engine/index/index_error.h"
+#include "engine/storage/runtime.h"
+
+namespace qn::mdx {
+
+namespace {
+
+// Inserts the current record's key into the tag when the record belongs to it; true when
+// the tag received it.
+bool insertKey(IndexState& state, TagInfo& tag, const std::string& key, std::uint32_t record) {
+  if (tag.key.hasFor() && !tag.header.forMatched) {
+    tag.header.forMatched = true;
+    tag.headerChanged = true;
+  }
+  TagTree tree = tag.tree(state.file);
+  const bool inserted = tree.insert(key, record);
+  tag.headerChanged |= tree.headerChanged;
+  return inserted;
+}
+
+bool removeKey(IndexState& state, TagInfo& tag, const std::string& key, std::uint32_t record) {
+  TagTree tree = tag.tree(state.file);
+  const bool removed = tree.remove(key, record);
+  tag.headerChanged |= tree.headerChanged;
+  return removed;
+}
+
+// Writes the headers and puts the controlling tag on the current record again.
+void finish(IndexState& state) {
+  WriteAnchors(state);
+  for (auto& tag : state.tags) tag->path.clear();
+  if (state.order) SyncTag(state, *state.order);
+  StoreKeys(state, false);
+}
+
+}  // namespace
+
+void AppendNewKey() {
+  IndexState& state = RequireState("AppendNewKey");
+  RefreshAfterOthers(state);
+  const auto record = static_cast<std::uint32_t>(Area()->recNo);
+  std::vector<std::pair<TagInfo*, std::string>> received;
+  try {
+    for (TagInfo* tag : TagsInSlotOrder(state)) {
+      if (!tag->key.matches()) continue;
+      const std::string key = tag->key.make(tag->where(state.file) + " [AppendNewKey]");
+      if (insertKey(state, *tag, key, record)) received.emplace_back(tag, key);
+    }
+  } catch (const EQuenError&) {
+    const std::uint16_t code = ErrorCode;
+    const std::string detail = ErrorDetail;
+    for (auto it = received.rbegin(); it != received.rend(); ++it) {
+      if (!removeKey(state, *it->first, it->second, record)) {
+        WriteAnchors(state);
+        IndexError(kIndexInternal, "Index file corrupted. " + it->first->where(state.file) + " [AppendNewKey]");
+      }
+    }
+    WriteAnchors(state);
+    IndexError(code, detail);
+  }
+  finish(state);
+}
+
+void RememberKeys() { StoreKeys(RequireState("BeforeReplace"), true); }
+
+void CompareKeys() {
+  IndexState& state = RequireState("CompareKeys");
+  const auto record = static_cast<std::uint32_t>(Area()->recNo);
+  bool missing = false;
+  for (TagInfo* tag : TagsInSlotOrder(state)) {
+    const bool member = tag->key.matches();
+    const std::string key = member ? tag->key.make(tag->where(state.file) + " [CompareKeys]") : std::string();
+    if (member && tag->oldMember && key == tag->oldKey) continue;
+    // A unique tag may lack a record whose key another record holds.
+    if (tag->oldMember && !removeKey(state, *tag, tag->oldKey, record) && !tag->header.unique) missing = true;
+    if (member) insertKey(state, *tag, key, record);
+    tag->oldKey = key;
+    tag->oldMember = member;
+  }
+  finish(state);
+  if (missing) SetError(1, "");
+}
+
+}  // namespace qn::mdx

@@ -1,0 +1,16 @@
+#pragma once
+// Keeping every open tag of the current area in step with its records: the bodies of the
+// AfterAppend, BeforeReplace and AfterReplace hooks. They run inside the storage layer's
+// write bracket and raise through IndexError.
+//
+// A tag's membership follows its FOR condition on every replace, whether or not the key
+// changed. A unique tag keeps the first record of a key; a later record with that key is
+// simply absent from it, which is never an error. A failed append takes the new key out of
+// every tag that received it.
+namespace qn::mdx {
+
+void AppendNewKey();
+void RememberKeys();
+void CompareKeys();
+
+}  // namespace qn::mdx

@@ -1,0 +1,58 @@
+#pragma once
+// An open MDX file: its header in memory with a changed mark, and page reads and writes
+// that check every block against the file before they touch it. Pages are only ever
+// appended at the end; after each append the header's next-free-block field holds the new
+// end of the file, which other dBase programs allocate from.
+// Failures go through IndexError (222 for damaged bytes, the I/O code for I/O errors).
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/index/mdx_format.h"
+#include "platform/os/file.h"
+
+namespace qn::mdx {
+
+using Page = std::array<std::uint8_t, kPageBytes>;
+
+class MdxFile {
+ public:
+  // Opens an existing file and reads its header; a DOS error code when the file cannot be
+  // opened, then 0. A damaged header raises 222.
+  int open(const std::filesystem::path& path, bool shared);
+  // Creates the file with a new header for the table `baseName`; 0 or a DOS error.
+  int create(const std::filesystem::path& path, const std::string& baseName);
+  // Writes the header when changed and closes; 0 or the I/O code.
+  int close();
+  bool isOpen() const { return file_.isOpen(); }
+  const std::filesystem::path& path() const { return file_.path(); }
+  os::File& file() { return file_; }
+
+  // File size in 512-byte blocks.
+  std::uint64_t blocks() const;
+  void readPage(std::uint32_t block, Page& page, const std::string& where) const;
+  void writePage(std::uint32_t block, const Page& page, const std::string& where);
+  // Appends a page at the end and answers its block.
+  std::uint32_t appendPage(const Page& page, const std::string& where);
+
+  Node readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const;
+  void writeNode(std::uint32_t block, const Node& node, const KeyLayout& layout, const std::string& where);
+  std::uint32_t appendNode(const Node& node, const KeyLayout& layout, const std::string& where);
+
+  TagHeader readTagHeader(std::uint32_t block, const std::string& where) const;
+  void writeTagHeader(std::uint32_t block, const TagHeader& tag, const std::string& where);
+  // Re-reads the header from the file (another process may have added pages).
+  void rereadHeader();
+  // Writes the header when it is marked changed.
+  void writeHeader();
+
+  MdxHeader header;
+  bool headerChanged = false;
+
+ private:
+  void readHeader();
+  os::File file_;
+};
+
+}  // namespace qn::mdx

@@ -1,0 +1,45 @@
+#pragma once
+// The MDX production index of a work area: opening it, choosing the order (the controlling
+// tag), finding keys and closing. Navigation (GO TOP, SKIP, ...) and key maintenance run
+// through the storage layer's IndexHooks, which IndexInit fills.
+//
+// Errors go to the engine's error state: 221 no index open, 220 unknown order, 222 a
+// damaged file, 266 a key of the wrong length, 1202 semaphore time-outs.
+#include <string>
+#include <vector>
+
+namespace qn {
+
+// Fills IndexHooks and sets IndexLinked (after StartEngine and StartExpressions).
+void IndexInit();
+
+// Closes the current area's tags and opens the MDX `name` (empty: the table's own), logging
+// in to the database semaphore for a shared table. The first tag becomes the order and the
+// area moves to its first visible record.
+void SetIndexTo(const std::string& name);
+// Writes changed tag headers, closes the file and logs out (CloseTags hook).
+void CloseAllTags();
+
+// 0 selects natural (record) order.
+void Set_Order_To(int n);
+// A tag named exactly `name` wins; otherwise the first tag in table order whose name begins
+// with it. Empty selects natural order.
+void SetOrderToTag(const std::string& name);
+int CurrentOrder();
+std::string MdxName();
+std::string TagName(int n);
+std::string CurrentTagName();
+
+// Seeks `text` in the controlling tag: a prefix of a character key unless EXACT is on.
+// Found: the area is on the first visible record with that key; otherwise at end of file.
+bool Find(const std::string& text);
+// The EXACT switch; returns the previous value.
+bool SetExact(bool on);
+
+// Two lines per tag: "NAME,T,F,KEY" (descending, unique, key expression) and the FOR text.
+std::vector<std::string> ReadTagList(const std::string& mdxFile);
+
+// The MDX file of the current table for a given name (see SetIndexTo).
+std::string ResolveMdxName(const std::string& name);
+
+}  // namespace qn

@@ -1,0 +1,374 @@
+#include "engine/index/mdx_index.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "engine/index/expressions.h"
+#include "engine/index/index_build.h"
+#include "engine/index/num_key.h"
+#include "engine/storage/field_access.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
+#include "tests/mdx_checker.h"
+#include "tests/testing.h"
+
+namespace qn {
+namespace {
+
+using testing_support::appendRecord;
+using testing_support::CheckMdxTag;
+using testing_support::getField;
+using testing_support::MdxEntry;
+using testing_support::setField;
+using testing_support::Sorted;
+
+int bytesOrder(const std::string& a, const std::string& b) { return a.compare(b); }
+int bytesDescending(const std::string& a, const std::string& b) { return b.compare(a); }
+int numOrder(const std::string& a, const std::string& b) {
+  return CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()));
+}
+std::string numKey(double v, int decimals) {
+  const TNumKey k = NumKeyFromDouble(v, decimals);
+  return std::string(reinterpret_cast<const char*>(k.data()), k.size());
+}
+std::string padded(const std::string& s) { return s + std::string(10 - s.size(), ' '); }
+
+const std::vector<TTagDef> kTags = {
+    {"NAME", "NAME", "", false, false},
+    {"NAMEDESC", "NAME", "", true, false},
+    {"AMT", "AMOUNT", "", false, false},
+    {"BIG", "NAME", "AMOUNT > 50", false, false},
+};
+
+// A table PEOPLE (NAME C10, AMOUNT N10.2) with the index layer linked.
+class MdxTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    StartExpressions();
+    IndexInit();
+    table = dir.file("PEOPLE.DBF");
+    mdx = dir.file("PEOPLE.MDX");
+    testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 10, 2, 0}});
+  }
+  void use(bool exclusive = true) {
+    UseOptions options;
+    options.exclusive = exclusive;
+    UseTable(table, options);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  }
+  static std::string name(std::mt19937& random, int spread) { return "N" + std::to_string(random() % spread); }
+
+  // What each tag must hold for the records of the table, as (key, record) sorted.
+  std::vector<MdxEntry> expected(const std::string& tag) {
+    std::vector<MdxEntry> out;
+    const std::int32_t saved = RecNo();
+    for (std::int32_t n = 1; n <= RecCount(); ++n) {
+      GO(n);
+      const std::string nm = padded(getField(1));
+      const double amount = std::stod(getField(2));
+      if (tag == "AMT") out.push_back({numKey(amount, 2), static_cast<std::uint32_t>(n)});
+      else if (tag != "BIG" || amount > 50) out.push_back({nm, static_cast<std::uint32_t>(n)});
+    }
+    if (saved >= 1 && saved <= RecCount()) GO(saved);
+    return Sorted(out);
+  }
+  static testing_support::MdxKeyOrder order(const std::string& tag) {
+    return tag == "AMT" ? numOrder : tag == "NAMEDESC" ? bytesDescending : bytesOrder;
+  }
+  void checkAllTags(const std::string& when) {
+    for (const TTagDef& def : kTags) {
+      SCOPED_TRACE(when + " tag " + def.name);
+      EXPECT_EQ(Sorted(CheckMdxTag(mdx, def.name, order(def.name))), expected(def.name));
+    }
+  }
+
+  std::string table, mdx;
+};
+
+TEST_F(MdxTest, BuildsOfEverySizePassTheChecker) {
+  use();
+  std::mt19937 random(1);
+  std::int32_t count = 0;
+  for (std::int32_t size : {0, 1, 63, 64, 8189, 8190}) {
+    while (count < size) {
+      ASSERT_TRUE(appendRecord({name(random, 5000), std::to_string(random() % 100)}));
+      ++count;
+    }
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+    // A fresh build orders equal keys by record number.
+    auto byKey = CheckMdxTag(mdx, "NAME", bytesOrder);
+    EXPECT_EQ(byKey, expected("NAME"));
+    checkAllTags("build");
+  }
+}
+
+TEST_F(MdxTest, HundredThousandRecordsBuildQuickly) {
+  use();
+  for (int n = 0; n < 100000; ++n) {
+    ClearRecord();
+    setField(1, "K" + std::to_string((n * 7919) % 100000));
+    setField(2, std::to_string(n % 1000));
+    Append();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(MakeIndex({kTags[0], kTags[2]}, "")) << ErrorDetail;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(CheckMdxTag(mdx, "NAME", bytesOrder), expected("NAME"));
+  EXPECT_EQ(CheckMdxTag(mdx, "AMT", numOrder).size(), 100000u);
+}
+
+TEST_F(MdxTest, RandomAppendsAndReplacesKeepEveryTagEqualToARebuild) {
+  use();
+  ASSERT_TRUE(MakeIndexAndOpen(kTags, "")) << ErrorDetail;
+  std::mt19937 random(11);
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 300; ++i) {
+      if (RecCount() < 20 || random() % 3 == 0) {
+        ASSERT_TRUE(appendRecord({name(random, 60), std::to_string(random() % 100)})) << ErrorDetail;
+      } else {
+        GO(static_cast<std::int32_t>(1 + random() % RecCount()));
+        switch (random() % 4) {
+          case 0: setField(1, name(random, 60)); break;
+          case 1: setField(2, std::to_string(random() % 100)); break;
+          case 2: setField(1, "ZZZZ" + std::to_string(random() % 3)); break;  // new greatest keys
+          default: break;  // no key changes
+        }
+        Replace();
+        ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+      }
+    }
+    CloseAllTags();
+    checkAllTags("round " + std::to_string(round));
+    SetIndexTo("");
+  }
+  // Walking the controlling tag visits the keys in order.
+  SetOrderToTag("NAME");
+  std::vector<MdxEntry> walked;
+  for (GoTop(); !dEOF(); SKIP(1)) walked.push_back({padded(getField(1)), static_cast<std::uint32_t>(RecNo())});
+  EXPECT_EQ(Sorted(walked), expected("NAME"));
+  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end(), [](auto& a, auto& b) { return a.key < b.key; }));
+  Reindex();
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  EXPECT_EQ(CurrentTagName(), "NAME");
+  CloseAllTags();
+  checkAllTags("rebuild");
+}
+
+TEST_F(MdxTest, MembershipFollowsTheForConditionOnEveryReplace) {
+  use();
+  ASSERT_TRUE(appendRecord({"A", "10"}));
+  ASSERT_TRUE(MakeIndexAndOpen(kTags, ""));
+  GO(1);
+  setField(2, "60");  // the key (NAME) stays, the FOR result changes
+  Replace();
+  CloseAllTags();
+  EXPECT_EQ(CheckMdxTag(mdx, "BIG", bytesOrder).size(), 1u);
+  SetIndexTo("");
+  GO(1);
+  setField(2, "5");
+  Replace();
+  CloseAllTags();
+  EXPECT_TRUE(CheckMdxTag(mdx, "BIG", bytesOrder).empty());
+}
+
+TEST_F(MdxTest, UniqueTagsKeepTheFirstRecordAndDuplicatesAreNoError) {
+  use();
+  for (const char* n : {"A", "A", "B"}) ASSERT_TRUE(appendRecord({n, "1"}));
+  ASSERT_TRUE(MakeIndexAndOpen({{"U", "NAME", "", false, true}, kTags[0]}, ""));
+  CloseAllTags();
+  EXPECT_EQ(CheckMdxTag(mdx, "U", bytesOrder), (std::vector<MdxEntry>{{padded("A"), 1}, {padded("B"), 3}}));
+  SetIndexTo("");
+  GO(2);  // absent from U
+  setField(1, "C");
+  Replace();
+  EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+  ASSERT_TRUE(appendRecord({"B", "1"}));
+  EXPECT_EQ(ErrorCode, 0);
+  CloseAllTags();
+  EXPECT_EQ(CheckMdxTag(mdx, "U", bytesOrder),
+            (std::vector<MdxEntry>{{padded("A"), 1}, {padded("B"), 3}, {padded("C"), 2}}));
+  EXPECT_EQ(CheckMdxTag(mdx, "NAME", bytesOrder).size(), 4u);  // the later tag was updated too
+}
+
+TEST_F(MdxTest, FindAndNavigationCases) {
+  use();
+  for (const char* n : {"SMITH", "JONES", "SMIRNOV", "ADAMS", "SMITH"}) ASSERT_TRUE(appendRecord({n, "7.5"}));
+  ASSERT_TRUE(appendRecord({"ZED", "-3"}));
+  ASSERT_TRUE(MakeIndexAndOpen(kTags, ""));
+  struct Case {
+    const char* tag;
+    const char* text;
+    bool exact;
+    bool found;
+    const char* name;  // of the record found
+  };
+  const Case cases[] = {
+      {"NAME", "SMI", false, true, "SMIRNOV"},   {"NAME", "SMI", true, false, ""},
+      {"NAME", "SMITH", true, true, "SMITH"},    {"NAME", "SMJ", false, false, ""},
+      {"NAME", "A", false, true, "ADAMS"},       {"NAMEDESC", "SMI", false, true, "SMITH"},
+      {"NAMEDESC", "J", false, true, "JONES"},   {"AMT", "7.5", false, true, "SMITH"},
+      {"AMT", "-3", false, true, "ZED"},         {"AMT", "8", false, false, ""},
+      {"BIG", "SMITH", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.text);
+    SetOrderToTag(c.tag);
+    SetExact(c.exact);
+    EXPECT_EQ(Find(c.text), c.found);
+    if (c.found) EXPECT_EQ(getField(1), c.name);
+    else EXPECT_TRUE(dEOF());
+  }
+  SetExact(false);
+  // Descending walk from the top, EOF after the last key.
+  SetOrderToTag("NAMEDESC");
+  std::string names;
+  for (GoTop(); !dEOF(); SKIP(1)) names += getField(1) + ",";
+  EXPECT_EQ(names, "ZED,SMITH,SMITH,SMIRNOV,JONES,ADAMS,");
+  GoBottom();
+  EXPECT_EQ(getField(1), "ADAMS");
+  SKIP(1);
+  EXPECT_TRUE(dEOF());
+  Set_Order_To(0);
+  EXPECT_FALSE(Find("A"));
+  EXPECT_EQ(ErrorCode, 254);
+}
+
+TEST_F(MdxTest, ExactTagNameWinsOverAPrefixAndA48thTagIsRefused) {
+  use();
+  ASSERT_TRUE(appendRecord({"A", "1"}));
+  ASSERT_TRUE(MakeIndexAndOpen({{"SL_CPROJDT", "NAME", "", true, false}, {"SL_CPROJ", "AMOUNT", "", false, false}}, ""));
+  SetOrderToTag("SL_CPROJ");
+  EXPECT_EQ(CurrentTagName(), "SL_CPROJ");
+  SetOrderToTag("SL_C");
+  EXPECT_EQ(CurrentTagName(), "SL_CPROJDT");
+  SetOrderToTag("NOPE");
+  EXPECT_EQ(ErrorCode, 220);
+  std::vector<TTagDef> many;
+  for (int i = 0; i < 48; ++i) many.push_back({"T" + std::to_string(i), "NAME", "", false, false});
+  EXPECT_FALSE(MakeIndex(many, ""));
+  EXPECT_EQ(ErrorCode, 220);
+  EXPECT_NE(ErrorDetail.find("47 tags"), std::string::npos);
+}
+
+TEST_F(MdxTest, StoredExpressionsWithBlanksAndQuotesStillCompile) {
+  use();
+  ASSERT_TRUE(appendRecord({"it's", "1"}));
+  ASSERT_TRUE(MakeIndexAndOpen({{"Q", "NAME + 'a\"b'", "AMOUNT = 1 .AND. NAME = \"it's\"", false, false}}, ""));
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  CloseAllTags();
+  EXPECT_EQ(CheckMdxTag(mdx, "Q", bytesOrder), (std::vector<MdxEntry>{{padded("it's") + "a\"b", 1}}));
+  SetIndexTo("");
+  EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+  EXPECT_EQ(CurrentOrder(), 1);
+}
+
+TEST_F(MdxTest, DamagedFilesReportCorruptionAndARebuildRecovers) {
+  use();
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(appendRecord({"R" + std::to_string(i), "1"}));
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  std::vector<char> good;
+  {
+    std::ifstream in(mdx, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto patch = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    std::vector<char> bad = good;
+    std::size_t i = at;
+    for (std::uint8_t b : bytes) bad[i++] = static_cast<char>(b);
+    std::ofstream(mdx, std::ios::binary).write(bad.data(), static_cast<std::streamsize>(bad.size()));
+  };
+  const std::size_t tagHeader = (static_cast<std::uint8_t>(good[512 + 32]) | static_cast<std::uint8_t>(good[512 + 33]) << 8) * 512;
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::initializer_list<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"block size", 22, {0, 2}},
+      {"tag pointer", 512 + 32, {0xFF, 0xFF, 0, 0}},
+      {"key expression", tagHeader + 24, {'(', '(', 0}},
+      {"root outside", tagHeader, {0xFF, 0xFF, 0xFF, 0}},
+      {"overfull root", 2048 + 0, {0xFF, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    patch(c.at, c.bytes);
+    SetIndexTo("");
+    if (ErrorCode == 0) {  // damage inside the tree shows when it is walked
+      for (GoTop(); !dEOF() && ErrorCode == 0; SKIP(1)) {
+      }
+    }
+    EXPECT_TRUE(ErrorCode == 222 || ErrorCode == 223) << ErrorCode << " " << ErrorDetail;
+    CloseAllTags();
+    ASSERT_TRUE(MakeIndexAndOpen(kTags, "")) << ErrorDetail;
+    CloseAllTags();
+    checkAllTags(c.what);
+  }
+}
+
+// Several processes append and replace on one shared table with four tags at once; each
+// sees the others' keys, and afterwards every tag holds exactly what a rebuild would.
+TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
+  constexpr int kChildren = 3, kEach = 60;
+  const std::string test = "MdxTest.ProcessesSharingATableKeepEveryTagWhole";
+  if (!testing_support::childRole().empty()) {
+    table = testing_support::childArgs();
+    mdx = table.substr(0, table.size() - 3) + "MDX";
+    use(false);
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    const std::string me = testing_support::childRole();
+    std::mt19937 random(static_cast<unsigned>(me[0]));
+    for (int i = 0; i < kEach; ++i) {
+      // The append lock is one attempt: wait while another process appends.
+      bool appended = false;
+      for (int tries = 0; !appended && tries < 20000; ++tries) {
+        appended = appendRecord({me + std::to_string(i), std::to_string(random() % 100)});
+        ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+        if (!appended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(appended);
+      if (i % 4 == 3) {
+        GO(static_cast<std::int32_t>(1 + random() % RecCount()));
+        if (RLock()) {
+          setField(2, std::to_string(random() % 100));
+          if (random() % 2) setField(1, getField(1) + "X");
+          Replace();
+          ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+          Unlock();
+        }
+      }
+    }
+    // Wait for everyone's appends, then find a key of every other process.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RecCount() < kChildren * kEach && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetOrderToTag("NAME");
+    for (int c = 0; c < kChildren; ++c) {
+      const std::string other(1, static_cast<char>('A' + c));
+      EXPECT_TRUE(Find(other + "1")) << me << " does not see " << other << " " << ErrorDetail;
+    }
+    return;
+  }
+  use();
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  CloseAll();
+  std::vector<int> children;
+  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, std::string(1, static_cast<char>('A' + c)), table));
+  for (int pid : children) EXPECT_EQ(testing_support::waitChild(pid), 0);
+  use();
+  EXPECT_EQ(RecCount(), kChildren * kEach);
+  checkAllTags("after the processes");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("PEOPLE.@S@")));
+}
+
+}  // namespace
+}  // namespace qn

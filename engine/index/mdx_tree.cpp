@@ -1,0 +1,290 @@
+#include "engine/index/mdx_tree.h"
+
+#include <algorithm>
+
+#include "engine/index/index_error.h"
+
+namespace qn::mdx {
+
+namespace {
+
+std::uint32_t childAt(const Node& node, std::size_t index) {
+  return index < node.items.size() ? node.items[index].number : node.trailing;
+}
+
+}  // namespace
+
+std::size_t TagTree::lowerBound(const Node& node, const std::string& key) const {
+  const auto at = std::partition_point(node.items.begin(), node.items.end(),
+                                       [&](const Item& item) { return compare_(item.key, key) < 0; });
+  return static_cast<std::size_t>(at - node.items.begin());
+}
+
+void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std::string* key) const {
+  for (;;) {
+    const bool seen = std::any_of(path.begin(), path.end(), [&](const Frame& f) { return f.block == block; });
+    if (seen || path.size() >= kMaxDepth)
+      IndexError(kCorruptIndex, "Corrupted index file " + where_ + ": cycle or depth beyond " +
+                                    std::to_string(kMaxDepth) + " at block " + std::to_string(block));
+    Frame frame{block, file_.readNode(block, tag_.layout, where_), 0};
+    const std::size_t count = frame.node.items.size();
+    switch (toward) {
+      case Toward::Key: frame.index = lowerBound(frame.node, *key); break;
+      case Toward::First: frame.index = 0; break;
+      case Toward::Last: frame.index = frame.node.leaf() && count > 0 ? count - 1 : count; break;
+    }
+    const bool leaf = frame.node.leaf();
+    path.push_back(std::move(frame));
+    if (leaf) return;
+    block = childAt(path.back().node, path.back().index);
+  }
+}
+
+Path TagTree::seek(const std::string& key) const {
+  Path path;
+  descend(path, tag_.root, Toward::Key, &key);
+  return path;
+}
+
+Path TagTree::first() const {
+  Path path;
+  descend(path, tag_.root, Toward::First, nullptr);
+  if (!current(path)) next(path);
+  return path;
+}
+
+Path TagTree::last() const {
+  Path path;
+  descend(path, tag_.root, Toward::Last, nullptr);
+  if (!current(path)) prior(path);
+  return path;
+}
+
+const Item* TagTree::current(const Path& path) {
+  if (path.empty()) return nullptr;
+  const Frame& leaf = path.back();
+  return leaf.index < leaf.node.items.size() ? &leaf.node.items[leaf.index] : nullptr;
+}
+
+bool TagTree::empty() const { return current(first()) == nullptr; }
+
+bool TagTree::next(Path& path) const {
+  if (path.empty()) return false;
+  Frame& leaf = path.back();
+  if (leaf.index + 1 < leaf.node.items.size()) {
+    ++leaf.index;
+    return true;
+  }
+  Path p = path;
+  for (;;) {
+    p.pop_back();
+    if (p.empty()) return false;
+    Frame& f = p.back();
+    if (f.index >= f.node.items.size()) continue;  // came up from the rightmost child
+    ++f.index;
+    descend(p, childAt(f.node, f.index), Toward::First, nullptr);
+    if (current(p)) break;
+  }
+  path = std::move(p);
+  return true;
+}
+
+bool TagTree::prior(Path& path) const {
+  if (path.empty()) return false;
+  Frame& leaf = path.back();
+  if (leaf.index > 0 && !leaf.node.items.empty()) {
+    leaf.index = std::min(leaf.index, leaf.node.items.size()) - 1;
+    return true;
+  }
+  Path p = path;
+  for (;;) {
+    p.pop_back();
+    if (p.empty()) return false;
+    Frame& f = p.back();
+    if (f.index == 0) continue;
+    --f.index;
+    descend(p, childAt(f.node, f.index), Toward::Last, nullptr);
+    if (current(p)) break;
+  }
+  path = std::move(p);
+  return true;
+}
+
+void TagTree::write(const Frame& frame) { file_.writeNode(frame.block, frame.node, tag_.layout, where_); }
+
+bool TagTree::insert(const std::string& key, std::uint32_t record) {
+  Path path = seek(key);
+  Frame& leaf = path.back();
+  if (tag_.unique) {
+    const Item* found = current(path);
+    Path after = path;
+    if (!found && next(after)) found = current(after);
+    if (found && compare_(found->key, key) == 0) return false;
+  }
+  leaf.node.items.insert(leaf.node.items.begin() + static_cast<std::ptrdiff_t>(leaf.index), Item{record, key});
+  const bool newLast = leaf.index + 1 == leaf.node.items.size();
+  if (leaf.node.items.size() > tag_.layout.keysPerNode) return split(path, path.size() - 1), true;
+  write(leaf);
+  // Only the rightmost leaf takes a new greatest key; a damaged separator is mended here.
+  if (newLast) newMaximum(path, path.size() - 1, key);
+  return true;
+}
+
+// The node at `level` holds one item too many: its upper half moves to a new node appended
+// at the end, the parent's pointer to it now leads to the new node, and the parent receives
+// (old block, greatest key of the lower half) in front of that pointer.
+void TagTree::split(Path& path, std::size_t level) {
+  for (;;) {
+    Frame& f = path[level];
+    std::vector<Item>& items = f.node.items;
+    const std::size_t upper = items.size() / 2;
+    Node right;
+    right.items.assign(items.end() - static_cast<std::ptrdiff_t>(upper), items.end());
+    right.trailing = f.node.trailing;
+    items.resize(items.size() - upper);
+    std::string leftMax;
+    if (f.node.leaf()) {
+      leftMax = items.back().key;
+    } else {
+      // The lower half gives up its last item, whose child becomes its trailing pointer.
+      f.node.trailing = items.back().number;
+      leftMax = items.back().key;
+      items.pop_back();
+    }
+    const std::uint32_t rightBlock = file_.appendNode(right, tag_.layout, where_);
+    write(f);
+    if (level == 0) {
+      Node root;
+      root.items.push_back(Item{f.block, leftMax});
+      root.trailing = rightBlock;
+      tag_.root = file_.appendNode(root, tag_.layout, where_);
+      headerChanged = true;
+      return;
+    }
+    Frame& parent = path[level - 1];
+    if (parent.index < parent.node.items.size())
+      parent.node.items[parent.index].number = rightBlock;
+    else
+      parent.node.trailing = rightBlock;
+    parent.node.items.insert(parent.node.items.begin() + static_cast<std::ptrdiff_t>(parent.index),
+                             Item{f.block, leftMax});
+    if (parent.node.items.size() <= tag_.layout.keysPerNode) return write(parent);
+    --level;
+  }
+}
+
+bool TagTree::remove(const std::string& key, std::uint32_t record) {
+  Path path = seek(key);
+  if (!current(path) && !next(path)) return false;
+  for (;;) {
+    const Item* item = current(path);
+    if (compare_(item->key, key) != 0) return false;
+    if (item->number == record) break;
+    if (!next(path)) return false;
+  }
+  const std::size_t level = path.size() - 1;
+  Frame& leaf = path[level];
+  leaf.node.items.erase(leaf.node.items.begin() + static_cast<std::ptrdiff_t>(leaf.index));
+  if (leaf.node.items.empty()) {
+    removeChild(path, level);
+  } else {
+    write(leaf);
+    if (leaf.index == leaf.node.items.size()) newMaximum(path, level, leaf.node.items.back().key);
+  }
+  collapseRoot();
+  return true;
+}
+
+// The node at `level` has no children left: zero it and drop it from its parent, up to the
+// root, which becomes an empty leaf.
+void TagTree::removeChild(Path& path, std::size_t level) {
+  for (;; --level) {
+    Frame& f = path[level];
+    if (level == 0) {
+      f.node = Node{};
+      return write(f);
+    }
+    file_.writeNode(f.block, Node{}, tag_.layout, where_);
+    Frame& parent = path[level - 1];
+    std::vector<Item>& items = parent.node.items;
+    if (parent.index < items.size()) {
+      // A keyed child goes with its item; the parent's greatest key stays.
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(parent.index));
+      return write(parent);
+    }
+    if (!items.empty()) {
+      // The rightmost child went: the last item's child takes the trailing pointer.
+      parent.node.trailing = items.back().number;
+      std::string maxKey = items.back().key;
+      items.pop_back();
+      write(parent);
+      return newMaximum(path, level - 1, maxKey);
+    }
+    parent.node.trailing = 0;  // no children left at all
+  }
+}
+
+// The greatest key under the node at `level` is now `key`: correct the separator that
+// names it, which sits at the first ancestor reached through a keyed item.
+void TagTree::newMaximum(Path& path, std::size_t level, const std::string& key) {
+  for (; level > 0; --level) {
+    Frame& parent = path[level - 1];
+    if (parent.index < parent.node.items.size()) {
+      if (parent.node.items[parent.index].key == key) return;
+      parent.node.items[parent.index].key = key;
+      return write(parent);
+    }
+  }
+}
+
+void TagTree::collapseRoot() {
+  for (std::size_t depth = 0; depth < kMaxDepth; ++depth) {
+    const Node root = file_.readNode(tag_.root, tag_.layout, where_);
+    if (root.leaf() || !root.items.empty()) return;
+    tag_.root = root.trailing;
+    headerChanged = true;
+  }
+}
+
+Node& TreeWriter::at(std::size_t level) {
+  if (levels_.size() <= level) levels_.resize(level + 1);
+  return levels_[level];
+}
+
+void TreeWriter::add(const std::string& key, std::uint32_t record) {
+  Node& leaf = at(0);
+  if (leaf.items.size() == layout_.keysPerNode) {
+    const std::string maxKey = leaf.items.back().key;
+    const std::uint32_t block = file_.appendNode(leaf, layout_, where_);
+    leaf.items.clear();
+    pushUp(1, block, maxKey);
+  }
+  at(0).items.push_back(Item{record, key});
+}
+
+void TreeWriter::pushUp(std::size_t level, std::uint32_t block, const std::string& maxKey) {
+  for (;; ++level) {
+    Node& node = at(level);
+    if (node.items.size() < layout_.keysPerNode) {
+      node.items.push_back(Item{block, maxKey});
+      return;
+    }
+    // A full node takes the block as its trailing pointer and goes up in turn.
+    node.trailing = block;
+    block = file_.appendNode(node, layout_, where_);
+    node = Node{};
+  }
+}
+
+std::uint32_t TreeWriter::finish() {
+  std::uint32_t block = file_.appendNode(at(0), layout_, where_);
+  for (std::size_t level = 1; level < levels_.size(); ++level) {
+    Node& node = levels_[level];
+    node.trailing = block;
+    block = file_.appendNode(node, layout_, where_);
+  }
+  levels_.clear();
+  return block;
+}
+
+}  // namespace qn::mdx

@@ -1,0 +1,213 @@
+#include "engine/index/semaphore.h"
+
+#include <thread>
+
+#include "engine/index/index_error.h"
+#include "engine/storage/file_names.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/work_area.h"
+
+namespace qn {
+
+std::chrono::milliseconds RegionLockWait{10'000};
+std::chrono::milliseconds StaleWait{101'000};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRetryPause = std::chrono::milliseconds(1);
+constexpr std::uint8_t kMaxReaders = 127;
+
+// Tries `attempt` until it succeeds or `wait` passes.
+template <typename F>
+bool retry(std::chrono::milliseconds wait, F attempt) {
+  const auto deadline = Clock::now() + wait;
+  for (;;) {
+    if (attempt()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+std::string name(const os::File& f) { return f.path().string(); }
+
+void lockDatabase(const std::filesystem::path& semaphore, const char* action) {
+  if (!retry(RegionLockWait, [] { return LockDatabase(); }))
+    IndexError(1202, "Cannot lock database for: " + semaphore.string() + " Action=" + action + " [Database Semaphore]");
+}
+
+}  // namespace
+
+std::filesystem::path SemaphoreFileName(const std::string& tableFile) { return ForceExt(tableFile, "@S@"); }
+
+void Semaphore::regionLock(const char* action) {
+  int code = 0;
+  if (!retry(RegionLockWait, [&] { return (code = file_.lock(1, 4)) == 0; }))
+    IndexError(1202, "10 second timeout: Cannot lock index semaphore file: " + name(file_) + " " + action +
+                         "\r\nPossible cause: Network lock limit exceeded\r\n Lock result code: " + std::to_string(code));
+  regionLocked_ = true;
+}
+
+void Semaphore::regionUnlock(const char* action) {
+  if (!regionLocked_) return;
+  regionLocked_ = false;
+  const int code = file_.unlock(1, 4);
+  if (code != 0)
+    IndexError(static_cast<std::uint16_t>(code), "Cannot unlock index semaphore file: " + name(file_) + " " + action +
+                                                     " Reason code: " + std::to_string(code));
+}
+
+void Semaphore::read(const char* action) {
+  std::size_t got = 0;
+  const int code = file_.readAt(0, bytes_, got);
+  if (code != 0 || got != bytes_.size()) {
+    regionUnlock(action);
+    IndexError(static_cast<std::uint16_t>(code != 0 ? code : 30), "Cannot read: " + name(file_) + " " + action);
+  }
+}
+
+void Semaphore::write(const char* action) {
+  const int code = file_.writeAt(0, bytes_);
+  if (code != 0) {
+    regionUnlock(action);
+    IndexError(static_cast<std::uint16_t>(code), "Cannot write to: " + name(file_) + " " + action);
+  }
+}
+
+void Semaphore::login(TWorkArea& area) {
+  const char* action = "LOGIN";
+  const auto path = SemaphoreFileName(area.fileName);
+  lockDatabase(path, action);
+  try {
+    // Only a file nobody holds open is created or reset; others' file is joined.
+    if (file_.create(path, os::Share::Exclusive) == 0) {
+      bytes_ = {};
+      write(action);
+      if (const int code = file_.setShare(os::Share::DenyNone); code != 0)
+        IndexError(static_cast<std::uint16_t>(code), "Cannot open: " + path.string() + " Action=" + action + " [Database Semaphore]");
+      regionLock(action);
+    } else {
+      if (const int code = file_.open(path, os::Access::ReadWrite, os::Share::DenyNone); code != 0)
+        IndexError(static_cast<std::uint16_t>(code), "Cannot open/create: " + path.string() + " " + action);
+      regionLock(action);
+      read(action);
+    }
+    ++bytes_[0];
+    write(action);
+    regionUnlock(action);
+    seen_ = counter();
+  } catch (...) {
+    file_.close();
+    UnlockDatabase();
+    throw;
+  }
+  UnlockDatabase();
+}
+
+void Semaphore::logout(TWorkArea& area) {
+  const char* action = "LOGOUT";
+  if (!file_.isOpen()) return;
+  const auto path = file_.path();
+  lockDatabase(path, action);
+  try {
+    regionLock(action);
+    read(action);
+    if (readCounted_ && bytes_[1] > 0) --bytes_[1];
+    if (bytes_[0] > 0) --bytes_[0];
+    write(action);
+    regionUnlock(action);
+  } catch (...) {
+    file_.close();
+    UnlockDatabase();
+    throw;
+  }
+  const bool last = bytes_[0] == 0;
+  file_.close();
+  std::error_code ignored;
+  if (last && !area.file.heldByOthers()) std::filesystem::remove(path, ignored);
+  UnlockDatabase();
+}
+
+void Semaphore::incRead() {
+  const char* action = "INCREAD";
+  if (++readDepth_ != 1 || regionLocked_ || readCounted_) return;
+  regionLock(action);
+  readCounted_ = true;
+  read(action);
+  if (bytes_[1] < kMaxReaders) ++bytes_[1];
+  write(action);
+  regionUnlock(action);
+}
+
+void Semaphore::decRead() {
+  const char* action = "DECREAD";
+  if (--readDepth_ < 0) {
+    readDepth_ = 0;
+    IndexError(kIndexInternal, "Unbalanced IncRead/DecRead for semaphore file: " + name(file_) + " " + action);
+  }
+  if (readDepth_ != 0 || regionLocked_ || !readCounted_) return;
+  regionLock(action);
+  readCounted_ = false;
+  read(action);
+  if (bytes_[1] > 0) --bytes_[1];
+  write(action);
+  regionUnlock(action);
+}
+
+void Semaphore::stale(const char* action) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(StaleWait).count();
+  IndexError(1202, std::to_string(seconds) + " second timeout, cannot read: " + name(file_) + " " + action +
+                       "\r\nPossible cause: Other user's program has terminated abnormally.\r\n"
+                       "Cure: Log all users of this application off the network,\r\nthen delete " + name(file_));
+}
+
+void Semaphore::lockWrite() {
+  const char* action = "LOCKSEMAPHORE";
+  if (++writeDepth_ != 1 || regionLocked_) return;
+  // This process's own read does not keep its writer out.
+  const bool ownRead = readCounted_;
+  const bool free = retry(StaleWait, [&] {
+    regionLock(action);
+    read(action);
+    if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
+    regionUnlock(action);
+    return false;
+  });
+  if (!free) {
+    --writeDepth_;
+    stale(action);
+  }
+  bytes_[1] = 1;
+  write(action);
+}
+
+void Semaphore::unlockWrite() {
+  const char* action = "UNLOCKSEMAPHORE";
+  if (--writeDepth_ < 0) {
+    writeDepth_ = 0;
+    IndexError(kIndexInternal, "Unbalanced Lock/Unlock for semaphore file: " + name(file_) + " " + action);
+  }
+  if (writeDepth_ != 0 || !regionLocked_) return;
+  read(action);
+  const auto next = static_cast<std::uint16_t>(counter() + 1);
+  bytes_[2] = static_cast<std::uint8_t>(next);
+  bytes_[3] = static_cast<std::uint8_t>(next >> 8);
+  // A reader of this process stays counted.
+  bytes_[1] = readCounted_ ? 1 : 0;
+  write(action);
+  regionUnlock(action);
+  seen_ = next;
+}
+
+bool Semaphore::changed() {
+  if (!file_.isOpen()) return false;
+  std::size_t got = 0;
+  std::array<std::uint8_t, 4> now{};
+  if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
+  const auto current = static_cast<std::uint16_t>(now[2] | now[3] << 8);
+  if (current == seen_) return false;
+  seen_ = current;
+  return true;
+}
+
+}  // namespace qn

@@ -1,0 +1,60 @@
+#pragma once
+// The database semaphore file of a shared table: "<table>.@S@", 4 bytes
+//   0 users logged in   1 readers active (0-127), or 1 while a writer holds it
+//   2 update counter (16 bits, wraps)
+// Readers count themselves in byte 1; a writer holds the lock on bytes 1-4 for its whole
+// write bracket after waiting for the readers to leave, and advances the counter when it
+// ends, which tells the other processes to re-read their tag headers.
+//
+// One Semaphore per work area while it is logged in. Waits are real time: the region lock
+// is tried for RegionLockWait, a writer waits StaleWait for readers before it reports a
+// stale semaphore file. Failures go through IndexError (1202, 254 or the I/O code).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/os/file.h"
+
+namespace qn {
+
+struct TWorkArea;
+
+extern std::chrono::milliseconds RegionLockWait;  // 10 seconds
+extern std::chrono::milliseconds StaleWait;       // 101 seconds
+
+std::filesystem::path SemaphoreFileName(const std::string& tableFile);
+
+class Semaphore {
+ public:
+  // LOGIN: joins (creating the file when nobody has it open) under the table's database
+  // lock; `area` must be the current area.
+  void login(TWorkArea& area);
+  // LOGOUT: leaves; the last user deletes the file unless the table is held elsewhere.
+  void logout(TWorkArea& area);
+  void incRead();
+  void decRead();
+  void lockWrite();
+  void unlockWrite();
+  // True once after another process advanced the update counter.
+  bool changed();
+
+ private:
+  void regionLock(const char* action);
+  void regionUnlock(const char* action);
+  void read(const char* action);
+  void write(const char* action);
+  std::uint16_t counter() const { return static_cast<std::uint16_t>(bytes_[2] | bytes_[3] << 8); }
+  [[noreturn]] void stale(const char* action);
+
+  os::File file_;
+  std::array<std::uint8_t, 4> bytes_{};
+  std::uint16_t seen_ = 0;
+  bool regionLocked_ = false;
+  bool readCounted_ = false;
+  int readDepth_ = 0;
+  int writeDepth_ = 0;
+};
+
+}  // namespace qn

@@ -1,0 +1,135 @@
+#include "engine/index/tag_key.h"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "engine/index/expr_compiler.h"
+#include "engine/index/expr_eval.h"
+#include "engine/index/index_error.h"
+#include "engine/index/julian.h"
+#include "engine/index/num_key.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
+#include "platform/os/codepage.h"
+
+namespace qn::mdx {
+
+namespace {
+
+std::string doubleKey(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  std::string key(8, '\0');
+  for (int i = 0; i < 8; ++i) key[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
+  return key;
+}
+
+double keyDouble(const std::string& key) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<std::uint8_t>(key[static_cast<std::size_t>(i)]);
+  return std::bit_cast<double>(bits);
+}
+
+const std::uint8_t* bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
+}  // namespace
+
+std::string NormalizeExpression(const std::string& text) {
+  std::string s = text;
+  for (char& c : s)
+    if (c == '\t') c = ' ';
+  return AllTrim(s);
+}
+
+TagKey::~TagKey() { release(); }
+
+TagKey::TagKey(TagKey&& other) noexcept { *this = std::move(other); }
+
+TagKey& TagKey::operator=(TagKey&& other) noexcept {
+  if (this != &other) {
+    release();
+    keyExpr_ = std::exchange(other.keyExpr_, nullptr);
+    forExpr_ = std::exchange(other.forExpr_, nullptr);
+    type_ = other.type_;
+    descending_ = other.descending_;
+    length_ = other.length_;
+  }
+  return *this;
+}
+
+void TagKey::release() {
+  FreeExpr(keyExpr_);
+  FreeExpr(forExpr_);
+  keyExpr_ = forExpr_ = nullptr;
+}
+
+TagKey TagKey::Compile(const std::string& keyExpr, const std::string& forExpr, bool descending, std::uint16_t code,
+                       const std::string& text) {
+  TagKey key;
+  key.descending_ = descending;
+  const bool check = SetErrorCheck(false);
+  key.keyExpr_ = AssignExpr(NormalizeExpression(keyExpr));
+  const std::string normalFor = NormalizeExpression(forExpr);
+  if (key.keyExpr_ && !normalFor.empty()) key.forExpr_ = AssignExpr(normalFor);
+  SetErrorCheck(check);
+  if (!key.keyExpr_ || (!normalFor.empty() && !key.forExpr_))
+    IndexError(code != 0 ? code : ErrorCode, text + "\r\n" + ErrorDetail);
+  if (key.forExpr_ && key.forExpr_->type != 'L') IndexError(code, text + ": FOR condition is not logical");
+  key.type_ = key.keyExpr_->type;
+  if (key.type_ != 'C' && key.type_ != 'N' && key.type_ != 'D') IndexError(kIndexInternal, text + ": Wrong parser return type");
+  key.length_ = key.measure();
+  return key;
+}
+
+std::uint16_t TagKey::measure() const {
+  if (type_ == 'N') return 12;
+  if (type_ == 'D') return 8;
+  return static_cast<std::uint16_t>(std::strlen(static_cast<const char*>(Evaluate(keyExpr_))));
+}
+
+std::string TagKey::make(const std::string& where) const {
+  const void* value = Evaluate(keyExpr_);
+  if (type_ == 'N') {
+    const TNumKey k = NumKeyFromDouble(*static_cast<const double*>(value), keyExpr_->decimals);
+    return std::string(reinterpret_cast<const char*>(k.data()), k.size());
+  }
+  if (type_ == 'D') return doubleKey(*static_cast<const double*>(value));
+  std::string key(static_cast<const char*>(value));
+  if (key.size() != length_)
+    IndexError(266, "Incorrect key length: Must be 1 to 100. " + std::to_string(length_) + " \"" + key + "\" " + where);
+  const TWorkArea* area = Area();
+  return area && area->oem ? os::ansiToOem(key) : key;
+}
+
+bool TagKey::matches() const { return !forExpr_ || *static_cast<const bool*>(Evaluate(forExpr_)); }
+
+int TagKey::compare(const std::string& a, const std::string& b) const {
+  const std::string& x = descending_ ? b : a;
+  const std::string& y = descending_ ? a : b;
+  switch (type_) {
+    case 'N': return CompareNumKeys(bytes(x), bytes(y));
+    case 'D': return CompareDoubles(keyDouble(x), keyDouble(y));
+    default: return CompareKeyBytes(bytes(x), bytes(y), length_);
+  }
+}
+
+std::string TagKey::searchKey(const std::string& text, bool exact, std::size_t& compared) const {
+  compared = length_;
+  if (type_ == 'N') {
+    const TNumKey k = NumKeyFromText(text, 0);
+    return std::string(reinterpret_cast<const char*>(k.data()), k.size());
+  }
+  if (type_ == 'D') return doubleKey(CtodToJulian(AllTrim(text)));
+  const TWorkArea* area = Area();
+  std::string key = (area && area->oem ? os::ansiToOem(text) : text).substr(0, length_);
+  if (!exact) compared = key.size();
+  // A prefix sorts first among its keys when padded with the lowest byte, or with the
+  // highest when the order is reversed.
+  key.resize(length_, exact ? ' ' : descending_ ? '\xFE' : '\0');
+  return key;
+}
+
+std::string TagKey::blank() const { return std::string(length_, type_ == 'C' ? ' ' : '\0'); }
+
+}  // namespace qn::mdx

@@ -1,0 +1,276 @@
+// Moving through a table in key order: the navigation hooks, SyncIndex and StoreKeys, Find,
+// and IndexInit, which links them all into the storage layer.
+#include <cstring>
+#include <utility>
+
+#include "engine/index/index_area.h"
+#include "engine/index/index_error.h"
+#include "engine/index/key_maintenance.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/hooks.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/runtime.h"
+
+namespace qn {
+
+using namespace mdx;
+
+namespace {
+
+constexpr std::size_t kMaxFindText = 100;
+bool Exact = false;
+bool KeyFound = false;
+
+// Runs a hook body; an EQuenError stays in the error state and the hook answers `fallback`.
+template <typename T, typename F>
+T guarded(T fallback, F body) {
+  try {
+    return body();
+  } catch (const EQuenError&) {
+    return fallback;
+  }
+}
+
+bool hasRecord(const TWorkArea& area) { return area.recNo >= 1 && area.recNo <= area.recordCount; }
+
+// The tag lies on the item its path points at.
+std::int32_t settle(TagInfo& tag) {
+  const Item* item = TagTree::current(tag.path);
+  tag.current = item->key;
+  tag.bof = tag.eof = false;
+  KeyFound = true;
+  return static_cast<std::int32_t>(item->number);
+}
+
+// Nothing to walk: an empty table or a FOR condition nobody met.
+bool emptyTag(const TWorkArea& area, const TagInfo& tag) {
+  return area.recordCount < 1 || (tag.key.hasFor() && !tag.header.forMatched);
+}
+
+std::int32_t end(TWorkArea& area, TagInfo& tag) {
+  tag.bof = tag.eof = true;
+  tag.path.clear();
+  return area.recordCount + 1;
+}
+
+std::int32_t edgeKey(bool top) {
+  TWorkArea& area = *Area();
+  IndexState& state = RequireState(top ? "TopKey" : "BottomKey");
+  if (!state.order) return top || area.recordCount < 1 ? 1 : area.recordCount;
+  TagInfo& tag = *state.order;
+  RefreshAfterOthers(state);
+  if (emptyTag(area, tag)) return end(area, tag);
+  TagTree tree = tag.tree(state.file);
+  tag.path = top ? tree.first() : tree.last();
+  if (!TagTree::current(tag.path)) return end(area, tag);
+  return settle(tag);
+}
+
+std::int32_t step(bool forward) {
+  TWorkArea& area = *Area();
+  IndexState& state = RequireState(forward ? "NextKey" : "PriorKey");
+  if (!state.order) {
+    if (forward) return area.recNo < area.recordCount ? area.recNo + 1 : area.recNo;
+    return area.recNo > 1 ? area.recNo - 1 : area.recNo;
+  }
+  TagInfo& tag = *state.order;
+  if (RefreshAfterOthers(state)) {
+    RefreshRecCount();
+    if (hasRecord(area)) Dbf4RawGo(area.recNo);
+  }
+  if (emptyTag(area, tag)) return end(area, tag);
+  TagTree tree = tag.tree(state.file);
+  if (forward && tag.eof) {
+    // After the end the position is the last key, and EOF stays.
+    tag.path = tree.last();
+    if (!TagTree::current(tag.path)) return end(area, tag);
+    const std::int32_t last = settle(tag);
+    tag.eof = true;
+    return last;
+  }
+  if (tag.path.empty() || !TagTree::current(tag.path)) {
+    SyncTag(state, tag);
+    if (tag.eof) return edgeKey(!forward);
+  }
+  if (forward ? tree.next(tag.path) : tree.prior(tag.path)) return settle(tag);
+  const std::int32_t here = settle(tag);
+  (forward ? tag.eof : tag.bof) = true;
+  return here;
+}
+
+template <typename T>
+T withState(T fallback, T (*naturalAnswer)(TWorkArea&), T (*orderedAnswer)(TagInfo&)) {
+  TWorkArea* area = Area();
+  IndexState* state = State();
+  if (!area || !state) return fallback;
+  return state->order ? orderedAnswer(*state->order) : naturalAnswer(*area);
+}
+
+void afterAppendHook() { guarded(0, [] { return AppendNewKey(), 0; }); }
+void beforeReplaceHook() { guarded(0, [] { return RememberKeys(), 0; }); }
+void afterReplaceHook() { guarded(0, [] { return CompareKeys(), 0; }); }
+
+void readSemaphore(bool on) {
+  guarded(0, [on] {
+    IndexState* state = State();
+    if (!state) return 0;
+    if (on && state->readBrackets++ == 0 && state->semaphore) state->semaphore->incRead();
+    if (!on) {
+      if (state->readBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetReadSemaphoreProc]");
+      if (--state->readBrackets == 0 && state->semaphore) state->semaphore->decRead();
+    }
+    return 0;
+  });
+}
+
+void lockSemaphore(bool on) {
+  guarded(0, [on] {
+    IndexState* state = State();
+    if (!state) return 0;
+    if (on && state->writeBrackets++ == 0 && state->semaphore) state->semaphore->lockWrite();
+    if (!on) {
+      if (state->writeBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetLockSemaphoreProc]");
+      if (--state->writeBrackets == 0 && state->semaphore) state->semaphore->unlockWrite();
+    }
+    return 0;
+  });
+}
+
+}  // namespace
+
+namespace mdx {
+
+void SyncTag(IndexState& state, TagInfo& tag) {
+  TWorkArea& area = *Area();
+  tag.path.clear();
+  if (!hasRecord(area) || !tag.key.matches()) {
+    tag.eof = true;
+    return;
+  }
+  const std::string where = tag.where(state.file);
+  const std::string key = tag.key.make(where + " [SyncIndex-0]");
+  TagTree tree = tag.tree(state.file);
+  Path path = tree.seek(key);
+  if (!TagTree::current(path)) tree.next(path);
+  const std::string quoted = "\"" + key + "\"";
+  for (;;) {
+    const Item* item = TagTree::current(path);
+    if (!item || tag.key.compare(item->key, key) != 0)
+      IndexError(212, "Key: " + quoted + " not in index: " + where + ". [SyncIndex-1] Record: " + std::to_string(area.recNo));
+    if (tag.header.unique || item->number == static_cast<std::uint32_t>(area.recNo)) break;
+    if (!tree.next(path))
+      IndexError(212, "Record with key: " + quoted + " not in index: " + where + ". [SyncIndex-2]");
+  }
+  tag.path = std::move(path);
+  settle(tag);
+}
+
+void StoreKeys(IndexState& state, bool remember) {
+  TWorkArea& area = *Area();
+  for (auto& tag : state.tags) {
+    const bool present = hasRecord(area);
+    tag->current = present ? tag->key.make(tag->where(state.file) + " [StoreKeys]\r\nRecCount: " +
+                                           std::to_string(area.recordCount) + " RecNo: " + std::to_string(area.recNo))
+                           : tag->key.blank();
+    if (remember) {
+      tag->oldKey = tag->current;
+      tag->oldMember = present && tag->key.matches();
+    }
+  }
+}
+
+}  // namespace mdx
+
+bool SetExact(bool on) { return std::exchange(Exact, on); }
+
+bool Find(const std::string& text) {
+  if (NoDatabaseInUse("Find")) return false;
+  ErrorCode = 0;
+  KeyFound = false;
+  const bool found = guarded(false, [&] {
+    IndexState& state = RequireState("Find");
+    if (!state.order) IndexError(kIndexInternal, "Cannot use Find() with index order 0 (natural order) [Find]");
+    if (text.empty()) return false;
+    TWorkArea& area = *Area();
+    TagInfo& tag = *state.order;
+    RefreshAfterOthers(state);
+    RefreshRecCount();
+    std::size_t compared = 0;
+    const std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), Exact, compared);
+    if (emptyTag(area, tag)) return false;
+    TagTree tree = tag.tree(state.file);
+    Path path = tree.seek(key);
+    if (!TagTree::current(path) && !tree.next(path)) return false;
+    // The first visible record at or after the key.
+    for (;;) {
+      Dbf4RawGo(static_cast<std::int32_t>(TagTree::current(path)->number));
+      if (ErrorCode != 0) return false;
+      if (RecordVisible()) break;
+      if (!tree.next(path)) return false;
+    }
+    const std::string& at = TagTree::current(path)->key;
+    const bool match = tag.key.type() == 'C' ? std::memcmp(at.data(), key.data(), compared) == 0
+                                             : tag.key.compare(at, key) == 0;
+    if (!match) return false;
+    tag.path = std::move(path);
+    settle(tag);
+    StoreKeys(state, false);
+    return true;
+  });
+  if (!found && Area()) {
+    const std::uint16_t code = ErrorCode;
+    GoEOFRecord();
+    if (IndexState* state = State(); state && state->order) end(*Area(), *state->order);
+    ErrorCode = code;
+  }
+  KeyFound = found;
+  AfterMove();
+  return found;
+}
+
+void IndexInit() {
+  IndexHooks.Active = [] {
+    IndexState* state = State();
+    return state && !state->tags.empty();
+  };
+  IndexHooks.Sync = [] {
+    guarded(0, [] {
+      IndexState& state = RequireState("SyncIndex");
+      RefreshAfterOthers(state);
+      if (state.order) SyncTag(state, *state.order);
+      return 0;
+    });
+  };
+  IndexHooks.TopKey = [] { return guarded<std::int32_t>(0, [] { return edgeKey(true); }); };
+  IndexHooks.BottomKey = [] { return guarded<std::int32_t>(0, [] { return edgeKey(false); }); };
+  IndexHooks.NextKey = [] { return guarded<std::int32_t>(0, [] { return step(true); }); };
+  IndexHooks.PriorKey = [] { return guarded<std::int32_t>(0, [] { return step(false); }); };
+  IndexHooks.KeyEof = [] {
+    return withState<bool>(true, [](TWorkArea& a) { return a.eof; }, [](TagInfo& t) { return t.eof; });
+  };
+  IndexHooks.KeyBof = [] {
+    return withState<bool>(true, [](TWorkArea& a) { return a.bof; }, [](TagInfo& t) { return t.bof; });
+  };
+  IndexHooks.SetKeyBof = [] {
+    if (IndexState* state = State(); state && state->order) state->order->bof = true;
+  };
+  IndexHooks.SetKeyEof = [] {
+    if (IndexState* state = State(); state && state->order) state->order->eof = true;
+  };
+  IndexHooks.StoreKeys = [] {
+    guarded(0, [] {
+      if (IndexState* state = State()) StoreKeys(*state, false);
+      return 0;
+    });
+  };
+  IndexHooks.AfterAppend = afterAppendHook;
+  IndexHooks.BeforeReplace = beforeReplaceHook;
+  IndexHooks.AfterReplace = afterReplaceHook;
+  IndexHooks.BusyFlag = [] { return &KeyFound; };
+  IndexHooks.CloseTags = CloseAllTags;
+  IndexHooks.ReadSemaphore = readSemaphore;
+  IndexHooks.LockSemaphore = lockSemaphore;
+  IndexLinked = true;
+}
+
+}  // namespace qn
