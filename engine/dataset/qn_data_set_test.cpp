@@ -4,6 +4,9 @@
 #include "engine/dataset/qn_data_set.h"
 
 #include "engine/dataset/dataset_testing.h"
+#include "engine/index/expressions.h"
+#include "engine/index/index_build.h"
+#include "engine/index/mdx_index.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/record.h"
@@ -153,6 +156,36 @@ TEST_F(QnDataSetTest, HiddenDeletedRecordsAreSkippedBothWays) {
     ds.First();
     EXPECT_EQ(ds.RecordDeleted(), !c.deleted.empty() && c.deleted[0] == 1);
   }
+}
+
+TEST_F(QnDataSetTest, HiddenDeletedRecordsAreSkippedInKeyOrder) {
+  StartExpressions();
+  IndexInit();
+  // Key order a b c d e is record order 2 4 1 5 3; the first, a middle and the last key go.
+  const std::string path = table("keyed", {{"NAME", 'C', 1, 0}}, {{"c"}, {"a"}, {"e"}, {"b"}, {"d"}});
+  TableDataSet ds("keyed");
+  ds.SetDbfFileName(path);
+  ds.HideDeletedRecs = true;
+  ds.Open();
+  Select(ds.AreaNumber());
+  ASSERT_TRUE(MakeIndexAndOpen({{"NAME", "NAME", "", false, false}}, "")) << ErrorDetail;
+  for (int n : {2, 1, 3}) {
+    GO(n);
+    ASSERT_TRUE(RLock());
+    DeleteRec();
+    Unlock();
+  }
+  EXPECT_FALSE(ds.IsSequenced());
+  ds.Refresh();
+  EXPECT_EQ(walk(ds), "bd|db");
+  for (int n = 1; n <= 5; ++n) {
+    data::Bookmark mark(4);
+    SetSlotInt(mark.data(), n);
+    EXPECT_EQ(ds.BookmarkValid(mark), n == 4 || n == 5) << n;
+  }
+  ds.HideDeletedRecs = false;
+  ds.Refresh();
+  EXPECT_EQ(walk(ds), "abcde|edcba");
 }
 
 TEST_F(QnDataSetTest, DeleteAndRestoreThroughTheDataset) {
