@@ -130,6 +130,23 @@ TEST_F(QnCDataSetTest, LocateRecFindsByTypedValue) {
   EXPECT_EQ(ErrorCode, 220);
 }
 
+TEST_F(QnCDataSetTest, LocatesTextOfAnOemTable) {
+  open({{"A1"}, {"B2"}});  // TableLanguage is OEM: text is stored translated
+  ds.Last();
+  ds.SetCField("CITYOFHOME", "Z\xfcrich");
+  Select(ds.AreaNumber());
+  ASSERT_TRUE(RLock());
+  ds.ReplaceRec();
+  Unlock();
+  ds.First();
+  EXPECT_TRUE(ds.LocateRec("CITYOFHOME", std::string("Z\xfcrich")));
+  EXPECT_EQ(shown(), "B2");
+  ds.First();
+  EXPECT_TRUE(ds.Locate("CITYOFHOME", {"Z\xfcrich"}, 0));
+  EXPECT_EQ(shown(), "B2");
+  EXPECT_EQ(ds.GetCField("CITYOFHOME"), "Z\xfcrich  ");
+}
+
 TEST_F(QnCDataSetTest, ClearRecordSettersAndAppendRecAddOneRecord) {
   open({{"A1", "Paris", "12.5", "3", "01/02/2026", "T"}});
   ds.ClearRecord();
