@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing need. Safe to run again.
 set -euo pipefail
 packages=(locales g++ clang libclang-rt-dev cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev python3 python3-dbfread python3-dbf)
+          libsqlite3-dev python3 python3-dbfread python3-dbf qt6-base-dev
+          qt6-base-private-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

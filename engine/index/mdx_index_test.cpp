@@ -236,6 +236,9 @@ TEST_F(MdxTest, FindAndNavigationCases) {
   EXPECT_EQ(getField(1), "ADAMS");
   SKIP(1);
   EXPECT_TRUE(dEOF());
+  SKIP(-1);  // back from the end: the last key
+  EXPECT_EQ(getField(1), "ADAMS");
+  EXPECT_FALSE(dBOF());
   Set_Order_To(0);
   EXPECT_FALSE(Find("A"));
   EXPECT_EQ(ErrorCode, 254);

@@ -90,7 +90,8 @@ std::int32_t step(bool forward) {
   }
   if (tag.path.empty() || !TagTree::current(tag.path)) {
     SyncTag(state, tag);
-    if (tag.eof) return edgeKey(!forward);
+    // Beyond the end, or on a record the tag leaves out: either way the last key is next.
+    if (tag.eof) return edgeKey(false);
   }
   if (forward ? tree.next(tag.path) : tree.prior(tag.path)) return settle(tag);
   const std::int32_t here = settle(tag);

@@ -115,6 +115,9 @@ TEST_F(DbfTest, StoresEachTypeAsDbaseText) {
       {{"", "-0.001", "0", "  /  /  ", "F", "0", "99.9999"}, "         0.00    0        F         0******"},
       {{"Ok", "12345.678", "99999", "2/3/26", "F", "0", "0"}, "Ok   12345.689999920260203F         0 0.000"},
       {{"Ab", "1", "0", "ab/cd/ef", "F", "0", "0"}, "Ab       1.00    0        F         0 0.000"},
+      // Halves of the last decimal as typed round away from zero.
+      {{"Half", "0.125", "0", "", "F", "0", "-1.0005"}, "Half     0.13    0        F         0-1.001"},
+      {{"Half", "1.005", "0", "", "F", "0", "2.0004"}, "Half     1.01    0        F         0 2.000"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(appendRecord(c.values));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "engine/storage/dates.h"
@@ -79,6 +80,7 @@ bool memoContains(const std::string& value, const std::string& text) {
 // The search text of a value for a field of the given type.
 std::string valueText(const TFieldDesc& f, const std::string& value) {
   switch (f.type) {
+    case 'C': case 'M': return Area()->oem ? AnsiToOemStr(value) : value;
     case 'D': return Dtos(value);
     case 'N': case 'F': {
       // Stored numbers always carry ".", whatever the screen's decimal point.
@@ -96,6 +98,22 @@ std::string valueText(const TFieldDesc& f, const std::string& value) {
   }
 }
 
+// Searches the value text of field n from record 1, passing over hidden records.
+bool scanFor(int n, const std::string& text) {
+  LocateValue = text;
+  LocateScan(1, n);
+  while (!dEOF() && !RecordVisible()) Continue();
+  return !dEOF();
+}
+
+// A memo field of a virtual file holds no text to search: the search ends at EOF.
+bool virtualMemo(int n) {
+  if (fieldDesc(n).type != 'M' || !Area()->isVirtual) return false;
+  toEnd();
+  LocateField = n;
+  return true;
+}
+
 bool locateOne(std::string spec, const std::string& value, bool noCase, bool exact) {
   spec = AllTrim(spec);
   spec = spec.substr(0, spec.find(' '));
@@ -105,16 +123,8 @@ bool locateOne(std::string spec, const std::string& value, bool noCase, bool exa
   LocateValue.clear();
   const int n = ParseLocateField(spec);
   if (n == 0) return false;
-  const TFieldDesc& f = fieldDesc(n);
-  if (f.type == 'M' && Area()->isVirtual) {
-    toEnd();
-    LocateField = n;
-    return false;
-  }
-  LocateValue = valueText(f, value);
-  LocateScan(1, n);
-  while (!dEOF() && !RecordVisible()) Continue();
-  return !dEOF();
+  if (virtualMemo(n)) return false;
+  return scanFor(n, valueText(fieldDesc(n), value));
 }
 
 }  // namespace
@@ -134,6 +144,37 @@ bool Locate(const std::string& fieldNames, const std::vector<std::string>& value
     if (found) break;
   }
   return found;
+}
+
+std::string LocateSearchText(int field, const std::string& value) { return valueText(fieldDesc(field), value); }
+
+bool LocateByValue(const std::string& fieldSpec, const FieldValue& value) {
+  LocateValue.clear();
+  const int n = ParseLocateField(fieldSpec);
+  if (n == 0 || virtualMemo(n)) return false;
+  const TFieldDesc& f = fieldDesc(n);
+  const auto* text = std::get_if<std::string>(&value);
+  const auto* flag = std::get_if<bool>(&value);
+  const bool number = std::holds_alternative<double>(value) || std::holds_alternative<std::int32_t>(value);
+  const bool suits = (f.type == 'L' && flag) || ((f.type == 'N' || f.type == 'F') && number) ||
+                     ((f.type == 'C' || f.type == 'M' || f.type == 'D') && text);
+  if (!suits) {
+    SetError(220, "Value does not suit field " + f.name + " [LocateByValue]");
+    return false;
+  }
+  std::string search;
+  if (f.type == 'L') {
+    search = *flag ? "T" : "F";
+  } else if (number) {
+    const double v = std::visit([](auto x) -> double {
+      if constexpr (std::is_arithmetic_v<decltype(x)>) return static_cast<double>(x);
+      else return 0;
+    }, value);
+    search = NumberFieldText(f.decimals > 0 ? v : std::trunc(v), f.width, f.decimals);
+  } else {
+    search = valueText(f, *text);
+  }
+  return scanFor(n, search);
 }
 
 void Continue() {

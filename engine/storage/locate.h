@@ -4,6 +4,7 @@
 // fields of any record straight in the file (Peek, Poke).
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace qn {
@@ -16,6 +17,17 @@ void Continue();
 int ParseLocateField(std::string spec);
 void LocateScan(std::int32_t from, int field);
 std::string FieldText(int field, std::int32_t record);
+// The text Locate compares a field's stored text with, made from a value text by the
+// field's type (C and M as they stand, translated to OEM on an OEM table).
+std::string LocateSearchText(int field, const std::string& value);
+
+// A value of the field's own type: text for C, M and D (a date in the current style), a
+// number for N and F (double with decimals, 32-bit integer without; either is taken), a
+// flag for L.
+using FieldValue = std::variant<std::string, double, std::int32_t, bool>;
+// LOCATE '<field> [NOCASE] [EXACT] [CONTAINED]' with a typed value, from record 1, passing
+// over hidden records; true when found, else the area ends at EOF.
+bool LocateByValue(const std::string& fieldSpec, const FieldValue& value);
 
 std::string Peek(int field, std::int32_t record);
 void Poke(const std::string& data, int field, std::int32_t record);

@@ -157,6 +157,13 @@ std::string NumberFieldText(double value, std::uint8_t width, std::uint8_t decim
   if (!std::isfinite(value)) return std::string(width, '*');
   if (value == 0) value = 0;  // no "-0.00"
   char buffer[400];
+  // A value whose shortest decimal form ends in a 5 just past the decimals (0.125, 1.005)
+  // rounds away from zero, as typed; a plain binary rounding would give 0.12 and 1.00.
+  const auto longer = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals + 1);
+  double back = 0;
+  if (longer.ec == std::errc() && longer.ptr[-1] == '5' && std::from_chars(buffer, longer.ptr, back).ec == std::errc() &&
+      back == value)
+    value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) return std::string(width, '*');
   std::string text(buffer, result.ptr);

@@ -1,0 +1,44 @@
+#include "ui/status_windows.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "engine/dataset/utilities.h"
+#include "platform/os/codepage.h"
+#include "ui/qn_msg.h"
+
+namespace ui {
+
+namespace {
+
+QString fromEngine(const std::string& text) { return QString::fromStdString(os::utf8From1252(text)); }
+
+}  // namespace
+
+void DelayWithPaint(int milliseconds) {
+  if (QCoreApplication::closingDown() || milliseconds <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void InstallStatusWindows() {
+  qn::StatusCallbacks callbacks;
+  callbacks.warning = [](const std::string& text) {
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), fromEngine(text));
+  };
+  callbacks.progress = [](const std::string& caption) -> std::unique_ptr<qn::ProgressWindow> {
+    return std::make_unique<TQnProgress100>(nullptr, fromEngine(caption));
+  };
+  callbacks.delay = DelayWithPaint;
+  callbacks.handleException = [](const std::exception& error) {
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                          fromEngine(error.what()));
+  };
+  qn::SetStatusCallbacks(std::move(callbacks));
+}
+
+}  // namespace ui
