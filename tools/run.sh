@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
-echo "HX2002 is not built yet: the engine and its tests are built in build/."
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-release -j "$(nproc)"
+echo "HX2002 is not built yet: the engine, its tests and benchmarks are built in build-release/."
