@@ -314,14 +314,53 @@ TEST_F(MdxTest, DamagedFilesReportCorruptionAndARebuildRecovers) {
   }
 }
 
-// Several processes append and replace on one shared table with four tags at once; each
-// sees the others' keys, and afterwards every tag holds exactly what a rebuild would.
+// Two work areas on one shared table act as two processes. While the second waits on a
+// record, the first's appends split every tag's root; the second's replace must then start
+// from the new roots, not from the tag headers it read before.
+TEST_F(MdxTest, AReplaceSeesRootsAnotherAreaSplit) {
+  use();
+  for (const char* n : {"ZZ", "AA"}) appendRecord({n, "60"});
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  CloseAll();
+  auto openShared = [&](int area) {
+    Select(area);
+    UseOptions options;
+    options.alias = "P" + std::to_string(area);
+    UseTable(table, options);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  };
+  openShared(1);
+  openShared(2);
+  GO(1);
+  ASSERT_TRUE(RLock());
+  Select(1);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(appendRecord({"M" + std::to_string(i), std::to_string(i % 100)}));
+  Select(2);
+  setField(1, "YY");
+  setField(2, "7");
+  Replace();
+  EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+  Unlock();
+  EXPECT_TRUE(Find("M199")) << "the second area sees the first's keys";
+  Select(1);
+  EXPECT_TRUE(Find("YY")) << "and the first the second's";
+  CloseAll();
+  use();
+  checkAllTags("after two areas");
+}
+
+// Several processes append and replace on one shared table with four tags at once, the
+// replaces moving keys in every tag; each process sees all the others' keys through its own
+// index, and afterwards every tag holds exactly what a rebuild would.
 TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
-  constexpr int kChildren = 3, kEach = 60;
+  constexpr int kChildren = 8, kEach = 60;
   const std::string test = "MdxTest.ProcessesSharingATableKeepEveryTagWhole";
+  auto letter = [](int c) { return std::string(1, static_cast<char>('A' + c)); };
   if (!testing_support::childRole().empty()) {
     table = testing_support::childArgs();
-    mdx = table.substr(0, table.size() - 3) + "MDX";
+    const std::filesystem::path folder = std::filesystem::path(table).parent_path();
     use(false);
     SetIndexTo("");
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
@@ -330,31 +369,33 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
     for (int i = 0; i < kEach; ++i) {
       // The append lock is one attempt: wait while another process appends.
       bool appended = false;
-      for (int tries = 0; !appended && tries < 20000; ++tries) {
+      while (!appended) {
         appended = appendRecord({me + std::to_string(i), std::to_string(random() % 100)});
         ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
         if (!appended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      ASSERT_TRUE(appended);
-      if (i % 4 == 3) {
-        GO(static_cast<std::int32_t>(1 + random() % RecCount()));
-        if (RLock()) {
-          setField(2, std::to_string(random() % 100));
-          if (random() % 2) setField(1, getField(1) + "X");
-          Replace();
-          ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-          Unlock();
-        }
-      }
+      if (i % 2 == 0) continue;
+      // Replace anyone's record, moving its key in every tag; the name keeps its first letter.
+      GO(static_cast<std::int32_t>(1 + random() % RecCount()));
+      if (!RLock()) continue;
+      // A window re-reads the record under its lock; the index must stay whole either way.
+      if (i % 4 == 1) GO(RecNo());
+      setField(1, getField(1).substr(0, 1) + "R" + std::to_string(random() % 1000));
+      setField(2, std::to_string(random() % 100));
+      Replace();
+      ASSERT_EQ(ErrorCode, 0) << me << " " << ErrorDetail;
+      Unlock();
     }
-    // Wait for everyone's appends, then find a key of every other process.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (RecCount() < kChildren * kEach && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ofstream(folder / ("done." + me)).put('\n');
+    // When everyone has written, every process's NAME order holds each letter kEach times.
+    for (int c = 0; c < kChildren; ++c)
+      while (!std::filesystem::exists(folder / ("done." + letter(c))))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     SetOrderToTag("NAME");
     for (int c = 0; c < kChildren; ++c) {
-      const std::string other(1, static_cast<char>('A' + c));
-      EXPECT_TRUE(Find(other + "1")) << me << " does not see " << other << " " << ErrorDetail;
+      int seen = 0;
+      for (bool found = Find(letter(c)); found && !dEOF() && getField(1).starts_with(letter(c)); SKIP(1)) ++seen;
+      EXPECT_EQ(seen, kEach) << me << " sees of " << letter(c) << " " << ErrorDetail;
     }
     return;
   }
@@ -362,8 +403,8 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
   ASSERT_TRUE(MakeIndex(kTags, ""));
   CloseAll();
   std::vector<int> children;
-  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, std::string(1, static_cast<char>('A' + c)), table));
-  for (int pid : children) EXPECT_EQ(testing_support::waitChild(pid), 0);
+  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, letter(c), table));
+  for (int status : testing_support::waitChildren(children, std::chrono::seconds(25))) EXPECT_EQ(status, 0);
   use();
   EXPECT_EQ(RecCount(), kChildren * kEach);
   checkAllTags("after the processes");
