@@ -128,7 +128,7 @@ void SetIndexTo(const std::string& name) {
   }
   if (area.recordCount > 0) {
     GoTop();
-  } else {
+  } else if (state.order) {  // a file may hold no tags at all
     state.order->bof = state.order->eof = true;
   }
 }
