@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include <charconv>
 
@@ -121,6 +123,29 @@ int waitChild(int pid) {
   if (waitpid(pid, &status, 0) < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+std::vector<int> waitChildren(const std::vector<int>& pids, std::chrono::milliseconds limit) {
+  std::vector<int> status(pids.size(), -1);
+  std::vector<bool> running(pids.size(), true);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool stop = false;
+  for (std::size_t left = pids.size(); left > 0;) {
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+      if (!running[i]) continue;
+      if (stop) ::kill(pids[i], SIGKILL);
+      int raw = 0;
+      const pid_t done = ::waitpid(pids[i], &raw, stop ? 0 : WNOHANG);
+      if (done == 0) continue;
+      running[i] = false;
+      --left;
+      status[i] = done < 0 ? -1 : WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      if (status[i] != 0) stop = true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) stop = true;
+    if (!stop && left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
 }
 
 std::string childRole() {

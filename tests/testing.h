@@ -4,6 +4,7 @@
 // processes for the multi-process tests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ bool appendRecord(const std::vector<std::string>& values);
 // Returns the child's pid; wait for it with waitChild.
 int startChild(const std::string& test, const std::string& role, const std::string& args);
 int waitChild(int pid);  // exit status, or 128 + signal
+// Waits for all children, each one's status in the order given. A child that fails, or the
+// end of `limit`, ends the wait at once: the others are killed (status 128 + 9), so a fault
+// shows without waiting for the rest to time out.
+std::vector<int> waitChildren(const std::vector<int>& pids, std::chrono::milliseconds limit);
 // In a test body: the role this process runs as ("" in the parent).
 std::string childRole();
 std::string childArgs();

@@ -10,6 +10,7 @@
 #include "engine/index/mdx_tree.h"
 #include "engine/index/semaphore.h"
 #include "engine/index/tag_key.h"
+#include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
 
 namespace qn::mdx {
@@ -44,6 +45,27 @@ struct IndexState : LayerState {
   std::optional<Semaphore> semaphore;          // while logged in (shared tables)
   int readBrackets = 0;
   int writeBrackets = 0;
+};
+
+// Index reads of a shared table are counted in the semaphore file.
+class ReadBracket {
+ public:
+  explicit ReadBracket(IndexState& state) : state_(state) {
+    if (state_.semaphore) state_.semaphore->incRead();
+  }
+  ~ReadBracket() {
+    if (state_.semaphore) {
+      try {
+        state_.semaphore->decRead();
+      } catch (const EQuenError&) {  // the error state keeps it
+      }
+    }
+  }
+  ReadBracket(const ReadBracket&) = delete;
+  ReadBracket& operator=(const ReadBracket&) = delete;
+
+ private:
+  IndexState& state_;
 };
 
 // The current area's state, or nullptr when it has no open index.

@@ -61,17 +61,6 @@ class RawFieldReads {
   RawFieldReads& operator=(const RawFieldReads&) = delete;
 };
 
-// The bytes a tree of `count` keys may need: the sort file, a node per level and the header.
-std::uint64_t neededBytes(const KeyLayout& layout, std::int64_t count) {
-  std::uint64_t needed = static_cast<std::uint64_t>(layout.keyLength + 4) * static_cast<std::uint64_t>(count) + 1024;
-  std::int64_t perLevel = count;
-  for (int level = 0; perLevel > 0; ++level) {
-    needed += static_cast<std::uint64_t>(perLevel) * 1024;
-    perLevel /= layout.keysPerNode;
-  }
-  return needed;
-}
-
 // Reads every record of the table in large blocks and hands each (as the current raw
 // record, numbered) to `visit`.
 template <typename F>
@@ -120,7 +109,7 @@ void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
 
   RefreshRecCount();
   const std::uint64_t freeKB = os::diskFreeKB(file.path().parent_path());
-  const std::uint64_t needed = neededBytes(tag.layout, area.recordCount);
+  const std::uint64_t needed = IndexSpaceNeeded(tag.layout.keyLength, tag.layout.keysPerNode, area.recordCount);
   if (freeKB < needed / 1024)
     IndexError(227, "Available disk space: " + std::to_string(freeKB) + " KBytes;" + "needed: " +
                         std::to_string(needed / 1024) + " KBytes [MakeIndex]");
@@ -199,6 +188,14 @@ bool exclusively(const std::string& routine, F body) {
 }
 
 }  // namespace
+
+std::uint64_t IndexSpaceNeeded(std::uint16_t keyLength, std::uint16_t keysPerNode, std::int64_t records) {
+  const auto count = static_cast<std::uint64_t>(std::max<std::int64_t>(0, records));
+  std::uint64_t needed = (keyLength + 4u) * count + 1024;
+  for (std::uint64_t perLevel = count; perLevel > 0; perLevel /= std::max<std::uint16_t>(keysPerNode, 2))
+    needed += perLevel * 1024;
+  return needed;
+}
 
 bool MakeIndex(const std::vector<TTagDef>& tags, const std::string& name) {
   if (NoDatabaseInUse("MakeIndex")) return false;

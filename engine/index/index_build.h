@@ -7,6 +7,7 @@
 // A file is only deleted, recreated or rebuilt while nobody else (another process or
 // another open here) holds the table: a shared table is reopened exclusively for the build
 // (225 when that is refused) and shared again afterwards.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ bool MakeIndexAndOpen(const std::vector<TTagDef>& tags, const std::string& name)
 // and reopens the index when `reopen`.
 bool AddIndexTag(const TTagDef& tag, bool reopen);
 void Reindex();
+// The bytes a tag build of `records` keys is taken to need on disk (227 when the drive has
+// less): the sort file, for each tree level the records div keys-per-node to the power of
+// the level in 1024-byte nodes, and the tag header.
+std::uint64_t IndexSpaceNeeded(std::uint16_t keyLength, std::uint16_t keysPerNode, std::int64_t records);
 // `routine` is called exactly `steps` times over each tag build (0 or none: no calls).
 void SetBuildProgress(std::function<void()> routine, int steps);
 

@@ -40,7 +40,6 @@ void finish(IndexState& state) {
 
 void AppendNewKey() {
   IndexState& state = RequireState("AppendNewKey");
-  RefreshAfterOthers(state);
   const auto record = static_cast<std::uint32_t>(Area()->recNo);
   std::vector<std::pair<TagInfo*, std::string>> received;
   try {

@@ -1,7 +1,8 @@
 #pragma once
 // Keeping every open tag of the current area in step with its records: the bodies of the
 // AfterAppend, BeforeReplace and AfterReplace hooks. They run inside the storage layer's
-// write bracket and raise through IndexError.
+// write bracket, which starts by re-reading the tag headers other processes changed, and
+// raise through IndexError.
 //
 // A tag's membership follows its FOR condition on every replace, whether or not the key
 // changed. A unique tag keeps the first record of a key; a later record with that key is

@@ -60,27 +60,6 @@ void WriteAnchors(IndexState& state) {
 
 namespace {
 
-// Index reads of a shared table are counted in the semaphore file.
-class ReadBracket {
- public:
-  explicit ReadBracket(IndexState& state) : state_(state) {
-    if (state_.semaphore) state_.semaphore->incRead();
-  }
-  ~ReadBracket() {
-    if (state_.semaphore) {
-      try {
-        state_.semaphore->decRead();
-      } catch (const EQuenError&) {  // the error state keeps it
-      }
-    }
-  }
-  ReadBracket(const ReadBracket&) = delete;
-  ReadBracket& operator=(const ReadBracket&) = delete;
-
- private:
-  IndexState& state_;
-};
-
 void openTags(TWorkArea& area, IndexState& state) {
   const std::string file = state.file.path().string();
   ReadBracket bracket(state);
@@ -149,7 +128,7 @@ void SetIndexTo(const std::string& name) {
   }
   if (area.recordCount > 0) {
     GoTop();
-  } else {
+  } else if (state.order) {  // a file may hold no tags at all
     state.order->bof = state.order->eof = true;
   }
 }
@@ -185,7 +164,7 @@ void CloseAllTags() {
     if (const int rc = state->file.close(); rc != 0 && failure == 0)
       failure = static_cast<std::uint16_t>(rc), detail = "Error closing index file:  " + state->file.path().string();
   }
-  if (state->semaphore) step([&] { state->semaphore->logout(area); });
+  if (state->semaphore) step([&] { state->semaphore->logout(); });
   area.index.reset();
   SetErrorCheck(check);
   if (failure != 0) SetError(failure, detail);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "engine/index/expressions.h"
 #include "engine/index/index_build.h"
 #include "engine/index/num_key.h"
+#include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/navigation.h"
@@ -317,14 +319,227 @@ TEST_F(MdxTest, DamagedFilesReportCorruptionAndARebuildRecovers) {
   }
 }
 
-// Several processes append and replace on one shared table with four tags at once; each
-// sees the others' keys, and afterwards every tag holds exactly what a rebuild would.
+TEST_F(MdxTest, AFailedAppendLeavesNoTagWithTheNewKey) {
+  use();
+  for (const char* n : {"ABC", "XYZ"}) ASSERT_TRUE(appendRecord({n, "60"}));
+  // TRIM(NAME) measured three characters at the build: a longer name cannot be keyed there.
+  std::vector<TTagDef> tags = kTags;
+  tags.insert(tags.begin() + 2, {"TRIMMED", "TRIM(NAME)", "", false, false});
+  ASSERT_TRUE(MakeIndexAndOpen(tags, "")) << ErrorDetail;
+  EXPECT_FALSE(appendRecord({"LONGER", "80"}));
+  EXPECT_EQ(ErrorCode, 266) << ErrorDetail;
+  EXPECT_EQ(RecCount(), 3);
+  CloseAllTags();
+  for (const char* tag : {"NAME", "AMT", "TRIMMED", "BIG"}) {
+    SCOPED_TRACE(tag);
+    const auto entries = CheckMdxTag(mdx, tag, order(tag));
+    EXPECT_EQ(entries.size(), 2u);
+    for (const MdxEntry& e : entries) EXPECT_NE(e.record, 3u);
+  }
+  // Opening checks the current record's key against the stored length...
+  GO(3);
+  SetIndexTo("");
+  EXPECT_EQ(ErrorCode, 266);
+  EXPECT_EQ(MdxName(), "") << "every tag closed again";
+  // ...but an empty table has no record to measure, and its index opens.
+  const std::string empty = dir.file("EMPTY.DBF");
+  testing_support::createTable(empty, {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 10, 2, 0}});
+  table = empty;
+  use();
+  SetIndexTo(mdx);
+  EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+  EXPECT_EQ(CurrentTagName(), "NAME");
+  EXPECT_TRUE(dEOF());
+}
+
+TEST_F(MdxTest, AFileWithoutTagsOpensInNaturalOrder) {
+  use();
+  ASSERT_TRUE(MakeIndex({kTags[0]}, ""));
+  std::fstream(mdx, std::ios::binary | std::ios::in | std::ios::out).seekp(28).put('\0');  // tags in use
+  for (int records : {0, 1}) {
+    SCOPED_TRACE(records);
+    if (records > 0) {
+      ASSERT_TRUE(appendRecord({"A", "1"}));
+    }
+    SetIndexTo("");
+    EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+    EXPECT_EQ(CurrentOrder(), 0);
+    GoTop();
+    EXPECT_EQ(dEOF(), records == 0);
+    CloseAllTags();
+  }
+}
+
+TEST_F(MdxTest, AddIndexTagAndTheTagList) {
+  use();
+  EXPECT_TRUE(ReadTagList(mdx).empty()) << "no file, no tags";
+  for (const char* n : {"B", "A"}) ASSERT_TRUE(appendRecord({n, "60"}));
+  ASSERT_TRUE(AddIndexTag(kTags[0], false)) << ErrorDetail;  // creates the file
+  ASSERT_TRUE(AddIndexTag(kTags[3], false)) << ErrorDetail;
+  ASSERT_TRUE(AddIndexTag({"U", "AMOUNT", "", true, true}, false)) << ErrorDetail;
+  // The same name again replaces the tag: the last entry takes the old one's place.
+  ASSERT_TRUE(AddIndexTag({"NAME", "AMOUNT", "", false, false}, true)) << ErrorDetail;
+  EXPECT_EQ(CurrentTagName(), "U") << "reopened";
+  CloseAllTags();
+  EXPECT_EQ(ReadTagList(mdx), (std::vector<std::string>{"U,T,T,AMOUNT", "", "BIG,F,F,NAME", "AMOUNT > 50",
+                                                        "NAME,F,F,AMOUNT", ""}));
+  EXPECT_EQ(CheckMdxTag(mdx, "U", numOrder), (std::vector<MdxEntry>{{numKey(60, 2), 1}}));
+  EXPECT_EQ(CheckMdxTag(mdx, "NAME", numOrder), (std::vector<MdxEntry>{{numKey(60, 2), 1}, {numKey(60, 2), 2}}));
+}
+
+TEST_F(MdxTest, BuildProgressIsCalledExactlyTheStepsPerTag) {
+  use();
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(appendRecord({"N" + std::to_string(i), "1"}));
+  int calls = 0;
+  for (int steps : {100, 7, 0}) {
+    SCOPED_TRACE(steps);
+    calls = 0;
+    SetBuildProgress([&] { ++calls; }, steps);
+    ASSERT_TRUE(MakeIndex({kTags[0], kTags[2]}, ""));
+    EXPECT_EQ(calls, 2 * steps);
+  }
+  SetBuildProgress(nullptr, 10);
+  EXPECT_TRUE(MakeIndex({kTags[0]}, ""));
+}
+
+TEST(IndexSpace, RecordsDivKeysPerNodeToThePowerOfEachLevel) {
+  struct Case {
+    std::uint16_t keyLength, keysPerNode;
+    std::int64_t records;
+    std::uint64_t needed;
+  };
+  const Case cases[] = {
+      {10, 63, 0, 1024},
+      {10, 63, 62, 14 * 62 + 1024 + 62 * 1024},
+      {10, 63, 63, 14 * 63 + 1024 + (63 + 1) * 1024},
+      {10, 63, 3969, 14 * 3969 + 1024 + (3969 + 63 + 1) * 1024},
+      {12, 50, 100000, 16 * 100000 + 1024 + (100000 + 2000 + 40) * 1024},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IndexSpaceNeeded(c.keyLength, c.keysPerNode, c.records), c.needed) << c.records;
+}
+
+TEST_F(MdxTest, OemTablesKeepTheirKeysInTheOemSet) {
+  AnsiTables = false;
+  use();
+  AnsiTables = true;
+  for (const char* n : {"Z", "\xC9T\xC9", "\xE9t\xE9"}) ASSERT_TRUE(appendRecord({n, "1"}));  // ÉTÉ été in 1252
+  ASSERT_TRUE(MakeIndexAndOpen({kTags[0]}, "")) << ErrorDetail;
+  ASSERT_TRUE(Find("\xC9T"));
+  EXPECT_EQ(getField(1), "\xC9T\xC9") << "the record reads back in 1252";
+  ASSERT_TRUE(appendRecord({"\xC9M", "1"}));
+  CloseAllTags();
+  // 437: É 0x90, é 0x82; the keys sort by those bytes.
+  EXPECT_EQ(CheckMdxTag(mdx, "NAME", bytesOrder),
+            (std::vector<MdxEntry>{{padded("Z"), 1}, {padded("\x82t\x82"), 3}, {padded("\x90M"), 4}, {padded("\x90T\x90"), 2}}));
+}
+
+// Date keys: D tags hold Julian day numbers with a blank date (1e100) last; DTOS tags the
+// YYYYMMDD text with a blank date (blanks) first.
+TEST_F(MdxTest, DateTagsOrderAndFindDates) {
+  SetDateStyle(0);
+  const std::string log = dir.file("LOG.DBF");
+  testing_support::createTable(log, {{"NAME", 'C', 10, 0, 0}, {"WHEN", 'D', 8, 0, 0}});
+  table = log;
+  use();
+  mdx = dir.file("LOG.MDX");
+  const std::string jan15 = DateFrom(2024, 1, 15);
+  for (const auto& [n, d] : std::vector<std::pair<std::string, std::string>>{
+           {"B", jan15}, {"C", BlankDate(DateStyle)}, {"A", DateFrom(1999, 12, 31)}, {"D", jan15}, {"E", DateFrom(2030, 6, 1)}})
+    ASSERT_TRUE(appendRecord({n, d}));
+  ASSERT_TRUE(MakeIndexAndOpen({{"WHEN", "WHEN", "", false, false},
+                                {"WHENS", "DTOS(WHEN)", "", false, false},
+                                {"WHENDESC", "WHEN", "", true, false}},
+                               ""))
+      << ErrorDetail;
+  struct Case {
+    const char* tag;
+    std::string walk;  // names in key order
+    std::string find;
+    const char* found;  // name found, "" for none
+  };
+  const Case cases[] = {
+      {"WHEN", "ABDEC", jan15, "B"},        {"WHEN", "ABDEC", DateFrom(2000, 1, 1), ""},
+      {"WHENS", "CABDE", "20240115", "B"},  {"WHENS", "CABDE", "2030", "E"},
+      {"WHENDESC", "CEBDA", jan15, "B"},    {"WHENDESC", "CEBDA", DateFrom(1999, 12, 31), "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.find);
+    SetOrderToTag(c.tag);
+    std::string walk;
+    for (GoTop(); !dEOF(); SKIP(1)) walk += getField(1);
+    EXPECT_EQ(walk, c.walk);
+    EXPECT_EQ(Find(c.find), *c.found != 0);
+    EXPECT_EQ(dEOF() ? "" : getField(1), c.found);
+  }
+  // A replace that blanks a date moves its key to the end of the D tag.
+  SetOrderToTag("WHEN");
+  ASSERT_TRUE(Find(DateFrom(1999, 12, 31)));
+  setField(2, BlankDate(DateStyle));
+  Replace();
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  CloseAllTags();
+  const auto doubles = [](const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    std::memcpy(&x, a.data(), 8);
+    std::memcpy(&y, b.data(), 8);
+    return x < y ? -1 : x > y ? 1 : 0;
+  };
+  const auto entries = CheckMdxTag(mdx, "WHEN", doubles);
+  ASSERT_EQ(entries.size(), 5u);
+  double last = 0;
+  std::memcpy(&last, entries.back().key.data(), 8);
+  EXPECT_EQ(last, 1e100);
+  EXPECT_TRUE(entries.back().record == 2 || entries.back().record == 3);
+  EXPECT_EQ(CheckMdxTag(mdx, "WHENS", bytesOrder).front().key, "        ");
+}
+
+// Two work areas on one shared table act as two processes. While the second waits on a
+// record, the first's appends split every tag's root; the second's replace must then start
+// from the new roots, not from the tag headers it read before.
+TEST_F(MdxTest, AReplaceSeesRootsAnotherAreaSplit) {
+  use();
+  for (const char* n : {"ZZ", "AA"}) appendRecord({n, "60"});
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  CloseAll();
+  auto openShared = [&](int area) {
+    Select(area);
+    UseOptions options;
+    options.alias = "P" + std::to_string(area);
+    UseTable(table, options);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  };
+  openShared(1);
+  openShared(2);
+  GO(1);
+  ASSERT_TRUE(RLock());
+  Select(1);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(appendRecord({"M" + std::to_string(i), std::to_string(i % 100)}));
+  Select(2);
+  setField(1, "YY");
+  setField(2, "7");
+  Replace();
+  EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+  Unlock();
+  EXPECT_TRUE(Find("M199")) << "the second area sees the first's keys";
+  Select(1);
+  EXPECT_TRUE(Find("YY")) << "and the first the second's";
+  CloseAll();
+  use();
+  checkAllTags("after two areas");
+}
+
+// Several processes append and replace on one shared table with four tags at once, the
+// replaces moving keys in every tag; each process sees all the others' keys through its own
+// index, and afterwards every tag holds exactly what a rebuild would.
 TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
-  constexpr int kChildren = 3, kEach = 60;
+  constexpr int kChildren = 8, kEach = 60;
   const std::string test = "MdxTest.ProcessesSharingATableKeepEveryTagWhole";
+  auto letter = [](int c) { return std::string(1, static_cast<char>('A' + c)); };
   if (!testing_support::childRole().empty()) {
     table = testing_support::childArgs();
-    mdx = table.substr(0, table.size() - 3) + "MDX";
+    const std::filesystem::path folder = std::filesystem::path(table).parent_path();
     use(false);
     SetIndexTo("");
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
@@ -333,31 +548,33 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
     for (int i = 0; i < kEach; ++i) {
       // The append lock is one attempt: wait while another process appends.
       bool appended = false;
-      for (int tries = 0; !appended && tries < 20000; ++tries) {
+      while (!appended) {
         appended = appendRecord({me + std::to_string(i), std::to_string(random() % 100)});
         ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
         if (!appended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      ASSERT_TRUE(appended);
-      if (i % 4 == 3) {
-        GO(static_cast<std::int32_t>(1 + random() % RecCount()));
-        if (RLock()) {
-          setField(2, std::to_string(random() % 100));
-          if (random() % 2) setField(1, getField(1) + "X");
-          Replace();
-          ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-          Unlock();
-        }
-      }
+      if (i % 2 == 0) continue;
+      // Replace anyone's record, moving its key in every tag; the name keeps its first letter.
+      GO(static_cast<std::int32_t>(1 + random() % RecCount()));
+      if (!RLock()) continue;
+      // A window re-reads the record under its lock; the index must stay whole either way.
+      if (i % 4 == 1) GO(RecNo());
+      setField(1, getField(1).substr(0, 1) + "R" + std::to_string(random() % 1000));
+      setField(2, std::to_string(random() % 100));
+      Replace();
+      ASSERT_EQ(ErrorCode, 0) << me << " " << ErrorDetail;
+      Unlock();
     }
-    // Wait for everyone's appends, then find a key of every other process.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (RecCount() < kChildren * kEach && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ofstream(folder / ("done." + me)).put('\n');
+    // When everyone has written, every process's NAME order holds each letter kEach times.
+    for (int c = 0; c < kChildren; ++c)
+      while (!std::filesystem::exists(folder / ("done." + letter(c))))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     SetOrderToTag("NAME");
     for (int c = 0; c < kChildren; ++c) {
-      const std::string other(1, static_cast<char>('A' + c));
-      EXPECT_TRUE(Find(other + "1")) << me << " does not see " << other << " " << ErrorDetail;
+      int seen = 0;
+      for (bool found = Find(letter(c)); found && !dEOF() && getField(1).starts_with(letter(c)); SKIP(1)) ++seen;
+      EXPECT_EQ(seen, kEach) << me << " sees of " << letter(c) << " " << ErrorDetail;
     }
     return;
   }
@@ -365,8 +582,8 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
   ASSERT_TRUE(MakeIndex(kTags, ""));
   CloseAll();
   std::vector<int> children;
-  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, std::string(1, static_cast<char>('A' + c)), table));
-  for (int pid : children) EXPECT_EQ(testing_support::waitChild(pid), 0);
+  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, letter(c), table));
+  for (int status : testing_support::waitChildren(children, std::chrono::seconds(25))) EXPECT_EQ(status, 0);
   use();
   EXPECT_EQ(RecCount(), kChildren * kEach);
   checkAllTags("after the processes");

@@ -104,7 +104,7 @@ void Semaphore::login(TWorkArea& area) {
   UnlockDatabase();
 }
 
-void Semaphore::logout(TWorkArea& area) {
+void Semaphore::logout() {
   const char* action = "LOGOUT";
   if (!file_.isOpen()) return;
   const auto path = file_.path();
@@ -121,10 +121,12 @@ void Semaphore::logout(TWorkArea& area) {
     UnlockDatabase();
     throw;
   }
-  const bool last = bytes_[0] == 0;
+  // The last user deletes the file, once the share byte proves nobody else holds it open
+  // (a count left by a process that died keeps it, as it must).
+  const bool last = bytes_[0] == 0 && !file_.heldByOthers();
   file_.close();
   std::error_code ignored;
-  if (last && !area.file.heldByOthers()) std::filesystem::remove(path, ignored);
+  if (last) std::filesystem::remove(path, ignored);
   UnlockDatabase();
 }
 
@@ -173,10 +175,8 @@ void Semaphore::lockWrite() {
     regionUnlock(action);
     return false;
   });
-  if (!free) {
-    --writeDepth_;
-    stale(action);
-  }
+  // The depth stays: the caller's closing unlockWrite balances it and, holding no lock, does nothing.
+  if (!free) stale(action);
   bytes_[1] = 1;
   write(action);
 }
@@ -196,7 +196,9 @@ void Semaphore::unlockWrite() {
   bytes_[1] = readCounted_ ? 1 : 0;
   write(action);
   regionUnlock(action);
-  seen_ = next;
+  // Only a process that had seen every earlier update may take its own as seen; otherwise
+  // the others' update would never be noticed and its tag headers would stay stale.
+  if (seen_ == static_cast<std::uint16_t>(next - 1)) seen_ = next;
 }
 
 bool Semaphore::changed() {

@@ -31,8 +31,8 @@ class Semaphore {
   // LOGIN: joins (creating the file when nobody has it open) under the table's database
   // lock; `area` must be the current area.
   void login(TWorkArea& area);
-  // LOGOUT: leaves; the last user deletes the file unless the table is held elsewhere.
-  void logout(TWorkArea& area);
+  // LOGOUT: leaves, under the current area's database lock; the last user deletes the file.
+  void logout();
   void incRead();
   void decRead();
   void lockWrite();

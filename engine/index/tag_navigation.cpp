@@ -128,7 +128,12 @@ void lockSemaphore(bool on) {
   guarded(0, [on] {
     IndexState* state = State();
     if (!state) return 0;
-    if (on && state->writeBrackets++ == 0 && state->semaphore) state->semaphore->lockWrite();
+    if (on && state->writeBrackets++ == 0 && state->semaphore) {
+      state->semaphore->lockWrite();
+      // Others may have written since this process last looked: a replace or an append must
+      // start from their tag headers (roots move when a root splits), not from ours.
+      RefreshAfterOthers(*state);
+    }
     if (!on) {
       if (state->writeBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetLockSemaphoreProc]");
       if (--state->writeBrackets == 0 && state->semaphore) state->semaphore->unlockWrite();
@@ -194,6 +199,7 @@ bool Find(const std::string& text) {
     if (text.empty()) return false;
     TWorkArea& area = *Area();
     TagInfo& tag = *state.order;
+    ReadBracket bracket(state);  // no writer may change the tree under the descent
     RefreshAfterOthers(state);
     RefreshRecCount();
     std::size_t compared = 0;

@@ -1,0 +1,139 @@
+#include "engine/index/semaphore.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <utility>
+
+#include "engine/storage/runtime.h"
+#include "tests/testing.h"
+
+namespace qn {
+namespace {
+
+// Two work areas on one shared table, each with its own Semaphore: to the lock layer they
+// are two processes. Waits are cut short and restored afterwards.
+class SemaphoreTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    table = dir.file("JOBS.DBF");
+    testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}});
+    for (int n : {1, 2}) {
+      Select(n);
+      UseOptions options;
+      options.alias = "J" + std::to_string(n);
+      UseTable(table, options);
+      ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    }
+    savedRegion = std::exchange(RegionLockWait, std::chrono::milliseconds(50));
+    savedStale = std::exchange(StaleWait, std::chrono::milliseconds(50));
+  }
+  void TearDown() override {
+    RegionLockWait = savedRegion;
+    StaleWait = savedStale;
+    EngineTest::TearDown();
+  }
+  void login(Semaphore& s, int area) {
+    Select(area);
+    s.login(*Area());
+  }
+  std::array<std::uint8_t, 4> bytes() const {
+    std::array<std::uint8_t, 4> b{};
+    std::ifstream(file(), std::ios::binary).read(reinterpret_cast<char*>(b.data()), 4);
+    return b;
+  }
+  std::string file() const { return SemaphoreFileName(table).string(); }
+  // Runs `body`, which must fail through IndexError with `code` and a text holding `part`.
+  template <typename F>
+  void expectError(std::uint16_t code, const std::string& part, F body) {
+    try {
+      body();
+      ADD_FAILURE() << "no error";
+    } catch (const EQuenError& e) {
+      const std::string text = std::string(e.what()) + " " + ErrorDetail;
+      EXPECT_EQ(ErrorCode, code) << text;
+      EXPECT_NE(text.find(part), std::string::npos) << text;
+    }
+    ErrorCode = 0;
+  }
+
+  std::string table;
+  Semaphore one, two;
+  std::chrono::milliseconds savedRegion{}, savedStale{};
+};
+
+TEST_F(SemaphoreTest, UsersJoinAndTheLastOneDeletesTheFile) {
+  EXPECT_EQ(SemaphoreFileName("/data/CLIENT.DBF").string(), "/data/CLIENT.@S@");
+  login(one, 1);
+  login(two, 2);
+  EXPECT_EQ(bytes(), (std::array<std::uint8_t, 4>{2, 0, 0, 0}));
+  Select(1);
+  one.logout();
+  EXPECT_EQ(bytes()[0], 1);
+  Select(2);
+  two.logout();
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(SemaphoreTest, AFileLeftByAProcessThatDiedIsResetByTheNextFirstLogin) {
+  std::ofstream(file(), std::ios::binary).write("\x03\x01\x07\x00", 4);
+  login(one, 1);
+  EXPECT_EQ(bytes(), (std::array<std::uint8_t, 4>{1, 0, 0, 0}));
+  // Joined while someone holds it, the file keeps its count: a dead reader blocks writers
+  // until the wait ends with the stale-file message.
+  std::ofstream(file(), std::ios::binary | std::ios::in).write("\x01\x01", 2);
+  login(two, 2);
+  expectError(1202, "Other user's program has terminated abnormally", [&] { two.lockWrite(); });
+  two.unlockWrite();  // balances the failed bracket without an error
+  EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+}
+
+TEST_F(SemaphoreTest, ReadsNestAndWritersWaitForOthersReads) {
+  login(one, 1);
+  login(two, 2);
+  one.incRead();
+  one.incRead();
+  EXPECT_EQ(bytes()[1], 1) << "a nested read counts once";
+  expectError(1202, "second timeout, cannot read: " + file(), [&] { two.lockWrite(); });
+  two.unlockWrite();
+  one.decRead();
+  one.decRead();
+  EXPECT_EQ(bytes()[1], 0);
+  expectError(254, "Unbalanced IncRead/DecRead", [&] { one.decRead(); });
+
+  // A writer holds the region for its whole bracket: the other's reads wait and time out.
+  two.lockWrite();
+  EXPECT_EQ(bytes()[1], 1);
+  expectError(1202, "Cannot lock index semaphore file", [&] { one.incRead(); });
+  one.decRead();
+  two.unlockWrite();
+  EXPECT_EQ(bytes(), (std::array<std::uint8_t, 4>{2, 0, 1, 0}));
+  expectError(254, "Unbalanced Lock/Unlock", [&] { two.unlockWrite(); });
+
+  // The update shows once to the other area, never to the writer.
+  EXPECT_TRUE(one.changed());
+  EXPECT_FALSE(one.changed());
+  EXPECT_FALSE(two.changed());
+  // A writer's own read does not keep it out.
+  one.incRead();
+  one.lockWrite();
+  one.unlockWrite();
+  EXPECT_EQ(bytes()[1], 1) << "its read stays counted";
+  one.decRead();
+  EXPECT_TRUE(two.changed());
+}
+
+TEST_F(SemaphoreTest, AWriterThatMissedAnUpdateStillSeesIt) {
+  login(one, 1);
+  login(two, 2);
+  one.lockWrite();
+  one.unlockWrite();
+  two.lockWrite();  // without looking first
+  two.unlockWrite();
+  EXPECT_TRUE(two.changed()) << "the first writer's update is still news";
+}
+
+}  // namespace
+}  // namespace qn
