@@ -95,14 +95,7 @@ void TQnTable::applyOrder() {
   if (!indexName_.empty()) {
     SetOrderToTag(indexName_);
     if (ErrorCode != 0) return;
-    const std::vector<std::string> tags = ReadTagList(MdxName());
-    const std::string current = CurrentTagName();
-    for (std::size_t i = 0; i < tags.size(); i += 2) {
-      const std::size_t comma = tags[i].find(',');
-      if (comma == std::string::npos || Upper(tags[i].substr(0, comma)) != Upper(current)) continue;
-      keyExpr_ = AssignExpr(tags[i].size() > comma + 5 ? tags[i].substr(comma + 5) : std::string());
-      break;
-    }
+    keyExpr_ = AssignExpr(CurrentTagKey());
     if (!keyExpr_) return SetError(220, "No key expression for tag " + indexName_ + " [IndexName]");
   } else if (IndexActive()) {
     Set_Order_To(0);
