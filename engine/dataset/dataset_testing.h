@@ -7,6 +7,8 @@
 
 #include "engine/dataset/qn_c_data_set.h"
 #include "engine/dataset/utilities.h"
+#include "engine/index/expressions.h"
+#include "engine/index/mdx_index.h"
 #include "engine/storage/dates.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/memo.h"
@@ -94,6 +96,16 @@ class DatasetTest : public testing_support::EngineTest {
   }
 
   RecordedStatus status;
+};
+
+// With the expression and index layers started too, for the DBF table components.
+class IndexedDatasetTest : public DatasetTest {
+ protected:
+  void SetUp() override {
+    DatasetTest::SetUp();
+    qn::StartExpressions();
+    qn::IndexInit();
+  }
 };
 
 }  // namespace dataset_testing

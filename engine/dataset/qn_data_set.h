@@ -126,6 +126,8 @@ class TQnDataSet : public data::DataSet {
   virtual void s_DeleteWithLock() = 0;
   virtual void s_RestoreWithLock() = 0;
   virtual void s_ReplaceWithLock() = 0;
+  // Field n's slot in a dataset record buffer.
+  std::uint8_t* slot(data::RecordBuffer buffer, int fieldNo) const;
 
   void InternalOpen() override;
   void InternalClose() override;
@@ -158,7 +160,6 @@ class TQnDataSet : public data::DataSet {
   class CursorUpdate;
   void openWorkArea();
   void buildFieldDefs();
-  std::uint8_t* slot(data::RecordBuffer buffer, int fieldNo) const;
   std::int32_t bufferRecNo(data::RecordBuffer buffer) const;
 
   std::string dbfFileName_;

@@ -223,6 +223,11 @@ std::string TagName(int n) {
 
 std::string CurrentTagName() { return TagName(CurrentOrder()); }
 
+std::string CurrentTagKey() {
+  IndexState* state = State();
+  return state && state->order ? state->order->header.keyExpr : std::string();
+}
+
 std::vector<std::string> ReadTagList(const std::string& mdxFile) {
   std::vector<std::string> lines;
   MdxFile file;

@@ -29,6 +29,8 @@ int CurrentOrder();
 std::string MdxName();
 std::string TagName(int n);
 std::string CurrentTagName();
+// The key expression of the controlling tag; empty in natural order.
+std::string CurrentTagKey();
 
 // Seeks `text` in the controlling tag: a prefix of a character key unless EXACT is on.
 // Found: the area is on the first visible record with that key; otherwise at end of file.

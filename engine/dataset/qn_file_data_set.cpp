@@ -1,0 +1,306 @@
+#include "engine/dataset/qn_file_data_set.h"
+
+#include <algorithm>
+
+#include "engine/dataset/utilities.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/dbf_format.h"
+#include "engine/storage/field_access.h"
+#include "engine/storage/file_names.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/memo_file.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
+
+namespace qn {
+
+namespace {
+
+constexpr std::size_t kMaxFindKey = 100;
+constexpr std::size_t kMaxLocateKey = 255;
+constexpr std::size_t kAliasMax = 64;
+
+// Sets an engine switch for one call and puts it back, also when the call fails.
+template <typename T>
+class SwitchFor {
+ public:
+  SwitchFor(T& target, T value) : target_(target), saved_(target) { target_ = value; }
+  ~SwitchFor() { target_ = saved_; }
+  SwitchFor(const SwitchFor&) = delete;
+  SwitchFor& operator=(const SwitchFor&) = delete;
+
+ private:
+  T& target_;
+  T saved_;
+};
+
+bool indexFileError(std::uint16_t code) { return code == 2 || code == 222 || code == 223; }
+
+}  // namespace
+
+void StoreProductionIndexFlag(bool on) {
+  TWorkArea* area = Area();
+  if (!area || ProductionIndexFlag() == on) return;
+  SetProductionIndexFlag(on);
+  if (ProductionIndexFlag() != on) return;  // a table without the flag (virtual, version 2)
+  const std::uint8_t byte = on ? 1 : 0;
+  if (const int rc = area->file.writeAt(dbf::kProductionIndexFlag, {&byte, 1}); rc != 0)
+    SetError(static_cast<std::uint16_t>(rc), "File:  " + area->fileName + " [StoreProductionIndexFlag]");
+}
+
+std::string UniqueAlias(const std::string& componentName) {
+  const std::string name = AllTrim(componentName).substr(0, kAliasMax);
+  if (name.empty() || AreaOfAlias(name) == 0) return name;
+  for (int n = 2;; ++n) {
+    const std::string number = "_" + std::to_string(n);
+    const std::string alias = name.substr(0, kAliasMax - number.size()) + number;
+    if (AreaOfAlias(alias) == 0) return alias;
+  }
+}
+
+void TQnFileDataSet::SetExclusive(bool exclusive) {
+  if (exclusive == exclusive_) return;
+  const bool active = Active();
+  Close();
+  exclusive_ = exclusive;
+  if (active) Open();
+}
+
+std::vector<TTagDef> TQnFileDataSet::TagDefs() const {
+  std::vector<TTagDef> defs;
+  for (std::size_t i = 0; i + 1 < IndexList.size(); i += 2) {
+    const std::string& line = IndexList[i];
+    const std::size_t comma = std::min(line.find(','), line.size());
+    const auto flag = [&](std::size_t at) { return at < line.size() && line[at] == 'T'; };
+    TTagDef def;
+    def.name = line.substr(0, std::min<std::size_t>(comma, 10));
+    def.descending = flag(comma + 1);
+    def.unique = flag(comma + 3);
+    def.keyExpr = line.size() > comma + 5 ? line.substr(comma + 5, 220) : std::string();
+    def.forExpr = IndexList[i + 1].substr(0, 220);
+    defs.push_back(def);
+  }
+  defs.push_back({});
+  return defs;
+}
+
+// Opening.
+
+bool TQnFileDataSet::OpenArea(const std::string& fileName) {
+  if (CreateIfNotFound && !FileExist(fileName) && !CreateFromDbfFields())
+    ShowEngineWarningFmt(kCouldNotCreate, {DbfFileName()});
+  {
+    SwitchFor fix(AutoFixRecCountOn, AutoFixRecCount);
+    SwitchFor mode(OpenModeOverride, ReadOnly ? (exclusive_ ? 0 : 64) : OpenModeOverride);
+    UseTable(fileName, {UniqueAlias(Name()), exclusive_});
+  }
+  if (ErrorCode != 0) return false;
+  indexStep();
+  if (ErrorCode == 0) return true;
+  // The table does not stay open behind a failed open.
+  const std::uint16_t code = ErrorCode;
+  const std::string detail = ErrorDetail;
+  CloseArea();
+  ErrorCode = code;
+  ErrorDetail = detail;
+  return false;
+}
+
+void TQnFileDataSet::indexStep() {
+  TCreateIndexType mode = CreateIndex;
+  if (IndexList.size() >= 2) {
+    if (!ReadOnly) StoreProductionIndexFlag(true);
+  } else if (!ProductionIndexFlag()) {
+    return;
+  } else {
+    mode = TCreateIndexType::ciNever;
+  }
+  const std::string mdx = ResolveMdxName("");
+  if (mode == TCreateIndexType::ciNever) return SetIndexTo(mdx);
+
+  const bool check = DisableErrorChecks();
+  struct RestoreCheck {
+    bool on;
+    ~RestoreCheck() { SetErrorCheck(on); }
+  } restore{check};
+  // Whether anybody else holds the table is asked of its share lock: only then may the
+  // index file be rebuilt.
+  const bool others = Area()->file.heldByOthers();
+  if (!FileExist(mdx))
+    mode = TCreateIndexType::ciAlways;
+  else if (others && mode != TCreateIndexType::ciNotFound)
+    mode = TCreateIndexType::ciNotFound;
+  ErrorCode = 0;
+  if (mode == TCreateIndexType::ciVerifyHeader) {
+    mode = ReadTagList(mdx) == IndexList ? TCreateIndexType::ciNotFound : TCreateIndexType::ciAlways;
+    ErrorCode = 0;
+  }
+  if (mode == TCreateIndexType::ciNotFound) {
+    SetIndexTo(mdx);
+    if (!indexFileError(ErrorCode)) return;
+  }
+  if (others) {
+    const std::string why = ErrorCode != 0 ? GetErrorText() : "File not found";
+    ErrorCode = 0;
+    ShowWarningFmt("The index %s cannot be rebuilt while others use the table; it opens without it (%s)",
+                   {mdx, why});
+    return;
+  }
+  ErrorCode = 0;
+  buildIndex(mdx);
+}
+
+bool TQnFileDataSet::buildIndex(const std::string& mdxFile) {
+  const int area = SelectedArea();
+  bool canMake = true;
+  if (OnBeforeMakeIndex) OnBeforeMakeIndex(mdxFile, canMake);
+  Select(area);
+  if (!canMake) {
+    StoreProductionIndexFlag(false);
+    return false;
+  }
+  {
+    std::unique_ptr<ProgressWindow> progress = ShowProgress ? qn::ShowProgress("Indexing " + mdxFile + "...") : nullptr;
+    if (progress) SetBuildProgress([window = progress.get()] { window->Step(); }, 100);
+    struct ClearProgress {
+      ~ClearProgress() { SetBuildProgress(nullptr, 0); }
+    } clear;
+    MakeIndex(TagDefs(), mdxFile);
+  }
+  const std::uint16_t code = ErrorCode;
+  const std::string detail = ErrorDetail;
+  if (OnAfterMakeIndex) OnAfterMakeIndex(mdxFile);
+  Select(area);
+  ErrorCode = code;
+  ErrorDetail = detail;
+  if (ErrorCode == 0) SetIndexTo(mdxFile);
+  return ErrorCode == 0;
+}
+
+// Locked writes.
+
+void TQnFileDataSet::lockedWrite(const char* slotName, bool (*lock)(), void (*operation)(),
+                                 const TQnLockFailedEvent& event, const char* word) {
+  if (!GetCanModify()) return;
+  SelectArea(slotName);
+  for (;;) {
+    if (lock()) {
+      operation();
+      const std::uint16_t code = ErrorCode;
+      const std::string detail = ErrorDetail;
+      Unlock();
+      if (code != 0) {
+        ErrorCode = code;
+        ErrorDetail = detail;
+        RaiseEngineError(GetErrorText());
+      }
+      return;
+    }
+    bool retry = false;
+    if (event) event(*this, retry);
+    SelectArea(slotName);
+    if (!retry) throw EQuenError(FmtLoadEngineStr(kLockFailed, {word}));
+  }
+}
+
+void TQnFileDataSet::s_AppendWithLock() {
+  lockedWrite("s_AppendWithLock", ALock, qn::Append, OnALockFailedOnInsert, "Insert");
+}
+void TQnFileDataSet::s_DeleteWithLock() {
+  lockedWrite("s_DeleteWithLock", RLock, qn::DeleteRec, OnRLockFailedOnDelete, "Delete");
+}
+void TQnFileDataSet::s_RestoreWithLock() {
+  lockedWrite("s_RestoreWithLock", RLock, qn::RecallRec, OnRLockFailedOnRestore, "Restore");
+}
+void TQnFileDataSet::s_ReplaceWithLock() {
+  lockedWrite("s_ReplaceWithLock", RLock, qn::Replace, OnRLockFailedOnPost, "Post");
+}
+
+// Edit, post and cancel: the record's memos.
+
+std::vector<std::int32_t> TQnFileDataSet::recordMemos() {
+  std::vector<std::int32_t> blocks;
+  const TDbfFieldProps* map = FieldMap();
+  for (int n = 1; map && n <= map->FieldCount(); ++n)
+    if (map->FieldType(n) == 'M') blocks.push_back(SlotInt(map->FieldBuffer(n)));
+  return blocks;
+}
+
+void TQnFileDataSet::InternalEdit() {
+  TQnCDataSet::InternalEdit();
+  storedMemos_ = recordMemos();
+  // The record as stored now, unless a memo stream already put its new memo in the buffer.
+  if (freshMemos_.empty()) RecordToBuffer(ActiveBuffer());
+}
+
+void TQnFileDataSet::InternalInsert() {
+  TQnCDataSet::InternalInsert();
+  storedMemos_.clear();
+}
+
+void TQnFileDataSet::InternalPost() {
+  if (State() == data::DataSetState::Insert) BufferToRecord(ActiveBuffer(), -1);
+  SelectArea("InternalPost");
+  const std::vector<std::int32_t> kept = recordMemos();
+  TQnCDataSet::InternalPost();
+  // The record is written: the memos it no longer points to go back.
+  std::vector<std::int32_t> unused = storedMemos_;
+  unused.insert(unused.end(), freshMemos_.begin(), freshMemos_.end());
+  SelectArea("InternalPost");
+  for (const std::int32_t block : unused)
+    if (block != 0 && std::find(kept.begin(), kept.end(), block) == kept.end()) ReleaseMemo(block);
+  storedMemos_.clear();
+  freshMemos_.clear();
+}
+
+void TQnFileDataSet::InternalCancel() {
+  TQnCDataSet::InternalCancel();
+  SelectArea("InternalCancel");
+  for (const std::int32_t block : freshMemos_)
+    if (block != 0 && std::find(storedMemos_.begin(), storedMemos_.end(), block) == storedMemos_.end())
+      ReleaseMemo(block);
+  storedMemos_.clear();
+  freshMemos_.clear();
+}
+
+std::unique_ptr<data::BlobStream> TQnFileDataSet::CreateBlobStream(data::Field& field, data::BlobStreamMode mode) {
+  auto stream = TQnCDataSet::CreateBlobStream(field, mode);
+  if (mode == data::BlobStreamMode::Read) return stream;
+  if (const std::int32_t block = SlotInt(slot(ActiveBuffer(), field.FieldNo())); block != 0)
+    freshMemos_.push_back(block);
+  return stream;
+}
+
+// Seeks.
+
+bool TQnFileDataSet::seek(const std::string& key, bool exact) {
+  SelectArea(exact ? "FindExact" : "Find");
+  const bool previous = exact ? SetExact(true) : false;
+  const bool found = qn::Find(key.substr(0, kMaxFindKey));
+  if (exact) SetExact(previous);
+  SelectArea(exact ? "FindExact" : "Find");
+  if (dEOF())
+    Last();
+  else
+    SyncWithArea();
+  return found;
+}
+
+bool TQnFileDataSet::Find(const std::string& key) { return seek(key, false); }
+bool TQnFileDataSet::FindExact(const std::string& key) { return seek(key, true); }
+
+bool TQnFileDataSet::Locate(const std::string& keyFields, const std::vector<std::string>& keyValues,
+                            data::LocateOptions options) {
+  SelectArea("Locate");
+  if (!IndexActive()) return TQnCDataSet::Locate(keyFields, keyValues, options);
+  std::string key;
+  for (const std::string& value : keyValues) key += value;
+  key = key.substr(0, kMaxLocateKey);
+  return options & data::loPartialKey ? Find(key) : FindExact(key);
+}
+
+}  // namespace qn

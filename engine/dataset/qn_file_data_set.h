@@ -1,0 +1,103 @@
+#pragma once
+// TQnFileDataSet and its published form TQnDbf: the dataset component for one DBF table on
+// disk with its memo file and production MDX index.
+//
+// Open: a missing table is created from DbfFields (CreateIfNotFound); the table opens
+// through the structured USE with an alias unique to this instance (two components of one
+// name open the table side by side); then the index is used, built or rebuilt as
+// CreateIndex and IndexList say. An index is only built while nobody else holds the table
+// (asked of the lock layer); a damaged index on a table others hold is left alone and the
+// table opens without it, with a warning.
+//
+// Writes (append, replace, delete, restore) take the engine's lock, do the write and unlock.
+// A refused lock calls the slot's lock-failed event, which may ask for a retry; a lock that
+// stays refused raises EQuenError "Lock failed [<word>]" and nothing is written: a post
+// stays in edit with the user's values and its after-post handlers do not run.
+//
+// Memos: a memo stream writes the new text to free blocks and never touches the stored
+// memo. After a post the memos the record no longer points to are given back; a cancel gives
+// back the memos written during the edit, so the stored memo stays as it was.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/qn_c_data_set.h"
+#include "engine/index/index_build.h"
+
+namespace qn {
+
+enum class TCreateIndexType : std::uint8_t { ciNotFound, ciAlways, ciVerifyHeader, ciNever };
+
+class TQnFileDataSet : public TQnCDataSet {
+ public:
+  using TQnLockFailedEvent = std::function<void(TQnFileDataSet& sender, bool& retry)>;
+
+  using TQnCDataSet::TQnCDataSet;
+
+  TCreateIndexType CreateIndex = TCreateIndexType::ciNotFound;
+  bool CreateIfNotFound = true;
+  bool AutoFixRecCount = false;
+  // Two lines per tag: "NAME,D,U,KEY" (descending and unique "T" or "F") and the FOR text.
+  std::vector<std::string> IndexList;
+  std::function<void(const std::string& name)> OnAfterMakeIndex;
+  std::function<void(const std::string& name, bool& canMake)> OnBeforeMakeIndex;
+  TQnLockFailedEvent OnRLockFailedOnPost, OnALockFailedOnInsert, OnRLockFailedOnDelete, OnRLockFailedOnRestore;
+
+  bool Exclusive() const { return exclusive_; }
+  // Reopens an active table when the value changes.
+  void SetExclusive(bool exclusive);
+
+  // Seeks a key in the controlling tag (a prefix of a character key). Found: the dataset
+  // shows the record; not found: it shows its last record.
+  bool Find(const std::string& key);
+  // The same with exact key comparison.
+  bool FindExact(const std::string& key);
+  // With an index order the key values are sought in the controlling tag (KeyFields is not
+  // used); otherwise the typed-record Locate.
+  bool Locate(const std::string& keyFields, const std::vector<std::string>& keyValues,
+              data::LocateOptions options) override;
+  std::unique_ptr<data::BlobStream> CreateBlobStream(data::Field& field, data::BlobStreamMode mode) override;
+
+  // The tag definitions of IndexList, ended by one with an empty name.
+  std::vector<TTagDef> TagDefs() const;
+
+ protected:
+  bool OpenArea(const std::string& fileName) override;
+  void s_AppendWithLock() override;
+  void s_DeleteWithLock() override;
+  void s_RestoreWithLock() override;
+  void s_ReplaceWithLock() override;
+  void InternalEdit() override;
+  void InternalInsert() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+
+ private:
+  void indexStep();
+  bool buildIndex(const std::string& mdxFile);
+  void lockedWrite(const char* slotName, bool (*lock)(), void (*operation)(), const TQnLockFailedEvent& event,
+                   const char* word);
+  bool seek(const std::string& key, bool exact);
+  std::vector<std::int32_t> recordMemos();
+
+  bool exclusive_ = false;
+  std::vector<std::int32_t> storedMemos_;  // the memos of the record as stored, at edit start
+  std::vector<std::int32_t> freshMemos_;   // memos written during this edit
+};
+
+class TQnDbf : public TQnFileDataSet {
+ public:
+  using TQnFileDataSet::TQnFileDataSet;
+  ~TQnDbf() override { Close(); }
+};
+
+// Sets the production-index flag (DBF header byte 28) of the current table, in memory and
+// in the file.
+void StoreProductionIndexFlag(bool on);
+// The open area's alias for a component: its name trimmed of blanks, with a number added
+// when another open area already uses it.
+std::string UniqueAlias(const std::string& componentName);
+
+}  // namespace qn

@@ -1,0 +1,320 @@
+#include "engine/dataset/qn_table.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "engine/dataset/pack_table.h"
+#include "engine/dataset/utilities.h"
+#include "engine/index/expr_compiler.h"
+#include "engine/index/expr_eval.h"
+#include "engine/index/index_build.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/dbf.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
+
+namespace qn {
+
+namespace {
+
+[[noreturn]] void raiseError() { RaiseEngineError(GetErrorText()); }
+void raiseOnError() {
+  if (ErrorCode != 0) raiseError();
+}
+
+double number(const std::string& text) {
+  double value = 0;
+  const std::string trimmed = AllTrim(text);
+  std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  return value;
+}
+
+// The value of a key expression on the current typed record, as a key is given for it.
+std::string keyValue(TExprRec* expr) {
+  const void* result = Evaluate(expr);
+  if (expr->type == 'C') return static_cast<const char*>(result);
+  if (expr->type == 'L') return *static_cast<const bool*>(result) ? "T" : "F";
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, *static_cast<const double*>(result)).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
+
+// Follows the master's current record.
+class TQnTable::MasterLink : public data::DataLink {
+ public:
+  explicit MasterLink(TQnTable& detail) : detail_(detail) {}
+
+ protected:
+  void ActiveChanged() override { detail_.followMaster(); }
+  void DataSetChanged() override { detail_.followMaster(); }
+
+ private:
+  TQnTable& detail_;
+};
+
+TQnTable::TQnTable(std::string name) : TQnDbf(std::move(name)) {}
+
+TQnTable::~TQnTable() {
+  masterLink_.reset();
+  Close();
+  freeExpressions();
+}
+
+void TQnTable::SetTable(const std::string& folder, const std::string& fileName) {
+  SetDbfFileName((std::filesystem::path(folder) / fileName).string());
+}
+
+// Order, keys and the visible records.
+
+void TQnTable::AfterOpenArea() {
+  TQnDbf::AfterOpenArea();
+  applyOrder();
+}
+
+void TQnTable::BeforeCloseArea() {
+  if (TWorkArea* area = Area()) area->filterFunc = nullptr;
+  freeExpressions();
+  TQnDbf::BeforeCloseArea();
+}
+
+void TQnTable::freeExpressions() {
+  for (TExprRec** expr : {&keyExpr_, &filterExpr_}) {
+    if (*expr) FreeExpr(*expr);
+    *expr = nullptr;
+  }
+}
+
+// Sets the order on the selected area and compiles the tag's key and the filter.
+void TQnTable::applyOrder() {
+  freeExpressions();
+  if (!indexName_.empty()) {
+    SetOrderToTag(indexName_);
+    if (ErrorCode != 0) return;
+    keyExpr_ = AssignExpr(CurrentTagKey());
+    if (!keyExpr_) return SetError(220, "No key expression for tag " + indexName_ + " [IndexName]");
+  } else if (IndexActive()) {
+    Set_Order_To(0);
+  }
+  if (!filterText_.empty()) {
+    filterExpr_ = AssignExpr(filterText_);
+    if (!filterExpr_) return;
+    if (filterExpr_->type != 'L') return SetError(220, "Filter is not a condition: " + filterText_ + " [Filter]");
+  }
+  installFilter();
+}
+
+void TQnTable::installFilter() {
+  TWorkArea* area = Area();
+  if (!area) return;
+  if (range_ || filterExpr_ || filterCallback_)
+    area->filterFunc = [this] { return visible(); };
+  else
+    area->filterFunc = nullptr;
+}
+
+bool TQnTable::visible() {
+  if (!inRange()) return false;
+  if (filterExpr_ && !*static_cast<const bool*>(Evaluate(filterExpr_))) return false;
+  return !filterCallback_ || filterCallback_(*this);
+}
+
+bool TQnTable::inRange() {
+  if (!range_ || !keyExpr_) return true;
+  const std::string key = keyValue(keyExpr_);
+  if (keyExpr_->type != 'C') {
+    const double value = number(key);
+    return (range_->start.empty() || value >= number(range_->start)) &&
+           (range_->end.empty() || value <= number(range_->end));
+  }
+  return key.compare(0, range_->start.size(), range_->start) >= 0 &&
+         (range_->end.empty() || key.compare(0, range_->end.size(), range_->end) <= 0);
+}
+
+void TQnTable::refreshView() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  SelectArea("Refresh");
+  installFilter();
+  First();
+}
+
+void TQnTable::SetIndexName(const std::string& tag) {
+  indexName_ = tag;
+  if (!Active()) return;
+  CheckBrowseMode();
+  SelectArea("IndexName");
+  applyOrder();
+  raiseOnError();
+  if (masterLink_) return followMaster();
+  First();
+}
+
+bool TQnTable::FindKey(const std::string& key) {
+  CheckBrowseMode();
+  const data::Bookmark start = IsEmpty() ? data::Bookmark{} : GetBookmark();
+  if (FindExact(key)) return true;
+  if (!start.empty()) GotoBookmark(start);
+  return false;
+}
+
+void TQnTable::SetKey() {
+  CheckBrowseMode();
+  if (!keyExpr_) throw EQuenError(Name() + ": SetKey needs an index order");
+  keyStart_ = IsEmpty() ? data::Bookmark{} : GetBookmark();
+  SelectArea("SetKey");
+  ClearRecord();
+  RecordToBuffer(ActiveBuffer());
+  SetState(data::DataSetState::SetKey);
+}
+
+bool TQnTable::GotoKey() {
+  if (State() != data::DataSetState::SetKey) throw EQuenError(Name() + ": GotoKey without SetKey");
+  SelectArea("GotoKey");
+  const std::string key = keyValue(keyExpr_);
+  SetState(data::DataSetState::Browse);
+  const bool found = FindExact(key);
+  if (!found) {
+    if (keyStart_.empty())
+      First();
+    else
+      GotoBookmark(keyStart_);
+  }
+  return found;
+}
+
+void TQnTable::SetRange(const std::string& start, const std::string& end) {
+  range_ = std::make_unique<Range>(Range{start, end});
+  refreshView();
+}
+
+void TQnTable::CancelRange() {
+  range_.reset();
+  refreshView();
+}
+
+void TQnTable::SetFilter(const std::string& expression) {
+  filterText_ = AllTrim(expression);
+  if (!Active()) return;
+  CheckBrowseMode();
+  SelectArea("Filter");
+  applyOrder();
+  raiseOnError();
+  First();
+}
+
+void TQnTable::SetFilterCallback(FilterCallback accept) {
+  filterCallback_ = std::move(accept);
+  refreshView();
+}
+
+void TQnTable::SetMasterSource(data::DataSet* master, const std::string& masterFields) {
+  masterFields_ = masterFields;
+  masterLink_.reset();
+  if (!master) return CancelRange();
+  masterLink_ = std::make_unique<MasterLink>(*this);
+  masterLink_->SetDataSet(master);
+  followMaster();
+}
+
+void TQnTable::followMaster() {
+  data::DataSet* master = masterLink_ ? masterLink_->Dataset() : nullptr;
+  if (!Active() || !master || !master->Active() || State() != data::DataSetState::Browse) return;
+  std::string key;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = masterFields_.find(';', start);
+    data::Field& field = master->FieldByName(AllTrim(masterFields_.substr(start, end - start)));
+    std::string value = field.AsString();
+    if (field.DataType() == data::FieldType::String) value.resize(static_cast<std::size_t>(field.Size()), ' ');
+    key += value;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  SetRange(key, key);
+}
+
+// Writes: the record lock of an edit, and every change on disk at once.
+
+void TQnTable::InternalEdit() {
+  SelectArea("Edit");
+  if (!RLock()) throw EQuenError(FmtLoadEngineStr(kLockFailed, {"Edit"}));
+  try {
+    TQnDbf::InternalEdit();
+  } catch (...) {
+    SelectArea("Edit");
+    Unlock();
+    throw;
+  }
+}
+
+void TQnTable::InternalPost() {
+  TQnDbf::InternalPost();
+  saveToDisk();
+}
+
+void TQnTable::InternalCancel() {
+  TQnDbf::InternalCancel();
+  SelectArea("Cancel");
+  Unlock();
+}
+
+void TQnTable::InternalDelete() {
+  TQnDbf::InternalDelete();
+  saveToDisk();
+}
+
+void TQnTable::saveToDisk() {
+  SelectArea("SaveToDisk");
+  TWorkArea& area = *Area();
+  if (const int rc = FinishDbf(area); rc != 0)
+    SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + " [SaveToDisk]");
+  else
+    FlushFile(area.file);
+  raiseOnError();
+}
+
+// Table maintenance.
+
+void TQnTable::AddIndex(const std::string& tagName, const std::string& keyExpr) {
+  if (Active()) throw EQuenError(Name() + ": AddIndex needs the table closed");
+  const int remembered = SelectedArea();
+  Select(0);
+  if (ErrorCode == 0) {
+    UseTable(DbfFileName(), {UniqueAlias(Name())});
+    if (ErrorCode == 0 && AddIndexTag({tagName, keyExpr, "", false, false}, false)) StoreProductionIndexFlag(true);
+    const std::uint16_t code = ErrorCode;
+    const std::string detail = ErrorDetail;
+    CloseArea();
+    if (code != 0) ErrorCode = code, ErrorDetail = detail;
+  }
+  const std::uint16_t code = ErrorCode;
+  Select(remembered);
+  ErrorCode = code;
+  raiseOnError();
+}
+
+void TQnTable::Pack() {
+  CheckBrowseMode();
+  SelectArea("Pack");
+  if (!Exclusive()) {
+    SetError(225, DbfFileName() + " [Pack]");
+    raiseError();
+  }
+  const std::string mdx = MdxName();
+  CloseAllTags();
+  PackTable();
+  if (ErrorCode == 0 && !mdx.empty()) {
+    SetIndexTo(mdx);
+    if (ErrorCode == 0) Reindex();
+  }
+  if (ErrorCode == 0) applyOrder();
+  raiseOnError();
+  First();
+}
+
+}  // namespace qn

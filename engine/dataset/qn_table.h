@@ -1,0 +1,91 @@
+#pragma once
+// TQnTable: the table component the windows use for one company table, on TQnDbf.
+//
+// What a window may rely on:
+// - Open by folder and file name, shared unless Exclusive was set first; an exclusive open
+//   fails (EQuenError) while anybody else, in this process or another, has the table open.
+// - IndexName selects the order by tag name (empty: record order). Keys of expression tags
+//   are given as the expression's value: upper case for UPPER tags, yyyymmdd for DTOS.
+// - FindKey, or SetKey + field writes + GotoKey: exact search on the current tag; found:
+//   positioned on the first match; not found: false and not moved.
+// - SetRange on the current tag (a character bound is compared with as many leading key
+//   characters as it has), a master-detail link on the current tag, and filters by
+//   expression or callback: records outside are skipped by every move.
+// - Edit takes the record lock (EQuenError when another component, window or process holds
+//   it) and holds it until Post or Cancel. Every post and delete is written and synced to
+//   disk before it returns; a refused write raises and leaves the dataset in edit.
+// - AddIndex on a table that is not otherwise open; Pack (exclusive) rewrites the table
+//   without deleted records and rebuilds every tag, keeping every kept record's memo.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/qn_file_data_set.h"
+
+namespace qn {
+
+struct TExprRec;
+
+class TQnTable : public TQnDbf {
+ public:
+  using FilterCallback = std::function<bool(TQnTable& table)>;
+
+  explicit TQnTable(std::string name);
+  ~TQnTable() override;
+
+  void SetTable(const std::string& folder, const std::string& fileName);
+
+  const std::string& IndexName() const { return indexName_; }
+  void SetIndexName(const std::string& tag);
+
+  bool FindKey(const std::string& key);
+  // SetKey starts a key: the field writes that follow build it; GotoKey seeks it.
+  void SetKey();
+  bool GotoKey();
+
+  void SetRange(const std::string& start, const std::string& end);
+  void CancelRange();
+  // The table follows the master's current values of the fields (";" between names) on
+  // its current tag; nullptr ends the link.
+  void SetMasterSource(data::DataSet* master, const std::string& masterFields);
+  void SetFilter(const std::string& expression);
+  void SetFilterCallback(FilterCallback accept);
+
+  void AddIndex(const std::string& tagName, const std::string& keyExpr);
+  void Pack();
+
+ protected:
+  void AfterOpenArea() override;
+  void BeforeCloseArea() override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+
+ private:
+  class MasterLink;
+  struct Range {
+    std::string start, end;
+  };
+  void applyOrder();
+  void installFilter();
+  void refreshView();
+  void followMaster();
+  bool visible();
+  bool inRange();
+  void saveToDisk();
+  void freeExpressions();
+
+  std::string indexName_;
+  std::unique_ptr<Range> range_;
+  std::string filterText_;
+  FilterCallback filterCallback_;
+  std::unique_ptr<MasterLink> masterLink_;
+  std::string masterFields_;
+  TExprRec* keyExpr_ = nullptr;     // the current tag's key, for ranges and GotoKey
+  TExprRec* filterExpr_ = nullptr;
+  data::Bookmark keyStart_;         // where SetKey was called
+};
+
+}  // namespace qn

@@ -1,0 +1,310 @@
+#include "engine/dataset/qn_table.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/dataset/dataset_testing.h"
+#include "engine/storage/text.h"
+#include "tests/mdx_checker.h"
+
+namespace {
+
+using testing_support::childArgs;
+using testing_support::childRole;
+
+// Clients and their slips; the slips carry the tags the slip window searches on.
+class TableTest : public dataset_testing::IndexedDatasetTest {
+ protected:
+  void SetUp() override {
+    IndexedDatasetTest::SetUp();
+    table("CLIENT", {{"NUMBER", 'C', 4}, {"NAME", 'C', 10}}, {{"B", "baker"}, {"A", "Adams"}, {"C", "cole"}});
+    table("SLIP", {{"SL_CLIENT", 'C', 4}, {"SL_DATE", 'D', 8}, {"SL_NOTE", 'C', 8}},
+          {{"B", "03/02/2024", "b2"}, {"A", "01/15/2024", "a1"}, {"B", "01/10/2024", "b1"},
+           {"C", "12/31/2023", "c1"}, {"A", "02/20/2024", "a2"}});
+    TagTable clients(*this, "CLIENT", {"NUMBER,F,F,NUMBER", "", "NAME,F,F,UPPER(NAME)", ""});
+    TagTable slips(*this, "SLIP", {"SL_CDATE,F,F,SL_CLIENT+DTOS(SL_DATE)", "", "SL_NOTE,F,F,UPPER(SL_NOTE)", ""});
+  }
+  // Opens a table with its tag list once, which builds the index.
+  struct TagTable {
+    TagTable(TableTest& t, const std::string& name, std::vector<std::string> tags) : table("Scratch") {
+      table.SetTable(t.dir.path().string(), name + ".dbf");
+      table.IndexList = std::move(tags);
+      table.Open();
+    }
+    qn::TQnTable table;
+  };
+  void open(qn::TQnTable& t, const std::string& name, const std::string& tag = "") {
+    t.SetTable(dir.path().string(), name + ".dbf");
+    t.SetIndexName(tag);
+    t.Open();
+  }
+  static std::vector<std::string> walk(qn::TQnTable& t, const std::string& field) {
+    std::vector<std::string> values;
+    for (t.First(); !t.Eof(); t.Next()) values.push_back(t.FieldByName(field).AsString());
+    return values;
+  }
+};
+
+using Notes = std::vector<std::string>;
+
+TEST_F(TableTest, FindKeyOnUpperAndDtosTags) {
+  struct Case {
+    std::string tag, key;
+    bool found;
+    std::string note;  // where it stands after
+  };
+  const Case cases[] = {
+      {"SL_CDATE", "A   20240115", true, "a1"}, {"SL_CDATE", "A20240115", false, "c1"},
+      {"SL_CDATE", "B   20240110", true, "b1"},
+      {"SL_CDATE", "B   20240302", true, "b2"}, {"SL_CDATE", "B   2024", false, "c1"},
+      {"SL_CDATE", "A   20240220", true, "a2"}, {"SL_NOTE", "B1", true, "b1"},
+      {"SL_NOTE", "b1", false, "c1"},          {"SL_NOTE", "B", false, "c1"},
+  };
+  qn::TQnTable slips("TblSlip");
+  open(slips, "SLIP");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag + " " + c.key);
+    slips.SetIndexName(c.tag);
+    slips.Last();
+    ASSERT_EQ(slips.FieldByName("SL_NOTE").AsString(), "c1");
+    EXPECT_EQ(slips.FindKey(c.key), c.found);
+    EXPECT_EQ(slips.FieldByName("SL_NOTE").AsString(), c.note) << "found: the match; else not moved";
+  }
+}
+
+TEST_F(TableTest, SetKeyAndGotoKeyBuildTheKeyFromFields) {
+  qn::TQnTable clients("TblClient");
+  open(clients, "CLIENT", "NAME");
+  clients.SetKey();
+  clients.FieldByName("NAME").SetAsString("cole");
+  EXPECT_TRUE(clients.GotoKey());
+  EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), "C");
+  clients.SetKey();
+  clients.FieldByName("NAME").SetAsString("nobody");
+  EXPECT_FALSE(clients.GotoKey());
+  EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), "C") << "not moved";
+}
+
+TEST_F(TableTest, RangesShowOnlyTheirKeys) {
+  struct Case {
+    std::string tag, start, end;
+    Notes notes;
+  };
+  const Case cases[] = {
+      {"SL_CDATE", "B", "B", {"b1", "b2"}},
+      {"SL_CDATE", "A   20240201", "B   20240201", {"a2", "b1"}},
+      {"SL_CDATE", "", "A", {"a1", "a2"}},
+      {"SL_CDATE", "C", "", {"c1"}},
+      {"SL_CDATE", "D", "Z", {}},
+      {"SL_NOTE", "A2", "B2", {"a2", "b1", "b2"}},
+  };
+  qn::TQnTable slips("TblSlip");
+  open(slips, "SLIP");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag + " " + c.start + ".." + c.end);
+    slips.SetIndexName(c.tag);
+    slips.SetRange(c.start, c.end);
+    EXPECT_EQ(walk(slips, "SL_NOTE"), c.notes);
+    slips.Last();
+    EXPECT_EQ(slips.IsEmpty() ? "" : slips.FieldByName("SL_NOTE").AsString(), c.notes.empty() ? "" : c.notes.back());
+  }
+  slips.CancelRange();
+  EXPECT_EQ(walk(slips, "SL_NOTE").size(), 5u);
+}
+
+TEST_F(TableTest, DetailFollowsTheMaster) {
+  qn::TQnTable clients("TblClient"), slips("TblSlip");
+  open(clients, "CLIENT", "NUMBER");
+  open(slips, "SLIP", "SL_CDATE");
+  slips.SetMasterSource(&clients, "NUMBER");
+  const std::pair<std::string, Notes> expected[] = {{"A", {"a1", "a2"}}, {"B", {"b1", "b2"}}, {"C", {"c1"}}};
+  clients.First();
+  for (const auto& [client, notes] : expected) {
+    SCOPED_TRACE(client);
+    ASSERT_EQ(clients.FieldByName("NUMBER").AsString(), client);
+    EXPECT_EQ(walk(slips, "SL_NOTE"), notes);
+    clients.Next();
+  }
+  ASSERT_TRUE(clients.FindKey("B   "));
+  slips.First();
+  EXPECT_EQ(slips.FieldByName("SL_NOTE").AsString(), "b1");
+  slips.SetMasterSource(nullptr, "");
+  EXPECT_EQ(walk(slips, "SL_NOTE").size(), 5u);
+}
+
+TEST_F(TableTest, FiltersByExpressionAndCallback) {
+  qn::TQnTable slips("TblSlip");
+  open(slips, "SLIP", "SL_NOTE");
+  slips.SetFilter("SL_DATE >= CTOD('02/01/2024')");
+  EXPECT_EQ(walk(slips, "SL_NOTE"), (Notes{"a2", "b2"}));
+  slips.SetFilter("");
+  slips.SetFilterCallback([](qn::TQnTable& t) { return qn::RTrim(t.GetCField("SL_CLIENT")) != "B"; });
+  EXPECT_EQ(walk(slips, "SL_NOTE"), (Notes{"a1", "a2", "c1"}));
+  slips.SetRange("A2", "");
+  EXPECT_EQ(walk(slips, "SL_NOTE"), (Notes{"a2", "c1"})) << "range and filter together";
+  EXPECT_THROW(slips.SetFilter("SL_NOTE"), qn::EQuenError) << "not a condition";
+}
+
+TEST_F(TableTest, EditAppendDeleteReachTheFileAtOnce) {
+  qn::TQnTable clients("TblClient"), reader("TblClient");
+  open(clients, "CLIENT", "NUMBER");
+  open(reader, "CLIENT", "NUMBER");
+  ASSERT_TRUE(clients.FindKey("B"));
+  clients.Edit();
+  clients.FieldByName("NAME").SetAsString("Brown");
+  ASSERT_TRUE(reader.FindKey("B"));
+  EXPECT_THROW(reader.Edit(), qn::EQuenError) << "the record is locked from Edit on";
+  clients.Post();
+  ASSERT_TRUE(reader.FindKey("B"));
+  EXPECT_NO_THROW(reader.Edit());
+  EXPECT_EQ(reader.FieldByName("NAME").AsString(), "Brown");
+  EXPECT_THROW(clients.Edit(), qn::EQuenError);
+  reader.Cancel();
+  EXPECT_NO_THROW(clients.Edit()) << "Cancel let go of the lock";
+  clients.Cancel();
+
+  clients.Append();
+  clients.FieldByName("NUMBER").SetAsString("D");
+  clients.FieldByName("NAME").SetAsString("Dale");
+  clients.Post();
+  EXPECT_TRUE(reader.FindKey("D"));
+  EXPECT_EQ(reader.RecordCount(), 4);
+  reader.Delete();
+  qn::TQnTable fresh("TblClient");
+  fresh.HideDeletedRecs = true;
+  open(fresh, "CLIENT", "NUMBER");
+  EXPECT_EQ(walk(fresh, "NUMBER"), (Notes{"A", "B", "C"}));
+  // The header count is on disk too.
+  std::ifstream file(dir.file("CLIENT.dbf"), std::ios::binary);
+  file.seekg(4);
+  EXPECT_EQ(file.get(), 4);
+}
+
+TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherComponentHasTheTable) {
+  qn::TQnTable shared("TblClient"), exclusive("TblClient");
+  open(shared, "CLIENT");
+  exclusive.SetExclusive(true);
+  EXPECT_THROW(open(exclusive, "CLIENT"), qn::EQuenError);
+  EXPECT_FALSE(exclusive.Active());
+  shared.Close();
+  EXPECT_NO_THROW(exclusive.Open());
+  EXPECT_THROW(open(shared, "CLIENT"), qn::EQuenError) << "and nobody joins an exclusive open";
+}
+
+TEST_F(TableTest, AddIndexOnAClosedTable) {
+  qn::TQnTable clients("TblClient");
+  clients.SetTable(dir.path().string(), "CLIENT.dbf");
+  clients.AddIndex("NAMEDESC", "UPPER(NAME)");
+  clients.SetIndexName("NAMEDESC");
+  clients.Open();
+  EXPECT_EQ(walk(clients, "NUMBER"), (Notes{"A", "B", "C"}));
+  EXPECT_THROW(clients.AddIndex("X", "NAME"), qn::EQuenError) << "not while open";
+}
+
+// Pack leaves no deleted record, every tag equal to the records, and every memo intact.
+TEST_F(TableTest, PackRebuildsEveryTagAndKeepsTheMemos) {
+  qn::TQnTable notes("TblNotes");
+  notes.SetTable(dir.path().string(), "NOTES.dbf");
+  notes.DbfFields = {"name,C,8,0", "notes,M,10,0"};
+  notes.IndexList = {"NAME,F,F,UPPER(NAME)", ""};
+  notes.Open();
+  const auto memo = [&](data::BlobStreamMode mode, const std::string& text = "") {
+    auto stream = notes.CreateBlobStream(notes.FieldByName("NOTES"), mode);
+    if (mode == data::BlobStreamMode::Write) return stream->Write(text.data(), text.size()), text;
+    std::string read(200, '\0');
+    read.resize(stream->Read(read.data(), read.size()));
+    return read;
+  };
+  for (int i = 0; i < 12; ++i) {
+    notes.Append();
+    notes.FieldByName("NAME").SetAsString("n" + std::to_string(i));
+    memo(data::BlobStreamMode::Write, "memo of n" + std::to_string(i));
+    notes.Post();
+  }
+  notes.SetIndexName("");
+  for (notes.First(); !notes.Eof();) {
+    if (std::stoi(notes.FieldByName("NAME").AsString().substr(1)) % 3 == 0)
+      notes.Delete();
+    notes.Next();
+  }
+  EXPECT_THROW(notes.Pack(), qn::EQuenError) << "pack needs the table exclusively";
+  notes.SetExclusive(true);
+  notes.Pack();
+  notes.SetIndexName("NAME");
+  EXPECT_EQ(notes.RecordCount(), 8);
+  std::vector<testing_support::MdxEntry> expected;
+  int record = 0;
+  notes.SetIndexName("");
+  for (notes.First(); !notes.Eof(); notes.Next()) {
+    ++record;
+    EXPECT_FALSE(notes.RecordDeleted());
+    const std::string name = notes.FieldByName("NAME").AsString();
+    EXPECT_NE(std::stoi(name.substr(1)) % 3, 0);
+    EXPECT_EQ(memo(data::BlobStreamMode::Read), "memo of " + name);
+    std::string key = qn::Upper(name);
+    key.resize(8, ' ');
+    expected.push_back({key, static_cast<std::uint32_t>(record)});
+  }
+  notes.Close();
+  const auto entries = testing_support::CheckMdxTag(
+      dir.file("NOTES.MDX"), "NAME", [](const std::string& a, const std::string& b) { return a.compare(b); });
+  EXPECT_EQ(testing_support::Sorted(entries), testing_support::Sorted(expected));
+}
+
+// Two processes: one holds a record in edit; the other's edit of it fails until the first
+// posts, and then sees the first one's value; an exclusive open fails meanwhile.
+void waitFor(const std::filesystem::path& file) {
+  for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST(TableChild, HoldsARecordInEdit) {
+  if (childRole() != "holder") GTEST_SKIP() << "runs only as a child of the table tests";
+  const std::filesystem::path folder = childArgs();
+  qn::StartEngine();
+  qn::SetErrorCheck(false);
+  qn::StartMemo();
+  qn::StartExpressions();
+  qn::IndexInit();
+  qn::TQnTable clients("TblClient");
+  clients.SetTable(folder.string(), "CLIENT.dbf");
+  clients.SetIndexName("NUMBER");
+  clients.Open();
+  if (!clients.FindKey("C")) std::_Exit(2);
+  clients.Edit();
+  clients.FieldByName("NAME").SetAsString("Carter");
+  std::ofstream(folder / "editing").put('1');
+  waitFor(folder / "post");
+  clients.Post();
+  std::ofstream(folder / "posted").put('1');
+  waitFor(folder / "done");
+  std::_Exit(0);
+}
+
+TEST_F(TableTest, RecordInEditInAnotherProcess) {
+  const int pid = testing_support::startChild("TableChild.HoldsARecordInEdit", "holder", dir.path().string());
+  ASSERT_GT(pid, 0);
+  waitFor(dir.path() / "editing");
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "editing"));
+  qn::TQnTable clients("TblClient"), exclusive("TblClient");
+  open(clients, "CLIENT", "NUMBER");
+  ASSERT_TRUE(clients.FindKey("C"));
+  EXPECT_THROW(clients.Edit(), qn::EQuenError);
+  EXPECT_EQ(clients.State(), data::DataSetState::Browse);
+  clients.Close();
+  exclusive.SetExclusive(true);
+  EXPECT_THROW(open(exclusive, "CLIENT"), qn::EQuenError) << "the other process has the table open";
+  open(clients, "CLIENT", "NUMBER");
+  std::ofstream(dir.path() / "post").put('1');
+  waitFor(dir.path() / "posted");
+  ASSERT_TRUE(clients.FindKey("C"));
+  EXPECT_NO_THROW(clients.Edit());
+  EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Carter");
+  clients.Cancel();
+  std::ofstream(dir.path() / "done").put('1');
+  EXPECT_EQ(testing_support::waitChild(pid), 0);
+}
+
+}  // namespace
