@@ -275,6 +275,7 @@ void TQnTable::saveToDisk() {
     SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + " [SaveToDisk]");
   else
     FlushFile(area.file);
+  if (ErrorCode == 0) FlushIndex();
   raiseOnError();
 }
 

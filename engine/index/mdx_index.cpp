@@ -170,6 +170,13 @@ void CloseAllTags() {
   if (failure != 0) SetError(failure, detail);
 }
 
+void FlushIndex() {
+  IndexState* state = State();
+  if (!state || !state->file.isOpen()) return;
+  if (const int rc = state->file.file().sync(); rc != 0)
+    SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");
+}
+
 void Set_Order_To(int n) {
   keepingErrors([&] {
     if (NoDatabaseInUse("Set_Order_To")) return;

@@ -19,6 +19,8 @@ void IndexInit();
 void SetIndexTo(const std::string& name);
 // Writes changed tag headers, closes the file and logs out (CloseTags hook).
 void CloseAllTags();
+// Puts the current area's index file on disk (fdatasync), so a post is durable whole.
+void FlushIndex();
 
 // 0 selects natural (record) order.
 void Set_Order_To(int n);
