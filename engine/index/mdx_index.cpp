@@ -187,6 +187,7 @@ void Set_Order_To(int n) {
     state.order = n == 0 ? nullptr : state.tags[static_cast<std::size_t>(n - 1)].get();
     if (!state.order) return;
     ReadBracket bracket(state);
+    RefreshAfterOthers(state);  // cached nodes and roots must be the others' latest
     TWorkArea& area = *Area();
     if (area.recNo >= 1 && area.recNo <= area.recordCount) Dbf4RawGo(area.recNo);
     SyncTag(state, *state.order);
