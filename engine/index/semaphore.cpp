@@ -203,9 +203,13 @@ void Semaphore::unlockWrite() {
 
 bool Semaphore::changed() {
   if (!file_.isOpen()) return false;
-  std::size_t got = 0;
-  std::array<std::uint8_t, 4> now{};
-  if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
+  std::array<std::uint8_t, 4> now = bytes_;
+  // Inside a bracket the bytes read on entering it still hold: a counted reader keeps every
+  // writer out, and a writer holds the region itself.
+  if (!readCounted_ && !regionLocked_) {
+    std::size_t got = 0;
+    if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
+  }
   const auto current = static_cast<std::uint16_t>(now[2] | now[3] << 8);
   if (current == seen_) return false;
   seen_ = current;
