@@ -85,7 +85,7 @@ void MdxFile::writeHeader() {
 }
 
 void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where) const {
-  if (!PageInFile(block, blocks())) IndexError(kCorruptIndex, corrupt(where, "block " + std::to_string(block) + " outside the file"));
+  if (!PageInFile(block, knownBlocks(block))) IndexError(kCorruptIndex, corrupt(where, "block " + std::to_string(block) + " outside the file"));
   std::size_t got = 0;
   const int rc = file_.readAt(block * kBlockBytes, page, got);
   if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error reading index file: " + where + " [SeekAndRead]");
@@ -101,7 +101,8 @@ void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string
 std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
   const auto block = static_cast<std::uint32_t>(blocks());
   writePage(block, page, where);
-  header.nextBlock = static_cast<std::uint32_t>(blocks());
+  header.nextBlock = block + static_cast<std::uint32_t>(kPageBytes / kBlockBytes);
+  knownBlocks_ = header.nextBlock;
   headerChanged = true;
   return block;
 }
@@ -112,7 +113,15 @@ MdxFile::Cached& MdxFile::slot(std::uint32_t block) const {
   return cache_[(block / (kPageBytes / kBlockBytes)) % kCacheSlots];
 }
 
-void MdxFile::clearCache() const { cache_.clear(); }
+void MdxFile::clearCache() const {
+  cache_.clear();
+  knownBlocks_ = 0;
+}
+
+std::uint64_t MdxFile::knownBlocks(std::uint32_t block) const {
+  if (!PageInFile(block, knownBlocks_)) knownBlocks_ = blocks();
+  return knownBlocks_;
+}
 
 void MdxFile::forget(std::uint32_t block) const {
   if (cache_.empty()) return;
@@ -128,7 +137,8 @@ NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const st
   Page page;
   readPage(block, page, where);
   std::string error;
-  auto node = DecodeNode(page, layout, blocks(), error);
+  auto node = DecodeNode(page, layout, knownBlocks_, error);
+  if (!node) node = DecodeNode(page, layout, knownBlocks_ = blocks(), error);  // children others appended
   if (!node) IndexError(kCorruptIndex, corrupt(where, error + " at block " + std::to_string(block)));
   entry = Cached{block, layout.keyLength, layout.itemLength, std::make_shared<const Node>(std::move(*node))};
   return entry.node;

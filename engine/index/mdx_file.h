@@ -70,9 +70,13 @@ class MdxFile {
   };
   void readHeader();
   Cached& slot(std::uint32_t block) const;
+  // The file's size in blocks as last seen, asked anew only when a block lies beyond it
+  // (the file never shrinks while open).
+  std::uint64_t knownBlocks(std::uint32_t block) const;
   void clearCache() const;
   os::File file_;
   mutable std::vector<Cached> cache_;
+  mutable std::uint64_t knownBlocks_ = 0;
 };
 
 }  // namespace qn::mdx
