@@ -149,9 +149,10 @@ void CloseAllTags() {
   };
   if (state->file.isOpen()) {
     step([&] {
-      // Another process may be reading these headers: write them under the index's byte 0.
+      // Another process may be reading these headers: write them under the index's byte 0,
+      // which another process closing at the same moment holds for a short while.
       const bool shared = area.shared();
-      if (shared && state->file.file().lock(0, 1) != 0)
+      if (shared && !Retry(RegionLockWait, [&] { return state->file.file().lock(0, 1) == 0; }))
         IndexError(1202, "Could not lock index for writing anchor node " + state->file.path().string());
       try {
         WriteAnchors(*state);
