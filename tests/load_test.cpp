@@ -1,6 +1,8 @@
-// Several real processes append, replace and delete on one shared table with memos for a
-// bounded time; afterwards every record written is there exactly once with its memo, and no
-// process saw an error other than a refused lock that it retried.
+// Several real processes append, replace and delete on one shared table with memos and four
+// tags for a bounded time; afterwards every record written is there exactly once with its
+// memo, every tag holds what a rebuild of it holds, and no process saw an error other than
+// a refused lock that it retried.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/index/expressions.h"
+#include "engine/index/index_build.h"
+#include "engine/index/mdx_index.h"
+#include "engine/index/num_key.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/memo.h"
@@ -19,6 +25,7 @@
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
+#include "tests/mdx_checker.h"
 #include "tests/testing.h"
 
 namespace {
@@ -32,6 +39,33 @@ constexpr int kSeconds = 4;
 
 // Fields: ID N(10), VERSION N(6), OWNER N(3), NOTE M.
 enum Field { kId = 1, kVersion, kOwner, kNote };
+
+// Replaces move keys in all but ID, and records in and out of OFTEN.
+const std::vector<TTagDef> kTags = {
+    {"ID", "ID", "", false, false},
+    {"OWNVER", "STR(OWNER,3)+STR(VERSION,6)", "", false, false},
+    {"VERDESC", "VERSION", "", true, false},
+    {"OFTEN", "STR(ID,10)", "VERSION > 2", false, false},
+};
+
+int numOrder(const std::string& a, const std::string& b) {
+  return CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()));
+}
+
+testing_support::MdxKeyOrder order(const std::string& tag) {
+  if (tag == "ID") return numOrder;
+  if (tag == "VERDESC") return [](const std::string& a, const std::string& b) { return numOrder(b, a); };
+  return [](const std::string& a, const std::string& b) { return a.compare(b); };
+}
+
+void startIndexedEngine() {
+  StartEngine();
+  StartMemo();
+  StartExpressions();
+  IndexInit();
+  SetErrorCheck(false);
+  AnsiTables = true;
+}
 
 std::string memoText(long id, long version) {
   std::string text = "memo of " + std::to_string(id) + " version " + std::to_string(version) + ":";
@@ -73,12 +107,11 @@ TEST(LoadChild, Work) {
   std::string path, expectations;
   int owner = 0;
   args >> path >> owner >> expectations;
-  StartEngine();
-  StartMemo();
-  SetErrorCheck(false);
-  AnsiTables = true;
+  startIndexedEngine();
   UseTable(path, {});
   if (ErrorCode != 0) fail("open");
+  SetIndexTo("");
+  if (ErrorCode != 0) fail("open index");
   std::mt19937 random(static_cast<unsigned>(owner));
   std::map<long, std::pair<long, bool>> mine;  // id -> version, deleted
   std::vector<std::int32_t> myRecords;
@@ -134,12 +167,30 @@ TEST(LoadChild, Work) {
   std::_Exit(out ? 0 : 4);
 }
 
-class LoadTest : public testing_support::EngineTest {};
+class LoadTest : public testing_support::EngineTest {
+ protected:
+  // Every tag of the table's index as the checker reads it, sorted.
+  static std::map<std::string, std::vector<testing_support::MdxEntry>> tags(const std::string& table) {
+    UseTable(table, {});
+    EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+    const std::string mdx = ResolveMdxName("");
+    CloseAll();
+    std::map<std::string, std::vector<testing_support::MdxEntry>> out;
+    for (const TTagDef& def : kTags) out[def.name] = testing_support::Sorted(testing_support::CheckMdxTag(mdx, def.name, order(def.name)));
+    return out;
+  }
+};
 
 TEST_F(LoadTest, ProcessesShareOneTableWithMemos) {
   const std::string path = dir.file("load.dbf");
   testing_support::createTable(path, {{"ID", 'N', 10, 0}, {"VERSION", 'N', 6, 0}, {"OWNER", 'N', 3, 0},
                                       {"NOTE", 'M', 0, 0}});
+  startIndexedEngine();
+  UseOptions exclusive;
+  exclusive.exclusive = true;
+  UseTable(path, exclusive);
+  ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+  CloseAll();
   std::vector<int> children;
   for (int owner = 1; owner <= kProcesses; ++owner)
     children.push_back(testing_support::startChild(
@@ -155,8 +206,6 @@ TEST_F(LoadTest, ProcessesShareOneTableWithMemos) {
   }
   ASSERT_GT(expected.size(), static_cast<std::size_t>(kProcesses));
 
-  StartMemo();
-  AnsiTables = true;
   UseTable(path, {});
   ASSERT_EQ(ErrorCode, 0);
   std::map<long, int> seen;
@@ -171,6 +220,24 @@ TEST_F(LoadTest, ProcessesShareOneTableWithMemos) {
   }
   EXPECT_EQ(seen.size(), expected.size());
   for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << id;
+  CloseAll();
+
+  // The same table with its index built anew: each tag must hold the same keys.
+  const std::filesystem::path rebuilt = dir.file("rebuilt");
+  std::filesystem::create_directory(rebuilt);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("")))
+    if (const std::string name = entry.path().filename().string(); name.starts_with("load.") && !name.ends_with(".MDX"))
+      std::filesystem::copy_file(entry.path(), rebuilt / name);
+  const std::string copy = (rebuilt / "load.dbf").string();
+  UseTable(copy, exclusive);
+  ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+  CloseAll();
+  const auto shared = tags(path);
+  const auto rebuild = tags(copy);
+  for (const TTagDef& def : kTags) {
+    EXPECT_EQ(shared.at(def.name), rebuild.at(def.name)) << def.name;
+    EXPECT_FALSE(shared.at(def.name).empty()) << def.name;
+  }
 }
 
 }  // namespace

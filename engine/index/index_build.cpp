@@ -123,7 +123,7 @@ void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
       progress.tick();
       if (!key.matches()) return;
       tag.forMatched = true;
-      sorter.add(key.make(where), static_cast<std::uint32_t>(n));
+      sorter.add(key.make([&] { return where; }), static_cast<std::uint32_t>(n));
     });
     TreeWriter writer(file, tag.layout, where);
     std::string previous;

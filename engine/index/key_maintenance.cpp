@@ -45,7 +45,7 @@ void AppendNewKey() {
   try {
     for (TagInfo* tag : TagsInSlotOrder(state)) {
       if (!tag->key.matches()) continue;
-      const std::string key = tag->key.make(tag->where(state.file) + " [AppendNewKey]");
+      const std::string key = tag->key.make([&] { return tag->where(state.file) + " [AppendNewKey]"; });
       if (insertKey(state, *tag, key, record)) received.emplace_back(tag, key);
     }
   } catch (const EQuenError&) {
@@ -71,7 +71,7 @@ void CompareKeys() {
   bool missing = false;
   for (TagInfo* tag : TagsInSlotOrder(state)) {
     const bool member = tag->key.matches();
-    const std::string key = member ? tag->key.make(tag->where(state.file) + " [CompareKeys]") : std::string();
+    const std::string key = member ? tag->key.make([&] { return tag->where(state.file) + " [CompareKeys]"; }) : std::string();
     if (member && tag->oldMember && key == tag->oldKey) continue;
     // A unique tag may lack a record whose key another record holds.
     if (tag->oldMember && !removeKey(state, *tag, tag->oldKey, record) && !tag->header.unique) missing = true;

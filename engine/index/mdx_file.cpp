@@ -7,6 +7,10 @@ namespace qn::mdx {
 
 namespace {
 
+// Slots of the direct-mapped node cache (a power of two): some thousand nodes keep the upper
+// levels of every tag and the leaves in use at hand.
+constexpr std::size_t kCacheSlots = 4096;
+
 std::string corrupt(const std::string& where, const std::string& what) {
   return "Corrupted index file " + where + ": " + what;
 }
@@ -28,6 +32,7 @@ int MdxFile::open(const std::filesystem::path& path, bool shared) {
 int MdxFile::create(const std::filesystem::path& path, const std::string& baseName) {
   const int rc = file_.create(path, os::Share::DenyNone);
   if (rc != 0) return rc;
+  clearCache();
   header = NewMdxHeader(baseName);
   headerChanged = true;
   writeHeader();
@@ -42,6 +47,7 @@ int MdxFile::close() {
   } catch (const EQuenError&) {
     rc = ErrorCode;
   }
+  clearCache();
   const int closed = file_.close();
   return rc != 0 ? rc : closed;
 }
@@ -65,6 +71,7 @@ void MdxFile::readHeader() {
   if (!decoded) IndexError(kCorruptIndex, corrupt(name, error));
   header = std::move(*decoded);
   headerChanged = false;
+  clearCache();
 }
 
 void MdxFile::rereadHeader() { readHeader(); }
@@ -78,7 +85,7 @@ void MdxFile::writeHeader() {
 }
 
 void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where) const {
-  if (!PageInFile(block, blocks())) IndexError(kCorruptIndex, corrupt(where, "block " + std::to_string(block) + " outside the file"));
+  if (!PageInFile(block, knownBlocks(block))) IndexError(kCorruptIndex, corrupt(where, "block " + std::to_string(block) + " outside the file"));
   std::size_t got = 0;
   const int rc = file_.readAt(block * kBlockBytes, page, got);
   if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error reading index file: " + where + " [SeekAndRead]");
@@ -86,6 +93,7 @@ void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where
 }
 
 void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string& where) {
+  forget(block);
   const int rc = file_.writeAt(block * kBlockBytes, page);
   if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + where + " [SeekAndWrite]");
 }
@@ -93,22 +101,52 @@ void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string
 std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
   const auto block = static_cast<std::uint32_t>(blocks());
   writePage(block, page, where);
-  header.nextBlock = static_cast<std::uint32_t>(blocks());
+  header.nextBlock = block + static_cast<std::uint32_t>(kPageBytes / kBlockBytes);
+  knownBlocks_ = header.nextBlock;
   headerChanged = true;
   return block;
 }
 
-Node MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const {
+MdxFile::Cached& MdxFile::slot(std::uint32_t block) const {
+  if (cache_.empty()) cache_.resize(kCacheSlots);
+  // Pages take two blocks each.
+  return cache_[(block / (kPageBytes / kBlockBytes)) % kCacheSlots];
+}
+
+void MdxFile::clearCache() const {
+  cache_.clear();
+  knownBlocks_ = 0;
+}
+
+std::uint64_t MdxFile::knownBlocks(std::uint32_t block) const {
+  if (!PageInFile(block, knownBlocks_)) knownBlocks_ = blocks();
+  return knownBlocks_;
+}
+
+void MdxFile::forget(std::uint32_t block) const {
+  if (cache_.empty()) return;
+  Cached& entry = slot(block);
+  if (entry.block == block) entry = Cached{};
+}
+
+NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const {
+  Cached& entry = slot(block);
+  // A node is decoded for its tag's layout; another layout (a damaged file) decodes anew.
+  if (entry.node && entry.block == block && entry.keyLength == layout.keyLength &&
+      entry.itemLength == layout.itemLength) return entry.node;
   Page page;
   readPage(block, page, where);
   std::string error;
-  auto node = DecodeNode(page, layout, blocks(), error);
+  auto node = DecodeNode(page, layout, knownBlocks_, error);
+  if (!node) node = DecodeNode(page, layout, knownBlocks_ = blocks(), error);  // children others appended
   if (!node) IndexError(kCorruptIndex, corrupt(where, error + " at block " + std::to_string(block)));
-  return std::move(*node);
+  entry = Cached{block, layout.keyLength, layout.itemLength, std::make_shared<const Node>(std::move(*node))};
+  return entry.node;
 }
 
-void MdxFile::writeNode(std::uint32_t block, const Node& node, const KeyLayout& layout, const std::string& where) {
-  writePage(block, EncodeNode(node, layout), where);
+void MdxFile::writeNode(std::uint32_t block, NodeRef node, const KeyLayout& layout, const std::string& where) {
+  writePage(block, EncodeNode(*node, layout), where);
+  slot(block) = Cached{block, layout.keyLength, layout.itemLength, std::move(node)};
 }
 
 std::uint32_t MdxFile::appendNode(const Node& node, const KeyLayout& layout, const std::string& where) {
@@ -125,6 +163,7 @@ TagHeader MdxFile::readTagHeader(std::uint32_t block, const std::string& where) 
 }
 
 void MdxFile::writeTagHeader(std::uint32_t block, const TagHeader& tag, const std::string& where) {
+  forget(block);
   const auto bytes = EncodeTagHeader(tag);
   const int rc = file_.writeAt(block * kBlockBytes, std::span<const std::uint8_t>(bytes));
   if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error writing index file:  " + where + " [WriteAnchor]");

@@ -3,11 +3,17 @@
 // that check every block against the file before they touch it. Pages are only ever
 // appended at the end; after each append the header's next-free-block field holds the new
 // end of the file, which other dBase programs allocate from.
+// Decoded nodes are kept in a small cache by block: every write through this object
+// replaces or drops its block's entry, and rereadHeader empties it, so a caller sharing the
+// file with other processes must reread the header whenever another process may have
+// written (the semaphore's update counter tells).
 // Failures go through IndexError (222 for damaged bytes, the I/O code for I/O errors).
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/index/mdx_format.h"
 #include "platform/os/file.h"
@@ -15,6 +21,9 @@
 namespace qn::mdx {
 
 using Page = std::array<std::uint8_t, kPageBytes>;
+// A decoded node as the cache and the tree paths share it: never changed in place while
+// anyone else holds it.
+using NodeRef = std::shared_ptr<const Node>;
 
 class MdxFile {
  public:
@@ -36,9 +45,11 @@ class MdxFile {
   // Appends a page at the end and answers its block.
   std::uint32_t appendPage(const Page& page, const std::string& where);
 
-  Node readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const;
-  void writeNode(std::uint32_t block, const Node& node, const KeyLayout& layout, const std::string& where);
+  NodeRef readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const;
+  void writeNode(std::uint32_t block, NodeRef node, const KeyLayout& layout, const std::string& where);
   std::uint32_t appendNode(const Node& node, const KeyLayout& layout, const std::string& where);
+  // Drops the block's cached node (before its holder changes it).
+  void forget(std::uint32_t block) const;
 
   TagHeader readTagHeader(std::uint32_t block, const std::string& where) const;
   void writeTagHeader(std::uint32_t block, const TagHeader& tag, const std::string& where);
@@ -51,8 +62,21 @@ class MdxFile {
   bool headerChanged = false;
 
  private:
+  struct Cached {
+    std::uint32_t block = 0;
+    std::uint16_t keyLength = 0;
+    std::uint16_t itemLength = 0;
+    NodeRef node;
+  };
   void readHeader();
+  Cached& slot(std::uint32_t block) const;
+  // The file's size in blocks as last seen, asked anew only when a block lies beyond it
+  // (the file never shrinks while open).
+  std::uint64_t knownBlocks(std::uint32_t block) const;
+  void clearCache() const;
   os::File file_;
+  mutable std::vector<Cached> cache_;
+  mutable std::uint64_t knownBlocks_ = 0;
 };
 
 }  // namespace qn::mdx

@@ -149,9 +149,10 @@ void CloseAllTags() {
   };
   if (state->file.isOpen()) {
     step([&] {
-      // Another process may be reading these headers: write them under the index's byte 0.
+      // Another process may be reading these headers: write them under the index's byte 0,
+      // which another process closing at the same moment holds for a short while.
       const bool shared = area.shared();
-      if (shared && state->file.file().lock(0, 1) != 0)
+      if (shared && !Retry(RegionLockWait, [&] { return state->file.file().lock(0, 1) == 0; }))
         IndexError(1202, "Could not lock index for writing anchor node " + state->file.path().string());
       try {
         WriteAnchors(*state);
@@ -187,6 +188,7 @@ void Set_Order_To(int n) {
     state.order = n == 0 ? nullptr : state.tags[static_cast<std::size_t>(n - 1)].get();
     if (!state.order) return;
     ReadBracket bracket(state);
+    RefreshAfterOthers(state);  // cached nodes and roots must be the others' latest
     TWorkArea& area = *Area();
     if (area.recNo >= 1 && area.recNo <= area.recordCount) Dbf4RawGo(area.recNo);
     SyncTag(state, *state.order);

@@ -1,6 +1,8 @@
 #include "engine/index/mdx_tree.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "engine/index/index_error.h"
 
@@ -27,16 +29,16 @@ void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std:
       IndexError(kCorruptIndex, "Corrupted index file " + where_ + ": cycle or depth beyond " +
                                     std::to_string(kMaxDepth) + " at block " + std::to_string(block));
     Frame frame{block, file_.readNode(block, tag_.layout, where_), 0};
-    const std::size_t count = frame.node.items.size();
+    const Node& node = *frame.node;
+    const std::size_t count = node.items.size();
     switch (toward) {
-      case Toward::Key: frame.index = lowerBound(frame.node, *key); break;
+      case Toward::Key: frame.index = lowerBound(node, *key); break;
       case Toward::First: frame.index = 0; break;
-      case Toward::Last: frame.index = frame.node.leaf() && count > 0 ? count - 1 : count; break;
+      case Toward::Last: frame.index = node.leaf() && count > 0 ? count - 1 : count; break;
     }
-    const bool leaf = frame.node.leaf();
     path.push_back(std::move(frame));
-    if (leaf) return;
-    block = childAt(path.back().node, path.back().index);
+    if (node.leaf()) return;
+    block = childAt(node, path.back().index);
   }
 }
 
@@ -63,7 +65,7 @@ Path TagTree::last() const {
 const Item* TagTree::current(const Path& path) {
   if (path.empty()) return nullptr;
   const Frame& leaf = path.back();
-  return leaf.index < leaf.node.items.size() ? &leaf.node.items[leaf.index] : nullptr;
+  return leaf.index < leaf.node->items.size() ? &leaf.node->items[leaf.index] : nullptr;
 }
 
 bool TagTree::empty() const { return current(first()) == nullptr; }
@@ -71,7 +73,7 @@ bool TagTree::empty() const { return current(first()) == nullptr; }
 bool TagTree::next(Path& path) const {
   if (path.empty()) return false;
   Frame& leaf = path.back();
-  if (leaf.index + 1 < leaf.node.items.size()) {
+  if (leaf.index + 1 < leaf.node->items.size()) {
     ++leaf.index;
     return true;
   }
@@ -80,9 +82,9 @@ bool TagTree::next(Path& path) const {
     p.pop_back();
     if (p.empty()) return false;
     Frame& f = p.back();
-    if (f.index >= f.node.items.size()) continue;  // came up from the rightmost child
+    if (f.index >= f.node->items.size()) continue;  // came up from the rightmost child
     ++f.index;
-    descend(p, childAt(f.node, f.index), Toward::First, nullptr);
+    descend(p, childAt(*f.node, f.index), Toward::First, nullptr);
     if (current(p)) break;
   }
   path = std::move(p);
@@ -92,8 +94,8 @@ bool TagTree::next(Path& path) const {
 bool TagTree::prior(Path& path) const {
   if (path.empty()) return false;
   Frame& leaf = path.back();
-  if (leaf.index > 0 && !leaf.node.items.empty()) {
-    leaf.index = std::min(leaf.index, leaf.node.items.size()) - 1;
+  if (leaf.index > 0 && !leaf.node->items.empty()) {
+    leaf.index = std::min(leaf.index, leaf.node->items.size()) - 1;
     return true;
   }
   Path p = path;
@@ -103,27 +105,37 @@ bool TagTree::prior(Path& path) const {
     Frame& f = p.back();
     if (f.index == 0) continue;
     --f.index;
-    descend(p, childAt(f.node, f.index), Toward::Last, nullptr);
+    descend(p, childAt(*f.node, f.index), Toward::Last, nullptr);
     if (current(p)) break;
   }
   path = std::move(p);
   return true;
 }
 
+// The frame's node to change: the cache lets go of it first, so a failed write leaves the
+// cache as the file is, and a node someone else still holds is copied.
+Node& TagTree::edit(Frame& frame) {
+  file_.forget(frame.block);
+  auto own = frame.node.use_count() == 1 ? std::const_pointer_cast<Node>(frame.node) : std::make_shared<Node>(*frame.node);
+  frame.node = own;
+  return *own;
+}
+
 void TagTree::write(const Frame& frame) { file_.writeNode(frame.block, frame.node, tag_.layout, where_); }
 
 bool TagTree::insert(const std::string& key, std::uint32_t record) {
   Path path = seek(key);
-  Frame& leaf = path.back();
   if (tag_.unique) {
     const Item* found = current(path);
     Path after = path;
     if (!found && next(after)) found = current(after);
     if (found && compare_(found->key, key) == 0) return false;
   }
-  leaf.node.items.insert(leaf.node.items.begin() + static_cast<std::ptrdiff_t>(leaf.index), Item{record, key});
-  const bool newLast = leaf.index + 1 == leaf.node.items.size();
-  if (leaf.node.items.size() > tag_.layout.keysPerNode) return split(path, path.size() - 1), true;
+  Frame& leaf = path.back();
+  std::vector<Item>& items = edit(leaf).items;
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(leaf.index), Item{record, key});
+  const bool newLast = leaf.index + 1 == items.size();
+  if (items.size() > tag_.layout.keysPerNode) return split(path, path.size() - 1), true;
   write(leaf);
   // Only the rightmost leaf takes a new greatest key; a damaged separator is mended here.
   if (newLast) newMaximum(path, path.size() - 1, key);
@@ -136,18 +148,20 @@ bool TagTree::insert(const std::string& key, std::uint32_t record) {
 void TagTree::split(Path& path, std::size_t level) {
   for (;;) {
     Frame& f = path[level];
-    std::vector<Item>& items = f.node.items;
+    Node& node = edit(f);
+    std::vector<Item>& items = node.items;
     const std::size_t upper = items.size() / 2;
     Node right;
-    right.items.assign(items.end() - static_cast<std::ptrdiff_t>(upper), items.end());
-    right.trailing = f.node.trailing;
+    right.items.assign(std::make_move_iterator(items.end() - static_cast<std::ptrdiff_t>(upper)),
+                       std::make_move_iterator(items.end()));
+    right.trailing = node.trailing;
     items.resize(items.size() - upper);
     std::string leftMax;
-    if (f.node.leaf()) {
+    if (node.leaf()) {
       leftMax = items.back().key;
     } else {
       // The lower half gives up its last item, whose child becomes its trailing pointer.
-      f.node.trailing = items.back().number;
+      node.trailing = items.back().number;
       leftMax = items.back().key;
       items.pop_back();
     }
@@ -162,13 +176,13 @@ void TagTree::split(Path& path, std::size_t level) {
       return;
     }
     Frame& parent = path[level - 1];
-    if (parent.index < parent.node.items.size())
-      parent.node.items[parent.index].number = rightBlock;
+    Node& above = edit(parent);
+    if (parent.index < above.items.size())
+      above.items[parent.index].number = rightBlock;
     else
-      parent.node.trailing = rightBlock;
-    parent.node.items.insert(parent.node.items.begin() + static_cast<std::ptrdiff_t>(parent.index),
-                             Item{f.block, leftMax});
-    if (parent.node.items.size() <= tag_.layout.keysPerNode) return write(parent);
+      above.trailing = rightBlock;
+    above.items.insert(above.items.begin() + static_cast<std::ptrdiff_t>(parent.index), Item{f.block, std::move(leftMax)});
+    if (above.items.size() <= tag_.layout.keysPerNode) return write(parent);
     --level;
   }
 }
@@ -184,12 +198,13 @@ bool TagTree::remove(const std::string& key, std::uint32_t record) {
   }
   const std::size_t level = path.size() - 1;
   Frame& leaf = path[level];
-  leaf.node.items.erase(leaf.node.items.begin() + static_cast<std::ptrdiff_t>(leaf.index));
-  if (leaf.node.items.empty()) {
+  std::vector<Item>& items = edit(leaf).items;
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(leaf.index));
+  if (items.empty()) {
     removeChild(path, level);
   } else {
     write(leaf);
-    if (leaf.index == leaf.node.items.size()) newMaximum(path, level, leaf.node.items.back().key);
+    if (leaf.index == items.size()) newMaximum(path, level, items.back().key);
   }
   collapseRoot();
   return true;
@@ -200,13 +215,12 @@ bool TagTree::remove(const std::string& key, std::uint32_t record) {
 void TagTree::removeChild(Path& path, std::size_t level) {
   for (;; --level) {
     Frame& f = path[level];
-    if (level == 0) {
-      f.node = Node{};
-      return write(f);
-    }
-    file_.writeNode(f.block, Node{}, tag_.layout, where_);
+    f.node = std::make_shared<const Node>();
+    write(f);
+    if (level == 0) return;
     Frame& parent = path[level - 1];
-    std::vector<Item>& items = parent.node.items;
+    Node& above = edit(parent);
+    std::vector<Item>& items = above.items;
     if (parent.index < items.size()) {
       // A keyed child goes with its item; the parent's greatest key stays.
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(parent.index));
@@ -214,13 +228,13 @@ void TagTree::removeChild(Path& path, std::size_t level) {
     }
     if (!items.empty()) {
       // The rightmost child went: the last item's child takes the trailing pointer.
-      parent.node.trailing = items.back().number;
+      above.trailing = items.back().number;
       std::string maxKey = items.back().key;
       items.pop_back();
       write(parent);
       return newMaximum(path, level - 1, maxKey);
     }
-    parent.node.trailing = 0;  // no children left at all
+    above.trailing = 0;  // no children left at all
   }
 }
 
@@ -229,9 +243,9 @@ void TagTree::removeChild(Path& path, std::size_t level) {
 void TagTree::newMaximum(Path& path, std::size_t level, const std::string& key) {
   for (; level > 0; --level) {
     Frame& parent = path[level - 1];
-    if (parent.index < parent.node.items.size()) {
-      if (parent.node.items[parent.index].key == key) return;
-      parent.node.items[parent.index].key = key;
+    if (parent.index < parent.node->items.size()) {
+      if (parent.node->items[parent.index].key == key) return;
+      edit(parent).items[parent.index].key = key;
       return write(parent);
     }
   }
@@ -239,9 +253,9 @@ void TagTree::newMaximum(Path& path, std::size_t level, const std::string& key) 
 
 void TagTree::collapseRoot() {
   for (std::size_t depth = 0; depth < kMaxDepth; ++depth) {
-    const Node root = file_.readNode(tag_.root, tag_.layout, where_);
-    if (root.leaf() || !root.items.empty()) return;
-    tag_.root = root.trailing;
+    const NodeRef root = file_.readNode(tag_.root, tag_.layout, where_);
+    if (root->leaf() || !root->items.empty()) return;
+    tag_.root = root->trailing;
     headerChanged = true;
   }
 }

@@ -25,9 +25,11 @@ using KeyCompare = std::function<int(const std::string& a, const std::string& b)
 
 // One visited node and the item position in it; in an interior node index == item count
 // stands for the trailing pointer, in a leaf for "after the last item".
+// The node is shared with the file's cache and other paths; an operation that changes it
+// takes its own copy first (TagTree::edit).
 struct Frame {
   std::uint32_t block = 0;
-  Node node;
+  NodeRef node;
   std::size_t index = 0;
 };
 using Path = std::vector<Frame>;
@@ -66,6 +68,7 @@ class TagTree {
   void split(Path& path, std::size_t level);
   void removeChild(Path& path, std::size_t level);
   void newMaximum(Path& path, std::size_t level, const std::string& key);
+  Node& edit(Frame& frame);
   void write(const Frame& frame);
   void collapseRoot();
 

@@ -131,10 +131,10 @@ TEST_F(TreeTest, ARootLeafSplitsIntoHalvesUnderANewRoot) {
   ASSERT_TRUE(tree.insert(key(100), 100));
   EXPECT_EQ(file.blocks(), before + 4);  // the new leaf and the new root
   EXPECT_TRUE(tree.headerChanged);
-  const Node root = file.readNode(tag.root, tag.layout, "T");
+  const Node root = *file.readNode(tag.root, tag.layout, "T");
   ASSERT_EQ(root.items.size(), 1u);
-  EXPECT_EQ(file.readNode(root.items[0].number, tag.layout, "T").items.size(), 12u);
-  EXPECT_EQ(file.readNode(root.trailing, tag.layout, "T").items.size(), 12u);
+  EXPECT_EQ(file.readNode(root.items[0].number, tag.layout, "T")->items.size(), 12u);
+  EXPECT_EQ(file.readNode(root.trailing, tag.layout, "T")->items.size(), 12u);
   EXPECT_EQ(check().size(), 24u);
 }
 
@@ -143,7 +143,6 @@ TEST_F(TreeTest, DamagedNodesRaiseCorruptIndexInsteadOfWalking) {
   for (int i = 0; i < 100; ++i) writer.add(key(i), static_cast<std::uint32_t>(i + 1));
   tag.root = writer.finish();
   TagTree tree(file, tag, byteOrder, "T");
-  Node root = file.readNode(tag.root, tag.layout, "T");
   struct Case {
     const char* name;
     std::function<void(Page&)> damage;

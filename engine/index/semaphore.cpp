@@ -18,9 +18,18 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRetryPause = std::chrono::milliseconds(1);
 constexpr std::uint8_t kMaxReaders = 127;
 
-// Tries `attempt` until it succeeds or `wait` passes.
-template <typename F>
-bool retry(std::chrono::milliseconds wait, F attempt) {
+std::string name(const os::File& f) { return f.path().string(); }
+
+void lockDatabase(const std::filesystem::path& semaphore, const char* action) {
+  if (!Retry(RegionLockWait, [] { return LockDatabase(); }))
+    IndexError(1202, "Cannot lock database for: " + semaphore.string() + " Action=" + action + " [Database Semaphore]");
+}
+
+}  // namespace
+
+std::filesystem::path SemaphoreFileName(const std::string& tableFile) { return ForceExt(tableFile, "@S@"); }
+
+bool Retry(std::chrono::milliseconds wait, const std::function<bool()>& attempt) {
   const auto deadline = Clock::now() + wait;
   for (;;) {
     if (attempt()) return true;
@@ -29,20 +38,9 @@ bool retry(std::chrono::milliseconds wait, F attempt) {
   }
 }
 
-std::string name(const os::File& f) { return f.path().string(); }
-
-void lockDatabase(const std::filesystem::path& semaphore, const char* action) {
-  if (!retry(RegionLockWait, [] { return LockDatabase(); }))
-    IndexError(1202, "Cannot lock database for: " + semaphore.string() + " Action=" + action + " [Database Semaphore]");
-}
-
-}  // namespace
-
-std::filesystem::path SemaphoreFileName(const std::string& tableFile) { return ForceExt(tableFile, "@S@"); }
-
 void Semaphore::regionLock(const char* action) {
   int code = 0;
-  if (!retry(RegionLockWait, [&] { return (code = file_.lock(1, 4)) == 0; }))
+  if (!Retry(RegionLockWait, [&] { return (code = file_.lock(1, 4)) == 0; }))
     IndexError(1202, "10 second timeout: Cannot lock index semaphore file: " + name(file_) + " " + action +
                          "\r\nPossible cause: Network lock limit exceeded\r\n Lock result code: " + std::to_string(code));
   regionLocked_ = true;
@@ -168,7 +166,7 @@ void Semaphore::lockWrite() {
   if (++writeDepth_ != 1 || regionLocked_) return;
   // This process's own read does not keep its writer out.
   const bool ownRead = readCounted_;
-  const bool free = retry(StaleWait, [&] {
+  const bool free = Retry(StaleWait, [&] {
     regionLock(action);
     read(action);
     if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
@@ -203,9 +201,13 @@ void Semaphore::unlockWrite() {
 
 bool Semaphore::changed() {
   if (!file_.isOpen()) return false;
-  std::size_t got = 0;
-  std::array<std::uint8_t, 4> now{};
-  if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
+  std::array<std::uint8_t, 4> now = bytes_;
+  // Inside a bracket the bytes read on entering it still hold: a counted reader keeps every
+  // writer out, and a writer holds the region itself.
+  if (!readCounted_ && !regionLocked_) {
+    std::size_t got = 0;
+    if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
+  }
   const auto current = static_cast<std::uint16_t>(now[2] | now[3] << 8);
   if (current == seen_) return false;
   seen_ = current;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/os/file.h"
@@ -25,6 +26,9 @@ extern std::chrono::milliseconds RegionLockWait;  // 10 seconds
 extern std::chrono::milliseconds StaleWait;       // 101 seconds
 
 std::filesystem::path SemaphoreFileName(const std::string& tableFile);
+
+// Tries `attempt` until it succeeds or `wait` passes, pausing a millisecond between tries.
+bool Retry(std::chrono::milliseconds wait, const std::function<bool()>& attempt);
 
 class Semaphore {
  public:

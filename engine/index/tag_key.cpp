@@ -88,7 +88,7 @@ std::uint16_t TagKey::measure() const {
   return static_cast<std::uint16_t>(std::strlen(static_cast<const char*>(Evaluate(keyExpr_))));
 }
 
-std::string TagKey::make(const std::string& where) const {
+std::string TagKey::make(const std::function<std::string()>& where) const {
   const void* value = Evaluate(keyExpr_);
   if (type_ == 'N') {
     const TNumKey k = NumKeyFromDouble(*static_cast<const double*>(value), keyExpr_->decimals);
@@ -97,7 +97,7 @@ std::string TagKey::make(const std::string& where) const {
   if (type_ == 'D') return doubleKey(*static_cast<const double*>(value));
   std::string key(static_cast<const char*>(value));
   if (key.size() != length_)
-    IndexError(266, "Incorrect key length: Must be 1 to 100. " + std::to_string(length_) + " \"" + key + "\" " + where);
+    IndexError(266, "Incorrect key length: Must be 1 to 100. " + std::to_string(length_) + " \"" + key + "\" " + where());
   const TWorkArea* area = Area();
   return area && area->oem ? os::ansiToOem(key) : key;
 }

@@ -6,6 +6,7 @@
 //   D  the Julian day number as an 8-byte little-endian double, blank 1e100
 // Keys are compared as the tag orders them: bytes for C, numbers for N and D.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/index/expr_rec.h"
@@ -37,8 +38,9 @@ class TagKey {
   void setLength(std::uint16_t length) { length_ = length; }
   std::uint16_t length() const { return length_; }
 
-  // The current record's key; a character key of another length raises 266.
-  std::string make(const std::string& where) const;
+  // The current record's key; a character key of another length raises 266 with the text
+  // `where` answers (made only then).
+  std::string make(const std::function<std::string()>& where) const;
   // The current record satisfies the FOR condition (true without one).
   bool matches() const;
   int compare(const std::string& a, const std::string& b) const;

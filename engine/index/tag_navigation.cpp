@@ -153,19 +153,18 @@ void SyncTag(IndexState& state, TagInfo& tag) {
     tag.eof = true;
     return;
   }
-  const std::string where = tag.where(state.file);
-  const std::string key = tag.key.make(where + " [SyncIndex-0]");
+  const std::string key = tag.key.make([&] { return tag.where(state.file) + " [SyncIndex-0]"; });
   TagTree tree = tag.tree(state.file);
   Path path = tree.seek(key);
   if (!TagTree::current(path)) tree.next(path);
-  const std::string quoted = "\"" + key + "\"";
   for (;;) {
     const Item* item = TagTree::current(path);
     if (!item || tag.key.compare(item->key, key) != 0)
-      IndexError(212, "Key: " + quoted + " not in index: " + where + ". [SyncIndex-1] Record: " + std::to_string(area.recNo));
+      IndexError(212, "Key: \"" + key + "\" not in index: " + tag.where(state.file) + ". [SyncIndex-1] Record: " +
+                          std::to_string(area.recNo));
     if (tag.header.unique || item->number == static_cast<std::uint32_t>(area.recNo)) break;
     if (!tree.next(path))
-      IndexError(212, "Record with key: " + quoted + " not in index: " + where + ". [SyncIndex-2]");
+      IndexError(212, "Record with key: \"" + key + "\" not in index: " + tag.where(state.file) + ". [SyncIndex-2]");
   }
   tag.path = std::move(path);
   settle(tag);
@@ -175,9 +174,11 @@ void StoreKeys(IndexState& state, bool remember) {
   TWorkArea& area = *Area();
   for (auto& tag : state.tags) {
     const bool present = hasRecord(area);
-    tag->current = present ? tag->key.make(tag->where(state.file) + " [StoreKeys]\r\nRecCount: " +
-                                           std::to_string(area.recordCount) + " RecNo: " + std::to_string(area.recNo))
-                           : tag->key.blank();
+    const auto where = [&] {
+      return tag->where(state.file) + " [StoreKeys]\r\nRecCount: " + std::to_string(area.recordCount) +
+             " RecNo: " + std::to_string(area.recNo);
+    };
+    tag->current = present ? tag->key.make(where) : tag->key.blank();
     if (remember) {
       tag->oldKey = tag->current;
       tag->oldMember = present && tag->key.matches();
