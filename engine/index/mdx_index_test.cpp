@@ -11,8 +11,11 @@
 #include "engine/index/expressions.h"
 #include "engine/index/index_build.h"
 #include "engine/index/num_key.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
+#include "engine/storage/hooks.h"
+#include "engine/storage/locate.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/record_commands.h"
@@ -496,6 +499,48 @@ TEST_F(MdxTest, DateTagsOrderAndFindDates) {
 // Two work areas on one shared table act as two processes. While the second waits on a
 // record, the first's appends split every tag's root; the second's replace must then start
 // from the new roots, not from the tag headers it read before.
+TEST_F(MdxTest, NoRecordIsWrittenWithoutTheIndexWriteLock) {
+  use();
+  ASSERT_TRUE(appendRecord({"AA", "1"}));
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  CloseAll();
+  const auto savedWait = std::exchange(RegionLockWait, std::chrono::milliseconds(50));
+  for (int area : {1, 2}) {
+    Select(area);
+    UseOptions options;
+    options.alias = "P" + std::to_string(area);
+    UseTable(table, options);
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  }
+  IndexHooks.LockSemaphore(true);  // area 2 holds the index for writing
+  Select(1);
+  ClearRecord();
+  setField(1, "BB");
+  ASSERT_TRUE(ALock());
+  Append();
+  EXPECT_EQ(ErrorCode, 1202);
+  Unlock();
+  EXPECT_EQ(RecCount(), 1) << "the refused append left no record";
+  GO(1);
+  ASSERT_TRUE(RLock());
+  setField(1, "CC");
+  Replace();
+  EXPECT_EQ(ErrorCode, 1202);
+  EXPECT_EQ(Peek(1, 1), "AA        ") << "the refused replace left the record";
+  Unlock();
+  Select(2);
+  IndexHooks.LockSemaphore(false);
+  Select(1);
+  ASSERT_TRUE(appendRecord({"BB", "2"}));
+  EXPECT_TRUE(Find("BB"));
+  RegionLockWait = savedWait;
+  CloseAll();
+  use();
+  SetIndexTo("");
+  checkAllTags("after the refused writes");
+}
+
 TEST_F(MdxTest, AReplaceSeesRootsAnotherAreaSplit) {
   use();
   for (const char* n : {"ZZ", "AA"}) appendRecord({n, "60"});

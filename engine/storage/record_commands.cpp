@@ -91,11 +91,14 @@ void Append() {
   const bool ordered = IndexActive() && !area.isVirtual;
   if (!area.isVirtual) PackRecord(area, area.typed);
   writeBracket(ordered, true);
-  PutDbfRecord(area, area.recordCount + 1);
-  if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
-  if (ordered && ErrorCode == 0) call(IndexHooks.AfterAppend);
+  // Without the index's write lock no record is written: its keys could not follow.
+  if (ErrorCode == 0) {
+    PutDbfRecord(area, area.recordCount + 1);
+    if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
+    if (ordered && ErrorCode == 0) call(IndexHooks.AfterAppend);
+    area.bof = area.eof = false;
+  }
   writeBracket(ordered, false);
-  area.bof = area.eof = false;
   if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
   AfterMove();
 }
@@ -112,6 +115,11 @@ void Replace() {
   const bool ordered = IndexActive() && !area.isVirtual;
   if (ordered) {
     writeBracket(true, true);
+    if (ErrorCode != 0) {  // without the index's write lock the record stays as it is
+      writeBracket(true, false);
+      if (ErrorCheck) ErrorHandler();
+      return;
+    }
     std::memcpy(area.swap.data(), area.typed, area.typedSize);
     GetDbfRecord(area, area.recNo);
     if (ErrorCode != 0) {
