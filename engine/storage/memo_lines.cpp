@@ -1,5 +1,7 @@
 #include "engine/storage/memo_lines.h"
 
+#include <algorithm>
+
 #include "engine/storage/memo_file.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
@@ -11,25 +13,55 @@ constexpr char kLineFeed = 10;
 
 }  // namespace
 
+bool MemoWordWrap = false;
+std::size_t MemoWrapWidth = 78;
+
 std::vector<MemoLine> SplitMemoLines(const std::string& text, std::size_t limit) {
+  const bool wrap = MemoWordWrap;
+  const std::size_t width = wrap ? std::clamp<std::size_t>(MemoWrapWidth + 1, 1, kMemoLineWidth) : kMemoLineWidth;
+  const auto isReturn = [](char c) { return c == kHardReturn || c == kSoftReturn; };
   std::vector<MemoLine> lines;
   MemoLine line;
-  bool ended = true;  // the last line has its end: nothing is pending
+  bool ended = true;           // the last line has its end: nothing is pending
+  bool dropBlanks = false;     // blanks right after a word-wrap cut are dropped
+  const auto emit = [&](char end) {
+    line.end = end;
+    lines.push_back(std::move(line));
+    line = {};
+  };
   for (std::size_t i = 0; i < text.size() && lines.size() < limit; ++i) {
-    const char c = text[i];
-    if (c == kHardReturn || c == kSoftReturn) {
-      line.end = c;
-      lines.push_back(std::move(line));
-      line = {};
-      ended = true;
-      if (i + 1 < text.size() && text[i + 1] == kLineFeed) ++i;
-      continue;
+    char c = text[i];
+    if (isReturn(c)) {
+      std::size_t next = i + 1;
+      if (next < text.size() && text[next] == kLineFeed) ++next;
+      // With word wrap a single return inside a paragraph flows on as a blank; a return
+      // followed by another return ends the line, and so does a return on an empty line.
+      if (wrap && !line.text.empty() && next < text.size() && !isReturn(text[next])) {
+        c = ' ';
+        i = next - 1;
+      } else {
+        emit(c);
+        ended = true;
+        dropBlanks = false;
+        i = next - 1;
+        continue;
+      }
     }
-    if (line.text.size() == kMemoLineWidth) {
-      line.end = kSoftReturn;
-      lines.push_back(std::move(line));
-      line = {};
+    if (dropBlanks && c == ' ') continue;
+    dropBlanks = false;
+    if (line.text.size() == width) {
+      std::string rest;
+      if (const auto blank = wrap ? line.text.rfind(' ') : std::string::npos; blank != std::string::npos) {
+        rest = line.text.substr(blank + 1);
+        line.text.erase(blank + 1);
+      }
+      emit(kSoftReturn);
       if (lines.size() == limit) break;
+      line.text = std::move(rest);
+      if (wrap && line.text.empty() && c == ' ') {
+        dropBlanks = true;
+        continue;
+      }
     }
     line.text += c;
     ended = false;

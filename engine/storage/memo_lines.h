@@ -22,6 +22,13 @@ struct MemoLine {
   char end = kHardReturn;
 };
 
+// SET WRAP and SET MEMOWIDTH: with word wrap on, lines are at most MemoWrapWidth + 1
+// characters, cut after their last blank (the blanks after the cut are dropped), and a
+// single return inside a paragraph becomes a blank; only a return followed by another
+// return ends a line. Off by default.
+extern bool MemoWordWrap;
+extern std::size_t MemoWrapWidth;
+
 // Splits memo text into lines, at most `limit` of them.
 std::vector<MemoLine> SplitMemoLines(const std::string& text, std::size_t limit = kMemoLineLimit);
 // The lines of the memo at `block` of the current area; no lines for block 0. Errors (1003

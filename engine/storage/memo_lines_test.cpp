@@ -39,6 +39,30 @@ TEST(MemoLinesTest, SplitsAtReturnsAndFullLines) {
   EXPECT_EQ(SplitMemoLines("a\rb\rc\r", 2).size(), 2u);
 }
 
+TEST(MemoLinesTest, WordWrapCutsAfterTheLastBlankAndJoinsSingleReturns) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;  // text, then "|" and H or S for the line end
+  };
+  const Case cases[] = {
+      {"aaaa bbbb cccc", {"aaaa |S", "bbbb |S", "cccc|H"}},
+      {"aaaaaa   bbb", {"aaaaaa |S", "bbb|H"}},              // blanks after the cut are dropped
+      {"aaaaaaaaaaaa", {"aaaaaaa|S", "aaaaa|H"}},            // no blank: cut at the width
+      {"one\r\ntwo", {"one two|H"}},                         // a single return flows on
+      {"one\r\n\r\ntwo", {"one|H", "|H", "two|H"}},         // a paragraph break ends the line
+      {"end\r\n", {"end|H"}},
+  };
+  const bool savedWrap = std::exchange(MemoWordWrap, true);
+  const std::size_t savedWidth = std::exchange(MemoWrapWidth, std::size_t{6});
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& line : SplitMemoLines(c.text)) got.push_back(line.text + (line.end == kHardReturn ? "|H" : "|S"));
+    EXPECT_EQ(got, c.lines) << c.text;
+  }
+  MemoWordWrap = savedWrap;
+  MemoWrapWidth = savedWidth;
+}
+
 class MemoLocateTest : public testing_support::EngineTest {
  protected:
   void SetUp() override {
