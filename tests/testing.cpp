@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include <charconv>
@@ -25,19 +24,6 @@
 extern char** environ;
 
 namespace testing_support {
-
-ScratchDir::ScratchDir() {
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  do {
-    path_ = base / ("corrindel-test-" + std::to_string(random()));
-  } while (!std::filesystem::create_directory(path_));
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 void EngineTest::SetUp() {
   qn::StartEngine();

@@ -10,20 +10,9 @@
 #include <vector>
 
 #include "engine/storage/work_area.h"
+#include "tests/scratch_dir.h"
 
 namespace testing_support {
-
-// A fresh folder under the system's temporary folder, removed at destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Starts the engine from a clean state with ErrorCheck off, and closes every area after.
 class EngineTest : public ::testing::Test {

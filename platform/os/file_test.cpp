@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/os/errors.h"
-#include "platform/os/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 namespace os {
 namespace {
@@ -58,7 +58,7 @@ class FileTest : public ::testing::Test {
     return std::string(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(got));
   }
 
-  test_support::ScratchDir dir;
+  testing_support::ScratchDir dir;
   std::filesystem::path path = dir.path() / "DATA.DBF";
 };
 

@@ -9,7 +9,7 @@
 #include <cctype>
 
 #include "platform/os/errors.h"
-#include "platform/os/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,7 @@ class TmpDirOverride {
 
 class PathsTest : public ::testing::Test {
  protected:
-  test_support::ScratchDir dir;
+  testing_support::ScratchDir dir;
 };
 
 TEST_F(PathsTest, FindExistingIgnoresCaseAndPrefersAnExactMatch) {

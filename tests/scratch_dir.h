@@ -1,17 +1,18 @@
 #pragma once
-// Test support: a fresh folder under the temporary folder, removed with its contents.
+// Test support for every test program: a fresh folder under the temporary folder, removed
+// with its contents. Header-only, so the platform tests can use it without the engine.
 #include <stdlib.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
-namespace os::test_support {
+namespace testing_support {
 
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "corrindel-os-XXXXXX").native();
+    std::string name = (std::filesystem::temp_directory_path() / "corrindel-test-XXXXXX").native();
     if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a scratch folder");
     path_ = name;
   }
@@ -22,9 +23,10 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;
 };
 
-}  // namespace os::test_support
+}  // namespace testing_support
