@@ -163,13 +163,7 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
     return;
   }
   area.eof = area.bof = false;
-  if (area.isVirtual && !VFileHook) return SetError(1101, "[GetDbfRecord]");
-  if (area.isVirtual) {
-    area.vfileOp = TVFileOp::Go;
-    area.vfileTarget = n;
-    VFileHook(area);
-    return;
-  }
+  if (area.isVirtual) return VFileOperation(area, TVFileOp::Go, n, "GetDbfRecord");
   std::size_t got = 0;
   int rc = area.file.readAt(recordOffset(area, n), {area.raw, area.recordLength}, got);
   if (rc == 0 && got < area.recordLength) rc = 213;
@@ -185,13 +179,7 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
 void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   const bool appending = n > area.recordCount;
   if (appending) n = area.recordCount + 1;
-  if (area.isVirtual && !VFileHook) return SetError(1101, "[PutDbfRecord]");
-  if (area.isVirtual) {
-    area.vfileOp = TVFileOp::Write;
-    area.vfileTarget = n;
-    VFileHook(area);
-    return;
-  }
+  if (area.isVirtual) return VFileOperation(area, TVFileOp::Write, n, "PutDbfRecord");
   if (!writable(area, "[Replace/Append/PutDbfRecord]")) return;
   TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
   const int rc = area.file.writeAt(recordOffset(area, n), {area.raw, area.recordLength});
@@ -264,11 +252,7 @@ int FinishDbf(TWorkArea& area) {
 
 void CloseDbf(TWorkArea& area) {
   ErrorCode = 0;
-  if (area.isVirtual) {
-    area.vfileOp = TVFileOp::Close;
-    if (VFileHook) VFileHook(area);
-    return;
-  }
+  if (area.isVirtual) return VFileOperation(area, TVFileOp::Close, 0, "CloseDbf");
   int rc = FinishDbf(area);
   const int closeRc = area.file.close();
   if (rc == 0) rc = closeRc;

@@ -7,6 +7,7 @@
 
 #include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
+#include "engine/storage/locks.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/record.h"
 #include "engine/storage/runtime.h"
@@ -278,8 +279,7 @@ void Poke(const std::string& data, int field, std::int32_t record) {
   const std::string context =
       ("[Poke(" + data + "," + std::to_string(field) + "," + std::to_string(record) + ")]").substr(0, 100);
   if (area.isVirtual) return SetError(1100, "Operation cannot be used on virtual files." + context);
-  if (area.shared() &&
-      std::find(area.lockedRecords.begin(), area.lockedRecords.end(), record) == area.lockedRecords.end())
+  if (area.shared() && !HoldsLock(area, record))
     return SetError(1200, "Record not locked " + context);
   if (record < 1 || field < 0 || field > area.fieldCount() || record > area.recordCount) return;
   const std::uint16_t offset = field == 0 ? 0 : fieldDesc(field).offset;

@@ -30,6 +30,10 @@ int releaseRecord(TWorkArea& area, std::size_t index) {
 
 }  // namespace
 
+bool HoldsLock(const TWorkArea& area, std::int32_t n) {
+  return std::find(area.lockedRecords.begin(), area.lockedRecords.end(), n) != area.lockedRecords.end();
+}
+
 int LockRegion(bool unlock, os::File& file, std::uint64_t offset, std::uint64_t length) {
   const int rc = unlock ? file.unlock(offset, length) : file.lock(offset, length);
   if (rc != 0) LastLockError = rc;
@@ -58,9 +62,7 @@ bool RLock() {
     return false;
   }
   const std::int32_t n = area.recNo;
-  if (area.lockState == LockState::Records &&
-      std::find(area.lockedRecords.begin(), area.lockedRecords.end(), n) != area.lockedRecords.end())
-    return true;
+  if (area.lockState == LockState::Records && HoldsLock(area, n)) return true;
   if (area.lockState == LockState::Append) return false;
   if (area.shared() && LockRegion(false, area.file, recordLockOffset(area, n), area.recordLength) != 0)
     return false;
@@ -76,7 +78,7 @@ bool IsLocked(std::int32_t n) {
     SetError(1100, "[IsLocked]");
     return false;
   }
-  return std::find(area.lockedRecords.begin(), area.lockedRecords.end(), n) != area.lockedRecords.end();
+  return HoldsLock(area, n);
 }
 
 bool UnlockRec(std::int32_t n) {

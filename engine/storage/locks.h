@@ -13,6 +13,10 @@ namespace qn {
 
 extern int LastLockError;
 
+struct TWorkArea;
+// Record n is in the area's list of locked records.
+bool HoldsLock(const TWorkArea& area, std::int32_t n);
+
 int LockRegion(bool unlock, os::File& file, std::uint64_t offset, std::uint64_t length);
 bool ALock();
 bool RLock();

@@ -1,6 +1,5 @@
 #include "engine/storage/record_commands.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/storage/dates.h"
@@ -25,29 +24,20 @@ void writeBracket(bool ordered, bool on) {
   if (ordered && IndexHooks.LockSemaphore) IndexHooks.LockSemaphore(on);
 }
 
-bool holdsCurrentRecord(const TWorkArea& area) {
-  return area.lockState == LockState::Records &&
-         std::find(area.lockedRecords.begin(), area.lockedRecords.end(), area.recNo) != area.lockedRecords.end();
-}
-
 // Sets the deletion flag of the current record (DeleteRec, RecallRec).
 void markDeleted(bool deleted, const char* routine) {
   if (NoDatabaseInUse(routine)) return;
   TWorkArea& area = *Area();
   ErrorCode = 0;
   const std::string bracket = std::string("[") + routine + "]";
-  if (area.shared() && !holdsCurrentRecord(area)) {
+  if (area.shared() && !HoldsLock(area, area.recNo)) {
     return SetError(1200, deleted ? area.fileName + " " + "Record not locked " + bracket
                                   : "Record not locked " + bracket);
   }
   if (!deleted) RefreshRecCount();
   if (area.recNo < 1 || area.recNo > area.recordCount)
     return SetError(1103, area.fileName + " at EOF " + bracket);
-  if (area.isVirtual) {
-    area.vfileOp = deleted ? TVFileOp::Delete : TVFileOp::Recall;
-    if (VFileHook) VFileHook(area);
-    return;
-  }
+  if (area.isVirtual) return VFileOperation(area, deleted ? TVFileOp::Delete : TVFileOp::Recall, area.recNo, routine);
   area.typed[0] = deleted ? 1 : 0;
   area.raw[0] = deleted ? '*' : ' ';
   PutDeleteFlag(area, area.recNo);
@@ -110,7 +100,7 @@ void Replace() {
   if (area.recNo < 1) return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is empty." + " [REPLACE]");
   if (area.recNo > area.recordCount)
     return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is at EOF." + " [REPLACE]");
-  if (area.shared() && !holdsCurrentRecord(area))
+  if (area.shared() && !HoldsLock(area, area.recNo))
     return SetError(1200, "Record #" + std::to_string(area.recNo) + " in " + area.fileName + " [REPLACE]");
   const bool ordered = IndexActive() && !area.isVirtual;
   if (ordered) {

@@ -333,6 +333,13 @@ int AreaOfAlias(const std::string& alias) {
   return 0;
 }
 
+void VFileOperation(TWorkArea& area, TVFileOp op, std::int32_t target, const std::string& routine) {
+  if (!VFileHook) return SetError(1101, "[" + routine + "]");
+  area.vfileOp = op;
+  area.vfileTarget = target;
+  VFileHook(area);
+}
+
 void ShutdownWorkAreas() {
   try {
     for (int n : {34, 35}) {

@@ -152,6 +152,10 @@ std::unique_ptr<LayerState>* AreaIndexSection(int& areaNumber);
 // The open area (1-33) with this alias (case-insensitive), 0 when none.
 int AreaOfAlias(const std::string& alias);
 
+// Sends an operation (with its record number) to the virtual-file layer for a virtual
+// area; 1101 when that layer is not started.
+void VFileOperation(TWorkArea& area, TVFileOp op, std::int32_t target, const std::string& routine);
+
 // Shut-down of the work-area layer: closes every area, swallowing engine errors.
 void ShutdownWorkAreas();
 
