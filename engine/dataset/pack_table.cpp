@@ -43,7 +43,7 @@ void PackTable() {
   }
   if (ErrorCode != 0) return;
   area.recordCount = kept;
-  const std::uint64_t end = area.headerLength + static_cast<std::uint64_t>(kept) * area.recordLength;
+  const std::uint64_t end = area.recordOffset(kept + 1);
   const std::uint8_t mark = dbf::kFileEnd;
   int rc = area.file.writeAt(end, {&mark, 1});
   if (rc == 0) rc = area.file.truncate(end + 1);

@@ -71,7 +71,7 @@ void eachRecord(TWorkArea& area, F visit) {
     const std::size_t count = std::min<std::size_t>(perBlock, static_cast<std::size_t>(area.recordCount - first + 1));
     const std::size_t bytes = count * area.recordLength;
     std::size_t got = 0;
-    const std::uint64_t offset = area.headerLength + static_cast<std::uint64_t>(first - 1) * area.recordLength;
+    const std::uint64_t offset = area.recordOffset(first);
     const int rc = area.file.readAt(offset, std::span<std::uint8_t>(block.data(), bytes), got);
     if (rc != 0 || got != bytes)
       IndexError(static_cast<std::uint16_t>(rc != 0 ? rc : 30), "Error reading " + area.fileName + " [MakeIndex]");

@@ -120,11 +120,7 @@ bool readHeader(TWorkArea& area, std::uint64_t fileSize) {
   return true;
 }
 
-std::uint64_t recordOffset(const TWorkArea& area, std::int32_t n) {
-  return area.headerLength + static_cast<std::uint64_t>(n - 1) * area.recordLength;
-}
-
-// Marks a change of the table and refuses writes to the read-only version 2.
+// Refuses writes to the read-only version 2.
 bool writable(TWorkArea& area, const std::string& context) {
   if (area.version() != 2) return true;
   SetError(5, "File:  " + area.fileName + " " + context + " (dBASE II tables are read only)");
@@ -165,7 +161,7 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
   area.eof = area.bof = false;
   if (area.isVirtual) return VFileOperation(area, TVFileOp::Go, n, "GetDbfRecord");
   std::size_t got = 0;
-  int rc = area.file.readAt(recordOffset(area, n), {area.raw, area.recordLength}, got);
+  int rc = area.file.readAt(area.recordOffset(n), {area.raw, area.recordLength}, got);
   if (rc == 0 && got < area.recordLength) rc = 213;
   if (rc != 0) {
     area.eof = true;
@@ -182,7 +178,7 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   if (area.isVirtual) return VFileOperation(area, TVFileOp::Write, n, "PutDbfRecord");
   if (!writable(area, "[Replace/Append/PutDbfRecord]")) return;
   TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
-  const int rc = area.file.writeAt(recordOffset(area, n), {area.raw, area.recordLength});
+  const int rc = area.file.writeAt(area.recordOffset(n), {area.raw, area.recordLength});
   TranslateRecord(false, area.oem, area.readFilter, area.recordLength, area.recordLength, area.raw);
   if (rc != 0) {
     // The count is raised only for a record that is really there.
@@ -203,7 +199,7 @@ void PutDeleteFlag(TWorkArea& area, std::int32_t n) {
     SetError(212, "Invalid record number = " + std::to_string(n) + " (" + area.fileName + ")  [DeleteRec/RecallRec]");
     return;
   }
-  const int rc = area.file.writeAt(recordOffset(area, n), {area.raw, 1});
+  const int rc = area.file.writeAt(area.recordOffset(n), {area.raw, 1});
   if (rc != 0) {
     SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + " [DeleteRec/RecallRec]");
     return;
@@ -243,7 +239,7 @@ int FinishDbf(TWorkArea& area) {
   int rc = ErrorCode;
   if (rc == 0 && area.changeState == ChangeState::Appended) {
     const std::uint8_t mark = kFileEnd;
-    rc = area.file.writeAt(recordOffset(area, area.recordCount + 1), {&mark, 1});
+    rc = area.file.writeAt(area.recordOffset(area.recordCount + 1), {&mark, 1});
   }
   if (takeLock) area.file.unlock(LockBase + 1, 1);
   if (rc == 0) area.changeState = ChangeState::Unchanged;

@@ -54,7 +54,7 @@ class FieldScan {
     buffer_.resize(static_cast<std::size_t>(count) * area_.recordLength);
     std::size_t got = 0;
     const int rc = area_.file.readAt(
-        area_.headerLength + static_cast<std::uint64_t>(record - 1) * area_.recordLength, buffer_, got);
+        area_.recordOffset(record), buffer_, got);
     if (rc != 0 || got < area_.recordLength) throw EQuenError("Disk read error: " + area_.fileName + " [Locate]");
     first_ = record;
     loaded_ = static_cast<std::int32_t>(got / area_.recordLength);
@@ -266,7 +266,7 @@ std::string Peek(int field, std::int32_t record) {
   const std::uint16_t width = field == 0 ? 1 : fieldDesc(field).width;
   std::string text(width, ' ');
   std::size_t got = 0;
-  const int rc = area.file.readAt(area.headerLength + static_cast<std::uint64_t>(record - 1) * area.recordLength + offset,
+  const int rc = area.file.readAt(area.recordOffset(record) + offset,
                                   {reinterpret_cast<std::uint8_t*>(text.data()), width}, got);
   if (rc != 0 || got < width)
     throw EQuenError("Disk read error: " + area.fileName + " [Peek]");
@@ -285,7 +285,7 @@ void Poke(const std::string& data, int field, std::int32_t record) {
   const std::uint16_t offset = field == 0 ? 0 : fieldDesc(field).offset;
   const std::size_t width = field == 0 ? 1 : std::min<std::size_t>(data.size(), fieldDesc(field).width);
   if (data.size() < width) return;
-  const int rc = area.file.writeAt(area.headerLength + static_cast<std::uint64_t>(record - 1) * area.recordLength + offset,
+  const int rc = area.file.writeAt(area.recordOffset(record) + offset,
                                    {reinterpret_cast<const std::uint8_t*>(data.data()), width});
   if (rc == 101) return SetError(101, context);
   if (rc != 0) ErrorCode = static_cast<std::uint16_t>(rc);

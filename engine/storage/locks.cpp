@@ -15,7 +15,7 @@ constexpr std::uint64_t kSemaphoreByte = LockBase;
 constexpr std::uint64_t kAppendByte = LockBase + 1;
 
 std::uint64_t recordLockOffset(const TWorkArea& area, std::int32_t n) {
-  return LockBase + area.headerLength + static_cast<std::uint64_t>(n - 1) * area.recordLength;
+  return LockBase + area.recordOffset(n);
 }
 
 // Unlocks one listed record and drops it from the list; 0 or the system error.

@@ -103,6 +103,10 @@ struct TWorkArea {
   std::unique_ptr<LayerState> index;
 
   std::uint8_t version() const { return prolog[0]; }
+  // Where record n starts in the file (n = count + 1: just after the last record).
+  std::uint64_t recordOffset(std::int32_t n) const {
+    return headerLength + static_cast<std::uint64_t>(n - 1) * recordLength;
+  }
   std::uint8_t fieldCount() const { return static_cast<std::uint8_t>(fields.size()); }
   bool shared() const { return !exclusive; }
 };
