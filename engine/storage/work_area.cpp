@@ -213,7 +213,6 @@ void CloseArea() {
   if (!area) return;
   try {
     if (IndexActive() && IndexHooks.CloseTags) IndexHooks.CloseTags();
-    if (!area->isVirtual && area->shared()) RefreshRecCount();
     // Header and end mark are written while this area's locks still stand.
     const int finished = FinishDbf(*area);
     Unlock();
