@@ -1,0 +1,39 @@
+#pragma once
+// The process-wide values of the main program: the open company, the installed folder, the
+// logged-in user, the terminology and the settings names. The program owns one Session and
+// hands it to its windows; tests make their own. Everything is empty, zero or false until
+// the step that owns a value sets it. Texts are Windows-1252 bytes, as the tables hold them.
+#include <string>
+
+namespace company {
+
+// The user's words for the four kinds of master record, singular and plural (20 characters
+// at most each).
+struct Terminology {
+  std::string TermClient, TermClients;
+  std::string TermActivity, TermActivities;
+  std::string TermProject, TermProjects;
+  std::string TermTimekeeper, TermTimekeepers;
+};
+
+struct Session {
+  std::string CompanyFolder;       // folder of the open company with a trailing "/"; empty when none
+  std::string CompanyPrefix;       // file-name prefix of the open company's tables
+  std::string CurrentCompanyName;  // COMPNAME of the company's Setup record
+  std::string InstalledFolder;     // the installed (data) folder with a trailing "/"
+  std::string CurrentUserID;       // EMPNUMBER of the logged-in timekeeper
+  int CurrentUserLevel = 0;        // EMPLEVEL of the logged-in timekeeper
+  std::string ReportFontName;      // font of the code-drawn reports
+  std::string EditionName;         // "Corrindel", shown as EditionName + " Time Billing"
+  std::string SettingsIniName;     // "Corrindel.ini"
+  Terminology Terms;
+  bool FormOpenFailed = false;     // set by a window whose tables failed to open
+
+  // The slip window's launch values, set by the caller before the window is made:
+  // mode 1 edit, 2 view billed, 3 new slip for a client, 4 empty.
+  int TimeSlipMode = 0;
+  long TimeSlipNumber = 0;
+  std::string TimeSlipClient;
+};
+
+}  // namespace company

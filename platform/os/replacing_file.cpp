@@ -1,0 +1,124 @@
+#include "platform/os/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "platform/os/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace os {
+namespace {
+
+int lastError() { return dosErrorFromErrno(errno); }
+
+// A rename is on disk only once the folder that holds the name is synced.
+int syncFolder(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return lastError();
+  int result = ::fsync(fd) == 0 ? 0 : lastError();
+  ::close(fd);
+  return result;
+}
+
+// What open(O_CREAT, 0666) would give: mkostemp makes its files private.
+mode_t newFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) {
+    std::error_code ignored;
+    fs::remove(temp_, ignored);
+  }
+  temp_.clear();
+}
+
+int ReplacingFile::open(const fs::path& target) {
+  discard();
+  target_ = target;
+  // A hidden name beside the target: same file system, so the rename is atomic.
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) return lastError();
+  temp_ = pattern;
+  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  struct stat old {};
+  ::fchmod(fd_, ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : newFileMode());
+  return 0;
+}
+
+int ReplacingFile::write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return kInvalidHandle;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    if (n == 0) return kDiskFull;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int ReplacingFile::write(std::string_view bytes) {
+  return write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+int ReplacingFile::commit() {
+  if (fd_ < 0) return kInvalidHandle;
+  int result = ::fsync(fd_) == 0 ? 0 : lastError();
+  if (result == 0 && ::close(fd_) != 0) result = lastError();
+  else if (result != 0) ::close(fd_);
+  fd_ = -1;
+  if (result == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) result = lastError();
+  if (result != 0) {
+    discard();
+    return result;
+  }
+  temp_.clear();
+  return syncFolder(target_.parent_path());
+}
+
+int replaceFileContents(const fs::path& target, std::string_view bytes) {
+  ReplacingFile file;
+  if (int error = file.open(target)) return error;
+  if (int error = file.write(bytes)) return error;
+  return file.commit();
+}
+
+int copyFileReplacing(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return kInvalidParameter;
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return lastError();
+  ReplacingFile out;
+  int result = out.open(target);
+  std::array<std::uint8_t, 1 << 16> buffer;
+  while (result == 0) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = lastError();
+    if (n <= 0) break;
+    result = out.write(std::span(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  ::close(in);
+  return result == 0 ? out.commit() : result;
+}
+
+}  // namespace os
