@@ -1,0 +1,222 @@
+#include "company/catalogue.h"
+
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "company/file_copy.h"
+#include "company/layouts.h"
+#include "engine/storage/dbf_format.h"
+#include "engine/storage/file_names.h"
+#include "engine/storage/runtime.h"
+#include "platform/os/file.h"
+#include "platform/os/paths.h"
+
+namespace company {
+
+namespace {
+
+constexpr std::uint16_t kTableInUse = 225;
+constexpr int kNotATable = 210;  // the engine's "Not a dBASE data file"
+
+CatalogueMessages& messages() {
+  static CatalogueMessages installed;
+  return installed;
+}
+
+void show(const std::function<void(const std::string&)>& box, const std::string& text) {
+  if (box)
+    box(text);
+  else
+    std::cerr << text << '\n';
+}
+
+void warning(const std::string& text) { show(messages().warning, text); }
+void information(const std::string& text) { show(messages().information, text); }
+
+// A number field may be N or F in a table made elsewhere.
+bool sameKind(char fileType, char kind) {
+  if (kind == 'F' || kind == 'S') return fileType == 'N' || fileType == 'F';
+  return fileType == kind;
+}
+
+// A table whose fields are not the layout's would fail later inside a window: refuse it
+// here, naming the table and the field.
+bool matchesLayout(qn::TQnTable& table, const TableLayout& layout) {
+  const qn::TDbfFieldProps& map = *table.FieldMap();
+  for (const FieldLayout& field : layout.fields) {
+    const int n = map.IndexOf(field.name);
+    std::string problem;
+    if (n == 0)
+      problem = "the field " + field.name + " is missing";
+    else if (!sameKind(map.FieldType(n), field.kind))
+      problem = "the field " + field.name + " is of type " + map.FieldType(n) + ", not " +
+                (field.kind == 'F' || field.kind == 'S' ? 'N' : field.kind);
+    if (!problem.empty()) {
+      const std::string path = table.DbfFileName();
+      table.Close();
+      warning("The table " + path + " does not match its layout: " + problem + ".");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Company and installation tables hold Windows-1252 text.
+void useTable(qn::TQnTable& table, const std::string& folder, const std::string& fileName) {
+  table.Close();
+  table.TableLanguage = qn::TQnTableLanguage::tlAnsi;
+  table.SetTable(folder, fileName);
+}
+
+bool openAt(qn::TQnTable& table, const std::string& folder, const std::string& fileName, bool tell) {
+  useTable(table, folder, fileName);
+  try {
+    table.Open();
+    return true;
+  } catch (const std::exception&) {
+    table.Close();
+    qn::ErrorCode = 0;
+    if (tell) information("Unable to open the file: " + folder + fileName);
+    return false;
+  }
+}
+
+void discardIndex(const std::string& dbfPath) {
+  std::error_code ignored;
+  std::filesystem::remove(os::findExisting(qn::ForceExt(dbfPath, "MDX")), ignored);
+  ClearProductionIndexFlag(dbfPath);
+}
+
+// Adds the layout's tags to a table whose index file is missing, then packs it.
+void recreateIndex(const std::string& folder, const std::string& fileName, const TableLayout& layout) {
+  ClearProductionIndexFlag(folder + fileName);
+  qn::TQnTable scratch("TblIndexRepair");
+  useTable(scratch, folder, fileName);
+  for (const TagLayout& tag : layout.tags) {
+    try {
+      scratch.AddIndex(tag.name, tag.key);
+    } catch (const qn::EQuenError&) {
+      const bool inUse = qn::ErrorCode == kTableInUse;
+      qn::ErrorCode = 0;
+      // In use by another user: the table opens without its index until an opening finds
+      // it free. Damaged or out of space: no half index stays behind, and the open that
+      // follows reports the table.
+      if (!inUse) discardIndex(folder + fileName);
+      return;
+    }
+  }
+  RebuildIndexes(scratch, fileName, folder);
+}
+
+// The files a table must have, the first one missing reported with its full path; then a
+// missing index is re-created. A company that is not open has no folder: its files are
+// reported missing without looking in the current folder.
+bool prepare(const std::string& folder, const std::string& base, const TableLayout& layout) {
+  std::vector<std::string> required = {".dbf"};
+  if (layout.hasMemo()) required.push_back(".dbt");
+  for (const std::string& ext : required)
+    if (folder.empty() || !qn::FileExist(folder + base + ext)) {
+      warning("Missing File: " + folder + base + ext);
+      return false;
+    }
+  if (!layout.tags.empty() && !qn::FileExist(folder + base + ".mdx")) recreateIndex(folder, base + ".dbf", layout);
+  return true;
+}
+
+bool openCompanyLike(const Session& session, qn::TQnTable& table, Table kind, const std::string& name) {
+  const TableLayout& layout = Layout(kind);
+  if (!prepare(session.CompanyFolder, session.CompanyPrefix + "_" + name, layout)) return false;
+  return OpenCompanyTable(session, table, name + ".dbf") && matchesLayout(table, layout);
+}
+
+bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) {
+  const TableLayout& layout = Layout(kind);
+  const std::string& folder = session.InstalledFolder;
+  const std::string file = layout.name + ".dbf";
+  if (!qn::FileExist(folder + file))
+    CopyFileContents(os::findExisting(folder + "Startfiles/" + file), folder + file);
+  if (!qn::FileExist(folder + layout.name + ".mdx")) recreateIndex(folder, file, layout);
+  return OpenInstalledTable(session, table, file) && matchesLayout(table, layout);
+}
+
+}  // namespace
+
+void SetCatalogueMessages(CatalogueMessages installed) { messages() = std::move(installed); }
+
+bool OpenCompanyTable(const Session& session, qn::TQnTable& table, const std::string& fileName) {
+  if (session.CompanyPrefix.empty()) return false;
+  return openAt(table, session.CompanyFolder, session.CompanyPrefix + "_" + fileName, true);
+}
+
+bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::string& fileName) {
+  return openAt(table, session.InstalledFolder, fileName, true);
+}
+
+bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const std::string& folder) {
+  const TableLayout& layout = Layout(Table::Client);
+  if (!prepare(folder, prefix + "_Client", layout)) return false;
+  return openAt(table, folder, prefix + "_Client.dbf", false) && matchesLayout(table, layout);
+}
+
+bool OpenClientTable(const Session& session, qn::TQnTable& table) {
+  return OpenClientTableAt(table, session.CompanyPrefix, session.CompanyFolder);
+}
+
+bool OpenTrackTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Track, "Track"); }
+bool OpenSetupTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Setup, "Setup"); }
+bool OpenProjectTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Project, "Project"); }
+bool OpenPaymentHTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::PaymentH, "PaymentH"); }
+bool OpenPaymentDTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::PaymentD, "PaymentD"); }
+bool OpenFundTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Fund, "Fund"); }
+bool OpenLabelsTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Labels, "Labels"); }
+bool OpenStaffTable(const Session& s, qn::TQnTable& t) { return openInstalledLike(s, t, Table::Staff); }
+bool OpenMenuTable(const Session& s, qn::TQnTable& t) { return openInstalledLike(s, t, Table::Menu); }
+
+bool OpenActivityLikeTable(const Session& s, qn::TQnTable& t, const std::string& name) {
+  return openCompanyLike(s, t, Table::Activity, name);
+}
+bool OpenSlipLikeTable(const Session& s, qn::TQnTable& t, const std::string& name) {
+  return openCompanyLike(s, t, Table::Slip, name);
+}
+bool OpenInvoiceLikeTable(const Session& s, qn::TQnTable& t, const std::string& name) {
+  return openCompanyLike(s, t, Table::Invoice, name);
+}
+bool OpenActivityTable(const Session& s, qn::TQnTable& t) { return OpenActivityLikeTable(s, t, "Activity"); }
+bool OpenActivityWkTable(const Session& s, qn::TQnTable& t) { return OpenActivityLikeTable(s, t, "ActivityWk"); }
+bool OpenSlipTable(const Session& s, qn::TQnTable& t) { return OpenSlipLikeTable(s, t, "Slip"); }
+bool OpenSlipwkTable(const Session& s, qn::TQnTable& t) { return OpenSlipLikeTable(s, t, "Slipwk"); }
+bool OpenArchiveDTable(const Session& s, qn::TQnTable& t) { return OpenSlipLikeTable(s, t, "ArchiveD"); }
+bool OpenInvoiceTable(const Session& s, qn::TQnTable& t) { return OpenInvoiceLikeTable(s, t, "Invoice"); }
+bool OpenInvoicewkTable(const Session& s, qn::TQnTable& t) { return OpenInvoiceLikeTable(s, t, "Invoicewk"); }
+bool OpenArchiveHTable(const Session& s, qn::TQnTable& t) { return OpenInvoiceLikeTable(s, t, "ArchiveH"); }
+
+void ClearProductionIndexFlag(const std::string& dbfPath) {
+  os::File file;
+  int rc = file.open(os::findExisting(dbfPath), os::Access::ReadWrite, os::Share::DenyNone);
+  std::uint64_t size = 0;
+  if (rc == 0) rc = file.size(size);
+  // A file shorter than a table's header is not made longer.
+  if (rc == 0 && size < qn::dbf::kPrologSize) rc = kNotATable;
+  const std::uint8_t clear = 0;
+  if (rc == 0) rc = file.writeAt(qn::dbf::kProductionIndexFlag, {&clear, 1});
+  if (const int closed = file.close(); rc == 0) rc = closed;
+  if (rc != 0)
+    throw std::runtime_error("Cannot clear the index flag of " + dbfPath + ": " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+}
+
+void RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std::string& folder) {
+  useTable(table, folder, fileName);
+  table.SetExclusive(true);
+  try {
+    table.Open();
+    table.Pack();
+  } catch (const std::exception&) {
+    // Somebody else opened the table meanwhile: the index stays as the tag additions made it.
+    qn::ErrorCode = 0;
+  }
+  table.Close();
+  table.SetExclusive(false);
+}
+
+}  // namespace company

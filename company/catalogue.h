@@ -1,0 +1,69 @@
+#pragma once
+// The table catalogue: one opener per table. An opener checks that the table's files exist,
+// re-creates a missing production index from the table's tags (layouts.h), opens the table
+// on the open company's folder or on the installed folder, and refuses a table whose fields
+// do not match its layout. It returns true when the table is open; on false the component
+// is closed and the opener has shown why (except where noted).
+//
+// An index is only re-created while nobody else holds the table: when another user has it
+// open the tag additions are refused and the table opens without its index.
+#include <functional>
+#include <string>
+
+#include "company/session.h"
+#include "engine/dataset/qn_table.h"
+
+namespace company {
+
+// How the catalogue shows its boxes; the program installs its message boxes, tests record.
+// Without them the texts go to stderr.
+struct CatalogueMessages {
+  std::function<void(const std::string& text)> warning;
+  std::function<void(const std::string& text)> information;
+};
+void SetCatalogueMessages(CatalogueMessages messages);
+
+// Opens CompanyFolder + CompanyPrefix + "_" + fileName ("Slip.dbf"). False at once, without
+// a message, when no company is open.
+bool OpenCompanyTable(const Session& session, qn::TQnTable& table, const std::string& fileName);
+// Opens InstalledFolder + fileName.
+bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::string& fileName);
+// The Client table of any company (prefix and folder with its trailing "/"); an open failure
+// returns false without a message.
+bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const std::string& folder);
+
+bool OpenClientTable(const Session& session, qn::TQnTable& table);
+bool OpenTrackTable(const Session& session, qn::TQnTable& table);
+bool OpenSetupTable(const Session& session, qn::TQnTable& table);
+bool OpenProjectTable(const Session& session, qn::TQnTable& table);
+bool OpenPaymentHTable(const Session& session, qn::TQnTable& table);
+bool OpenPaymentDTable(const Session& session, qn::TQnTable& table);
+bool OpenFundTable(const Session& session, qn::TQnTable& table);
+bool OpenLabelsTable(const Session& session, qn::TQnTable& table);
+// Staff and Menu live in the installed folder; a missing one is first copied from its
+// template in "Startfiles/" (a failed copy throws FileCopyError).
+bool OpenStaffTable(const Session& session, qn::TQnTable& table);
+bool OpenMenuTable(const Session& session, qn::TQnTable& table);
+
+// The three families: `name` is the table's name without prefix and extension ("Slip",
+// "Slipwk", "ArchiveD", "000_Slipwk", "SlipTemp000"); each has its family's layout and tags.
+bool OpenActivityLikeTable(const Session& session, qn::TQnTable& table, const std::string& name);
+bool OpenSlipLikeTable(const Session& session, qn::TQnTable& table, const std::string& name);
+bool OpenInvoiceLikeTable(const Session& session, qn::TQnTable& table, const std::string& name);
+bool OpenActivityTable(const Session& session, qn::TQnTable& table);
+bool OpenActivityWkTable(const Session& session, qn::TQnTable& table);
+bool OpenSlipTable(const Session& session, qn::TQnTable& table);
+bool OpenSlipwkTable(const Session& session, qn::TQnTable& table);
+bool OpenArchiveDTable(const Session& session, qn::TQnTable& table);
+bool OpenInvoiceTable(const Session& session, qn::TQnTable& table);
+bool OpenInvoicewkTable(const Session& session, qn::TQnTable& table);
+bool OpenArchiveHTable(const Session& session, qn::TQnTable& table);
+
+// The two steps of re-creating an index. ClearProductionIndexFlag writes a 0 into header
+// byte 28 of the .dbf (throws std::runtime_error when it cannot). RebuildIndexes opens the
+// table exclusively and packs it, which rebuilds every tag; when the table cannot be had
+// exclusively the index stays as it is.
+void ClearProductionIndexFlag(const std::string& dbfPath);
+void RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std::string& folder);
+
+}  // namespace company

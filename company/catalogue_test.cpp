@@ -1,0 +1,381 @@
+#include "company/catalogue.h"
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "company/file_copy.h"
+#include "company/layouts.h"
+#include "company/table_writer.h"
+#include "company/templates.h"
+#include "company/catalogue_testing.h"
+#include "engine/index/num_key.h"
+#include "engine/storage/file_names.h"
+#include "engine/storage/text.h"
+#include "platform/os/paths.h"
+#include "tests/mdx_checker.h"
+
+namespace company {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Opener = std::function<bool(const Session&, qn::TQnTable&)>;
+
+// The installed folder with its templates, and the company "Acme" made from them the way a
+// new company is made: by copying the templates, with no index files.
+class CatalogueTest : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    installed = dir.path() / "installed";
+    WriteTemplates(installed);
+    company = dir.path() / "acme";
+    fs::create_directories(company);
+    for (Table table : CompanyTables()) copyTemplate(Layout(table).name, Layout(table).name);
+    copyTemplate("Invoice", "ArchiveH");
+    copyTemplate("Slip", "ArchiveD");
+    session.InstalledFolder = installed.string() + "/";
+    session.CompanyFolder = company.string() + "/";
+    session.CompanyPrefix = "Acme";
+  }
+  void copyTemplate(const std::string& from, const std::string& to) {
+    for (const char* ext : {".dbf", ".dbt"}) {
+      const fs::path source = installed / "Startfiles" / (from + ext);
+      if (fs::exists(source)) CopyFileContents(source, company / ("Acme_" + to + ext));
+    }
+  }
+  fs::path file(const std::string& name) const { return company / ("Acme_" + name); }
+  bool anyIndexFile() const {
+    for (const auto& entry : fs::directory_iterator(company))
+      if (qn::Upper(entry.path().extension().string()) == ".MDX") return true;
+    return false;
+  }
+  static int headerByte28(const fs::path& dbf) {
+    std::ifstream in(dbf, std::ios::binary);
+    in.seekg(28);
+    return in.get();
+  }
+  // Slips 1..count over three clients, written into the company's Slip table.
+  void writeSlips(int count) {
+    TableWriter slips(company, "Acme_Slip.dbf", Layout(Table::Slip));
+    for (int n = 1; n <= count; ++n) {
+      slips.number("SL_NUMBER", n).text("SL_CLIENT", n % 3 ? "M\xDCLLER" : "BAKER").text("SL_PROJECT", "P" + std::to_string(n % 4));
+      slips.text("SL_ACT", n % 2 ? "CONSULT" : "TRAVEL").text("SL_EMPLOY", "10" + std::to_string(n % 5));
+      slips.date("SL_DATEBEG", 2025, 1 + n % 12, 1 + n % 28).number("SL_STATUS", n % 3 ? 9 : 0);
+      slips.number("SL_INVOICE", n % 3 ? 1000 + n / 10 : -1).number("SL_HOURS", 0.25 * n);
+      slips.text("SL_DESCCLN", "note " + std::to_string(n)).append();
+    }
+  }
+
+  fs::path installed, company;
+  Session session;
+};
+
+std::string padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
+
+// The production index beside a table, whatever the case of its extension.
+std::string mdxOf(const fs::path& dbf) { return os::findExisting(fs::path(dbf).replace_extension(".MDX")).string(); }
+
+TEST_F(CatalogueTest, MissingFilesStopTheOpenerWithTheirFullPathAndCreateNothing) {
+  struct Case {
+    std::string missing;
+    Opener open;
+  } cases[] = {
+      {"Client.dbf", OpenClientTable}, {"Client.dbt", OpenClientTable}, {"Slip.dbt", OpenSlipTable},
+      {"ArchiveD.dbt", OpenArchiveDTable}, {"Setup.dbt", OpenSetupTable}, {"Labels.dbt", OpenLabelsTable},
+      {"Track.dbf", OpenTrackTable}, {"PaymentD.dbf", OpenPaymentDTable}, {"Activity.dbt", OpenActivityTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    const fs::path path = file(c.missing);
+    const fs::path kept = dir.path() / "kept";
+    fs::rename(path, kept);
+    warnings.clear();
+    qn::TQnTable table("TblTest");
+    EXPECT_FALSE(c.open(session, table));
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + path.string()});
+    EXPECT_FALSE(anyIndexFile());
+    fs::rename(kept, path);
+  }
+}
+
+TEST_F(CatalogueTest, TablesWithoutMemoFieldsNeedNoMemoFile) {
+  const Opener openers[] = {OpenInvoiceTable, OpenArchiveHTable, OpenPaymentHTable, OpenPaymentDTable, OpenFundTable};
+  for (const Opener& open : openers) {
+    qn::TQnTable table("TblTest");
+    EXPECT_TRUE(open(session, table));
+    EXPECT_TRUE(table.Active());
+  }
+  EXPECT_FALSE(fs::exists(file("Invoice.dbt")));
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(informations.empty());
+}
+
+TEST_F(CatalogueTest, WithNoOpenCompanyEveryOpenerReportsItsFirstFileMissing) {
+  Session none;
+  none.InstalledFolder = session.InstalledFolder;
+  struct Case {
+    Opener open;
+    std::string reported;
+  } cases[] = {
+      {OpenClientTable, "_Client.dbf"},     {OpenTrackTable, "_Track.dbf"},       {OpenSetupTable, "_Setup.dbf"},
+      {OpenActivityTable, "_Activity.dbf"}, {OpenActivityWkTable, "_ActivityWk.dbf"},
+      {OpenProjectTable, "_Project.dbf"},   {OpenSlipTable, "_Slip.dbf"},         {OpenSlipwkTable, "_Slipwk.dbf"},
+      {OpenArchiveDTable, "_ArchiveD.dbf"}, {OpenInvoiceTable, "_Invoice.dbf"},   {OpenInvoicewkTable, "_Invoicewk.dbf"},
+      {OpenArchiveHTable, "_ArchiveH.dbf"}, {OpenPaymentHTable, "_PaymentH.dbf"}, {OpenPaymentDTable, "_PaymentD.dbf"},
+      {OpenFundTable, "_Fund.dbf"},         {OpenLabelsTable, "_Labels.dbf"},
+  };
+  // A table of that name in the current folder must not be taken for the company's.
+  const fs::path current = fs::current_path();
+  fs::current_path(company);
+  fs::copy_file(file("Client.dbf"), company / "_Client.dbf");
+  for (const Case& c : cases) {
+    warnings.clear();
+    qn::TQnTable table("TblTest");
+    EXPECT_FALSE(c.open(none, table)) << c.reported;
+    EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + c.reported});
+  }
+  warnings.clear();
+  qn::TQnTable table("TblTest");
+  EXPECT_FALSE(OpenCompanyTable(none, table, "Client.dbf"));
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(informations.empty());
+  fs::current_path(current);
+}
+
+TEST_F(CatalogueTest, ADeletedSlipIndexIsRebuiltWithItsElevenTagsInOrder) {
+  writeSlips(60);
+  qn::TQnTable slips("TblSlip");
+  ASSERT_TRUE(OpenSlipTable(session, slips));
+  slips.Close();
+  const std::string mdx = mdxOf(file("Slip.dbf"));
+  ASSERT_TRUE(fs::exists(mdx));
+  fs::remove(mdx);
+  ASSERT_EQ(headerByte28(file("Slip.dbf")), 1) << "the header still names the deleted index";
+
+  ASSERT_TRUE(OpenSlipTable(session, slips));
+  std::vector<std::string> expected;
+  for (const TagLayout& tag : Layout(Table::Slip).tags) expected.insert(expected.end(), {tag.name + ",F,F," + tag.key, ""});
+  EXPECT_EQ(qn::ReadTagList(mdx), expected);
+
+  const auto bytes = [](const std::string& a, const std::string& b) { return a.compare(b); };
+  const auto numbers = [](const std::string& a, const std::string& b) {
+    return qn::CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()));
+  };
+  for (const TagLayout& tag : Layout(Table::Slip).tags) {
+    const bool numeric = tag.name == "SL_NUMBER" || tag.name == "SL_INVOICE";
+    EXPECT_EQ(testing_support::CheckMdxTag(mdx, tag.name, numeric ? testing_support::MdxKeyOrder(numbers) : bytes).size(), 60u)
+        << tag.name;
+  }
+
+  // Slip 7: client MÜLLER, project P3, activity CONSULT, 2025-08-08, status 9, invoice 1000, timekeeper 102.
+  const std::string client = padded("M\xDCLLER", 40), project = padded("P3", 20), act = padded("CONSULT", 20);
+  struct Search {
+    std::string tag, key;
+  } searches[] = {
+      {"SL_CLIENT", client},
+      {"SL_INVOICE", "1000"},
+      {"SL_NUMBER", "7"},
+      {"SL_CPRJACT", client + project + act},
+      {"SL_CPROJ", client + project},
+      {"SL_CACT", client + act},
+      {"SL_ACTONLY", act},
+      {"SL_CDATE", client + "20250808"},
+      {"SL_CSTATUS", client + "         9"},
+      {"SL_EMPLOY", padded("102", 20)},
+      {"SL_CPROJDT", client + project + "20250808"},
+  };
+  for (const Search& s : searches) {
+    slips.SetIndexName(s.tag);
+    EXPECT_TRUE(slips.FindKey(s.key)) << s.tag;
+    EXPECT_EQ(slips.FieldByName("SL_CLIENT").AsString(), "M\xDCLLER") << s.tag;
+    const std::string missing = s.key.substr(0, s.key.size() - 1) + "~";
+    EXPECT_FALSE(slips.FindKey(s.tag == "SL_NUMBER" || s.tag == "SL_INVOICE" ? "99999" : missing)) << s.tag;
+  }
+  slips.SetIndexName("SL_NUMBER");
+  ASSERT_TRUE(slips.FindKey("7"));
+  EXPECT_EQ(slips.FieldByName("SL_PROJECT").AsString(), "P3");
+  EXPECT_EQ(slips.FieldByName("SL_DESCCLN").AsString(), "note 7");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(CatalogueTest, TablesWithoutTagsCreateNoIndex) {
+  for (const Opener& open : {Opener(OpenTrackTable), Opener(OpenSetupTable)}) {
+    qn::TQnTable table("TblTest");
+    ASSERT_TRUE(open(session, table));
+    EXPECT_EQ(table.RecordCount(), 1);
+  }
+  qn::TQnTable track("TblTrack");
+  ASSERT_TRUE(OpenTrackTable(session, track));
+  EXPECT_EQ(track.FieldByName("NEXTSLIP").AsInteger(), 1);
+  EXPECT_EQ(track.FieldByName("NEXTINV").AsInteger(), 1);
+  EXPECT_FALSE(anyIndexFile());
+  EXPECT_EQ(headerByte28(file("Track.dbf")), 0);
+}
+
+TEST_F(CatalogueTest, StaffAndMenuAreCopiedFromTheTemplatesWhenMissing) {
+  ASSERT_FALSE(fs::exists(installed / "Staff.dbf"));
+  qn::TQnTable staff("TblStaff");
+  ASSERT_TRUE(OpenStaffTable(session, staff));
+  EXPECT_TRUE(fs::exists(installed / "Staff.dbf"));
+  staff.SetIndexName("EMPNUMBER");
+  ASSERT_TRUE(staff.FindKey(padded("000", 20)));
+  EXPECT_EQ(staff.FieldByName("EMPLEVEL").AsInteger(), 9);
+  EXPECT_EQ(staff.FieldByName("EMPPASS").AsString(), "");
+
+  qn::TQnTable menu("TblMenu");
+  ASSERT_TRUE(OpenMenuTable(session, menu));
+  EXPECT_EQ(menu.RecordCount(), 35);
+  menu.SetIndexName("Key");
+  ASSERT_TRUE(menu.FindKey("O10  "));
+  EXPECT_EQ(menu.FieldByName("MENU_DESC").AsString(), "Input Time & Expense Slips");
+  menu.SetIndexName("Used");
+  menu.SetRange("Y", "Y");
+  int shown = 0;
+  for (menu.First(); !menu.Eof(); menu.Next()) ++shown;
+  EXPECT_EQ(shown, 35);
+
+  // An existing table is the user's: it is opened, never copied over.
+  menu.Close();
+  staff.Close();
+  fs::remove(installed / "Startfiles" / "Staff.dbf");
+  ASSERT_TRUE(OpenStaffTable(session, staff));
+  staff.Close();
+  fs::remove(installed / "Staff.dbf");
+  EXPECT_THROW(OpenStaffTable(session, staff), FileCopyError);
+}
+
+TEST_F(CatalogueTest, WorkCopiesOpenWithTheirFamilysTags) {
+  copyTemplate("Slip", "000_Slipwk");
+  copyTemplate("Invoice", "Invoicewk");
+  copyTemplate("Activity", "ActivityWk");
+  struct Case {
+    std::function<bool(qn::TQnTable&)> open;
+    std::string table, tag;
+  } cases[] = {
+      {[&](qn::TQnTable& t) { return OpenSlipLikeTable(session, t, "000_Slipwk"); }, "000_Slipwk", "SL_CPROJDT"},
+      {[&](qn::TQnTable& t) { return OpenInvoicewkTable(session, t); }, "Invoicewk", "CLIENT_DAT"},
+      {[&](qn::TQnTable& t) { return OpenActivityWkTable(session, t); }, "ActivityWk", "ACTIVITY"},
+  };
+  for (const Case& c : cases) {
+    qn::TQnTable table("TblTest");
+    ASSERT_TRUE(c.open(table)) << c.table;
+    EXPECT_TRUE(fs::exists(mdxOf(file(c.table + ".dbf")))) << c.table;
+    EXPECT_NO_THROW(table.SetIndexName(c.tag)) << c.table;
+  }
+}
+
+TEST_F(CatalogueTest, ATableThatDoesNotMatchItsLayoutIsRefusedNamingTheField) {
+  struct Case {
+    std::vector<qn::TFieldDef> fields;
+    std::string problem;
+  } cases[] = {
+      {{{"NEXTSLIP", 'C', 10}, {"NEXTINV", 'N', 10}}, "the field NEXTSLIP is of type C, not N"},
+      {{{"NEXTSLIP", 'N', 10}}, "the field NEXTINV is missing"},
+      {{{"NEXTINV", 'N', 10}, {"NEXTSLIP", 'F', 12, 0}, {"EXTRA", 'L'}}, ""},
+  };
+  for (const Case& c : cases) {
+    testing_support::createTable(file("Track.dbf").string(), c.fields);
+    warnings.clear();
+    qn::TQnTable track("TblTrack");
+    EXPECT_EQ(OpenTrackTable(session, track), c.problem.empty());
+    EXPECT_EQ(track.Active(), c.problem.empty());
+    const std::vector<std::string> expected =
+        c.problem.empty() ? std::vector<std::string>{}
+                          : std::vector<std::string>{"The table " + file("Track.dbf").string() +
+                                                     " does not match its layout: " + c.problem + "."};
+    EXPECT_EQ(warnings, expected);
+  }
+}
+
+TEST_F(CatalogueTest, AnOpenFailureIsReportedWithTheTablesPath) {
+  const std::string damaged(600, 'x');
+  for (const std::string name : {"Track", "Fund"}) {
+    std::ofstream(file(name + ".dbf"), std::ios::trunc) << damaged;
+    informations.clear();
+    qn::TQnTable table("TblTest");
+    EXPECT_FALSE(name == "Track" ? OpenTrackTable(session, table) : OpenFundTable(session, table));
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(informations, std::vector<std::string>{"Unable to open the file: " + session.CompanyFolder + "Acme_" + name + ".dbf"});
+    EXPECT_FALSE(anyIndexFile()) << "no half index is left behind";
+  }
+
+  informations.clear();
+  std::ofstream(file("Client.dbf"), std::ios::trunc) << damaged;
+  qn::TQnTable client("TblClient");
+  EXPECT_FALSE(OpenClientTableAt(client, "Acme", session.CompanyFolder));
+  EXPECT_TRUE(informations.empty()) << "this opener's callers report it";
+}
+
+// The second process of the rebuild test: holds the Slip table open with its index until
+// told to go on, then adds a slip and finds it on its own index.
+TEST(CatalogueChild, HoldsTheSlipTable) {
+  if (testing_support::childRole() != "holder") GTEST_SKIP() << "runs only as a child of the catalogue tests";
+  std::istringstream args(testing_support::childArgs());
+  Session session;
+  std::string signals;
+  args >> session.CompanyFolder >> signals;
+  session.CompanyPrefix = "Acme";
+  qn::StartEngine();
+  qn::SetErrorCheck(false);
+  qn::StartMemo();
+  qn::StartExpressions();
+  qn::IndexInit();
+  qn::AnsiTables = true;
+  qn::TQnTable slips("TblSlip");
+  if (!OpenSlipTable(session, slips)) std::_Exit(3);
+  std::ofstream(signals + "/ready").close();
+  for (int wait = 0; !fs::exists(signals + "/go"); ++wait) {
+    if (wait > 3000) std::_Exit(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  try {
+    slips.Append();
+    slips.FieldByName("SL_NUMBER").SetAsInteger(500);
+    slips.FieldByName("SL_CLIENT").SetAsString("HOLDER");
+    slips.Post();
+    slips.SetIndexName("SL_NUMBER");
+    if (!slips.FindKey("500") || slips.FieldByName("SL_CLIENT").AsString() != "HOLDER") std::_Exit(5);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "holder: %s\n", e.what());
+    std::_Exit(6);
+  }
+  slips.Close();
+  std::_Exit(qn::ErrorCode == 0 ? 0 : 7);
+}
+
+TEST_F(CatalogueTest, ARebuildWhileAnotherProcessHoldsTheTableLeavesItWorking) {
+  writeSlips(20);
+  const fs::path signals = dir.path() / "signals";
+  fs::create_directories(signals);
+  const int child = testing_support::startChild("CatalogueChild.HoldsTheSlipTable", "holder",
+                                                session.CompanyFolder + " " + signals.string());
+  for (int wait = 0; !fs::exists(signals / "ready") && wait < 3000; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(signals / "ready"));
+  const std::string mdx = mdxOf(file("Slip.dbf"));
+  fs::remove(mdx);
+
+  qn::TQnTable slips("TblSlip");
+  EXPECT_TRUE(OpenSlipTable(session, slips)) << "the table opens without its index";
+  EXPECT_EQ(slips.RecordCount(), 20);
+  EXPECT_FALSE(fs::exists(mdxOf(file("Slip.dbf")))) << "no index is made while another process holds the table";
+  std::ofstream(signals / "go").close();
+  EXPECT_EQ(testing_support::waitChildren({child}, std::chrono::seconds(60)), std::vector<int>{0});
+  slips.Close();
+
+  // Once the table is free the next opening builds the index, with the holder's slip.
+  ASSERT_TRUE(OpenSlipTable(session, slips));
+  EXPECT_EQ(slips.RecordCount(), 21);
+  slips.SetIndexName("SL_NUMBER");
+  EXPECT_TRUE(slips.FindKey("500"));
+  EXPECT_EQ(slips.FieldByName("SL_CLIENT").AsString(), "HOLDER");
+  EXPECT_TRUE(warnings.empty());
+}
+
+}  // namespace
+}  // namespace company

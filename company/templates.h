@@ -1,0 +1,34 @@
+#pragma once
+// The installed folder's shipped tables, made from the layouts: the empty company templates
+// in "Startfiles" (Setup and Track with their one record), the timekeeper and menu-rights
+// templates, and the Tutorial table. Templates have no index file: the table catalogue
+// builds each one the first time a copy of it is opened.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace company {
+
+// A rights key of the Menu template: description in the default words and lowest level.
+struct MenuRight {
+  std::string key;
+  std::string description;
+  int level;
+};
+const std::vector<MenuRight>& DefaultMenuRights();
+
+struct Timekeeper {
+  std::string id, name;
+  int level;
+  double rate;  // EMPRATE1
+};
+
+// Writes `folder`/Staff.dbf: the administrator "000" at level 9, then `others`. No
+// password is stored: each user sets one at the first login.
+void WriteStaffTable(const std::filesystem::path& folder, const std::vector<Timekeeper>& others);
+
+// Writes "Startfiles/" with every template and "Tutorial.dbf" under `installedFolder`,
+// replacing what is there. Throws std::runtime_error on a failure.
+void WriteTemplates(const std::filesystem::path& installedFolder);
+
+}  // namespace company
