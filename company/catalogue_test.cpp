@@ -203,6 +203,34 @@ TEST_F(CatalogueTest, ADeletedSlipIndexIsRebuiltWithItsElevenTagsInOrder) {
   EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(CatalogueTest, ValuesAtTheLayoutsLimitsFitAndLongerTextIsCut) {
+  const std::string id41 = std::string(40, 'C') + "X", code21 = std::string(20, 'P') + "X";
+  struct Case {
+    Opener open;
+    std::string field, value, stored;
+  } cases[] = {
+      {OpenClientTable, "NUMBER", id41, id41.substr(0, 40)},
+      {OpenProjectTable, "PJ_CODE", code21, code21.substr(0, 20)},
+      {OpenSlipTable, "SL_TOTAL", "-99999999.99", "-99999999.99"},
+      {OpenSlipTable, "SL_HOURS", "9999999.99", "9999999.99"},
+      {OpenSlipTable, "SL_INVOICE", "-1", "-1"},
+      {OpenInvoiceTable, "INV_TAXRAT", "12.125", "12.125"},
+      {OpenInvoiceTable, "INV_NUMBER", "999999999", "999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    qn::TQnTable table("TblTest");
+    ASSERT_TRUE(c.open(session, table));
+    table.Append();
+    table.FieldByName(c.field).SetAsString(c.value);
+    table.Post();
+    table.Close();
+    ASSERT_TRUE(c.open(session, table));
+    table.Last();
+    EXPECT_EQ(table.FieldByName(c.field).AsString(), c.stored);
+  }
+}
+
 TEST_F(CatalogueTest, TablesWithoutTagsCreateNoIndex) {
   for (const Opener& open : {Opener(OpenTrackTable), Opener(OpenSetupTable)}) {
     qn::TQnTable table("TblTest");
