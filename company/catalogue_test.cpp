@@ -151,6 +151,8 @@ TEST_F(CatalogueTest, ADeletedSlipIndexIsRebuiltWithItsElevenTagsInOrder) {
   writeSlips(60);
   qn::TQnTable slips("TblSlip");
   ASSERT_TRUE(OpenSlipTable(session, slips));
+  slips.Last();
+  slips.Delete();  // slip 60: the rebuild's pack removes it
   slips.Close();
   const std::string mdx = mdxOf(file("Slip.dbf"));
   ASSERT_TRUE(fs::exists(mdx));
@@ -158,6 +160,7 @@ TEST_F(CatalogueTest, ADeletedSlipIndexIsRebuiltWithItsElevenTagsInOrder) {
   ASSERT_EQ(headerByte28(file("Slip.dbf")), 1) << "the header still names the deleted index";
 
   ASSERT_TRUE(OpenSlipTable(session, slips));
+  EXPECT_EQ(slips.RecordCount(), 59);
   std::vector<std::string> expected;
   for (const TagLayout& tag : Layout(Table::Slip).tags) expected.insert(expected.end(), {tag.name + ",F,F," + tag.key, ""});
   EXPECT_EQ(qn::ReadTagList(mdx), expected);
@@ -168,7 +171,7 @@ TEST_F(CatalogueTest, ADeletedSlipIndexIsRebuiltWithItsElevenTagsInOrder) {
   };
   for (const TagLayout& tag : Layout(Table::Slip).tags) {
     const bool numeric = tag.name == "SL_NUMBER" || tag.name == "SL_INVOICE";
-    EXPECT_EQ(testing_support::CheckMdxTag(mdx, tag.name, numeric ? testing_support::MdxKeyOrder(numbers) : bytes).size(), 60u)
+    EXPECT_EQ(testing_support::CheckMdxTag(mdx, tag.name, numeric ? testing_support::MdxKeyOrder(numbers) : bytes).size(), 59u)
         << tag.name;
   }
 
