@@ -162,7 +162,7 @@ struct Project {
 
 struct Slip {
   int number = 0, month = 0, day = 0, status = 0, invoice = -1;
-  std::string client, project, activity, employee, note;
+  std::string client, project, activity, employee, note, internal;
   double hours = 0, rate = 0, total = 0, expense = 0;
   bool taxable = false;
 };
@@ -179,7 +179,8 @@ void writeSlip(TableWriter& w, const Slip& s, bool notes) {
   w.number("SL_HOURS", s.hours).number("SL_RATESRC", s.expense != 0 ? 4 : 2).number("SL_RATE", s.rate);
   w.number("SL_TOTAL", s.total).number("SL_EXPAMT", s.expense).text("SL_TAXABLE", s.taxable ? "Y" : "N");
   w.number("SL_STATUS", s.status).number("SL_INVOICE", s.invoice).number("SL_TIMERON", 0);
-  if (notes && !s.note.empty()) w.text("SL_DESCCLN", s.note).text("SL_DESCINT", rtf("Internal: " + s.note));
+  if (notes && !s.note.empty()) w.text("SL_DESCCLN", s.note);
+  if (notes && !s.internal.empty()) w.text("SL_DESCINT", rtf(s.internal));
   w.append();
 }
 
@@ -310,7 +311,9 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
       s.expense = cents(5 + dice.below(30000) / 100.0);
       s.total = s.expense;
     }
-    if (options.notes && dice.chance(60)) s.note = kNotes[static_cast<std::size_t>(dice.below(static_cast<int>(kNotes.size())))];
+    // Every memo is synced on its own: a quarter of the slips carry a note, few an internal one.
+    if (options.notes && dice.chance(25)) s.note = kNotes[static_cast<std::size_t>(dice.below(static_cast<int>(kNotes.size())))];
+    if (!s.note.empty() && dice.chance(20)) s.internal = "Discussed with " + f.contact + ".";
     // Work up to October is billed; November waits to be billed; December is still open.
     s.status = month <= 10 ? 9 : month == 11 ? 2 : dice.chance(10) ? 1 : dice.chance(50) ? 2 : 0;
     slips.push_back(std::move(s));
