@@ -4,6 +4,7 @@
 // the loaded tables take is reported as the growth of the resident set.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,7 +89,7 @@ void BM_LoadIntoMemoryTables(benchmark::State& state) {
     const long before = residentKb();
     company::RemoteTables tables;
     if (!tables.Load(path).ok()) state.SkipWithError("load failed");
-    grown = residentKb() - before;
+    grown = std::max(grown, residentKb() - before);
   }
   state.counters["tables_MB"] = static_cast<double>(grown) / 1024;
   state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);

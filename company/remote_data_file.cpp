@@ -210,6 +210,7 @@ class Reader {
       if (index > next_) return "the section " + std::string(text) + " comes before " + std::string(kHeaders[next_]) + ".";
       if (next_ == 0) sink_.Heading(heading_);
       section_ = static_cast<int>(next_++);
+      sink_.Section(static_cast<RemoteSection>(section_));
       return {};
     }
     if (section_ < 0) {

@@ -78,6 +78,8 @@ class RemoteDataSink {
   virtual ~RemoteDataSink() = default;
   // Once, at the first record header, with the settings read before it.
   virtual void Heading(const RemoteHeading& heading) = 0;
+  // At each record header (a progress display advances here).
+  virtual void Section(RemoteSection) {}
   virtual void Record(RemoteSection section, const RemoteRecord& record) = 0;
 };
 

@@ -242,6 +242,9 @@ RemoteFileResult RemoteTables::Load(const std::filesystem::path& path) {
       }
     }
     void Heading(const RemoteHeading& heading) override { tables.Heading = heading; }
+    void Section(RemoteSection section) override {
+      if (tables.OnSection) tables.OnSection(section);
+    }
     void Record(RemoteSection section, const RemoteRecord& record) override {
       tables.append(tables.Table(section), *fields[static_cast<int>(section)], record);
     }
@@ -275,6 +278,7 @@ RemoteFileResult RemoteTables::Save(const std::filesystem::path& path) {
       if (s == RemoteSection::Slips) record[RemoteStatusColumn(s)] = std::string("N");
       writer.Record(record);
     }
+    if (OnSection) OnSection(s);
   }
   const std::string why = writer.Commit();
   if (why.empty()) return {};

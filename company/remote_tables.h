@@ -11,6 +11,7 @@
 // The engine and its virtual files must be started. Windows bind to the tables as they
 // stand; opening another file empties the same table objects.
 #include <filesystem>
+#include <functional>
 
 #include "company/remote_data_file.h"
 #include "engine/dataset/qn_vfile.h"
@@ -46,6 +47,9 @@ class RemoteTables {
   qn::TQnVFile VClients{"VClients"}, VActivities{"VActivities"}, VTimekeepers{"VTimekeepers"},
       VProjects{"VProjects"}, VSlips{"VSlips"};
   RemoteHeading Heading;  // of the open file; the defaults before one is loaded
+  // Told of each section as Load reaches it or Save has written it: the steps of a
+  // status window.
+  std::function<void(RemoteSection)> OnSection;
 
   qn::TQnVFile& Table(RemoteSection section);
 

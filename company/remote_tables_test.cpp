@@ -8,6 +8,7 @@
 
 #include "engine/dataset/dataset_testing.h"
 #include "engine/storage/navigation.h"
+#include "platform/os/codepage.h"
 #include "platform/os/replacing_file.h"
 
 namespace company {
@@ -67,9 +68,12 @@ TEST_F(RemoteTablesTest, LoadsIntoSortedTablesAndSavesTheSameRecords) {
                                             "P1\tAudit\t" + longId + "\tO\r\n",
                                             slip("B2", "O") + slip("A1", "C")));
   RemoteTables tables;
+  std::string steps;
+  tables.OnSection = [&](RemoteSection s) { steps += RemoteSectionHeader(s); };
   const RemoteFileResult loaded = tables.Load(path);
   ASSERT_TRUE(loaded.ok()) << loaded.detail;
   EXPECT_FALSE(tables.LoadFailed());
+  EXPECT_EQ(steps, "[Clients][Activities][Timekeepers][Projects][Slips]");
   EXPECT_EQ(tables.Heading.CompanyName, "Acme");
   EXPECT_EQ(listed(tables.VClients, "NUMBER"), "A1:O B2:O " + longId + ":O");
   EXPECT_EQ(trimmed(tables.VProjects.GetCField("PJ_CLIENT")), longId.substr(0, 20));  // cut to its field
@@ -81,6 +85,7 @@ TEST_F(RemoteTablesTest, LoadsIntoSortedTablesAndSavesTheSameRecords) {
 
   const auto copy = dir.path() / "Copy.tim";
   ASSERT_TRUE(tables.Save(copy).ok());
+  EXPECT_EQ(steps, "[Clients][Activities][Timekeepers][Projects][Slips]" "[Clients][Activities][Timekeepers][Projects][Slips]");
   EXPECT_EQ(contents(copy), file(client("A1", "O") + client("B2", "O") + client(longId, "O"), activity("RES", "O"),
                                  "P1\tAudit\t" + longId.substr(0, 20) + "\tO\r\n", slip("B2", "N") + slip("A1", "N")));
 }
@@ -97,8 +102,10 @@ TEST_F(RemoteTablesTest, AddedRecordsAreNewAndChangedOnesChanged) {
     clients.FieldByName("NAME").SetAsString(std::string("Renamed ") + id);
     clients.Post();
   }
+  const std::string name = "M\u00fcller & S\u00f6hne \u20ac";  // from the screen, in UTF-8
   clients.Append();
   clients.FieldByName("NUMBER").SetAsString("0NEW");
+  clients.FieldByName("NAME").SetAsString(os::utf8To1252(name));
   clients.Post();
   EXPECT_EQ(listed(clients, "NUMBER"), "0NEW:N A1:C B2:N");
   clients.First();
@@ -128,6 +135,9 @@ TEST_F(RemoteTablesTest, AddedRecordsAreNewAndChangedOnesChanged) {
   EXPECT_EQ(listed(reread.VSlips, "SL_CLIENT"), "A1:N");
   reread.VSlips.First();
   EXPECT_EQ(reread.VSlips.GetDField("SL_DATEBEG"), "03/16/2026");
+  EXPECT_NE(contents(path).find("0NEW\tM\xfcller & S\xf6hne \x80\t"), std::string::npos);
+  reread.VClients.First();
+  EXPECT_EQ(os::utf8From1252(trimmed(reread.VClients.GetCField("NAME"))), name);
   ASSERT_TRUE(reread.VClients.LocateRec("NUMBER", std::string("A1")));
   EXPECT_EQ(trimmed(reread.VClients.GetCField("NAME")), "Renamed A1");
 }
