@@ -33,28 +33,15 @@ int part(const std::string& text, std::size_t at, std::size_t n) {
 }
 
 // The ID a sorted list is ordered by.
-// The names the tables carry; nothing is read from or written to such a file.
-const char* tableName(RemoteSection section) {
-  switch (section) {
-    case RemoteSection::Clients: return "vclient.dbf";
-    case RemoteSection::Activities: return "vactivity.dbf";
-    case RemoteSection::Timekeepers: return "vstaff.dbf";
-    case RemoteSection::Projects: return "vproject.dbf";
-    case RemoteSection::Slips: break;
-  }
-  return "vslip.dbf";
-}
-
-const char* idColumn(RemoteSection section) {
-  switch (section) {
-    case RemoteSection::Clients: return "NUMBER";
-    case RemoteSection::Activities: return "ACTIVITY";
-    case RemoteSection::Timekeepers: return "EMPNUMBER";
-    case RemoteSection::Projects: return "PJ_CODE";
-    case RemoteSection::Slips: break;
-  }
-  return nullptr;
-}
+// The name each table carries (nothing is read from or written to such a file) and the ID
+// a sorted list is ordered by, in section order.
+struct TableOf {
+  const char* name;
+  const char* id;
+};
+constexpr TableOf kTables[] = {{"vclient.dbf", "NUMBER"},  {"vactivity.dbf", "ACTIVITY"},
+                               {"vstaff.dbf", "EMPNUMBER"}, {"vproject.dbf", "PJ_CODE"},
+                               {"vslip.dbf", nullptr}};
 
 void setStatus(data::DataSet& table, const char* status) { table.FieldByName("REMOTESTAT").SetAsString(status); }
 
@@ -174,11 +161,12 @@ RemoteTables::RemoteTables() {
   for (RemoteSection s : kRemoteSections) {
     qn::TQnVFile& t = Table(s);
     t.DbfFields = RemoteFieldLines(s);
-    t.SetDbfFileName(tableName(s));
+    const TableOf& of = kTables[static_cast<int>(s)];
+    t.SetDbfFileName(of.name);
     t.HideDeletedRecs = true;
     // The text is the file's Windows-1252 as it stands: a lookup must not translate it.
     t.TableLanguage = qn::TQnTableLanguage::tlAnsi;
-    if (const char* id = idColumn(s)) {
+    if (const char* id = of.id) {
       const auto columns = RemoteColumns(s);
       const int n = static_cast<int>(std::find_if(columns.begin(), columns.end(), [id](const RemoteColumn& c) {
                                        return std::string_view(c.name) == id;
