@@ -90,6 +90,13 @@ TEST(RemoteDataFile, ReadsEveryRecordWholeAndWritesTheSameBytes) {
   EXPECT_EQ(read.records[3], std::vector<std::string>{"P1|Audit 2026|B2|N"});
   EXPECT_EQ(read.records[4][1], "B2|EXP|4||0.000000|0.000000|12.500000|AL|0||N|12.500000|N|");
 
+  // Lines ended by LF alone read the same.
+  std::string unixFile = file;
+  for (std::size_t at; (at = unixFile.find("\r\n")) != std::string::npos;) unixFile.erase(at, 1);
+  Recorder unixRead;
+  ASSERT_TRUE(ReadRemoteData(unixFile, "x.tim", unixRead).ok());
+  for (int s = 0; s < 5; ++s) EXPECT_EQ(unixRead.records[s], read.records[s]);
+
   // Written back, it is the same file, in a locale whose decimal separator is a comma too.
   const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
   RemoteDataWriter writer;
