@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "company/file_errors.h"
 #include "platform/os/errors.h"
 #include "platform/os/replacing_file.h"
 
@@ -9,15 +10,7 @@ namespace company {
 namespace {
 
 std::string reason(int dosError) {
-  switch (dosError) {
-    case os::kFileNotFound: return "the file does not exist";
-    case os::kPathNotFound: return "the folder does not exist";
-    case os::kAccessDenied: return "access denied";
-    case os::kWriteProtected: return "the disk is write-protected";
-    case os::kDiskFull: return "the disk is full";
-    case os::kInvalidParameter: return "a file cannot be copied onto itself";
-    default: return "error " + std::to_string(dosError);
-  }
+  return dosError == os::kInvalidParameter ? "a file cannot be copied onto itself" : FileErrorReason(dosError);
 }
 
 }  // namespace
