@@ -1,17 +1,14 @@
 #pragma once
 // Copies a whole file for the company layer (template tables, saved reports, work copies).
 #include <filesystem>
-#include <stdexcept>
+
+#include "platform/os/errors.h"
 
 namespace company {
 
-class FileCopyError : public std::runtime_error {
+class FileCopyError : public os::DosError {
  public:
-  FileCopyError(const std::string& text, int dosError) : std::runtime_error(text), dosError_(dosError) {}
-  int dosError() const { return dosError_; }
-
- private:
-  int dosError_;
+  using os::DosError::DosError;
 };
 
 // Copies every byte of `source` over `target`. The copy is written beside the target and

@@ -17,7 +17,7 @@ QString fromEngine(const std::string& text) { return QString::fromStdString(os::
 
 }  // namespace
 
-void DelayWithPaint(int milliseconds) {
+void DelayWithMessages(int milliseconds) {
   if (QCoreApplication::closingDown() || milliseconds <= 0) return;
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
@@ -33,7 +33,7 @@ void InstallStatusWindows() {
   callbacks.progress = [](const std::string& caption) -> std::unique_ptr<qn::ProgressWindow> {
     return std::make_unique<TQnProgress100>(nullptr, fromEngine(caption));
   };
-  callbacks.delay = DelayWithPaint;
+  callbacks.delay = DelayWithMessages;
   callbacks.handleException = [](const std::exception& error) {
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
                           fromEngine(error.what()));

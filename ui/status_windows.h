@@ -6,7 +6,8 @@
 namespace ui {
 
 void InstallStatusWindows();
-// Waits, repainting, until the time has passed or the application is quitting.
-void DelayWithPaint(int milliseconds);
+// Waits until the time has passed or the application is quitting, repainting and running
+// timers but passing no user input, so no command starts inside another.
+void DelayWithMessages(int milliseconds);
 
 }  // namespace ui

@@ -1,5 +1,8 @@
 #pragma once
 // Maps operating-system error numbers to the DOS numbers the engine's texts are written for.
+#include <stdexcept>
+#include <string>
+
 namespace os {
 
 constexpr int kFileNotFound = 2;
@@ -20,5 +23,15 @@ constexpr int kDiskFull = 101;
 // ENOMEM 8, EROFS 19, EAGAIN 33, ENOSPC/EDQUOT 101, EIO 100, other 31). A lock attempt
 // refused with EACCES is a conflict, 33: File::lock maps that itself.
 int dosErrorFromErrno(int err);
+
+// A failure of a file operation, with its text and DOS number.
+class DosError : public std::runtime_error {
+ public:
+  DosError(const std::string& text, int dosError) : std::runtime_error(text), dosError_(dosError) {}
+  int dosError() const { return dosError_; }
+
+ private:
+  int dosError_;
+};
 
 }  // namespace os

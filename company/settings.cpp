@@ -1,0 +1,149 @@
+#include "company/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "company/file_copy.h"
+#include "company/helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace company {
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the fallback
+// under the home folder.
+fs::path xdgFolder(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  if (value && fs::path(value).is_absolute()) return fs::path(value) / "Corrindel";
+  const char* home = std::getenv("HOME");
+  return fs::path(home ? home : "/") / fallback / "Corrindel";
+}
+
+std::string withSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::string Read(const ini::IniFile& file, const TextSetting& setting) {
+  return file.ReadString(setting.section, setting.key, setting.defaultValue);
+}
+bool Read(const ini::IniFile& file, const BoolSetting& setting) {
+  return file.ReadBool(setting.section, setting.key, setting.defaultValue);
+}
+int Read(const ini::IniFile& file, const IntSetting& setting) {
+  return file.ReadInteger(setting.section, setting.key, setting.defaultValue);
+}
+void Write(ini::IniFile& file, const TextSetting& setting, std::string_view value) {
+  file.WriteString(setting.section, setting.key, value);
+}
+void Write(ini::IniFile& file, const BoolSetting& setting, bool value) {
+  file.WriteBool(setting.section, setting.key, value);
+}
+void Write(ini::IniFile& file, const IntSetting& setting, int value) {
+  file.WriteInteger(setting.section, setting.key, value);
+}
+
+namespace ini_keys {
+IntSetting NotesSplitter(int designPosition) { return {"HXSettings", "NotesSplitter", designPosition}; }
+TextSetting Mru(int number) { return {"MRUList", "MRU" + std::to_string(number), ""}; }
+TextSetting Placement(std::string_view entry) { return {"Screens", std::string(entry), ""}; }
+}  // namespace ini_keys
+
+namespace cfg_keys {
+TextSetting LastRemoteFile(const Session& session) {
+  return {"HXSettings", "LastRemoteFile", session.InstalledFolder + session.CompanyPrefix + ".tim"};
+}
+}  // namespace cfg_keys
+
+fs::path SettingsFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+fs::path DataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+ini::IniFile SettingsFile(const Session& session) {
+  std::error_code ignored;  // a folder that cannot be made shows as a failed write
+  fs::create_directories(SettingsFolder(), ignored);
+  return ini::IniFile(SettingsFolder() / session.SettingsIniName);
+}
+
+ini::IniFile ConfigFile(const Session& session) {
+  const std::string& name = session.SettingsIniName;
+  return ini::IniFile(session.InstalledFolder + name.substr(0, name.find("ini")) + "cfg");
+}
+
+void SeedFolder(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  if (!fs::is_directory(from, error)) return;
+  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path target = to / fs::relative(it->path(), from);
+    if (it->is_directory()) fs::create_directories(target);
+    else if (it->is_regular_file() && !fs::exists(target)) CopyFileContents(it->path(), target);
+  }
+}
+
+std::string FindInstalledFolder(ini::IniFile& settings, const fs::path& shippedData) {
+  std::string folder = Read(settings, ini_keys::DrivePath);
+  if (folder.empty()) {
+    fs::create_directories(DataFolder());
+    SeedFolder(shippedData, DataFolder());
+    folder = DataFolder().string();
+  }
+  folder = withSlash(folder);
+  Write(settings, ini_keys::InstalledPath, folder);
+  return folder;
+}
+
+bool MarkFirstRun(ini::IniFile& config, data::TDateTime today) {
+  if (!Read(config, cfg_keys::IntroScreen).empty()) return false;
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, today).ptr;
+  Write(config, cfg_keys::IntroScreen, std::string_view(text, static_cast<std::size_t>(end - text)));
+  return true;
+}
+
+namespace {
+
+// Each word with its [Terminology] key, which is also its default.
+template <class Terms, class Visit>
+void forEachWord(Terms& terms, Visit visit) {
+  visit("Client", terms.TermClient);
+  visit("Clients", terms.TermClients);
+  visit("Activity", terms.TermActivity);
+  visit("Activities", terms.TermActivities);
+  visit("Project", terms.TermProject);
+  visit("Projects", terms.TermProjects);
+  visit("Timekeeper", terms.TermTimekeeper);
+  visit("Timekeepers", terms.TermTimekeepers);
+}
+
+constexpr std::size_t kMaxTermLength = 20;
+
+}  // namespace
+
+Terminology ReadTerminology(const ini::IniFile& config) {
+  Terminology terms;
+  forEachWord(terms, [&](const char* key, std::string& word) {
+    word = LeftText(Trim(config.ReadString("Terminology", key, key)), kMaxTermLength);
+  });
+  return terms;
+}
+
+void WriteTerminology(ini::IniFile& config, const Terminology& terms) {
+  forEachWord(terms, [&](const char* key, const std::string& word) { config.WriteString("Terminology", key, word); });
+}
+
+void ApplyOrganizationType(ini::IniFile& config, Terminology& terms) {
+  if (Read(config, cfg_keys::OrganizationType) == "Legal Practice") {
+    terms.TermProject = "Case";
+    terms.TermProjects = "Cases";
+    terms.TermActivity = "Task";
+    terms.TermActivities = "Tasks";
+  }
+  config.WriteString("Terminology", "Activity", terms.TermActivity);
+  config.WriteString("Terminology", "Activities", terms.TermActivities);
+  config.WriteString("Terminology", "Project", terms.TermProject);
+  config.WriteString("Terminology", "Projects", terms.TermProjects);
+}
+
+}  // namespace company

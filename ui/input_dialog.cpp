@@ -1,0 +1,83 @@
+#include "ui/input_dialog.h"
+
+#include <QMessageBox>
+
+#include "platform/os/codepage.h"
+#include "ui_input_dialog.h"
+
+namespace ui {
+namespace {
+
+QString text(const std::string& ansi) { return QString::fromStdString(os::utf8From1252(ansi)); }
+
+}  // namespace
+
+TInputDialog::TInputDialog(const company::Terminology& terms, QWidget* parent)
+    : QDialog(parent), form_(std::make_unique<Ui::TInputDialog>()), terms_(terms) {
+  form_->setupUi(this);
+  connect(form_->OKBtn, &QPushButton::clicked, this, &TInputDialog::OKBtnClick);
+  // Passwords are kept in upper case, as they are typed.
+  for (QLineEdit* edit : {form_->InputEdit, form_->Edit1})
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& typed) {
+      if (Tag != ChangePassword) return;
+      const int cursor = edit->cursorPosition();
+      edit->setText(typed.toUpper());
+      edit->setCursorPosition(cursor);
+    });
+}
+
+TInputDialog::~TInputDialog() = default;
+
+std::string TInputDialog::InputText() const { return os::utf8To1252(form_->InputEdit->text().toStdString()); }
+std::string TInputDialog::NewPasswordText() const { return os::utf8To1252(form_->Edit1->text().toStdString()); }
+
+void TInputDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormActivate();
+}
+
+void TInputDialog::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) form_->InputEdit->setFocus();
+}
+
+void TInputDialog::FormActivate() {
+  auto codeInput = [&](const std::string& caption, const std::string& label, int width) {
+    setWindowTitle(text(caption));
+    form_->Label1->setText(text(label));
+    form_->InputEdit->setMaxLength(20);
+    form_->InputEdit->setFixedWidth(width);
+  };
+  switch (Tag) {
+    case NewProject:
+      codeInput("Add New " + terms_.TermProject, "New " + terms_.TermProject + " Code:", 150);
+      break;
+    case NewTimekeeper:
+      codeInput("Add " + terms_.TermTimekeeper + " Member", "New " + terms_.TermTimekeeper + " ID:", 150);
+      break;
+    case NewActivity:
+      codeInput("Add New " + terms_.TermActivity, "New " + terms_.TermActivity + " Code:", 205);
+      resize(300, height());
+      break;
+    case ChangePassword:
+      setWindowTitle("Change Password");
+      form_->Label1->setText("Current Password");
+      form_->Label2->setText("New Password");
+      form_->InputEdit->setEchoMode(QLineEdit::Password);
+      form_->Edit1->setEchoMode(QLineEdit::Password);
+      form_->Label2->show();
+      form_->Edit1->show();
+      adjustSize();
+      break;
+    default:
+      QMessageBox::information(this, windowTitle(), "Error Using Input Dialog.");
+  }
+  form_->InputEdit->setFocus();
+}
+
+void TInputDialog::OKBtnClick() {
+  if (Tag != ChangePassword && form_->InputEdit->text().isEmpty()) return reject();
+  accept();
+}
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+#pragma once
+// TInputDialog: asks for one new code (a project, timekeeper or activity) or, in mode 4,
+// for the current and the new password. The caller sets Tag before showing it and, after
+// an accepted result, reads InputText() (and NewPasswordText() in mode 4). An empty code
+// is never accepted: OK then cancels.
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "company/session.h"
+
+namespace Ui {
+class TInputDialog;
+}
+
+namespace ui {
+
+class TInputDialog : public QDialog {
+ public:
+  enum Mode { NewProject = 1, NewTimekeeper = 2, NewActivity = 3, ChangePassword = 4 };
+
+  explicit TInputDialog(const company::Terminology& terms, QWidget* parent = nullptr);
+  ~TInputDialog() override;
+
+  int Tag = 0;
+  // The inputs in Windows-1252.
+  std::string InputText() const;
+  std::string NewPasswordText() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void FormActivate();
+  void OKBtnClick();
+
+  std::unique_ptr<Ui::TInputDialog> form_;
+  company::Terminology terms_;
+};
+
+}  // namespace ui

@@ -1,0 +1,105 @@
+#include "ui/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <charconv>
+
+#include "company/settings.h"
+
+namespace ui {
+namespace {
+
+constexpr std::size_t kStoredLength = 40;
+
+// A field's number: an optional sign and the digits up to the first other character.
+int fieldValue(std::string_view field) {
+  const bool negative = !field.empty() && field[0] == '-';
+  long long value = 0;
+  for (std::size_t i = negative ? 1 : 0; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+    value = std::min(value * 10 + (field[i] - '0'), 2147483648LL);
+  return static_cast<int>(std::clamp(negative ? -value : value, -2147483648LL, 2147483647LL));
+}
+
+long long distance(const QRect& a, const QRect& b) {
+  const long long dx = std::max({0, b.left() - a.right(), a.left() - b.right()});
+  const long long dy = std::max({0, b.top() - a.bottom(), a.top() - b.bottom()});
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+std::string PlacementText(const WindowPlacement& p) {
+  std::string text;
+  for (int value : {p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom})
+    text += (text.empty() ? "" : ",") + std::to_string(value);
+  return text.substr(0, kStoredLength);
+}
+
+std::optional<WindowPlacement> ParsePlacement(std::string_view text) {
+  text = text.substr(0, kStoredLength);
+  if (text.empty()) return std::nullopt;
+  int values[10] = {};
+  for (int i = 0; i < 10 && !text.empty(); ++i) {
+    const std::size_t comma = i == 9 ? std::string_view::npos : text.find(',');
+    values[i] = fieldValue(i == 9 ? text.substr(0, 10) : text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  const WindowPlacement p{values[0], values[1], values[2], values[3], values[4],
+                          values[5], values[6], values[7], values[8], values[9]};
+  if (p.left >= p.right) return std::nullopt;
+  return p;
+}
+
+QRect OntoNearestScreen(const QRect& rect, const std::vector<QRect>& screens) {
+  if (screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const QRect& s) { return s.intersects(rect); }))
+    return rect;
+  const QRect screen = *std::min_element(screens.begin(), screens.end(), [&](const QRect& a, const QRect& b) {
+    return distance(rect, a) < distance(rect, b);
+  });
+  QRect moved(rect.topLeft(), rect.size().boundedTo(screen.size()));
+  moved.moveLeft(std::clamp(moved.left(), screen.left(), screen.right() + 1 - moved.width()));
+  moved.moveTop(std::clamp(moved.top(), screen.top(), screen.bottom() + 1 - moved.height()));
+  return moved;
+}
+
+TPOAPlace::TPOAPlace(QWidget* window)
+    : QObject(window), Entry(window->objectName()), IniFileName(company::SettingsFolder() / "MRVWIN.INI"),
+      window_(window) {}
+
+void TPOAPlace::SavePlacement() {
+  if (IniFileName.empty()) return;
+  // A top-level window knows its normal geometry; a child window (in a workspace) has only
+  // its geometry.
+  QRect normal = window_->isWindow() ? window_->normalGeometry() : QRect();
+  if (!normal.isValid()) normal = window_->geometry();
+  if (!normal.isValid()) return;  // no placement to keep: the stored one stays
+  WindowPlacement p;
+  p.showCmd = window_->isMinimized() ? kShowMinimized : window_->isMaximized() ? kShowMaximized : kShowNormal;
+  p.left = normal.left();
+  p.top = normal.top();
+  p.right = normal.left() + normal.width();
+  p.bottom = normal.top() + normal.height();
+  ini::IniFile file(IniFileName);
+  company::Write(file, company::ini_keys::Placement(Entry.toStdString()), PlacementText(p));
+}
+
+void TPOAPlace::RestorePlacement() {
+  if (IniFileName.empty()) return;
+  const ini::IniFile file(IniFileName);
+  const std::optional<WindowPlacement> p = ParsePlacement(company::Read(file, company::ini_keys::Placement(Entry.toStdString())));
+  if (!p) return;
+  QRect rect(p->left, p->top, p->right - p->left, p->bottom - p->top);
+  if (rect.height() <= 0) rect.setHeight(window_->height());  // a cut or damaged bottom
+  if (window_->isWindow()) {
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    rect = OntoNearestScreen(rect, screens);
+  }
+  window_->setGeometry(rect);
+  if (p->showCmd == kShowMaximized) window_->setWindowState(Qt::WindowMaximized);
+  else if (p->showCmd == kShowMinimized) window_->setWindowState(Qt::WindowMinimized);
+}
+
+}  // namespace ui

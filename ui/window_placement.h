@@ -1,0 +1,53 @@
+#pragma once
+// TPOAPlace: keeps a window's position, size and state in the settings file, under
+// [Screens] <Entry>, as ten integers: flags, show command, minimised x y, maximised x y,
+// and the normal left, top, right, bottom (right and bottom exclusive), cut to 40 characters.
+//
+// The window's owner sets IniFileName (the settings file) and calls RestorePlacement when
+// it shows and SavePlacement when it goes. A stored placement that lies outside every
+// screen is moved onto the nearest one, so a window never opens where nobody sees it.
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+// The placement record as stored. Show commands: 1 normal, 2 minimised, 3 maximised.
+struct WindowPlacement {
+  int flags = 0;
+  int showCmd = 1;
+  int minX = -1, minY = -1, maxX = -1, maxY = -1;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+constexpr int kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
+
+std::string PlacementText(const WindowPlacement& placement);
+// The stored text read field by field (a missing or bad field is 0, the digits before a
+// bad character count); nothing for an empty text or a normal rectangle with left >= right.
+std::optional<WindowPlacement> ParsePlacement(std::string_view text);
+// `rect` unchanged when it meets a screen; else moved (and shrunk if need be) into the
+// nearest screen. No screens: unchanged.
+QRect OntoNearestScreen(const QRect& rect, const std::vector<QRect>& screens);
+
+class TPOAPlace : public QObject {
+ public:
+  // Entry defaults to the window's object name.
+  explicit TPOAPlace(QWidget* window);
+  QString Entry;
+  std::filesystem::path IniFileName;  // nothing is read or written while empty
+
+  virtual void SavePlacement();
+  virtual void RestorePlacement();
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace ui

@@ -1,0 +1,146 @@
+#include "ui/window_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <fstream>
+
+#include "platform/ini/ini_file.h"
+#include "tests/scratch_dir.h"
+
+namespace {
+
+using ui::WindowPlacement;
+
+TEST(WindowPlacementTest, TheStoredTextAndItsReading) {
+  struct Case {
+    WindowPlacement placement;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{0, 1, -1, -1, -1, -1, 201, 106, 787, 504}, "0,1,-1,-1,-1,-1,201,106,787,504"},
+      {{2, 3, -1, -1, -8, -8, 0, 0, 640, 480}, "2,3,-1,-1,-8,-8,0,0,640,480"},
+      // Beyond 40 characters the text is cut: here inside the last field.
+      {{0, 1, -32000, -32000, -1, -1, 12345, 23456, 34567, 45678}, "0,1,-32000,-32000,-1,-1,12345,23456,3456"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::PlacementText(c.placement), c.text);
+
+  struct ReadCase {
+    std::string text;
+    std::optional<WindowPlacement> placement;
+  };
+  const ReadCase reads[] = {
+      {"0,1,-1,-1,-1,-1,201,106,787,504", WindowPlacement{0, 1, -1, -1, -1, -1, 201, 106, 787, 504}},
+      {"0,1,-32000,-32000,-1,-1,12345,23456,34567,45678", std::nullopt},  // cut: right below left
+      {"0,1,-32000,-32000,-1,-1,100,200,30000,400000",
+       WindowPlacement{0, 1, -32000, -32000, -1, -1, 100, 200, 30000, 40}},  // cut bottom
+      {"0,1,-1,-1,-1,-1,-5000,10,1000,20,99", WindowPlacement{0, 1, -1, -1, -1, -1, -5000, 10, 1000, 20}},
+      {"0,1,-1,-1,-1,-1,10,20,300,4x5", WindowPlacement{0, 1, -1, -1, -1, -1, 10, 20, 300, 4}},
+      {"0,3,,,,,10,20,300", WindowPlacement{0, 3, 0, 0, 0, 0, 10, 20, 300, 0}},
+      {"0,1,a,b,c,d,10,20,30,40", WindowPlacement{0, 1, 0, 0, 0, 0, 10, 20, 30, 40}},
+      {"", std::nullopt},
+      {"0,1,-1,-1,-1,-1,500,106,500,504", std::nullopt},  // left not less than right
+      {"1,2,3", std::nullopt},
+      {"garbage", std::nullopt},
+      {"0,1,-1,-1,-1,-1,1,2,99999999999,4", WindowPlacement{0, 1, -1, -1, -1, -1, 1, 2, 2147483647, 4}},
+  };
+  auto fields = [](const WindowPlacement& p) {
+    return std::vector<int>{p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom};
+  };
+  for (const ReadCase& c : reads) {
+    const auto got = ui::ParsePlacement(c.text);
+    ASSERT_EQ(got.has_value(), c.placement.has_value()) << c.text;
+    if (got) {
+      EXPECT_EQ(fields(*got), fields(*c.placement)) << c.text;
+    }
+  }
+}
+
+TEST(WindowPlacementTest, APlacementOffEveryScreenMovesOntoTheNearest) {
+  const std::vector<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+  struct Case {
+    QRect stored, placed;
+  };
+  const Case cases[] = {
+      {QRect(100, 100, 600, 400), QRect(100, 100, 600, 400)},
+      {QRect(-500, -100, 600, 400), QRect(-500, -100, 600, 400)},    // partly visible: left alone
+      {QRect(5000, 300, 600, 400), QRect(2600, 300, 600, 400)},      // right of the second screen
+      {QRect(-3000, -2000, 600, 400), QRect(0, 0, 600, 400)},        // far up-left
+      {QRect(2600, 1500, 600, 400), QRect(2600, 624, 600, 400)},     // below the second screen
+      {QRect(2000, 1500, 600, 400), QRect(1320, 680, 600, 400)},     // nearer the first one's corner
+      {QRect(100, 5000, 4000, 3000), QRect(0, 0, 1920, 1080)},       // larger than the screen
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::OntoNearestScreen(c.stored, screens), c.placed) << c.stored.x();
+  EXPECT_EQ(ui::OntoNearestScreen(QRect(9000, 9000, 10, 10), {}), QRect(9000, 9000, 10, 10));
+}
+
+class PlacedWindowTest : public ::testing::Test {
+ protected:
+  std::string stored(const QString& entry) {
+    return ini::IniFile(path).ReadString("Screens", entry.toStdString(), "<none>");
+  }
+  testing_support::ScratchDir dir;
+  std::filesystem::path path = dir.path() / "Corrindel.ini";
+};
+
+TEST_F(PlacedWindowTest, SavesAndRestoresTheNormalPlaceAndState) {
+  {
+    QWidget window;
+    window.setObjectName("FrmClients");
+    ui::TPOAPlace placement(&window);
+    EXPECT_EQ(placement.Entry, "FrmClients");
+    placement.IniFileName = path;
+    window.setGeometry(201, 106, 586, 398);
+    window.show();
+    placement.SavePlacement();
+    EXPECT_EQ(stored("FrmClients"), "0,1,-1,-1,-1,-1,201,106,787,504");
+    window.showMaximized();
+    placement.SavePlacement();
+    EXPECT_EQ(stored("FrmClients"), "0,3,-1,-1,-1,-1,201,106,787,504") << "the normal place is kept";
+  }
+  QWidget window;
+  window.setObjectName("FrmClients");
+  ui::TPOAPlace placement(&window);
+  placement.IniFileName = path;
+  placement.RestorePlacement();
+  window.show();
+  EXPECT_TRUE(window.isMaximized());
+  window.showNormal();
+  EXPECT_EQ(window.geometry(), QRect(201, 106, 586, 398));
+}
+
+TEST_F(PlacedWindowTest, NothingStoredOrUnusableLeavesTheDesignPlace) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* text;  // nullptr: no key at all
+    QRect placed;
+  };
+  const Case cases[] = {
+      {nullptr, QRect(30, 40, 200, 100)},
+      {"", QRect(30, 40, 200, 100)},
+      {"0,1,-1,-1,-1,-1,300,40,300,140", QRect(30, 40, 200, 100)},
+      {"0,1,-1,-1,-1,-1,90000,90000,90200,90100", QRect(screen.right() + 1 - 200, screen.bottom() + 1 - 100, 200, 100)},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    if (c.text) ini::IniFile(path).WriteString("Screens", "FrmProject", c.text);
+    QWidget window;
+    window.setObjectName("FrmProject");
+    window.setGeometry(30, 40, 200, 100);
+    ui::TPOAPlace placement(&window);
+    placement.IniFileName = path;
+    placement.RestorePlacement();
+    EXPECT_EQ(window.geometry(), c.placed) << (c.text ? c.text : "no key");
+  }
+  // Without a file name nothing is read or written.
+  QWidget window;
+  ui::TPOAPlace placement(&window);
+  placement.IniFileName.clear();
+  placement.Entry = "FrmProject";
+  placement.SavePlacement();
+  EXPECT_EQ(stored("FrmProject"), "0,1,-1,-1,-1,-1,90000,90000,90200,90100");
+}
+
+}  // namespace
