@@ -4,32 +4,47 @@
 #include "engine/dataset/utilities.h"
 #include "engine/storage/memo_stream.h"
 #include "engine/storage/record.h"
+#include "engine/storage/runtime.h"
 
 namespace qn {
 
 TQnBlobStream::TQnBlobStream(TQnDataSet& dataSet, data::Field& field, data::BlobStreamMode mode, bool oemText)
     : dataSet_(dataSet), field_(field), mode_(mode) {
   dataSet_.SelectArea("CreateBlobStream");
+  previous_ = SlotInt(slot());
   if (mode_ == data::BlobStreamMode::Read) {
-    CreateBlobDescriptor(oemText, SlotInt(slot()), BlobMode::Read);
-  } else {
-    SetSlotInt(slot(), CreateBlobDescriptor(oemText, SlotInt(slot()), BlobMode::Write));
+    CreateBlobDescriptor(oemText, previous_, BlobMode::Read);
+    if (ErrorCode != 0) RaiseEngineError(GetErrorText());
+    return;
   }
+  const std::int32_t block = CreateBlobDescriptor(oemText, previous_, BlobMode::Write);
+  refused_ = block == 0;
+  if (refused_)
+    error_ = {ErrorCode, GetErrorText()};
+  else
+    SetSlotInt(slot(), block);
 }
 
 TQnBlobStream::~TQnBlobStream() {
   try {
     dataSet_.SelectArea("DestroyBlobStream");
     if (mode_ == data::BlobStreamMode::Write) {
-      if (!written_ && SlotInt(slot()) != 0) {
+      if (!refused_ && !DestroyBlobDescriptor()) {
+        refused_ = true;
+        error_ = {ErrorCode, GetErrorText()};
+      }
+      if (refused_) {
+        SetSlotInt(slot(), previous_);
+      } else if (!written_ && SlotInt(slot()) != 0) {
         SetSlotInt(slot(), 0);
         written_ = true;
       }
+      dataSet_.MemoWriteEnded(field_.FieldNo(), refused_ ? previous_ : SlotInt(slot()), error_);
       dataSet_.BeginFieldWrite();
+    } else {
+      DestroyBlobDescriptor();
     }
-    dataSet_.SelectArea("DestroyBlobStream");
-    DestroyBlobDescriptor();
-    if (written_) dataSet_.DataEvent(data::DataEvent::FieldChange, &field_);
+    if (written_ && !refused_) dataSet_.DataEvent(data::DataEvent::FieldChange, &field_);
   } catch (const std::exception& e) {
     HandleException(e);
   }

@@ -26,6 +26,12 @@ namespace qn {
 
 enum class TQnTableLanguage : std::uint8_t { tlOem, tlAnsi };
 
+// A memo write the engine refused: its error number and text.
+struct MemoRefusal {
+  std::uint16_t code = 0;
+  std::string text;
+};
+
 // One field of the work area as the dataset maps it. Offset: place in the typed record.
 struct TDTField {
   std::string name;
@@ -128,6 +134,9 @@ class TQnDataSet : public data::DataSet {
   virtual void s_ReplaceWithLock() = 0;
   // Field n's slot in a dataset record buffer.
   std::uint8_t* slot(data::RecordBuffer buffer, int fieldNo) const;
+  // A memo stream's write of field n ended, before the dataset enters edit: the slot holds
+  // `block` (the new memo, or 0 when cleared); when refused, the block it held before.
+  virtual void MemoWriteEnded(int /*fieldNo*/, std::int32_t /*block*/, const MemoRefusal& /*refusal*/) {}
 
   void InternalOpen() override;
   void InternalClose() override;

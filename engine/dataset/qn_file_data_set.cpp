@@ -234,7 +234,7 @@ void TQnFileDataSet::InternalEdit() {
   TQnCDataSet::InternalEdit();
   storedMemos_ = recordMemos();
   // The record as stored now, unless a memo stream already put its new memo in the buffer.
-  if (freshMemos_.empty()) RecordToBuffer(ActiveBuffer());
+  if (!memoPending_) RecordToBuffer(ActiveBuffer());
 }
 
 void TQnFileDataSet::InternalInsert() {
@@ -242,19 +242,35 @@ void TQnFileDataSet::InternalInsert() {
   storedMemos_.clear();
 }
 
+void TQnFileDataSet::MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal& refusal) {
+  memoPending_ = true;
+  if (refusal.code != 0) {
+    refusedMemos_[fieldNo] = refusal;
+    return;
+  }
+  refusedMemos_.erase(fieldNo);
+  if (block != 0) freshMemos_.push_back(block);
+}
+
 void TQnFileDataSet::InternalPost() {
+  if (!refusedMemos_.empty()) {
+    const MemoRefusal& refusal = refusedMemos_.begin()->second;
+    ErrorCode = refusal.code;
+    throw EQuenError(refusal.text);
+  }
   if (State() == data::DataSetState::Insert) BufferToRecord(ActiveBuffer(), -1);
   SelectArea("InternalPost");
   const std::vector<std::int32_t> kept = recordMemos();
   TQnCDataSet::InternalPost();
-  // The record is written: the memos it no longer points to go back.
+  // The record is written: the memos it no longer points to go back. One that cannot be
+  // found (a damaged pointer) is left where it is: the post itself stands.
   std::vector<std::int32_t> unused = storedMemos_;
   unused.insert(unused.end(), freshMemos_.begin(), freshMemos_.end());
   SelectArea("InternalPost");
   for (const std::int32_t block : unused)
     if (block != 0 && std::find(kept.begin(), kept.end(), block) == kept.end()) ReleaseMemo(block);
-  storedMemos_.clear();
-  freshMemos_.clear();
+  ErrorCode = 0;
+  endMemoEdit();
 }
 
 void TQnFileDataSet::InternalCancel() {
@@ -263,16 +279,15 @@ void TQnFileDataSet::InternalCancel() {
   for (const std::int32_t block : freshMemos_)
     if (block != 0 && std::find(storedMemos_.begin(), storedMemos_.end(), block) == storedMemos_.end())
       ReleaseMemo(block);
-  storedMemos_.clear();
-  freshMemos_.clear();
+  ErrorCode = 0;
+  endMemoEdit();
 }
 
-std::unique_ptr<data::BlobStream> TQnFileDataSet::CreateBlobStream(data::Field& field, data::BlobStreamMode mode) {
-  auto stream = TQnCDataSet::CreateBlobStream(field, mode);
-  if (mode == data::BlobStreamMode::Read) return stream;
-  if (const std::int32_t block = SlotInt(slot(ActiveBuffer(), field.FieldNo())); block != 0)
-    freshMemos_.push_back(block);
-  return stream;
+void TQnFileDataSet::endMemoEdit() {
+  storedMemos_.clear();
+  freshMemos_.clear();
+  refusedMemos_.clear();
+  memoPending_ = false;
 }
 
 // Seeks.

@@ -16,9 +16,12 @@
 //
 // Memos: a memo stream writes the new text to free blocks and never touches the stored
 // memo. After a post the memos the record no longer points to are given back; a cancel gives
-// back the memos written during the edit, so the stored memo stays as it was.
+// back the memos written during the edit, so the stored memo stays as it was. A memo write
+// that was refused makes the post raise with nothing written (the record keeps the user's
+// other values and stays in edit) until the memo is written again or the edit cancelled.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +61,6 @@ class TQnFileDataSet : public TQnCDataSet {
   // used); otherwise the typed-record Locate.
   bool Locate(const std::string& keyFields, const std::vector<std::string>& keyValues,
               data::LocateOptions options) override;
-  std::unique_ptr<data::BlobStream> CreateBlobStream(data::Field& field, data::BlobStreamMode mode) override;
 
   // The tag definitions of IndexList, ended by one with an empty name.
   std::vector<TTagDef> TagDefs() const;
@@ -73,6 +75,7 @@ class TQnFileDataSet : public TQnCDataSet {
   void InternalInsert() override;
   void InternalPost() override;
   void InternalCancel() override;
+  void MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal& refusal) override;
 
  private:
   void indexStep();
@@ -85,6 +88,9 @@ class TQnFileDataSet : public TQnCDataSet {
   bool exclusive_ = false;
   std::vector<std::int32_t> storedMemos_;  // the memos of the record as stored, at edit start
   std::vector<std::int32_t> freshMemos_;   // memos written during this edit
+  std::map<int, MemoRefusal> refusedMemos_;  // by field: writes the engine refused
+  bool memoPending_ = false;  // a memo stream changed the buffer before the edit began
+  void endMemoEdit();
 };
 
 class TQnDbf : public TQnFileDataSet {

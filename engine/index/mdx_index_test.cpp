@@ -331,7 +331,7 @@ TEST_F(MdxTest, AFailedAppendLeavesNoTagWithTheNewKey) {
   ASSERT_TRUE(MakeIndexAndOpen(tags, "")) << ErrorDetail;
   EXPECT_FALSE(appendRecord({"LONGER", "80"}));
   EXPECT_EQ(ErrorCode, 266) << ErrorDetail;
-  EXPECT_EQ(RecCount(), 3);
+  EXPECT_EQ(RecCount(), 2) << "the refused record is taken back";
   CloseAllTags();
   for (const char* tag : {"NAME", "AMT", "TRIMMED", "BIG"}) {
     SCOPED_TRACE(tag);
@@ -340,6 +340,7 @@ TEST_F(MdxTest, AFailedAppendLeavesNoTagWithTheNewKey) {
     for (const MdxEntry& e : entries) EXPECT_NE(e.record, 3u);
   }
   // Opening checks the current record's key against the stored length...
+  ASSERT_TRUE(appendRecord({"LONGER", "80"}));  // written while no tag is open
   GO(3);
   SetIndexTo("");
   EXPECT_EQ(ErrorCode, 266);

@@ -111,7 +111,7 @@ bool readHeader(TWorkArea& area, std::uint64_t fileSize) {
   area.hasMemo = version != 2 && hasMemo(version);
   area.headerLength = prolog.headerLength;
   area.recordLength = prolog.recordLength;
-  area.recordCount = static_cast<std::int32_t>(std::min<std::uint32_t>(prolog.recordCount, 0x7FFFFFFF));
+  area.recordCount = static_cast<std::int32_t>(std::min<std::uint32_t>(prolog.recordCount, kMaxRecordCount));
   area.ownRaw.assign(area.recordLength, ' ');
   area.raw = area.ownRaw.data();
   area.changeState = ChangeState::Unchanged;
@@ -145,15 +145,22 @@ void OpenDbf(TWorkArea& area, const std::string& fileName) {
   std::uint64_t size = 0;
   area.file.size(size);
   if (!readHeader(area, size)) return;
-  if (AutoFixRecCountOn)
-    area.recordCount = static_cast<std::int32_t>(
-        std::min<std::uint64_t>((size - std::min<std::uint64_t>(size, area.headerLength)) / area.recordLength, 0x7FFFFFFF));
+  CountRecordsFromFile(area);
   const bool empty = area.recordCount < 1;
   area.recNo = empty ? 0 : 1;
   area.eof = area.bof = empty;
 }
 
+void CountRecordsFromFile(TWorkArea& area) {
+  if (area.isVirtual || area.recordLength == 0) return;
+  std::uint64_t size = 0;
+  if (area.file.size(size) != 0 || size < area.headerLength) return;
+  const std::uint64_t records = (size - area.headerLength) / area.recordLength;
+  area.recordCount = static_cast<std::int32_t>(std::min<std::uint64_t>(records, kMaxRecordCount));
+}
+
 void GetDbfRecord(TWorkArea& area, std::int32_t n) {
+  if (n > area.recordCount && area.shared()) CountRecordsFromFile(area);
   if (n > area.recordCount || n < 1) {
     SetError(212, "Invalid record number = " + std::to_string(n) + " (" + area.fileName + ")  [GetDbfRecord]");
     return;
@@ -178,7 +185,15 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   if (area.isVirtual) return VFileOperation(area, TVFileOp::Write, n, "PutDbfRecord");
   if (!writable(area, "[Replace/Append/PutDbfRecord]")) return;
   TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
-  const int rc = area.file.writeAt(area.recordOffset(n), {area.raw, area.recordLength});
+  int rc = 0;
+  if (appending) {
+    // The mark goes with the record, so finishing the table later needs no new space.
+    std::vector<std::uint8_t> bytes(area.raw, area.raw + area.recordLength);
+    bytes.push_back(kFileEnd);
+    rc = area.file.writeAt(area.recordOffset(n), bytes);
+  } else {
+    rc = area.file.writeAt(area.recordOffset(n), {area.raw, area.recordLength});
+  }
   TranslateRecord(false, area.oem, area.readFilter, area.recordLength, area.recordLength, area.raw);
   if (rc != 0) {
     // The count is raised only for a record that is really there.
@@ -191,6 +206,15 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
     area.changeState = ChangeState::Appended;
   else if (area.changeState != ChangeState::Appended)
     area.changeState = ChangeState::Rewritten;
+}
+
+int TakeBackAppend(TWorkArea& area, std::int32_t n) {
+  const std::uint64_t at = area.recordOffset(n);
+  int rc = area.file.cutBack(at + 1);
+  const std::uint8_t mark = kFileEnd;
+  if (rc == 0) rc = area.file.writeAt(at, {&mark, 1});
+  if (rc == 0) area.recordCount = n - 1;
+  return rc;
 }
 
 void PutDeleteFlag(TWorkArea& area, std::int32_t n) {
@@ -227,12 +251,7 @@ int FinishDbf(TWorkArea& area) {
   // holds it, that process writes both when it closes.
   const bool takeLock = area.shared() && area.lockState != LockState::Append;
   if (takeLock && area.file.lock(LockBase + 1, 1) != 0) return 0;
-  if (area.shared()) {
-    std::uint64_t size = 0;
-    if (area.file.size(size) == 0 && size >= area.headerLength && area.recordLength > 0)
-      area.recordCount = static_cast<std::int32_t>(
-          std::min<std::uint64_t>((size - area.headerLength) / area.recordLength, 0x7FFFFFFF));
-  }
+  if (area.shared()) CountRecordsFromFile(area);
   const bool check = SetErrorCheck(false);
   WriteHeader(area);
   SetErrorCheck(check);

@@ -14,10 +14,24 @@ namespace qn {
 // The open mode USE chose for the next OpenDbf (an engine open-mode value).
 extern int FileMode;
 
+// Opening takes the record count from the file size, not from the header: a header is
+// rewritten only when a writer finishes, so after a writer died it may be stale, and a
+// damaged one may claim more records than the file holds.
 void OpenDbf(TWorkArea& area, const std::string& fileName);
+// Sets the area's record count to the whole records the file holds (a record cut short by
+// a failed write does not count); nothing when the size cannot be had or is below the header.
+void CountRecordsFromFile(TWorkArea& area);
+// The most records an area counts, so that one past the last still fits the record number.
+constexpr std::int32_t kMaxRecordCount = 0x7FFFFFFE;
 void CreateDbf(TWorkArea& area, const std::string& fileName, const std::vector<TFieldDef>& defs);
+// A record beyond the count of a shared area may have been appended by another process
+// since the count was taken: the count is refreshed before such a number is refused.
 void GetDbfRecord(TWorkArea& area, std::int32_t n);
+// Appending writes the record and the end-of-file mark after it in one write.
 void PutDbfRecord(TWorkArea& area, std::int32_t n);
+// Takes back the record just appended as record n (the append lock or exclusive use keeps
+// every other appender out): the file ends at record n - 1 and its mark again.
+int TakeBackAppend(TWorkArea& area, std::int32_t n);
 void PutDeleteFlag(TWorkArea& area, std::int32_t n);
 void WriteHeader(TWorkArea& area);
 // Writes the header and, after appends, the end-of-file mark of a changed table; 0 or the

@@ -240,30 +240,45 @@ TEST_F(DbfTest, DamagedHeadersGiveErrorsNotCrashes) {
   }
 }
 
-TEST_F(DbfTest, ARecordCutShortByTheFileEndIsAReadError) {
-  auto bytes = dbfBytes(3, 3, {{"NAME", 'C', 5, 0}}, " Smith Jones Bro");
-  const std::string path = dir.file("short.dbf");
-  writeBytes(path, bytes);
-  USE(path + " exclusive");
-  ASSERT_EQ(ErrorCode, 0);
-  GO(3);
-  EXPECT_EQ(ErrorCode, 213);
-  GO(2);
-  EXPECT_EQ(ErrorCode, 0);
-  EXPECT_EQ(getField(1), "Jones");
-}
-
-TEST_F(DbfTest, AutoFixTakesTheRecordCountFromTheFileSize) {
-  std::string records;
-  for (int i = 0; i < 12; ++i) records += " R" + std::to_string(i % 10);
-  const std::string path = dir.file("count.dbf");
-  writeBytes(path, dbfBytes(3, 10, {{"ID", 'C', 2, 0}}, records));
-  AutoFixRecCountOn = true;
-  USE(path + " exclusive");
-  EXPECT_EQ(RecCount(), 12);
-  AutoFixRecCountOn = false;
-  USE(path + " exclusive");
-  EXPECT_EQ(RecCount(), 10);
+// The header's count is rewritten only when a writer finishes: one that died leaves it
+// stale, a damaged one may claim more than the file holds (or more than a record number can
+// count). Every open, exclusive or shared, counts the whole records of the file instead.
+TEST_F(DbfTest, EveryOpenCountsTheRecordsTheFileHolds) {
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " R" + std::to_string(i % 10);
+  struct Case {
+    const char* what;
+    std::uint32_t header;
+    std::string records;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {"stale header", 10, twelve, 12},
+      {"a record cut short by the file end", 3, " R0 R1 ", 2},
+      {"header at the largest signed count", 0x7FFFFFFF, " R0 R1", 2},
+      {"header beyond it", 0xFFFFFFFF, " R0 R1\x1a", 2},
+  };
+  for (const Case& c : cases) {
+    for (const bool exclusive : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (exclusive ? " exclusive" : " shared"));
+      const std::string path = dir.file("count.dbf");
+      writeBytes(path, dbfBytes(3, c.header, {{"ID", 'C', 2, 0}}, c.records));
+      USE(path + (exclusive ? " exclusive" : ""));
+      ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+      EXPECT_EQ(Area()->recordCount, c.count);
+      GoBottom();
+      EXPECT_EQ(RecNo(), c.count);
+      SKIP(1);
+      EXPECT_TRUE(dEOF());
+      EXPECT_EQ(RecNo(), c.count + 1);
+      GO(c.count + 1);
+      EXPECT_EQ(ErrorCode, 212);
+      GO(c.count);
+      EXPECT_EQ(ErrorCode, 0);
+      EXPECT_EQ(getField(1), "R" + std::to_string((c.count - 1) % 10));
+      CloseAll();
+    }
+  }
 }
 
 TEST_F(DbfTest, OpensVersion4TablesEmptyAndFull) {

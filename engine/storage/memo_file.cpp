@@ -11,6 +11,9 @@
 #include "platform/os/paths.h"
 
 namespace qn {
+
+std::chrono::milliseconds MemoLockWait{10'000};
+
 namespace {
 
 constexpr std::uint16_t kInvalidMemoAddress = 1003;
@@ -21,10 +24,9 @@ constexpr std::uint16_t kCannotUnlock = 1018;
 constexpr std::uint16_t kNoMemoFile = 1019;
 constexpr std::uint16_t kInsufficientMemory = 217;
 
-// The memo lock: one byte of the memo file itself, a few tries a short pause apart.
+// The memo lock: one byte of the memo file itself.
 constexpr std::uint64_t kMemoLockOffset = 10;
-constexpr int kLockAttempts = 11;
-constexpr auto kLockPause = std::chrono::milliseconds(20);
+constexpr auto kLockPause = std::chrono::milliseconds(1);
 
 // The smallest block sizes a header may give: room for a block header or free run.
 constexpr std::uint16_t kMinDbt4BlockSize = memo::kBlockHeaderSize;
@@ -39,6 +41,17 @@ std::uint16_t headerBlockSize(TMemoDescriptor& memo) {
     return size < kMinDbt4BlockSize ? 0 : size;
   }
   return memo::FptHeader::Decode(std::span(bytes).first<memo::kFptReadSize>()).blockSize;
+}
+
+// Blocks lost by a cut are restored only up to this many: a larger claim is not a plausible
+// end (another writer's convention, or a damaged word) and is left alone.
+constexpr std::uint64_t kMostLostBlocks = 65536;
+
+// A block header whose length runs past any file: reading it is error 1003.
+std::array<std::uint8_t, memo::kBlockHeaderSize> damagedBlock(const TMemoDescriptor& memo) {
+  constexpr std::uint32_t kEndless = 0xFFFFFFFF;
+  if (memo.format == memo::Format::FoxPro) return memo::FptBlockHeader{memo::kFptTextType, kEndless}.Encode();
+  return memo::Dbt4BlockHeader{kEndless}.Encode();
 }
 
 std::uint64_t fileSize(const TMemoDescriptor& memo, int& error) {
@@ -147,12 +160,15 @@ std::string RecordContext(const std::string& routine) {
 
 bool LockMemo(TMemoDescriptor& memo, const std::string& routine) {
   if (!memo.shared || memo.locked) return true;
-  for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
-    if (memo.file.lock(kMemoLockOffset, 1) == 0) return memo.locked = true;
-    if (attempt < kLockAttempts) std::this_thread::sleep_for(kLockPause * attempt);
+  const auto deadline = std::chrono::steady_clock::now() + MemoLockWait;
+  while (memo.file.lock(kMemoLockOffset, 1) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      MemoError(memo, kCannotLock, " [" + routine + "]");
+      return false;
+    }
+    std::this_thread::sleep_for(kLockPause);
   }
-  MemoError(memo, kCannotLock, " [" + routine + "]");
-  return false;
+  return memo.locked = true;
 }
 
 void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
@@ -171,20 +187,29 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
   }
   // A new dBase III file: its end mark at 512 gives way to the first memo.
   if (memo.format == memo::Format::DBase3 && size == memo::kDbt3HeaderSize) return 1;
-  const std::uint64_t end = std::max<std::uint64_t>(memo::BlocksFor(size, memo.blockSize), memo.firstBlock());
-  if (end > INT32_MAX / 2) {
-    MemoError(memo, kInvalidMemoAddress, " [" + routine + "]");
-    return 0;
-  }
-  const std::vector<std::uint8_t> fill(end * memo.blockSize - size, 0);
-  if (!fill.empty() && memo.file.writeAt(size, fill) != 0) {
-    MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
-    return 0;
-  }
+  std::uint64_t end = std::max<std::uint64_t>(memo::BlocksFor(size, memo.blockSize), memo.firstBlock());
   // A damaged free chain is found before anything is written.
   memo::FreeChain chain(memo.format, memo.blockSize);
-  if (int chainError = chain.Load(memo.file, static_cast<std::uint32_t>(end))) {
-    MemoError(memo, static_cast<std::uint16_t>(chainError), " [" + routine + "]");
+  error = end > INT32_MAX / 2 ? kInvalidMemoAddress : chain.Load(memo.file, static_cast<std::uint32_t>(end));
+  if (error) {
+    MemoError(memo, static_cast<std::uint16_t>(error), " [" + routine + "]");
+    return 0;
+  }
+  // A file cut short since its last write: records may still name the blocks it lost. They
+  // come back as blocks that read as damaged, so no new memo is ever found under such a name.
+  const std::uint64_t lost = chain.recordedEnd() > end ? chain.recordedEnd() - end : 0;
+  std::vector<std::uint8_t> fill(end * memo.blockSize - size, 0);
+  if (lost > 0 && lost <= kMostLostBlocks && memo.blockSize >= memo::kBlockHeaderSize) {
+    const auto damaged = damagedBlock(memo);
+    for (std::uint64_t b = 0; b < lost; ++b) {
+      fill.insert(fill.end(), damaged.begin(), damaged.end());
+      fill.resize(fill.size() + memo.blockSize - damaged.size(), 0);
+    }
+    end += lost;
+  }
+  if (!fill.empty() && memo.file.writeAt(size, fill) != 0) {
+    memo.file.cutBack(size);
+    MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
     return 0;
   }
   return static_cast<std::uint32_t>(end);
@@ -198,9 +223,12 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
   int error = chain.Load(memo.file, end);
   std::uint32_t block = error || !reuseFree ? 0 : chain.Take(blocks);
   if (block == 0) block = end;
-  if (!error) error = chain.Store(memo.file, std::max(end, block + blocks));
+  // The text first: until the chain is stored a failed write leaves every block as it was.
   if (!error) error = memo.file.writeAt(std::uint64_t{block} * memo.blockSize, image);
+  if (!error) error = chain.Store(memo.file, std::max(end, block + blocks));
   if (error) {
+    // Nobody else writes at the end while the lock is held.
+    memo.file.cutBack(std::uint64_t{end} * memo.blockSize);
     MemoError(memo, static_cast<std::uint16_t>(error), RecordContext(routine));
     return 0;
   }

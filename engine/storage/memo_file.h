@@ -11,6 +11,7 @@
 // then gives the old memo back with ReleaseMemo; when the record is cancelled or refused it
 // releases the new one instead (or leaves it for a pack). So a record that is not written
 // still finds its memo intact.
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -70,7 +71,11 @@ void MemoError(TMemoDescriptor& memo, std::uint16_t code, const std::string& det
 // " Record # <n> [<routine>]" for error details.
 std::string RecordContext(const std::string& routine);
 
-// The memo lock of a shared table: a few attempts with short pauses, then 1017.
+// How long a writer waits for another's memo lock before 1017 (10 seconds, as long as the
+// index's lock waits: a writer holds the lock only while it stores one memo).
+extern std::chrono::milliseconds MemoLockWait;
+
+// The memo lock of a shared table, tried until MemoLockWait has passed, then 1017.
 bool LockMemo(TMemoDescriptor& memo, const std::string& routine);
 void UnlockMemo(TMemoDescriptor& memo, const std::string& routine);  // 1018 when refused
 // Locks and answers the block at the end of the file, where new text goes (the file is
@@ -79,7 +84,9 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
 // With the lock held and `end` from LockMemoPadAndSeekEOF: stores `text` (as written by the
 // caller, before the write filter) as a new memo, in the first free run that holds it when
 // `reuseFree` (dBase IV), else at `end`; brings the next-free word or the free chain up to
-// date, releases the lock and flushes. Answers the memo's block, 0 after an error.
+// date, releases the lock and flushes. Answers the memo's block, 0 after an error. A write
+// that fails (a full disk) leaves the file as it was: the text written at the end is cut
+// off again, and the free chain is changed only after the text is in place.
 std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<const std::uint8_t> text,
                         bool reuseFree, const std::string& routine);
 

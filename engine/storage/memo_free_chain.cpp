@@ -16,12 +16,12 @@ int FreeChain::Load(const os::File& file, std::uint32_t fileBlocks) {
   runs_.clear();
   fileBlocks_ = fileBlocks;
   firstBlock_ = static_cast<std::uint32_t>(BlocksFor(kDbt4HeaderSize, blockSize_));
-  if (format_ != Format::DBase4) return 0;
   std::array<std::uint8_t, kNextFreeSize> head{};
   std::size_t got = 0;
   if (int error = file.readAt(0, head, got)) return error;
   if (got < head.size()) return kInvalidMemoAddress;
-  std::uint64_t block = DecodeNextFree(Format::DBase4, head);
+  std::uint64_t block = recordedEnd_ = DecodeNextFree(format_, head);
+  if (format_ != Format::DBase4) return 0;
   // Each run must lie after the one before it, so the walk ends within the file.
   while (block < fileBlocks && runs_.size() < kMaxRuns) {
     if (block < firstBlock_) return kInvalidMemoAddress;
@@ -32,7 +32,7 @@ int FreeChain::Load(const os::File& file, std::uint32_t fileBlocks) {
     if (run.blocks == 0 || block + run.blocks > fileBlocks || run.next < block + run.blocks)
       return kInvalidMemoAddress;
     runs_.push_back({static_cast<std::uint32_t>(block), run.blocks});
-    block = run.next;
+    block = recordedEnd_ = run.next;
   }
   return 0;
 }

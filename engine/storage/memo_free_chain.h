@@ -41,6 +41,9 @@ class FreeChain {
     std::uint32_t blocks = 0;
   };
   const std::vector<Run>& runs() const { return runs_; }
+  // The end of the file in blocks as the chain was last stored (the last link, or the
+  // header word): beyond the file's length only when the file was cut short since.
+  std::uint32_t recordedEnd() const { return recordedEnd_; }
 
  private:
   Format format_;
@@ -48,6 +51,7 @@ class FreeChain {
   std::vector<Run> runs_;
   std::uint32_t fileBlocks_ = 0;
   std::uint32_t firstBlock_ = 1;
+  std::uint32_t recordedEnd_ = 0;
 };
 
 }  // namespace qn::memo

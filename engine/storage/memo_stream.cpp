@@ -49,14 +49,17 @@ std::int32_t CreateBlobDescriptor(bool oemText, std::int32_t block, BlobMode mod
   return blob.block;
 }
 
-void DestroyBlobDescriptor() {
+bool DestroyBlobDescriptor() {
   TMemoDescriptor* memo = CurrentMemo("DestroyBlobDescriptor");
-  if (!memo) return;
+  if (!memo) return false;
   TBlobDescriptor& blob = memo->blob;
+  bool stored = true;
   if (blob.mode == BlobMode::Write && !blob.written.empty()) {
-    StoreMemo(*memo, static_cast<std::uint32_t>(blob.block), blob.written, false, "DestroyBlobDescriptor");
+    ErrorCode = 0;
+    stored = StoreMemo(*memo, static_cast<std::uint32_t>(blob.block), blob.written, false, "DestroyBlobDescriptor") != 0;
   }
-  resetAccess(*memo, "DestroyBlobDescriptor");
+  resetAccess(*memo, "DestroyBlobDescriptor");  // a failed store has let the lock go already
+  return stored;
 }
 
 std::size_t ReadBlobStream(std::span<std::uint8_t> buffer) {

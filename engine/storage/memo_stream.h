@@ -25,8 +25,9 @@ using BlobMode = TBlobDescriptor::Mode;
 // Starts a read or write of the memo at `block`; answers the block to keep in the record
 // (for a write the new memo's block), 0 on failure or for no memo.
 std::int32_t CreateBlobDescriptor(bool oemText, std::int32_t block, BlobMode mode);
-// Ends the access; a write stores its text.
-void DestroyBlobDescriptor();
+// Ends the access; a write stores its text. False when that store failed (the error is in
+// ErrorCode and nothing of the text stays in the file).
+bool DestroyBlobDescriptor();
 std::size_t ReadBlobStream(std::span<std::uint8_t> buffer);
 std::size_t WriteBlobStream(std::span<const std::uint8_t> buffer);
 // Origin 0 from the start, 1 from the current position, 2 from the end; answers the new

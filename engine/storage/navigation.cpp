@@ -58,10 +58,7 @@ void GoEOFRecord() {
 
 void RefreshRecCount() {
   TWorkArea* area = Area();
-  if (!area || area->isVirtual || !area->shared() || area->recordLength == 0) return;
-  std::uint64_t size = 0;
-  if (area->file.size(size) != 0 || size < area->headerLength) return;
-  area->recordCount = static_cast<std::int32_t>((size - area->headerLength) / area->recordLength);
+  if (area && area->shared()) CountRecordsFromFile(*area);
 }
 
 std::int32_t RecCount() {

@@ -1,6 +1,8 @@
 #include "engine/storage/record_commands.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/storage/dates.h"
 #include "engine/storage/dbf.h"
@@ -43,6 +45,17 @@ void markDeleted(bool deleted, const char* routine) {
   PutDeleteFlag(area, area.recNo);
 }
 
+// Writes the raw record image `stored` back over the current record; the typed record
+// keeps the values that could not be stored. The first error stays.
+void restoreRecord(TWorkArea& area, const std::vector<std::uint8_t>& stored) {
+  const std::uint16_t code = ErrorCode;
+  const std::string detail = ErrorDetail;
+  std::copy(stored.begin(), stored.end(), area.raw);
+  PutDbfRecord(area, area.recNo);
+  ErrorCode = code;
+  ErrorDetail = detail;
+}
+
 }  // namespace
 
 void ClearRecord() {
@@ -83,9 +96,15 @@ void Append() {
   writeBracket(ordered, true);
   // Without the index's write lock no record is written: its keys could not follow.
   if (ErrorCode == 0) {
-    PutDbfRecord(area, area.recordCount + 1);
+    const std::int32_t n = area.recordCount + 1;
+    PutDbfRecord(area, n);
     if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
-    if (ordered && ErrorCode == 0) call(IndexHooks.AfterAppend);
+    if (ordered && ErrorCode == 0) {
+      call(IndexHooks.AfterAppend);
+      // Keys that could not be stored (a full disk): the record goes again, so an append
+      // that fails leaves nothing behind.
+      if (ErrorCode != 0) TakeBackAppend(area, n);
+    }
     area.bof = area.eof = false;
   }
   writeBracket(ordered, false);
@@ -103,6 +122,7 @@ void Replace() {
   if (area.shared() && !HoldsLock(area, area.recNo))
     return SetError(1200, "Record #" + std::to_string(area.recNo) + " in " + area.fileName + " [REPLACE]");
   const bool ordered = IndexActive() && !area.isVirtual;
+  std::vector<std::uint8_t> stored;  // the record as it was, while its keys change
   if (ordered) {
     writeBracket(true, true);
     if (ErrorCode != 0) {  // without the index's write lock the record stays as it is
@@ -117,6 +137,7 @@ void Replace() {
       writeBracket(true, false);
       return;
     }
+    stored.assign(area.raw, area.raw + area.recordLength);
     UnpackRecord(area, area.typed);
     call(IndexHooks.BeforeReplace);
     std::memcpy(area.typed, area.swap.data(), area.typedSize);
@@ -125,7 +146,11 @@ void Replace() {
   PutDbfRecord(area, area.recNo);
   if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
   if (ordered) {
-    if (ErrorCode == 0) call(IndexHooks.AfterReplace);
+    if (ErrorCode == 0) {
+      call(IndexHooks.AfterReplace);
+      // Keys that could not be stored (a full disk): the stored record is put back.
+      if (ErrorCode != 0) restoreRecord(area, stored);
+    }
     writeBracket(true, false);
   }
   if (ErrorCode != 0 && ErrorCheck) ErrorHandler();

@@ -34,7 +34,7 @@ extern bool EngineHalted;
 extern bool HideDeleted;
 extern bool AnsiTables;
 extern int OpenModeOverride;     // -1: none; else an open mode of the kOpen* values
-extern bool AutoFixRecCountOn;
+extern bool AutoFixRecCountOn;  // every open counts from the file size; kept for its setters
 extern std::int16_t CenturyPivot;  // year of start - 70
 extern int FindResult;
 

@@ -14,7 +14,7 @@ int dosErrorFromErrno(int err) {
     case ENOMEM: return kNotEnoughMemory;
     case EROFS: return kWriteProtected;
     case EAGAIN: return kLockViolation;
-    case ENOSPC: case EDQUOT: return kDiskFull;
+    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
     case EIO: return kDiskRead;
     default: return kGeneralFailure;
   }

@@ -20,7 +20,7 @@ constexpr int kDiskRead = 100;
 constexpr int kDiskFull = 101;
 
 // errno -> DOS number (ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR 5, EBADF 6,
-// ENOMEM 8, EROFS 19, EAGAIN 33, ENOSPC/EDQUOT 101, EIO 100, other 31). A lock attempt
+// ENOMEM 8, EROFS 19, EAGAIN 33, ENOSPC/EDQUOT/EFBIG 101, EIO 100, other 31). A lock attempt
 // refused with EACCES is a conflict, 33: File::lock maps that itself.
 int dosErrorFromErrno(int err);
 

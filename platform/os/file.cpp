@@ -142,6 +142,11 @@ int File::size(std::uint64_t& bytes) const {
 int File::truncate(std::uint64_t bytes) {
   if (fd_ >= 0 && !writable_) return kAccessDenied;
   if (heldByOthers()) return kSharingViolation;
+  return cutBack(bytes);
+}
+
+int File::cutBack(std::uint64_t bytes) {
+  if (fd_ >= 0 && !writable_) return kAccessDenied;
   return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? 0 : dosErrorFromErrno(errno);
 }
 

@@ -54,6 +54,10 @@ class File {
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data);
   int size(std::uint64_t& bytes) const;
   int truncate(std::uint64_t bytes);
+  // Cuts the file back to `bytes` although others may hold it open: only for taking back
+  // what this open just wrote at the end while it held the lock that keeps every other
+  // writer of the end out (a table's append lock, a memo file's lock).
+  int cutBack(std::uint64_t bytes);
   // fdatasync: the written data is on disk when this returns 0.
   int sync();
 
