@@ -260,11 +260,13 @@ TEST_F(DurabilityTest, ARecordTheIndexNamesBeyondTheCountIsLoaded) {
   ASSERT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
   ASSERT_EQ(qn::Area()->recordCount, 1);
   open(table);
+  post(table, "z", "memo z");
   post(table, "a", "memo a");  // sorts first
   qn::Select(1);
   qn::GoTop();
   EXPECT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
-  EXPECT_EQ(qn::RecNo(), 2);
+  EXPECT_EQ(qn::RecNo(), 3);
+  EXPECT_EQ(testing_support::getField(1), "a");
   EXPECT_FALSE(qn::dEOF());
 }
 

@@ -39,7 +39,7 @@ TQnBlobStream::~TQnBlobStream() {
         SetSlotInt(slot(), 0);
         written_ = true;
       }
-      dataSet_.MemoWriteEnded(field_.FieldNo(), refused_ ? previous_ : SlotInt(slot()), error_);
+      dataSet_.MemoWriteEnded(field_.FieldNo(), SlotInt(slot()), refused_ ? &error_ : nullptr);
       dataSet_.BeginFieldWrite();
     } else {
       DestroyBlobDescriptor();

@@ -135,8 +135,8 @@ class TQnDataSet : public data::DataSet {
   // Field n's slot in a dataset record buffer.
   std::uint8_t* slot(data::RecordBuffer buffer, int fieldNo) const;
   // A memo stream's write of field n ended, before the dataset enters edit: the slot holds
-  // `block` (the new memo, or 0 when cleared); when refused, the block it held before.
-  virtual void MemoWriteEnded(int /*fieldNo*/, std::int32_t /*block*/, const MemoRefusal& /*refusal*/) {}
+  // `block` (the new memo, or 0 when cleared), or, with a refusal, the block it held before.
+  virtual void MemoWriteEnded(int /*fieldNo*/, std::int32_t /*block*/, const MemoRefusal* /*refusal*/) {}
 
   void InternalOpen() override;
   void InternalClose() override;

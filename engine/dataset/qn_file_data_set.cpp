@@ -242,10 +242,10 @@ void TQnFileDataSet::InternalInsert() {
   storedMemos_.clear();
 }
 
-void TQnFileDataSet::MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal& refusal) {
+void TQnFileDataSet::MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal* refusal) {
   memoPending_ = true;
-  if (refusal.code != 0) {
-    refusedMemos_[fieldNo] = refusal;
+  if (refusal) {
+    refusedMemos_[fieldNo] = *refusal;
     return;
   }
   refusedMemos_.erase(fieldNo);
@@ -267,9 +267,10 @@ void TQnFileDataSet::InternalPost() {
   std::vector<std::int32_t> unused = storedMemos_;
   unused.insert(unused.end(), freshMemos_.begin(), freshMemos_.end());
   SelectArea("InternalPost");
+  const std::uint16_t code = ErrorCode;
   for (const std::int32_t block : unused)
     if (block != 0 && std::find(kept.begin(), kept.end(), block) == kept.end()) ReleaseMemo(block);
-  ErrorCode = 0;
+  ErrorCode = code;
   endMemoEdit();
 }
 

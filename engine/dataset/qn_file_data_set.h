@@ -75,7 +75,7 @@ class TQnFileDataSet : public TQnCDataSet {
   void InternalInsert() override;
   void InternalPost() override;
   void InternalCancel() override;
-  void MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal& refusal) override;
+  void MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal* refusal) override;
 
  private:
   void indexStep();

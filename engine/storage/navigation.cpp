@@ -247,7 +247,8 @@ void goEnd(bool top) {
   if (NoDatabaseInUse(top ? "GoTop" : "GoBottom")) return;
   TWorkArea& area = *Area();
   ErrorCode = 0;
-  if (!top) RefreshRecCount();
+  // Others' appends count at both ends: the index names their records too.
+  RefreshRecCount();
   if (area.recordCount < 1) return;
   const bool ordered = IndexActive();
   {
