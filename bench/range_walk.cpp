@@ -64,6 +64,7 @@ void RangeFirstAndWalk(benchmark::State& state) {
   const std::string file = slipTable();
   qn::TQnTable slips("TblSlip");
   slips.SetTable(fs::path(file).parent_path().string(), "SLIP.dbf");
+  slips.IndexList = {"SL_CLIENT,F,F,SL_CLIENT", ""};
   slips.SetIndexName("SL_CLIENT");
   slips.Open();
   const std::string key = client(which);
