@@ -181,6 +181,8 @@ int TQnTable::RecordCount() {
   return count;
 }
 
+// Field by field whatever the order: the windows' locate dialogs search any field, without
+// case and by prefix, which a seek on the controlling tag cannot answer.
 bool TQnTable::Locate(const std::string& keyFields, const std::vector<std::string>& keyValues,
                       data::LocateOptions options) {
   return TQnCDataSet::Locate(keyFields, keyValues, options);
