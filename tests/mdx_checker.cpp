@@ -57,7 +57,12 @@ struct Walker {
         if (file[b] != 0) ADD_FAILURE() << "key fill not zero in block " << block;
       if (trailing == 0) {
         if (!out.empty()) {
-          EXPECT_LE(order(out.back().key, key), 0) << "keys out of order in leaf " << block;
+          const int o = order(out.back().key, key);
+          EXPECT_LE(o, 0) << "keys out of order in leaf " << block;
+          // Equal keys stand in record order, as a build writes them.
+          if (o == 0) {
+            EXPECT_LT(out.back().record, number) << "record number sequence error in leaf " << block;
+          }
         }
         out.push_back({key, number});
       } else {
@@ -109,6 +114,14 @@ std::vector<MdxEntry> CheckMdxTag(const std::string& mdxPath, const std::string&
 std::vector<MdxEntry> Sorted(std::vector<MdxEntry> entries) {
   std::sort(entries.begin(), entries.end(),
             [](const MdxEntry& a, const MdxEntry& b) { return a.key != b.key ? a.key < b.key : a.record < b.record; });
+  return entries;
+}
+
+std::vector<MdxEntry> InTagOrder(std::vector<MdxEntry> entries, const MdxKeyOrder& order) {
+  std::sort(entries.begin(), entries.end(), [&](const MdxEntry& a, const MdxEntry& b) {
+    const int o = order(a.key, b.key);
+    return o != 0 ? o < 0 : a.record < b.record;
+  });
   return entries;
 }
 

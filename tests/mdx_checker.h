@@ -3,7 +3,7 @@
 // bytes (none of the engine's index code) and records a failure for every rule the file
 // breaks: header constants and the next-free-block field, node byte layout, key order,
 // interior keys equal to their child's greatest key, leaves at one depth, no empty node
-// below the root.
+// below the root, equal keys in record order.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,5 +24,8 @@ std::vector<MdxEntry> CheckMdxTag(const std::string& mdxPath, const std::string&
 
 // The entries sorted by key bytes, then record: for comparing as multisets.
 std::vector<MdxEntry> Sorted(std::vector<MdxEntry> entries);
+
+// The entries as a build stores them: in the tag's order, equal keys by record.
+std::vector<MdxEntry> InTagOrder(std::vector<MdxEntry> entries, const MdxKeyOrder& order);
 
 }  // namespace testing_support

@@ -52,6 +52,19 @@ void StoreProductionIndexFlag(bool on) {
     SetError(static_cast<std::uint16_t>(rc), "File:  " + area->fileName + " [StoreProductionIndexFlag]");
 }
 
+void ClearProductionIndexFlag(const std::string& dbfPath) {
+  os::File file;
+  std::uint8_t version = 0;
+  std::size_t got = 0;
+  int rc = file.open(dbfPath, os::Access::ReadWrite, os::Share::DenyNone);
+  if (rc == 0) rc = file.readAt(0, {&version, 1}, got);
+  // Only a table's header takes the byte: any other file stays as it is.
+  if (rc == 0 && (got != 1 || !dbf::acceptedVersion(version))) rc = 210;
+  const std::uint8_t clear = 0;
+  if (rc == 0) rc = file.writeAt(dbf::kProductionIndexFlag, {&clear, 1});
+  if (rc != 0) throw EQuenError(ErrorText(static_cast<std::uint16_t>(rc)) + "\r\nFile:  " + dbfPath + " [ClearProductionIndexFlag]");
+}
+
 std::string UniqueAlias(const std::string& componentName) {
   const std::string name = AllTrim(componentName).substr(0, kAliasMax);
   if (name.empty() || AreaOfAlias(name) == 0) return name;
@@ -150,6 +163,8 @@ void TQnFileDataSet::indexStep() {
                    {mdx, why});
     return;
   }
+  // A stored index that would not open is rebuilt, and the user is told which and why.
+  if (ErrorCode != 0) ShowWarningFmt("The index %s could not be opened and is rebuilt (%s)", {mdx, GetErrorText()});
   ErrorCode = 0;
   buildIndex(mdx);
 }
@@ -187,12 +202,15 @@ void TQnFileDataSet::lockedWrite(const char* slotName, bool (*lock)(), void (*op
                                  const TQnLockFailedEvent& event, const char* word) {
   if (!GetCanModify()) return;
   SelectArea(slotName);
+  // The record lock an edit holds outlives a failed write: the record stays in edit, and
+  // nobody else may take it until the post succeeds or is cancelled.
+  const bool editLock = State() == data::DataSetState::Edit && HoldsLock(*Area(), Area()->recNo);
   for (;;) {
     if (lock()) {
       operation();
       const std::uint16_t code = ErrorCode;
       const std::string detail = ErrorDetail;
-      Unlock();
+      if (code == 0 || !editLock) Unlock();
       if (code != 0) {
         ErrorCode = code;
         ErrorDetail = detail;

@@ -102,6 +102,9 @@ class TQnDbf : public TQnFileDataSet {
 // Sets the production-index flag (DBF header byte 28) of the current table, in memory and
 // in the file.
 void StoreProductionIndexFlag(bool on);
+// Clears the production-index flag of a table file that is not open here (before its
+// index is made anew). Raises EQuenError when the file cannot be written or is no table.
+void ClearProductionIndexFlag(const std::string& dbfPath);
 // The open area's alias for a component: its name trimmed of blanks, with a number added
 // when another open area already uses it.
 std::string UniqueAlias(const std::string& componentName);

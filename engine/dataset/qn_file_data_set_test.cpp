@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/dataset/dataset_testing.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/navigation.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
 
 namespace {
 
@@ -34,7 +37,8 @@ class FileDataSetTest : public dataset_testing::IndexedDatasetTest {
 };
 
 enum class MdxState { Present, Missing, Corrupt, ChangedTags };
-enum class Outcome { Opened, Built, WithoutIndex, Fails };
+// Rebuilt: the stored index would not open and was built anew, with a warning.
+enum class Outcome { Opened, Built, Rebuilt, WithoutIndex, Fails };
 
 struct IndexCase {
   TCreateIndexType mode;
@@ -56,7 +60,7 @@ TEST_F(FileDataSetTest, IndexDecisionOnOpen) {
       {ciAlways, Missing, false, Built},         {ciAlways, Missing, true, WithoutIndex},
       {ciVerifyHeader, Missing, false, Built},   {ciVerifyHeader, Missing, true, WithoutIndex},
       {ciNever, Missing, false, Fails},          {ciNever, Missing, true, Fails},
-      {ciNotFound, Corrupt, false, Built},       {ciNotFound, Corrupt, true, WithoutIndex},
+      {ciNotFound, Corrupt, false, Rebuilt},     {ciNotFound, Corrupt, true, WithoutIndex},
       {ciAlways, Corrupt, false, Built},         {ciAlways, Corrupt, true, WithoutIndex},
       {ciVerifyHeader, Corrupt, false, Built},   {ciVerifyHeader, Corrupt, true, WithoutIndex},
       {ciNever, Corrupt, false, Fails},          {ciNever, Corrupt, true, Fails},
@@ -92,15 +96,19 @@ TEST_F(FileDataSetTest, IndexDecisionOnOpen) {
       continue;
     }
     ASSERT_NO_THROW(open(dbf, path, c.mode));
-    EXPECT_EQ(builds, c.outcome == Built ? 1 : 0);
-    EXPECT_EQ(status.warnings.size(), c.outcome == WithoutIndex ? 1u : 0u);
+    EXPECT_EQ(builds, c.outcome == Built || c.outcome == Rebuilt ? 1 : 0);
+    EXPECT_EQ(status.warnings.size(), c.outcome == WithoutIndex || c.outcome == Rebuilt ? 1u : 0u);
+    if (c.outcome == Rebuilt && !status.warnings.empty()) {
+      EXPECT_NE(status.warnings[0].find(mdx), std::string::npos) << status.warnings[0];
+      EXPECT_NE(status.warnings[0].find("orrupted"), std::string::npos) << status.warnings[0];
+    }
     qn::Select(dbf.AreaNumber());
     EXPECT_EQ(qn::MdxName().empty(), c.outcome == WithoutIndex);
     if (c.outcome == WithoutIndex) continue;
     // The first tag orders the table.
     dbf.First();
     EXPECT_EQ(dbf.FieldByName("NAME").AsString(), "adams");
-    EXPECT_EQ(qn::ReadTagList(mdx), c.outcome == Built || c.mdx != ChangedTags ? tags("CITY") : tags("UPPER(CITY)"));
+    EXPECT_EQ(qn::ReadTagList(mdx), c.outcome != Opened || c.mdx != ChangedTags ? tags("CITY") : tags("UPPER(CITY)"));
   }
 }
 
@@ -228,13 +236,50 @@ TEST_F(FileDataSetTest, RestoreLockFailureCallsTheRestoreEvent) {
   EXPECT_TRUE(dbf.RecordDeleted());
 }
 
+// Neither the dataset's writes, nor the typed calls that go straight to the engine, nor a
+// raw engine write change a byte of a read-only table: the file itself is open for reading.
 TEST_F(FileDataSetTest, ReadOnlyTableWritesNothing) {
   const std::string path = people("readonly");
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string before = bytes();
   qn::TQnDbf dbf("TblPeople");
   dbf.SetDbfFileName(path);
   dbf.ReadOnly = true;
   dbf.Open();
-  EXPECT_THROW(dbf.Edit(), data::DatabaseError);
+  dbf.First();
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"Edit", [&] { dbf.Edit(); }},
+      {"Append", [&] { dbf.Append(); }},
+      {"Delete", [&] { dbf.Delete(); }},
+      {"SetRecordDeleted", [&] { dbf.SetRecordDeleted(true); }},
+      {"typed replace", [&] {
+         dbf.SetCField("NAME", "changed");
+         dbf.ReplaceRec();
+       }},
+      {"typed append", [&] { dbf.AppendBlank(); }},
+      {"engine replace", [&] {
+         qn::Select(dbf.AreaNumber());
+         qn::GO(1);
+         qn::Replace();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.write();
+    } catch (const std::exception&) {  // a refusal may raise; what counts is the file
+    }
+    if (dbf.State() != data::DataSetState::Browse) dbf.Cancel();
+    qn::ErrorCode = 0;
+    EXPECT_EQ(bytes(), before);
+  }
   EXPECT_EQ(dbf.RecordCount(), 3);
 }
 

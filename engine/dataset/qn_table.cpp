@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <functional>
 
 #include "engine/dataset/pack_table.h"
 #include "engine/dataset/utilities.h"
@@ -10,7 +11,9 @@
 #include "engine/index/index_build.h"
 #include "engine/index/mdx_index.h"
 #include "engine/storage/dbf.h"
+#include "engine/storage/field_access.h"
 #include "engine/storage/locks.h"
+#include "engine/storage/navigation.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
@@ -77,7 +80,7 @@ void TQnTable::AfterOpenArea() {
 }
 
 void TQnTable::BeforeCloseArea() {
-  if (TWorkArea* area = Area()) area->filterFunc = nullptr;
+  if (TWorkArea* area = Area()) area->filterFunc = area->whileFunc = nullptr;
   freeExpressions();
   TQnDbf::BeforeCloseArea();
 }
@@ -108,19 +111,81 @@ void TQnTable::applyOrder() {
   installFilter();
 }
 
+// The range bounds the walks (the engine stops a SKIP at the first key outside it); the
+// filters hide records inside it.
 void TQnTable::installFilter() {
   TWorkArea* area = Area();
   if (!area) return;
-  if (range_ || filterExpr_ || filterCallback_)
+  if (filterExpr_ || filterCallback_)
     area->filterFunc = [this] { return visible(); };
   else
     area->filterFunc = nullptr;
+  if (range_)
+    area->whileFunc = [this] { return inRange(); };
+  else
+    area->whileFunc = nullptr;
 }
 
 bool TQnTable::visible() {
-  if (!inRange()) return false;
   if (filterExpr_ && !*static_cast<const bool*>(Evaluate(filterExpr_))) return false;
   return !filterCallback_ || filterCallback_(*this);
+}
+
+// Seeks the range's first (last) key; a record the filters hide moves on inside the range.
+// A descending tag orders the bounds the other way: it walks in from its end instead.
+void TQnTable::enterRange(bool top) {
+  SelectArea("SetRange");
+  if (CurrentTagDescending()) {
+    top ? qn::GoTop() : qn::GoBottom();
+    while (!dEOF() && !dBOF() && !inRange()) SKIP(top ? 1 : -1);
+    return;
+  }
+  const std::string& bound = top ? range_->start : range_->end;
+  if (bound.empty())
+    top ? qn::GoTop() : qn::GoBottom();
+  else
+    SeekNearest(bound, !top);
+  if (!dEOF() && inRange() && !RecordVisible()) SKIP(top ? 1 : -1);
+}
+
+void TQnTable::InternalFirst() {
+  if (range_) enterRange(true);
+  TQnDbf::InternalFirst();
+}
+
+void TQnTable::InternalLast() {
+  if (range_) enterRange(false);
+  TQnDbf::InternalLast();
+}
+
+int TQnTable::RecordCount() {
+  if (!range_ && !filterExpr_ && !filterCallback_) return TQnDbf::RecordCount();
+  SelectArea("RecordCount");
+  TWorkArea& area = *Area();
+  // The walk must not disturb the dataset: its position, its notification and an edit's
+  // values in the engine's record are put back afterwards.
+  const std::int32_t here = area.recNo;
+  const std::vector<std::uint8_t> record(area.typed, area.typed + area.typedSize);
+  std::function<void()> notify = std::move(area.afterMove);
+  area.afterMove = nullptr;
+  int count = 0;
+  if (range_)
+    enterRange(true);
+  else
+    qn::GoTop();
+  for (; !dEOF() && ErrorCode == 0 && (!range_ || inRange()); SKIP(1))
+    if (RecordVisible()) ++count;
+  if (here >= 1 && here <= area.recordCount) GO(here);
+  std::copy(record.begin(), record.end(), area.typed);
+  area.afterMove = std::move(notify);
+  return count;
+}
+
+// Field by field whatever the order: the windows' locate dialogs search any field, without
+// case and by prefix, which a seek on the controlling tag cannot answer.
+bool TQnTable::Locate(const std::string& keyFields, const std::vector<std::string>& keyValues,
+                      data::LocateOptions options) {
+  return TQnCDataSet::Locate(keyFields, keyValues, options);
 }
 
 bool TQnTable::inRange() {
@@ -162,32 +227,61 @@ bool TQnTable::FindKey(const std::string& key) {
   return false;
 }
 
+// The key is built in the engine's record buffer; nothing is edited, so nothing is locked.
 void TQnTable::SetKey() {
   CheckBrowseMode();
   if (!keyExpr_) throw EQuenError(Name() + ": SetKey needs an index order");
   keyStart_ = IsEmpty() ? data::Bookmark{} : GetBookmark();
   SelectArea("SetKey");
-  ClearRecord();
+  qn::ClearRecord();
   RecordToBuffer(ActiveBuffer());
   SetState(data::DataSetState::SetKey);
 }
 
+std::string TQnTable::KeyOf(const std::vector<std::pair<std::string, std::string>>& fieldValues) {
+  SetKey();
+  std::string key;
+  try {
+    for (const auto& [name, value] : fieldValues) FieldByName(name).SetAsString(value);
+    key = keyOfRecord();
+  } catch (...) {
+    SetState(data::DataSetState::Browse);
+    backToKeyStart();
+    throw;
+  }
+  SetState(data::DataSetState::Browse);
+  backToKeyStart();
+  return key;
+}
+
+// The key of the values written in the key state, each field at its stored width (a short
+// text or a blank date keyed as a table keeps it).
+std::string TQnTable::keyOfRecord() {
+  SelectArea("GotoKey");
+  PackCurrentRecord();
+  UnpackCurrentRecord();
+  return keyValue(keyExpr_);
+}
+
+// Back to the record the dataset stood on when the key state began.
+void TQnTable::backToKeyStart() {
+  if (keyStart_.empty())
+    First();
+  else
+    GotoBookmark(keyStart_);
+}
+
 bool TQnTable::GotoKey() {
   if (State() != data::DataSetState::SetKey) throw EQuenError(Name() + ": GotoKey without SetKey");
-  SelectArea("GotoKey");
-  const std::string key = keyValue(keyExpr_);
+  const std::string key = keyOfRecord();
   SetState(data::DataSetState::Browse);
   const bool found = FindExact(key);
-  if (!found) {
-    if (keyStart_.empty())
-      First();
-    else
-      GotoBookmark(keyStart_);
-  }
+  if (!found) backToKeyStart();
   return found;
 }
 
 void TQnTable::SetRange(const std::string& start, const std::string& end) {
+  if (indexName_.empty()) throw EQuenError(Name() + ": a range needs an index order (IndexName)");
   range_ = std::make_unique<Range>(Range{start, end});
   refreshView();
 }

@@ -8,17 +8,24 @@
 //   are given as the expression's value: upper case for UPPER tags, yyyymmdd for DTOS.
 // - FindKey, or SetKey + field writes + GotoKey: exact search on the current tag; found:
 //   positioned on the first match; not found: false and not moved.
+//   Key searches take no record lock.
 // - SetRange on the current tag (a character bound is compared with as many leading key
-//   characters as it has), a master-detail link on the current tag, and filters by
-//   expression or callback: records outside are skipped by every move.
+//   characters as it has; EQuenError without an index order), a master-detail link on the
+//   current tag, and filters by expression or callback: records outside are skipped by every
+//   move. A range is entered by a seek and walks stop at its end, so its cost follows the
+//   records it holds. RecordCount counts the visible records under a range or filter.
+// - KeyOf builds the current tag's key text from field values, as SetRange and FindKey take it.
+// - Locate searches field by field (any field, case and prefix options) whatever the order.
 // - Edit takes the record lock (EQuenError when another component, window or process holds
-//   it) and holds it until Post or Cancel. Every post and delete is written and synced to
-//   disk before it returns; a refused write raises and leaves the dataset in edit.
+//   it) and holds it until Post succeeds or Cancel. Every post and delete is written and
+//   synced to disk before it returns; a refused write raises and leaves the dataset in edit,
+//   still holding the lock.
 // - AddIndex on a table that is not otherwise open; Pack (exclusive) rewrites the table
 //   without deleted records and rebuilds every tag, keeping every kept record's memo.
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dataset/qn_file_data_set.h"
@@ -44,6 +51,10 @@ class TQnTable : public TQnDbf {
   void SetKey();
   bool GotoKey();
 
+  // The current tag's key for these field values (name, value as text; fields not named
+  // are blank), e.g. the client and status of STR(SL_STATUS) parts.
+  std::string KeyOf(const std::vector<std::pair<std::string, std::string>>& fieldValues);
+
   void SetRange(const std::string& start, const std::string& end);
   void CancelRange();
   // The table follows the master's current values of the fields (";" between names) on
@@ -55,6 +66,10 @@ class TQnTable : public TQnDbf {
   void AddIndex(const std::string& tagName, const std::string& keyExpr);
   void Pack();
 
+  int RecordCount() override;
+  bool Locate(const std::string& keyFields, const std::vector<std::string>& keyValues,
+              data::LocateOptions options) override;
+
  protected:
   void AfterOpenArea() override;
   void BeforeCloseArea() override;
@@ -62,6 +77,8 @@ class TQnTable : public TQnDbf {
   void InternalPost() override;
   void InternalCancel() override;
   void InternalDelete() override;
+  void InternalFirst() override;
+  void InternalLast() override;
 
  private:
   class MasterLink;
@@ -74,6 +91,9 @@ class TQnTable : public TQnDbf {
   void followMaster();
   bool visible();
   bool inRange();
+  void enterRange(bool top);
+  void backToKeyStart();
+  std::string keyOfRecord();
   void saveToDisk();
   void freeExpressions();
 

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "engine/dataset/dataset_testing.h"
+#include "engine/index/semaphore.h"
+#include "engine/storage/hooks.h"
 #include "engine/storage/text.h"
 #include "tests/mdx_checker.h"
 
@@ -107,11 +110,182 @@ TEST_F(TableTest, RangesShowOnlyTheirKeys) {
     slips.SetIndexName(c.tag);
     slips.SetRange(c.start, c.end);
     EXPECT_EQ(walk(slips, "SL_NOTE"), c.notes);
+    EXPECT_EQ(slips.RecordCount(), static_cast<int>(c.notes.size())) << "the visible records";
     slips.Last();
     EXPECT_EQ(slips.IsEmpty() ? "" : slips.FieldByName("SL_NOTE").AsString(), c.notes.empty() ? "" : c.notes.back());
   }
   slips.CancelRange();
   EXPECT_EQ(walk(slips, "SL_NOTE").size(), 5u);
+  EXPECT_EQ(slips.RecordCount(), 5);
+  slips.SetIndexName("");
+  EXPECT_THROW(slips.SetRange("A", "B"), qn::EQuenError) << "a range needs an order";
+  qn::TQnTable clients("TblClient");
+  open(clients, "CLIENT", "NUMBER");
+  EXPECT_THROW(slips.SetMasterSource(&clients, "NUMBER"), qn::EQuenError);
+}
+
+// A range in the middle of a larger tag, under a filter that hides some of it: the walks
+// both ways and the count see exactly its visible records.
+TEST_F(TableTest, RangesInsideALargerTagUnderAFilter) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 400; ++i)
+    rows.push_back({std::string(1, static_cast<char>('A' + i % 20)), "01/01/2024", "n" + std::to_string(i)});
+  table("MANY", {{"SL_CLIENT", 'C', 4}, {"SL_DATE", 'D', 8}, {"SL_NOTE", 'C', 8}}, rows);
+  TagTable tags(*this, "MANY", {"SL_CLIENT,F,F,SL_CLIENT", ""});
+  tags.table.Close();
+  qn::TQnTable many("TblMany");
+  open(many, "MANY", "SL_CLIENT");
+  struct Case {
+    std::string start, end;
+    bool evenOnly;
+    int count;
+  };
+  // Client K holds records 10, 30, ... (all even), L 11, 31, ... (all odd).
+  const Case cases[] = {{"K", "K", false, 20}, {"K", "M", false, 60}, {"K", "M", true, 40},
+                        {"T", "Z", false, 20}, {"", "B", true, 20},   {"KA", "KZ", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + ".." + c.end + (c.evenOnly ? " even" : ""));
+    many.SetFilterCallback(c.evenOnly ? qn::TQnTable::FilterCallback([](qn::TQnTable& t) {
+      const std::string note = qn::AllTrim(t.GetCField("SL_NOTE"));
+      return note.size() > 1 && std::stoi(note.substr(1)) % 2 == 0;
+    })
+                                      : nullptr);
+    many.SetRange(c.start, c.end);
+    std::vector<std::string> forward, backward;
+    for (many.First(); !many.Eof(); many.Next()) forward.push_back(many.FieldByName("SL_NOTE").AsString());
+    for (many.Last(); !many.Bof(); many.Prior()) backward.insert(backward.begin(), many.FieldByName("SL_NOTE").AsString());
+    EXPECT_EQ(static_cast<int>(forward.size()), c.count);
+    EXPECT_EQ(forward, backward);
+    EXPECT_EQ(many.RecordCount(), c.count);
+    for (const std::string& note : forward) {
+      const int n = std::stoi(note.substr(1));
+      const std::string client(1, static_cast<char>('A' + n % 20));
+      EXPECT_TRUE(client >= c.start.substr(0, 1) && client <= c.end) << note;
+    }
+  }
+}
+
+// SetKey, KeyOf and GotoKey take no record lock: another component edits the record found,
+// and a key search works while someone else edits the record under the cursor.
+TEST_F(TableTest, KeySearchesTakeNoLock) {
+  qn::TQnTable clients("TblClient"), editor("TblClient");
+  open(clients, "CLIENT", "NAME");
+  open(editor, "CLIENT", "NUMBER");
+  ASSERT_TRUE(editor.FindKey("C"));
+  editor.Edit();  // the record of "cole", held
+  clients.SetKey();
+  clients.FieldByName("NAME").SetAsString("cole");
+  EXPECT_TRUE(clients.GotoKey());
+  EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), "C");
+  EXPECT_EQ(clients.KeyOf({{"NAME", "Baker"}}), "BAKER     ");
+  EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), "C") << "KeyOf does not move";
+  editor.Cancel();
+  clients.SetKey();
+  clients.FieldByName("NAME").SetAsString("adams");
+  EXPECT_TRUE(clients.GotoKey());
+  ASSERT_TRUE(editor.FindKey("A"));
+  EXPECT_NO_THROW(editor.Edit()) << "the search left no lock";
+  editor.Cancel();
+}
+
+// KeyOf builds expression keys from field values, as ranges and FindKey take them.
+TEST_F(TableTest, KeyOfBuildsTheTagsKeyFromFieldValues) {
+  qn::TQnTable slips("TblSlip");
+  open(slips, "SLIP", "SL_CDATE");
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string key;
+  };
+  const Case cases[] = {
+      {{{"SL_CLIENT", "A"}, {"SL_DATE", "01/15/2024"}}, "A   20240115"},
+      {{{"SL_CLIENT", "B"}}, "B           "},
+      {{{"SL_DATE", "03/02/2024"}, {"SL_CLIENT", "B"}}, "B   20240302"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(slips.KeyOf(c.fields), c.key);
+  const std::string a = slips.KeyOf({{"SL_CLIENT", "A"}});
+  slips.SetRange(a.substr(0, 4), a.substr(0, 4));
+  EXPECT_EQ(walk(slips, "SL_NOTE"), (Notes{"a1", "a2"}));
+  EXPECT_TRUE(slips.FindKey(slips.KeyOf({{"SL_CLIENT", "A"}, {"SL_DATE", "02/20/2024"}})));
+  EXPECT_EQ(slips.FieldByName("SL_NOTE").AsString(), "a2");
+  EXPECT_THROW(slips.KeyOf({{"NOFIELD", "x"}}), std::exception);
+  EXPECT_EQ(slips.State(), data::DataSetState::Browse);
+}
+
+// Locate searches the fields asked for, with their options, whatever the order.
+TEST_F(TableTest, LocateSearchesFieldsWhateverTheOrder) {
+  struct Case {
+    std::string order, fields;
+    std::vector<std::string> values;
+    data::LocateOptions options;
+    std::string number;  // "" when not found
+  };
+  const Case cases[] = {
+      {"NAME", "NUMBER", {"b"}, data::loCaseInsensitive, "B"},
+      {"NAME", "NAME", {"CO"}, data::loCaseInsensitive | data::loPartialKey, "C"},
+      {"NAME", "NAME", {"CO"}, data::loPartialKey, ""},
+      {"NUMBER", "NAME", {"Adams"}, {}, "A"},
+      {"NUMBER", "NAME", {"adams"}, {}, ""},
+      {"NUMBER", "NAME;NUMBER", {"baker", "B"}, {}, "B"},
+      {"", "NAME", {"cole"}, {}, "C"},
+  };
+  qn::TQnTable clients("TblClient");
+  open(clients, "CLIENT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order + " " + c.fields + " " + c.values[0]);
+    clients.SetIndexName(c.order);
+    EXPECT_EQ(clients.Locate(c.fields, c.values, c.options), !c.number.empty());
+    if (!c.number.empty()) {
+      EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), c.number);
+    }
+  }
+}
+
+// A post refused after the edit took its lock keeps the lock: nobody else edits the record
+// until the post succeeds.
+TEST_F(TableTest, AFailedPostKeepsTheRecordLock) {
+  qn::TQnTable writer("TblClient"), other("TblClient"), indexHolder("TblClient");
+  open(writer, "CLIENT", "NUMBER");
+  open(other, "CLIENT", "NUMBER");
+  open(indexHolder, "CLIENT", "NUMBER");
+  const auto savedWait = std::exchange(qn::RegionLockWait, std::chrono::milliseconds(50));
+  ASSERT_TRUE(writer.FindKey("B"));
+  writer.Edit();
+  writer.FieldByName("NAME").SetAsString("Brown");
+  qn::Select(indexHolder.AreaNumber());
+  qn::IndexHooks.LockSemaphore(true);  // the index write lock is taken elsewhere
+  EXPECT_THROW(writer.Post(), qn::EQuenError);
+  EXPECT_EQ(writer.State(), data::DataSetState::Edit);
+  qn::Select(indexHolder.AreaNumber());
+  qn::IndexHooks.LockSemaphore(false);
+  ASSERT_TRUE(other.FindKey("B"));
+  EXPECT_THROW(other.Edit(), qn::EQuenError) << "the edit's lock is still held";
+  EXPECT_NO_THROW(writer.Post());
+  ASSERT_TRUE(other.FindKey("B"));
+  EXPECT_NO_THROW(other.Edit()) << "a successful post let go";
+  EXPECT_EQ(other.FieldByName("NAME").AsString(), "Brown");
+  other.Cancel();
+  qn::RegionLockWait = savedWait;
+}
+
+// The production-index flag of a table file nobody has open here.
+TEST_F(TableTest, ClearProductionIndexFlagOnAClosedFile) {
+  const auto byte28 = [&](const std::string& name) {
+    std::ifstream in(dir.file(name), std::ios::binary);
+    in.seekg(28);
+    return in.get();
+  };
+  ASSERT_EQ(byte28("CLIENT.dbf"), 1) << "the index was built at set-up";
+  qn::ClearProductionIndexFlag(dir.file("CLIENT.dbf"));
+  EXPECT_EQ(byte28("CLIENT.dbf"), 0);
+  std::ofstream(dir.file("NOTES.txt")) << std::string(40, 'x');
+  struct Case {
+    std::string file;
+  };
+  for (const Case& c : {Case{"MISSING.dbf"}, Case{"NOTES.txt"}}) {
+    SCOPED_TRACE(c.file);
+    EXPECT_THROW(qn::ClearProductionIndexFlag(dir.file(c.file)), qn::EQuenError);
+  }
+  EXPECT_EQ(byte28("NOTES.txt"), 'x') << "no other file is touched";
 }
 
 TEST_F(TableTest, DetailFollowsTheMaster) {

@@ -21,9 +21,12 @@ bool insertKey(IndexState& state, TagInfo& tag, const std::string& key, std::uin
   return inserted;
 }
 
+// Removes the record's entry. One stored under a key made another way (by another program,
+// or a blank date keyed differently) is found by a walk of the tag, so no record is ever
+// listed twice. A unique tag may rightly lack the record: no walk there.
 bool removeKey(IndexState& state, TagInfo& tag, const std::string& key, std::uint32_t record) {
   TagTree tree = tag.tree(state.file);
-  const bool removed = tree.remove(key, record);
+  const bool removed = tree.remove(key, record) || (!tag.header.unique && tree.removeRecord(record));
   tag.headerChanged |= tree.headerChanged;
   return removed;
 }
@@ -68,19 +71,16 @@ void RememberKeys() { StoreKeys(RequireState("BeforeReplace"), true); }
 void CompareKeys() {
   IndexState& state = RequireState("CompareKeys");
   const auto record = static_cast<std::uint32_t>(Area()->recNo);
-  bool missing = false;
   for (TagInfo* tag : TagsInSlotOrder(state)) {
     const bool member = tag->key.matches();
     const std::string key = member ? tag->key.make([&] { return tag->where(state.file) + " [CompareKeys]"; }) : std::string();
     if (member && tag->oldMember && key == tag->oldKey) continue;
-    // A unique tag may lack a record whose key another record holds.
-    if (tag->oldMember && !removeKey(state, *tag, tag->oldKey, record) && !tag->header.unique) missing = true;
+    if (tag->oldMember) removeKey(state, *tag, tag->oldKey, record);
     if (member) insertKey(state, *tag, key, record);
     tag->oldKey = key;
     tag->oldMember = member;
   }
   finish(state);
-  if (missing) SetError(1, "");
 }
 
 }  // namespace qn::mdx

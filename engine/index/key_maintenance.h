@@ -7,7 +7,9 @@
 // A tag's membership follows its FOR condition on every replace, whether or not the key
 // changed. A unique tag keeps the first record of a key; a later record with that key is
 // simply absent from it, which is never an error. A failed append takes the new key out of
-// every tag that received it.
+// every tag that received it. Equal keys stand in record order, so a maintained tag is
+// byte for byte what a rebuild makes. A record's old entry that its old key does not find
+// is looked up by record number; a record is never listed twice.
 namespace qn::mdx {
 
 void AppendNewKey();

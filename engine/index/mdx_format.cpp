@@ -279,11 +279,17 @@ std::optional<TagHeader> DecodeTagHeader(std::span<const std::uint8_t> b, std::u
     return std::nullopt;
   }
   tag.layout = LayoutFor(type, keyLength);
-  if (tag.layout.keyLength != keyLength || get16(b, kItemLength) != tag.layout.itemLength ||
-      get16(b, kKeysPerNode) != tag.layout.keysPerNode) {
+  // Other dBase writers size items their own way (16-byte numeric items, 63 to a node):
+  // their nodes are read with the stored sizes whenever those can hold the key.
+  const std::uint16_t itemLength = get16(b, kItemLength);
+  const std::uint16_t keysPerNode = get16(b, kKeysPerNode);
+  if (tag.layout.keyLength != keyLength || itemLength < keyLength + 4 || keysPerNode < 2 ||
+      std::size_t{keysPerNode} * itemLength > kNodeItemRoom) {
     error = "key sizes do not agree";
     return std::nullopt;
   }
+  tag.layout.itemLength = itemLength;
+  tag.layout.keysPerNode = keysPerNode;
   if (!PageInFile(tag.root, fileBlocks)) {
     error = "root block " + std::to_string(tag.root) + " outside the file";
     return std::nullopt;

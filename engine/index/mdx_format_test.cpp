@@ -98,5 +98,45 @@ TEST(MdxFormat, DamagedHeadersAndNodesAreRefused) {
   EXPECT_FALSE(DecodeNode(page, tag.layout, 8, error));
 }
 
+// Item sizes other writers store are read as stored when they can hold the key; sizes that
+// cannot are refused. Our own tags are written with the sizes of LayoutFor.
+TEST(MdxFormat, StoredItemSizesAreUsedWhenTheyHoldTheKey) {
+  struct Case {
+    char type;
+    std::uint16_t keyLength, itemLength, perNode;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {'N', 12, 16, 63, true},  {'N', 12, 20, 50, true},  {'D', 8, 12, 84, true},   {'C', 10, 14, 72, true},
+      {'C', 48, 52, 19, true},  {'N', 12, 12, 84, false}, {'C', 10, 16, 64, false}, {'C', 10, 14, 1, false},
+      {'C', 100, 104, 9, true}, {'C', 10, 1012, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " item " + std::to_string(c.itemLength) + " x " + std::to_string(c.perNode));
+    TagHeader tag;
+    tag.layout = LayoutFor(c.type, c.keyLength);
+    tag.root = 6;
+    tag.keyExpr = "K";
+    auto bytes = EncodeTagHeader(tag);
+    bytes[14] = static_cast<std::uint8_t>(c.perNode), bytes[15] = static_cast<std::uint8_t>(c.perNode >> 8);
+    bytes[18] = static_cast<std::uint8_t>(c.itemLength), bytes[19] = static_cast<std::uint8_t>(c.itemLength >> 8);
+    std::string error;
+    const auto decoded = DecodeTagHeader(bytes, 8, error);
+    ASSERT_EQ(decoded.has_value(), c.accepted) << error;
+    if (!decoded) continue;
+    EXPECT_EQ(decoded->layout.itemLength, c.itemLength);
+    EXPECT_EQ(decoded->layout.keysPerNode, c.perNode);
+    // A full node of the stored size round-trips.
+    Node node;
+    for (std::uint16_t i = 0; i < c.perNode; ++i) node.items.push_back({i + 1u, std::string(decoded->layout.keyLength, 'k')});
+    const auto page = EncodeNode(node, decoded->layout);
+    const auto back = DecodeNode(page, decoded->layout, 8, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->items.size(), c.perNode);
+    EXPECT_EQ(back->items.back().number, c.perNode);
+  }
+  EXPECT_EQ(LayoutFor('N', 12).itemLength, 20) << "our own numeric items";
+}
+
 }  // namespace
 }  // namespace qn::mdx

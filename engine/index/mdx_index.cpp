@@ -237,6 +237,11 @@ std::string CurrentTagKey() {
   return state && state->order ? state->order->header.keyExpr : std::string();
 }
 
+bool CurrentTagDescending() {
+  IndexState* state = State();
+  return state && state->order && state->order->header.descending;
+}
+
 std::vector<std::string> ReadTagList(const std::string& mdxFile) {
   std::vector<std::string> lines;
   MdxFile file;

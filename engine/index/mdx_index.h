@@ -33,10 +33,15 @@ std::string TagName(int n);
 std::string CurrentTagName();
 // The key expression of the controlling tag; empty in natural order.
 std::string CurrentTagKey();
+bool CurrentTagDescending();
 
 // Seeks `text` in the controlling tag: a prefix of a character key unless EXACT is on.
 // Found: the area is on the first visible record with that key; otherwise at end of file.
 bool Find(const std::string& text);
+// Puts the area on the first key at or after `text` (a character key compared over the
+// text's length), or with `last` on the last key at or before it; filters are not asked.
+// False, and the area at end of file, when there is no such key.
+bool SeekNearest(const std::string& text, bool last);
 // The EXACT switch; returns the previous value.
 bool SetExact(bool on);
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -29,6 +30,7 @@ namespace {
 using testing_support::appendRecord;
 using testing_support::CheckMdxTag;
 using testing_support::getField;
+using testing_support::InTagOrder;
 using testing_support::MdxEntry;
 using testing_support::setField;
 using testing_support::Sorted;
@@ -90,7 +92,7 @@ class MdxTest : public testing_support::EngineTest {
   void checkAllTags(const std::string& when) {
     for (const TTagDef& def : kTags) {
       SCOPED_TRACE(when + " tag " + def.name);
-      EXPECT_EQ(Sorted(CheckMdxTag(mdx, def.name, order(def.name))), expected(def.name));
+      EXPECT_EQ(CheckMdxTag(mdx, def.name, order(def.name)), InTagOrder(expected(def.name), order(def.name)));
     }
   }
 
@@ -165,6 +167,209 @@ TEST_F(MdxTest, RandomAppendsAndReplacesKeepEveryTagEqualToARebuild) {
   EXPECT_EQ(CurrentTagName(), "NAME");
   CloseAllTags();
   checkAllTags("rebuild");
+}
+
+// Equal keys stand in record order after appends and after replaces that move a record into
+// a run of equal keys spanning several leaves, exactly as a rebuild stores them.
+TEST_F(MdxTest, EqualKeysStayInRecordOrderAcrossLeaves) {
+  use();
+  for (int i = 0; i < 150; ++i) ASSERT_TRUE(appendRecord({i % 2 ? "SAME" : "R" + std::to_string(i), "5"}));
+  ASSERT_TRUE(MakeIndexAndOpen(kTags, "")) << ErrorDetail;
+  struct Case {
+    const char* what;
+    std::int32_t record;  // 0: append
+    const char* name;
+  };
+  const Case cases[] = {
+      {"append after the run", 0, "SAME"},   {"record before the run joins it", 2, "SAME"},
+      {"record inside leaves the run", 75, "OTHER"}, {"and comes back", 75, "SAME"},
+      {"last record joins", 0, "SAME"},      {"first record joins", 1, "SAME"},
+  };
+  for (const Case& c : cases) {
+    if (c.record == 0) {
+      ASSERT_TRUE(appendRecord({c.name, "5"})) << ErrorDetail;
+    } else {
+      GO(c.record);
+      setField(1, c.name);
+      Replace();
+      ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    }
+    CloseAllTags();
+    checkAllTags(c.what);
+    SetIndexTo("");
+  }
+}
+
+// Delete and recall keep tags whose FOR condition or key asks DELETED().
+TEST_F(MdxTest, DeleteAndRecallMaintainTagsThatAskDeleted) {
+  use();
+  for (const char* n : {"A", "B", "C", "D"}) ASSERT_TRUE(appendRecord({n, "1"}));
+  const std::vector<TTagDef> tags = {{"LIVE", "NAME", ".NOT. DELETED()", false, false},
+                                     {"GONE", "NAME", "DELETED()", false, false},
+                                     {"FLAG", "IIF(DELETED(),\"D\",\"L\")+NAME", "", false, false}};
+  ASSERT_TRUE(MakeIndexAndOpen(tags, "")) << ErrorDetail;
+  struct Case {
+    std::int32_t record;
+    bool del;
+    std::vector<std::uint32_t> live, gone;  // records in LIVE and GONE, in key order
+    std::string flags;                       // the first letters of FLAG's keys, in order
+  };
+  const Case cases[] = {
+      {2, true, {1, 3, 4}, {2}, "DLLL"},
+      {4, true, {1, 3}, {2, 4}, "DDLL"},
+      {2, false, {1, 2, 3}, {4}, "DLLL"},
+      {2, false, {1, 2, 3}, {4}, "DLLL"},  // recalling a live record changes nothing
+      {4, false, {1, 2, 3, 4}, {}, "LLLL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.record) + (c.del ? " deleted" : " recalled"));
+    GO(c.record);
+    c.del ? DeleteRec() : RecallRec();
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    CloseAllTags();
+    const auto records = [&](const char* tag) {
+      std::vector<std::uint32_t> out;
+      for (const MdxEntry& e : CheckMdxTag(mdx, tag, bytesOrder)) out.push_back(e.record);
+      return out;
+    };
+    EXPECT_EQ(records("LIVE"), c.live);
+    EXPECT_EQ(records("GONE"), c.gone);
+    std::string flags;
+    for (const MdxEntry& e : CheckMdxTag(mdx, "FLAG", bytesOrder)) flags += e.key[0];
+    EXPECT_EQ(flags, c.flags);
+    SetIndexTo("");
+  }
+  // The controlling tag follows too: a walk of LIVE skips the deleted record.
+  GO(3);
+  DeleteRec();
+  SetOrderToTag("LIVE");
+  std::string walked;
+  for (GoTop(); !dEOF(); SKIP(1)) walked += getField(1);
+  EXPECT_EQ(walked, "ABD");
+}
+
+// A record whose stored entry has a key made another way (by another program) loses that
+// entry on a replace: it is found by record number, and the tag never lists it twice.
+TEST_F(MdxTest, AReplaceRemovesAnEntryItsOldKeyDoesNotFind) {
+  struct Case {
+    const char* stored;  // the key another program wrote for record 1 ("B")
+    const char* newName;
+    std::vector<MdxEntry> after;
+  };
+  const Case cases[] = {
+      {"C", "E", {{padded("D"), 2}, {padded("E"), 1}}},
+      {"A", "D", {{padded("D"), 1}, {padded("D"), 2}}},
+      {"C", "A", {{padded("A"), 1}, {padded("D"), 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " -> " + c.newName);
+    CloseAll();
+    std::filesystem::remove(mdx);
+    testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 10, 2, 0}});
+    use();
+    for (const char* n : {"B", "D"}) ASSERT_TRUE(appendRecord({n, "1"}));
+    ASSERT_TRUE(MakeIndex({kTags[0]}, "")) << ErrorDetail;
+    {
+      std::fstream f(mdx, std::ios::in | std::ios::out | std::ios::binary);
+      std::string bytes{std::istreambuf_iterator<char>(f), {}};
+      const std::size_t at = bytes.find(padded("B"), 2048);
+      ASSERT_NE(at, std::string::npos);
+      f.seekp(static_cast<std::streamoff>(at));
+      f.write(padded(c.stored).data(), 10);
+    }
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    Set_Order_To(0);
+    GO(1);
+    setField(1, c.newName);
+    Replace();
+    EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+    CloseAllTags();
+    EXPECT_EQ(CheckMdxTag(mdx, "NAME", bytesOrder), c.after);
+  }
+}
+
+// Another dBase writer stores numeric items of 16 bytes, 63 to a node. Such a file opens,
+// walks and finds with the stored sizes, and our writes into it keep it equal to a rebuild
+// without changing its sizes.
+TEST_F(MdxTest, AnIndexWithAnotherWritersItemSizesIsReadAndMaintained) {
+  use();
+  constexpr int kRecords = 150;
+  for (int i = 1; i <= kRecords; ++i) ASSERT_TRUE(appendRecord({"R", std::to_string(i % 40)}));
+  std::vector<MdxEntry> items;
+  for (int i = 1; i <= kRecords; ++i) items.push_back({numKey(i % 40, 2), static_cast<std::uint32_t>(i)});
+  items = InTagOrder(items, numOrder);
+  CloseAll();
+  {
+    std::vector<std::uint8_t> file(2048 + 1024, 0);
+    const auto put = [&](std::size_t at, std::uint32_t v, int width) {
+      for (int b = 0; b < width; ++b) file[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(v >> (8 * b));
+    };
+    const auto text = [&](std::size_t at, const std::string& t) { std::memcpy(&file[at], t.data(), t.size()); };
+    file[0] = 2;
+    file[1] = 26, file[2] = 1, file[3] = 2;
+    text(4, "PEOPLE");
+    put(20, 2, 2), put(22, 1024, 2), file[24] = 1, file[25] = 48, put(26, 32, 2), file[28] = 1;
+    file[512 + 17] = 1;
+    put(544, 4, 4), text(548, "AMT"), file[544 + 19] = 2, file[544 + 20] = 'N';
+    // Tag header at block 4.
+    file[2048 + 8] = 0x10, file[2048 + 9] = 'N', put(2048 + 12, 12, 2), put(2048 + 14, 63, 2);
+    put(2048 + 16, 1, 2), put(2048 + 18, 16, 2), text(2048 + 24, "AMOUNT");
+    // Leaves of 63 items from block 6 on, then the root.
+    std::vector<std::pair<std::uint32_t, std::string>> leaves;
+    for (std::size_t first = 0; first < items.size(); first += 63) {
+      const std::size_t at = file.size();
+      file.resize(at + 1024, 0);
+      const std::size_t count = std::min<std::size_t>(63, items.size() - first);
+      put(at, static_cast<std::uint32_t>(count), 4);
+      for (std::size_t i = 0; i < count; ++i) {
+        put(at + 8 + i * 16, items[first + i].record, 4);
+        text(at + 12 + i * 16, items[first + i].key);
+      }
+      leaves.emplace_back(static_cast<std::uint32_t>(at / 512), items[first + count - 1].key);
+    }
+    const std::size_t root = file.size();
+    file.resize(root + 1024, 0);
+    put(root, static_cast<std::uint32_t>(leaves.size() - 1), 4);
+    for (std::size_t i = 0; i + 1 < leaves.size(); ++i) {
+      put(root + 8 + i * 16, leaves[i].first, 4);
+      text(root + 12 + i * 16, leaves[i].second);
+    }
+    put(root + 8 + (leaves.size() - 1) * 16, leaves.back().first, 4);
+    put(2048, static_cast<std::uint32_t>(root / 512), 4);
+    put(32, static_cast<std::uint32_t>(file.size() / 512), 4);
+    std::ofstream(mdx, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<std::streamsize>(file.size()));
+  }
+  use();
+  SetIndexTo("");
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  std::vector<std::uint32_t> walked;
+  for (GoTop(); !dEOF(); SKIP(1)) walked.push_back(static_cast<std::uint32_t>(RecNo()));
+  std::vector<std::uint32_t> stored;
+  for (const MdxEntry& e : items) stored.push_back(e.record);
+  EXPECT_EQ(walked, stored);
+  EXPECT_TRUE(Find("25"));
+  EXPECT_EQ(RecNo(), 25);
+  EXPECT_FALSE(Find("77"));
+  // Our appends and replaces split its nodes with its own sizes.
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(appendRecord({"R", std::to_string(i % 7)})) << ErrorDetail;
+  for (std::int32_t n = 1; n <= 300; n += 3) {
+    GO(n);
+    setField(2, std::to_string(n % 11));
+    Replace();
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  }
+  CloseAllTags();
+  std::vector<MdxEntry> expect;
+  for (std::int32_t n = 1; n <= RecCount(); ++n) {
+    GO(n);
+    expect.push_back({numKey(std::stod(getField(2)), 2), static_cast<std::uint32_t>(n)});
+  }
+  EXPECT_EQ(CheckMdxTag(mdx, "AMT", numOrder), InTagOrder(expect, numOrder));
+  std::ifstream in(mdx, std::ios::binary);
+  in.seekg(2048 + 18);
+  EXPECT_EQ(in.get(), 16) << "the tag keeps its item length";
 }
 
 TEST_F(MdxTest, MembershipFollowsTheForConditionOnEveryReplace) {

@@ -22,7 +22,39 @@ std::size_t TagTree::lowerBound(const Node& node, const std::string& key) const 
   return static_cast<std::size_t>(at - node.items.begin());
 }
 
-void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std::string* key) const {
+// In a leaf the first item not below (key, record). In an interior node several children
+// may end on the key: the first of them whose last record is not below `record` holds the
+// place, found by a binary search that looks at each candidate's last item.
+std::size_t TagTree::entryIndex(const Node& node, const std::string& key, std::uint32_t record,
+                                const Path& path) const {
+  const auto below = [&](const Item& item) {
+    const int order = compare_(item.key, key);
+    return order < 0 || (order == 0 && node.leaf() && item.number < record);
+  };
+  std::size_t lo = static_cast<std::size_t>(std::partition_point(node.items.begin(), node.items.end(), below) -
+                                            node.items.begin());
+  if (node.leaf()) return lo;
+  std::size_t hi = lo;
+  while (hi < node.items.size() && compare_(node.items[hi].key, key) == 0) ++hi;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (lastRecord(node.items[mid].number, path) < record)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+std::uint32_t TagTree::lastRecord(std::uint32_t block, const Path& path) const {
+  Path below = path;
+  descend(below, block, Toward::Last, nullptr);
+  const Item* item = current(below);
+  return item ? item->number : 0;
+}
+
+void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std::string* key,
+                      std::uint32_t record) const {
   for (;;) {
     const bool seen = std::any_of(path.begin(), path.end(), [&](const Frame& f) { return f.block == block; });
     if (seen || path.size() >= kMaxDepth)
@@ -33,6 +65,7 @@ void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std:
     const std::size_t count = node.items.size();
     switch (toward) {
       case Toward::Key: frame.index = lowerBound(node, *key); break;
+      case Toward::Entry: frame.index = entryIndex(node, *key, record, path); break;
       case Toward::First: frame.index = 0; break;
       case Toward::Last: frame.index = node.leaf() && count > 0 ? count - 1 : count; break;
     }
@@ -45,6 +78,12 @@ void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std:
 Path TagTree::seek(const std::string& key) const {
   Path path;
   descend(path, tag_.root, Toward::Key, &key);
+  return path;
+}
+
+Path TagTree::seekEntry(const std::string& key, std::uint32_t record) const {
+  Path path;
+  descend(path, tag_.root, Toward::Entry, &key, record);
   return path;
 }
 
@@ -124,12 +163,15 @@ Node& TagTree::edit(Frame& frame) {
 void TagTree::write(const Frame& frame) { file_.writeNode(frame.block, frame.node, tag_.layout, where_); }
 
 bool TagTree::insert(const std::string& key, std::uint32_t record) {
-  Path path = seek(key);
+  Path path = seekEntry(key, record);
   if (tag_.unique) {
     const Item* found = current(path);
     Path after = path;
     if (!found && next(after)) found = current(after);
     if (found && compare_(found->key, key) == 0) return false;
+    // The key's place may be the end of the leaf before, where an equal key ends.
+    Path before = path;
+    if (prior(before) && compare_(current(before)->key, key) == 0) return false;
   }
   Frame& leaf = path.back();
   std::vector<Item>& items = edit(leaf).items;
@@ -188,14 +230,35 @@ void TagTree::split(Path& path, std::size_t level) {
 }
 
 bool TagTree::remove(const std::string& key, std::uint32_t record) {
-  Path path = seek(key);
-  if (!current(path) && !next(path)) return false;
-  for (;;) {
-    const Item* item = current(path);
-    if (compare_(item->key, key) != 0) return false;
-    if (item->number == record) break;
-    if (!next(path)) return false;
+  Path path = seekEntry(key, record);
+  const Item* item = current(path);
+  if (!item || item->number != record || compare_(item->key, key) != 0) {
+    // Equal keys another writer left out of record order: look through all of them.
+    path = seek(key);
+    if (!current(path) && !next(path)) return false;
+    for (;;) {
+      item = current(path);
+      if (compare_(item->key, key) != 0) return false;
+      if (item->number == record) break;
+      if (!next(path)) return false;
+    }
   }
+  erase(path);
+  return true;
+}
+
+bool TagTree::removeRecord(std::uint32_t record) {
+  Path path = first();
+  for (const Item* item = current(path); item; item = next(path) ? current(path) : nullptr) {
+    if (item->number == record) {
+      erase(path);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TagTree::erase(Path& path) {
   const std::size_t level = path.size() - 1;
   Frame& leaf = path[level];
   std::vector<Item>& items = edit(leaf).items;
@@ -207,7 +270,6 @@ bool TagTree::remove(const std::string& key, std::uint32_t record) {
     if (leaf.index == items.size()) newMaximum(path, level, items.back().key);
   }
   collapseRoot();
-  return true;
 }
 
 // The node at `level` has no children left: zero it and drop it from its parent, up to the

@@ -51,20 +51,29 @@ class TagTree {
   bool prior(Path& path) const;
   static const Item* current(const Path& path);
 
-  // Inserts in front of the equal keys already present; false (nothing written) when the
-  // tag is unique and holds the key.
+  // The path to the first item not below (key, record): equal keys stand in record order.
+  Path seekEntry(const std::string& key, std::uint32_t record) const;
+  // Inserts among the equal keys in record order, as a build stores them; false (nothing
+  // written) when the tag is unique and holds the key.
   bool insert(const std::string& key, std::uint32_t record);
   // Removes the item (key, record); false when there is none.
   bool remove(const std::string& key, std::uint32_t record);
+  // Removes the first item of the record whatever its key, by a walk of the whole tag: for
+  // an entry whose key was made another way. False when the tag has none.
+  bool removeRecord(std::uint32_t record);
   bool empty() const;
 
   // Set when the root moved (the tag header must be written).
   bool headerChanged = false;
 
  private:
-  enum class Toward { Key, First, Last };
-  void descend(Path& path, std::uint32_t block, Toward toward, const std::string* key) const;
+  enum class Toward { Key, Entry, First, Last };
+  void descend(Path& path, std::uint32_t block, Toward toward, const std::string* key,
+               std::uint32_t record = 0) const;
   std::size_t lowerBound(const Node& node, const std::string& key) const;
+  std::size_t entryIndex(const Node& node, const std::string& key, std::uint32_t record, const Path& path) const;
+  std::uint32_t lastRecord(std::uint32_t block, const Path& path) const;
+  void erase(Path& path);
   void split(Path& path, std::size_t level);
   void removeChild(Path& path, std::size_t level);
   void newMaximum(Path& path, std::size_t level, const std::string& key);

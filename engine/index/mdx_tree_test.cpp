@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 #include "engine/index/index_error.h"
 #include "engine/index/mdx_file.h"
@@ -114,14 +115,31 @@ TEST_F(TreeTest, RandomInsertsAndRemovesKeepAValidTreeEqualToTheModel) {
   EXPECT_EQ(check(), (std::vector<MdxEntry>{{key(5), 1}}));
 }
 
-TEST_F(TreeTest, InsertionGoesBeforeEqualKeysAndAUniqueTagRefusesADuplicate) {
+// Equal keys take their places by record number, also when they fill several nodes and
+// arrive out of order; a unique tag refuses a second record of a key.
+TEST_F(TreeTest, EqualKeysStandInRecordOrderAndAUniqueTagRefusesADuplicate) {
   TagTree tree(file, tag, byteOrder, "T");
-  ASSERT_TRUE(tree.insert(key(1), 10));
-  ASSERT_TRUE(tree.insert(key(1), 11));
-  EXPECT_EQ(check(), (std::vector<MdxEntry>{{key(1), 11}, {key(1), 10}}));
+  for (std::uint32_t r : {10u, 11u, 5u}) ASSERT_TRUE(tree.insert(key(1), r));
+  EXPECT_EQ(check(), (std::vector<MdxEntry>{{key(1), 5}, {key(1), 10}, {key(1), 11}}));
+  // Three nodes' worth of one key, inserted from both ends towards the middle.
+  std::set<std::uint32_t> records = {1};
+  const std::uint32_t many = 3u * tag.layout.keysPerNode;
+  for (std::uint32_t i = 0; i < many / 2; ++i) {
+    for (std::uint32_t r : {1000 + i, 1000 + many - 1 - i}) {
+      ASSERT_TRUE(tree.insert(key(2), r));
+      records.insert(r);
+    }
+  }
+  ASSERT_TRUE(tree.insert(key(2), 1));
+  ASSERT_TRUE(tree.remove(key(2), 1000 + many / 3));
+  ASSERT_TRUE(tree.insert(key(2), 1000 + many / 3));
+  std::vector<MdxEntry> expected = {{key(1), 5}, {key(1), 10}, {key(1), 11}};
+  for (std::uint32_t r : records) expected.push_back({key(2), r});
+  EXPECT_EQ(check(), expected);
   tag.unique = true;
   EXPECT_FALSE(tree.insert(key(1), 12));
-  EXPECT_TRUE(tree.insert(key(2), 12));
+  EXPECT_FALSE(tree.insert(key(1), 2));
+  EXPECT_TRUE(tree.insert(key(3), 12));
 }
 
 TEST_F(TreeTest, ARootLeafSplitsIntoHalvesUnderANewRoot) {

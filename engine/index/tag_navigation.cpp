@@ -99,6 +99,22 @@ std::int32_t step(bool forward) {
   return here;
 }
 
+// The controlling tag stands on the item of `path`, and the keys follow.
+void standOn(IndexState& state, TagInfo& tag, Path&& path) {
+  tag.path = std::move(path);
+  settle(tag);
+  StoreKeys(state, false);
+}
+
+// A seek that found nothing leaves the area at end of file, with any error it met.
+void toEndKeepingError() {
+  if (!Area()) return;
+  const std::uint16_t code = ErrorCode;
+  GoEOFRecord();
+  if (IndexState* state = State(); state && state->order) end(*Area(), *state->order);
+  ErrorCode = code;
+}
+
 template <typename T>
 T withState(T fallback, T (*naturalAnswer)(TWorkArea&), T (*orderedAnswer)(TagInfo&)) {
   TWorkArea* area = Area();
@@ -220,18 +236,53 @@ bool Find(const std::string& text) {
     const bool match = tag.key.type() == 'C' ? std::memcmp(at.data(), key.data(), compared) == 0
                                              : tag.key.compare(at, key) == 0;
     if (!match) return false;
-    tag.path = std::move(path);
-    settle(tag);
-    StoreKeys(state, false);
+    standOn(state, tag, std::move(path));
     return true;
   });
-  if (!found && Area()) {
-    const std::uint16_t code = ErrorCode;
-    GoEOFRecord();
-    if (IndexState* state = State(); state && state->order) end(*Area(), *state->order);
-    ErrorCode = code;
-  }
+  if (!found) toEndKeepingError();
   KeyFound = found;
+  AfterMove();
+  return found;
+}
+
+bool SeekNearest(const std::string& text, bool last) {
+  if (NoDatabaseInUse("SeekNearest")) return false;
+  ErrorCode = 0;
+  const bool found = guarded(false, [&] {
+    IndexState& state = RequireState("SeekNearest");
+    if (!state.order) IndexError(kIndexInternal, "Cannot seek in natural order [SeekNearest]");
+    TWorkArea& area = *Area();
+    TagInfo& tag = *state.order;
+    ReadBracket bracket(state);
+    RefreshAfterOthers(state);
+    RefreshRecCount();
+    if (emptyTag(area, tag)) return false;
+    std::size_t compared = 0;
+    std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), false, compared);
+    const bool characters = tag.key.type() == 'C';
+    // Beyond every key that begins with the text: one seek for an ascending text key.
+    if (last && characters && !tag.header.descending) key.replace(compared, std::string::npos, key.size() - compared, '\xFF');
+    const auto matches = [&](const Item& item) {
+      return characters ? std::memcmp(item.key.data(), key.data(), compared) == 0 : tag.key.compare(item.key, key) == 0;
+    };
+    TagTree tree = tag.tree(state.file);
+    Path path = tree.seek(key);
+    bool beyond = !TagTree::current(path) && !tree.next(path);
+    if (last) {
+      while (!beyond && matches(*TagTree::current(path)))
+        if (!tree.next(path)) beyond = true;
+      if (beyond) path = tree.last();
+      else if (!tree.prior(path)) return false;
+      if (!TagTree::current(path) || tag.key.compare(TagTree::current(path)->key, key) > 0) return false;
+    } else if (beyond) {
+      return false;
+    }
+    Dbf4RawGo(static_cast<std::int32_t>(TagTree::current(path)->number));
+    if (ErrorCode != 0) return false;
+    standOn(state, tag, std::move(path));
+    return true;
+  });
+  if (!found) toEndKeepingError();
   AfterMove();
   return found;
 }

@@ -172,6 +172,15 @@ TEST_F(DbfTest, DatesFollowTheDateStyle) {
     EXPECT_EQ(getField(1), c.text) << c.style;
     EXPECT_EQ(Peek(1, RecNo()), "20261231") << c.style;
   }
+  // Digits where the style has its separators make no date: stored blank, never as month 20.
+  const std::vector<Case> digitsOnly = {{0, false, "20261231"}, {1, false, "26123112"}, {2, true, "3112202612"},
+                                        {0, true, "1231202600"}};
+  for (const auto& c : digitsOnly) {
+    DateStyle = c.style;
+    CenturyOn = c.century;
+    ASSERT_TRUE(appendRecord({c.text}));
+    EXPECT_EQ(Peek(1, RecNo()), "        ") << c.style << " " << c.text;
+  }
 }
 
 TEST_F(DbfTest, OpensADbaseIITable) {

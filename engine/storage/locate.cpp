@@ -239,10 +239,13 @@ std::string FieldText(int field, std::int32_t record) {
   const TFieldDesc& f = fieldDesc(field);
   const std::uint8_t* slot = area.typed + f.offset;
   std::string text;
+  // The text a table would store, as the search texts are made: DTOS for dates, the
+  // field's number text (always with ".") for numbers.
   switch (f.type) {
-    case 'C': case 'D': text = SlotString(slot); break;
+    case 'C': text = SlotString(slot); break;
+    case 'D': text = Dtos(SlotString(slot)); break;
     case 'N': case 'F':
-      text = f.decimals > 0 ? StrFloat(SlotDouble(slot), f.width, f.decimals) : StrInt(SlotInt(slot), f.width);
+      text = NumberFieldText(f.decimals > 0 ? SlotDouble(slot) : SlotInt(slot), f.width, f.decimals);
       break;
     case 'L': text = slot[0] ? "T" : "F"; break;
     default: break;

@@ -1,10 +1,13 @@
 #include "engine/storage/locate.h"
 
+#include <array>
+
 #include "engine/storage/dates.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/vfile.h"
 #include "engine/storage/work_area.h"
 #include "tests/testing.h"
 
@@ -98,6 +101,36 @@ TEST_F(LocateTest, PeekAndPokeWorkOnStoredBytes) {
   Poke("AB", 1, 2);
   EXPECT_EQ(Peek(1, 2), "ABith     ");
   EXPECT_EQ(testing_support::getField(1), "Smith") << "the typed record is untouched";
+}
+
+// A virtual file is searched in the forms a table stores: a date as DTOS, a number with ".",
+// whatever the date style shows and whatever the decimal point is.
+TEST_F(LocateTest, AVirtualFileIsSearchedInTheStoredForms) {
+  StartVirtualFiles();
+  std::array<std::uint8_t, 24> buffer{};
+  Select(2);
+  USE("work linked list", buffer.data(), static_cast<std::uint16_t>(buffer.size()));
+  AddStru({{"BORN", 'D', 0, 0, 1}, {"RATE", 'N', 7, 2, 12}});
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  ASSERT_TRUE(appendRecord({"01/02/80", "10.5"}));
+  ASSERT_TRUE(appendRecord({"12/31/26", "99"}));
+  struct Case {
+    char point;
+    std::string field, value;
+    std::int32_t found;
+  };
+  const std::vector<Case> cases = {
+      {'.', "BORN", "12/31/26", 2}, {'.', "BORN", "01/02/80", 1}, {'.', "BORN", "01/03/80", 0},
+      {'.', "RATE", "99", 2},       {'.', "RATE", "10.50", 1},    {',', "RATE", "10,5", 1},
+      {',', "RATE", "99,00", 2},    {',', "BORN", "12/31/26", 2}, {',', "RATE", "10,6", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.point) + " " + c.field + " " + c.value);
+    DecimalPoint = c.point;
+    const bool found = Locate(c.field, {c.value}, false, false);
+    EXPECT_EQ(found ? RecNo() : 0, c.found);
+  }
+  DecimalPoint = '.';
 }
 
 }  // namespace

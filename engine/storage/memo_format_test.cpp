@@ -23,10 +23,18 @@ TEST(MemoFormatTest, HeadersAsTheTableCreatesThem) {
     std::uint8_t type;
     Bytes encoded;
   };
+  // dBase III: next free block 1, zeros, and the end mark at byte 512.
+  Bytes dbt3(513, 0);
+  dbt3[0] = 1;
+  dbt3[512] = 0x1A;
+  // FoxPro: big-endian next free block 1 and block size 512, zeros to 512 bytes.
+  Bytes newFpt(512, 0);
+  newFpt[3] = 1;
+  newFpt[6] = 2;
   const Case cases[] = {
-      {0x83, Dbt3Header{}.Encode()},
-      {0x8B, Dbt4Header{1, "CLIENTS", 512}.Encode()},
-      {0xF5, FptHeader{1, 512}.Encode()},
+      {0x83, dbt3},
+      {0x8B, Bytes{1, 0, 0, 0, 0, 0, 0, 0, 'C', 'L', 'I', 'E', 'N', 'T', 'S', 0, 0, 0, 2, 1, 0, 2, 0, 0}},
+      {0xF5, newFpt},
   };
   for (const auto& c : cases) {
     const std::string path = dir.file("CLIENTS." + ExtensionOf(FormatOfVersion(c.type)));

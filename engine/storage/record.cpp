@@ -83,7 +83,11 @@ std::string dateToStored(std::string text) {
     }
   };
   std::string y, m, d;
-  bool usable = text.size() == 6 + yearWidth;
+  // The quick form: digits in place, the style's separators where they belong (a text of
+  // digits only would read month and day from the wrong places).
+  const std::size_t sep = DateStyle == 1 ? text.size() - 6 : 2;
+  const auto separator = [&](std::size_t at) { return at < text.size() && !allDigits(text.substr(at, 1)); };
+  bool usable = text.size() == 6 + yearWidth && separator(sep) && separator(sep + 3);
   if (usable) {
     split(y, m, d);
     usable = allDigits(y) && allDigits(m) && allDigits(d);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/storage/dates.h"
@@ -26,7 +27,52 @@ void writeBracket(bool ordered, bool on) {
   if (ordered && IndexHooks.LockSemaphore) IndexHooks.LockSemaphore(on);
 }
 
-// Sets the deletion flag of the current record (DeleteRec, RecallRec).
+// Writes the raw record image `stored` back over the current record; the typed record
+// keeps the values that could not be stored. The first error stays.
+void restoreRecord(TWorkArea& area, const std::vector<std::uint8_t>& stored) {
+  const std::uint16_t code = ErrorCode;
+  const std::string detail = ErrorDetail;
+  std::copy(stored.begin(), stored.end(), area.raw);
+  PutDbfRecord(area, area.recNo);
+  ErrorCode = code;
+  ErrorDetail = detail;
+}
+
+// Writes the current record through `write` with every tag following it: the old keys come
+// from the record as stored, and the write happens only under the index's write lock.
+// False when that lock was refused (nothing written).
+bool rewrite(TWorkArea& area, const std::function<void()>& write) {
+  const bool ordered = IndexActive() && !area.isVirtual;
+  if (!ordered) return write(), true;
+  writeBracket(true, true);
+  if (ErrorCode != 0) {
+    writeBracket(true, false);
+    if (ErrorCheck) ErrorHandler();
+    return false;
+  }
+  std::memcpy(area.swap.data(), area.typed, area.typedSize);
+  GetDbfRecord(area, area.recNo);
+  if (ErrorCode != 0) {
+    std::memcpy(area.typed, area.swap.data(), area.typedSize);
+    writeBracket(true, false);
+    return false;
+  }
+  const std::vector<std::uint8_t> stored(area.raw, area.raw + area.recordLength);
+  UnpackRecord(area, area.typed);
+  call(IndexHooks.BeforeReplace);
+  std::memcpy(area.typed, area.swap.data(), area.typedSize);
+  write();
+  if (ErrorCode == 0) {
+    call(IndexHooks.AfterReplace);
+    // Keys that could not be stored (a full disk): the stored record is put back.
+    if (ErrorCode != 0) restoreRecord(area, stored);
+  }
+  writeBracket(true, false);
+  return true;
+}
+
+// Sets the deletion flag of the current record (DeleteRec, RecallRec). Tags whose key or
+// FOR condition asks DELETED() follow it like any replace.
 void markDeleted(bool deleted, const char* routine) {
   if (NoDatabaseInUse(routine)) return;
   TWorkArea& area = *Area();
@@ -40,21 +86,13 @@ void markDeleted(bool deleted, const char* routine) {
   if (area.recNo < 1 || area.recNo > area.recordCount)
     return SetError(1103, area.fileName + " at EOF " + bracket);
   if (area.isVirtual) return VFileOperation(area, deleted ? TVFileOp::Delete : TVFileOp::Recall, area.recNo, routine);
-  area.typed[0] = deleted ? 1 : 0;
-  area.raw[0] = deleted ? '*' : ' ';
-  PutDeleteFlag(area, area.recNo);
+  rewrite(area, [&] {
+    area.typed[0] = deleted ? 1 : 0;
+    area.raw[0] = deleted ? '*' : ' ';
+    PutDeleteFlag(area, area.recNo);
+  });
 }
 
-// Writes the raw record image `stored` back over the current record; the typed record
-// keeps the values that could not be stored. The first error stays.
-void restoreRecord(TWorkArea& area, const std::vector<std::uint8_t>& stored) {
-  const std::uint16_t code = ErrorCode;
-  const std::string detail = ErrorDetail;
-  std::copy(stored.begin(), stored.end(), area.raw);
-  PutDbfRecord(area, area.recNo);
-  ErrorCode = code;
-  ErrorDetail = detail;
-}
 
 }  // namespace
 
@@ -121,38 +159,12 @@ void Replace() {
     return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is at EOF." + " [REPLACE]");
   if (area.shared() && !HoldsLock(area, area.recNo))
     return SetError(1200, "Record #" + std::to_string(area.recNo) + " in " + area.fileName + " [REPLACE]");
-  const bool ordered = IndexActive() && !area.isVirtual;
-  std::vector<std::uint8_t> stored;  // the record as it was, while its keys change
-  if (ordered) {
-    writeBracket(true, true);
-    if (ErrorCode != 0) {  // without the index's write lock the record stays as it is
-      writeBracket(true, false);
-      if (ErrorCheck) ErrorHandler();
-      return;
-    }
-    std::memcpy(area.swap.data(), area.typed, area.typedSize);
-    GetDbfRecord(area, area.recNo);
-    if (ErrorCode != 0) {
-      std::memcpy(area.typed, area.swap.data(), area.typedSize);
-      writeBracket(true, false);
-      return;
-    }
-    stored.assign(area.raw, area.raw + area.recordLength);
-    UnpackRecord(area, area.typed);
-    call(IndexHooks.BeforeReplace);
-    std::memcpy(area.typed, area.swap.data(), area.typedSize);
-  }
-  if (!area.isVirtual) PackRecord(area, area.typed);
-  PutDbfRecord(area, area.recNo);
-  if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
-  if (ordered) {
-    if (ErrorCode == 0) {
-      call(IndexHooks.AfterReplace);
-      // Keys that could not be stored (a full disk): the stored record is put back.
-      if (ErrorCode != 0) restoreRecord(area, stored);
-    }
-    writeBracket(true, false);
-  }
+  if (!rewrite(area, [&] {
+        if (!area.isVirtual) PackRecord(area, area.typed);
+        PutDbfRecord(area, area.recNo);
+        if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
+      }))
+    return;
   if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
   AfterMove();
 }

@@ -238,9 +238,10 @@ std::uint64_t TickMilliseconds() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-std::uint32_t DosTicks() {
-  return static_cast<std::uint32_t>(
-      std::llround(static_cast<double>(TickMilliseconds()) / 1000.0 * 18.20648193));
+std::uint32_t DosTicksAt(std::uint64_t milliseconds) {
+  return static_cast<std::uint32_t>(std::llround(static_cast<double>(milliseconds) / 1000.0 * 18.20648193));
 }
+
+std::uint32_t DosTicks() { return DosTicksAt(TickMilliseconds()); }
 
 }  // namespace qn

@@ -73,5 +73,7 @@ void StartEngine();
 // Milliseconds since an arbitrary start, and the same as 18.2 Hz ticks.
 std::uint64_t TickMilliseconds();
 std::uint32_t DosTicks();
+// The 18.2 Hz tick count of a millisecond count, rounded.
+std::uint32_t DosTicksAt(std::uint64_t milliseconds);
 
 }  // namespace qn

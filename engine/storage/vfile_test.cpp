@@ -45,7 +45,9 @@ class VFileTest : public testing_support::EngineTest {
     std::string out;
     for (std::int32_t n = 1; n <= RecCount(); ++n) {
       GO(n);
-      out += (out.empty() ? "" : ",") + getField(1) + (Deleted() ? "-" : "");
+      if (!out.empty()) out += ',';
+      out += getField(1);
+      if (Deleted()) out += '-';
     }
     return out;
   }
@@ -317,22 +319,27 @@ TEST_F(VFileTest, SnipRecRemovesTheCurrentRecord) {
 TEST_F(VFileTest, AddStruSetsTheFieldTableOrKeepsTheOldOne) {
   open();
   struct Case {
-    TFieldDef field;
-    std::string detail;  // empty: accepted
-  } cases[] = {
-      {{"amount", 'n', 0, 0, 1}, "Invalid length, field name: \"AMOUNT\" in VFile field list. Alias= WORK [AddStru]"},
-      {{"x", 'c', 0, 0, 1}, "Invalid length, field name: \"X\" in VFile field list. Alias= WORK [AddStru]"},
-      {{"pic", 'g', 4, 0, 1}, "Invalid type \"G\" in VFile field list. Alias= WORK [AddStru]"},
-      {{"name", 'C', 15, 0, 1}, "Invalid offset, field name: \"NAME\" in VFile field list. Alias= WORK [AddStru]"},
-      {{"name", 'C', 4, 0, 0}, "Invalid offset, field name: \"NAME\" in VFile field list. Alias= WORK [AddStru]"},
-      {{"flag", 'l', 0, 0, 15}, ""},
+    const char* name;
+    char type;
+    std::uint8_t width;
+    std::uint16_t offset;
+    const char* detail;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"amount", 'n', 0, 1, "Invalid length, field name: \"AMOUNT\" in VFile field list. Alias= WORK [AddStru]"},
+      {"x", 'c', 0, 1, "Invalid length, field name: \"X\" in VFile field list. Alias= WORK [AddStru]"},
+      {"pic", 'g', 4, 1, "Invalid type \"G\" in VFile field list. Alias= WORK [AddStru]"},
+      {"name", 'C', 15, 1, "Invalid offset, field name: \"NAME\" in VFile field list. Alias= WORK [AddStru]"},
+      {"name", 'C', 4, 0, "Invalid offset, field name: \"NAME\" in VFile field list. Alias= WORK [AddStru]"},
+      {"flag", 'l', 0, 15, ""},
   };
   for (const Case& c : cases) {
     ErrorCode = 0;  // only SnipRec clears it
-    AddStru({{"first", 'C', 2, 0, 1}, c.field});
-    EXPECT_EQ(ErrorCode, c.detail.empty() ? 0 : 211) << c.field.name;
-    if (!c.detail.empty()) {
-      EXPECT_EQ(ErrorDetail, c.detail);
+    AddStru({{"first", 'C', 2, 0, 1}, {c.name, c.type, c.width, 0, c.offset}});
+    const std::string detail = c.detail;
+    EXPECT_EQ(ErrorCode, detail.empty() ? 0 : 211) << c.name;
+    if (!detail.empty()) {
+      EXPECT_EQ(ErrorDetail, detail);
       EXPECT_EQ(Field(1), "NAME") << "the old table stays";
     }
   }

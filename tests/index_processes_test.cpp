@@ -1,0 +1,144 @@
+// Eight processes append, replace, delete and recall on one shared table whose tags are kept
+// on every write: a FOR .NOT. DELETED() tag, UPPER, DTOS, numeric and date keys. Afterwards
+// each tag is byte for byte the tag a rebuild of the same records makes, equal keys in
+// record order included.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "engine/index/expressions.h"
+#include "engine/index/index_build.h"
+#include "engine/index/mdx_index.h"
+#include "engine/index/num_key.h"
+#include "engine/storage/dates.h"
+#include "engine/storage/field_access.h"
+#include "engine/storage/locate.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/runtime.h"
+#include "tests/mdx_checker.h"
+#include "tests/testing.h"
+
+namespace {
+
+using namespace qn;
+using testing_support::appendRecord;
+using testing_support::CheckMdxTag;
+using testing_support::setField;
+
+const std::vector<TTagDef> kTags = {
+    {"LIVE", "UPPER(NAME)", ".NOT. DELETED()", false, false},
+    {"UNAME", "UPPER(NAME)", "", false, false},
+    {"WHENS", "DTOS(WHEN)", "", false, false},
+    {"AMT", "AMOUNT", "", false, false},
+    {"WHEN", "WHEN", "", false, false},
+};
+
+testing_support::MdxKeyOrder orderOf(const std::string& tag) {
+  if (tag == "AMT")
+    return [](const std::string& a, const std::string& b) {
+      return CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()));
+    };
+  if (tag == "WHEN")
+    return [](const std::string& a, const std::string& b) {
+      double x = 0, y = 0;
+      std::memcpy(&x, a.data(), 8);
+      std::memcpy(&y, b.data(), 8);
+      return CompareDoubles(x, y);
+    };
+  return [](const std::string& a, const std::string& b) { return a.compare(b); };
+}
+
+class IndexProcessesTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    StartExpressions();
+    IndexInit();
+    CenturyOn = true;
+    SetDateStyle(0);
+  }
+  static void use(const std::string& path, bool exclusive) {
+    UseOptions options;
+    options.exclusive = exclusive;
+    UseTable(path, options);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  }
+};
+
+// Few distinct values, so every tag holds long runs of equal keys.
+std::vector<std::string> randomValues(std::mt19937& random) {
+  return {"n" + std::to_string(random() % 9), "01/" + std::to_string(10 + random() % 6) + "/2026",
+          std::to_string(random() % 7) + ".50"};
+}
+
+TEST_F(IndexProcessesTest, EveryTagEqualsARebuildAfterEightProcessesWrite) {
+  constexpr int kChildren = 8, kEach = 40;
+  const std::string test = "IndexProcessesTest.EveryTagEqualsARebuildAfterEightProcessesWrite";
+  if (!testing_support::childRole().empty()) {
+    const std::string table = testing_support::childArgs();
+    use(table, false);
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    std::mt19937 random(static_cast<unsigned>(testing_support::childRole()[0]));
+    for (int i = 0; i < kEach; ++i) {
+      bool appended = false;
+      while (!appended) {  // the append lock is one attempt: wait while another appends
+        appended = appendRecord(randomValues(random));
+        ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+        if (!appended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      for (int op = 0; op < 2; ++op) {
+        GO(static_cast<std::int32_t>(1 + random() % RecCount()));
+        if (!RLock()) continue;
+        GO(RecNo());  // the record as it stands under the lock
+        const std::vector<std::string> values = randomValues(random);
+        switch (random() % 5) {
+          case 0: DeleteRec(); break;
+          case 1: RecallRec(); break;
+          case 2: setField(1, values[0]), Replace(); break;
+          case 3: setField(2, values[1]), setField(3, values[2]), Replace(); break;
+          default: setField(1, values[0]), setField(3, values[2]), Replace(); break;
+        }
+        ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+        Unlock();
+      }
+    }
+    return;
+  }
+  const std::string table = dir.file("SLIPS.DBF");
+  testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}, {"WHEN", 'D', 8, 0, 0}, {"AMOUNT", 'N', 8, 2, 0}});
+  use(table, true);
+  ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+  CloseAll();
+  std::vector<int> children;
+  for (int c = 0; c < kChildren; ++c)
+    children.push_back(testing_support::startChild(test, std::string(1, static_cast<char>('A' + c)), table));
+  for (int status : testing_support::waitChildren(children, std::chrono::seconds(240))) EXPECT_EQ(status, 0);
+
+  // The same records indexed from scratch in another folder.
+  const std::filesystem::path rebuilt = dir.path() / "rebuilt";
+  std::filesystem::create_directories(rebuilt);
+  std::filesystem::copy_file(table, rebuilt / "SLIPS.DBF");
+  use((rebuilt / "SLIPS.DBF").string(), true);
+  ASSERT_EQ(RecCount(), kChildren * kEach);
+  ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+  int deleted = 0;
+  for (std::int32_t n = 1; n <= RecCount(); ++n) deleted += Peek(0, n) == "*";
+  CloseAll();
+  for (const TTagDef& def : kTags) {
+    SCOPED_TRACE(def.name);
+    const auto maintained = CheckMdxTag(dir.file("SLIPS.MDX"), def.name, orderOf(def.name));
+    EXPECT_EQ(maintained, CheckMdxTag((rebuilt / "SLIPS.MDX").string(), def.name, orderOf(def.name)));
+    EXPECT_EQ(maintained.size(), static_cast<std::size_t>(kChildren * kEach - (def.name == "LIVE" ? deleted : 0)));
+  }
+  EXPECT_GT(deleted, 0) << "the processes deleted records";
+}
+
+}  // namespace
