@@ -41,6 +41,7 @@ void finish(IndexState& state) {
 void AppendNewKey() {
   IndexState& state = RequireState("AppendNewKey");
   const auto record = static_cast<std::uint32_t>(Area()->recNo);
+  state.keysPending = true;
   std::vector<std::pair<TagInfo*, std::string>> received;
   try {
     for (TagInfo* tag : TagsInSlotOrder(state)) {
@@ -58,9 +59,11 @@ void AppendNewKey() {
       }
     }
     WriteAnchors(state);
+    state.keysPending = false;  // undone whole: no tag holds the new record
     IndexError(code, detail);
   }
   finish(state);
+  state.keysPending = false;
 }
 
 void RememberKeys() { StoreKeys(RequireState("BeforeReplace"), true); }
@@ -68,6 +71,7 @@ void RememberKeys() { StoreKeys(RequireState("BeforeReplace"), true); }
 void CompareKeys() {
   IndexState& state = RequireState("CompareKeys");
   const auto record = static_cast<std::uint32_t>(Area()->recNo);
+  state.keysPending = true;
   bool missing = false;
   for (TagInfo* tag : TagsInSlotOrder(state)) {
     const bool member = tag->key.matches();
@@ -80,6 +84,7 @@ void CompareKeys() {
     tag->oldMember = member;
   }
   finish(state);
+  state.keysPending = false;
   if (missing) SetError(1, "");
 }
 
