@@ -48,24 +48,13 @@ const std::vector<TTagDef> kTags = {
     {"OFTEN", "STR(ID,10)", "VERSION > 2", false, false},
 };
 
-int numOrder(const std::string& a, const std::string& b) {
-  return CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()));
-}
-
 testing_support::MdxKeyOrder order(const std::string& tag) {
-  if (tag == "ID") return numOrder;
-  if (tag == "VERDESC") return [](const std::string& a, const std::string& b) { return numOrder(b, a); };
+  if (tag == "ID") return testing_support::numericKeyOrder;
+  if (tag == "VERDESC") return testing_support::reversed(testing_support::numericKeyOrder);
   return [](const std::string& a, const std::string& b) { return a.compare(b); };
 }
 
-void startIndexedEngine() {
-  StartEngine();
-  StartMemo();
-  StartExpressions();
-  IndexInit();
-  SetErrorCheck(false);
-  AnsiTables = true;
-}
+using testing_support::startIndexedEngine;
 
 std::string memoText(long id, long version) {
   std::string text = "memo of " + std::to_string(id) + " version " + std::to_string(version) + ":";
