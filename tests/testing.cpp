@@ -13,9 +13,13 @@
 
 #include <charconv>
 
+#include "engine/index/expressions.h"
+#include "engine/index/mdx_index.h"
+#include "engine/index/num_key.h"
 #include "engine/storage/dbf.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/locks.h"
+#include "engine/storage/memo.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
@@ -85,6 +89,23 @@ bool appendRecord(const std::vector<std::string>& values) {
   const bool ok = qn::ErrorCode == 0;
   if (shared) qn::Unlock();
   return ok;
+}
+
+void startIndexedEngine() {
+  qn::StartEngine();
+  qn::StartMemo();
+  qn::StartExpressions();
+  qn::IndexInit();
+  qn::SetErrorCheck(false);
+  qn::AnsiTables = true;
+}
+
+int numericKeyOrder(const std::string& a, const std::string& b) {
+  return qn::CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()));
+}
+
+MdxKeyOrder reversed(MdxKeyOrder order) {
+  return [order = std::move(order)](const std::string& a, const std::string& b) { return order(b, a); };
 }
 
 int startChild(const std::string& test, const std::string& role, const std::string& args) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/storage/work_area.h"
+#include "tests/mdx_checker.h"
 #include "tests/scratch_dir.h"
 
 namespace testing_support {
@@ -30,6 +31,13 @@ std::string getField(int field);  // C trimmed of trailing blanks, D, N/F as sho
 // Blanks the typed record, sets the values in field order and appends (taking the append
 // lock on a shared table). Returns false when the engine refused.
 bool appendRecord(const std::vector<std::string>& values);
+
+// Starts the engine with its memo, expression and index layers, error checks off and ANSI
+// tables, as a program's process does.
+void startIndexedEngine();
+// Key orders for CheckMdxTag: numeric keys (TNumKey), and any order reversed (descending tags).
+int numericKeyOrder(const std::string& a, const std::string& b);
+MdxKeyOrder reversed(MdxKeyOrder order);
 
 // Runs this test program again as a child with only `test` selected, `role` in the
 // environment variable CORRINDEL_CHILD_ROLE and the given arguments in CORRINDEL_CHILD_ARGS.

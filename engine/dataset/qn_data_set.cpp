@@ -511,12 +511,21 @@ std::int32_t TQnDataSet::bufferRecNo(RecordBuffer buffer) const {
   return SlotInt(buffer + recNoOffset_);
 }
 
-GetResult TQnDataSet::GetRecord(RecordBuffer buffer, GetMode mode, bool) {
+GetResult TQnDataSet::GetRecord(RecordBuffer buffer, GetMode mode, bool doCheck) {
   SelectArea("GetRecord");
   const auto hidden = [&] { return buffer[0] != 0 && HideDeletedRecs; };
+  // A move the engine could not make (a damaged index) leaves the area where it was, at
+  // neither end: reported, or a walk to the end would never finish. First and Last report
+  // theirs the same way.
+  const auto failed = [&] {
+    if (ErrorCode == 0) return false;
+    if (doCheck) RaiseEngineError(GetErrorText());
+    return true;
+  };
   if (mode == GetMode::Current) {
     if (s_IsEmpty() || (s_dEOF() && s_dBOF())) return GetResult::Error;
     s_Skip(s_dEOF() ? -1 : 0);
+    if (failed()) return GetResult::Error;
     RecordToBuffer(buffer);
     if (hidden() || !s_InWhileRange()) return GetResult::Error;
   } else {
@@ -527,9 +536,11 @@ GetResult TQnDataSet::GetRecord(RecordBuffer buffer, GetMode mode, bool) {
           s_GoTopWhile();
         else if (!s_dEOF())
           s_Skip(1);
+        if (failed()) return GetResult::Error;
         if (s_dEOF()) return GetResult::Eof;
       } else {
         if (!s_dBOF()) s_Skip(-1);
+        if (failed()) return GetResult::Error;
         if (s_dBOF()) return GetResult::Bof;
       }
       RecordToBuffer(buffer);
@@ -545,12 +556,16 @@ GetResult TQnDataSet::GetRecord(RecordBuffer buffer, GetMode mode, bool) {
 }
 
 void TQnDataSet::InternalFirst() {
+  ErrorCode = 0;
   s_GoTopWhile();
+  if (ErrorCode != 0) RaiseEngineError(GetErrorText());
   if (!s_dBOF()) s_Skip(-1);
 }
 
 void TQnDataSet::InternalLast() {
+  ErrorCode = 0;
   s_GoBottomWhile();
+  if (ErrorCode != 0) RaiseEngineError(GetErrorText());
   if (!s_dEOF()) s_Skip(1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/dataset/utilities.h"
 #include "engine/index/mdx_index.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/dbf_format.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/file_names.h"
@@ -15,11 +16,19 @@
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/errors.h"
+#include "platform/os/paths.h"
 
 namespace qn {
 
+std::chrono::milliseconds AloneWait{1000};
+
 namespace {
 
+// Held (OFD lock on the table) by whoever rebuilds the index; between the append lock and
+// the record locks.
+constexpr std::uint64_t kBuildTurn = LockBase + 2;
+constexpr int kBuildPoll = 100;  // milliseconds
 constexpr std::size_t kMaxFindKey = 100;
 constexpr std::size_t kMaxLocateKey = 255;
 constexpr std::size_t kAliasMax = 64;
@@ -106,13 +115,24 @@ std::vector<TTagDef> TQnFileDataSet::TagDefs() const {
 bool TQnFileDataSet::OpenArea(const std::string& fileName) {
   if (CreateIfNotFound && !FileExist(fileName) && !CreateFromDbfFields())
     ShowEngineWarningFmt(kCouldNotCreate, {DbfFileName()});
-  {
-    SwitchFor fix(AutoFixRecCountOn, AutoFixRecCount);
-    SwitchFor mode(OpenModeOverride, ReadOnly ? (exclusive_ ? 0 : 64) : OpenModeOverride);
-    UseTable(fileName, {UniqueAlias(Name()), exclusive_});
+  // While another program rebuilds the index (it holds the build turn) the table waits
+  // for it, then opens with the new index.
+  for (;;) {
+    {
+      SwitchFor fix(AutoFixRecCountOn, AutoFixRecCount);
+      SwitchFor mode(OpenModeOverride, ReadOnly ? (exclusive_ ? 0 : 64) : OpenModeOverride);
+      UseTable(fileName, {UniqueAlias(Name()), exclusive_});
+    }
+    if (ErrorCode != 0) {
+      if (ErrorCode != os::kSharingViolation || !os::LockedByAnyone(os::findExisting(fileName), kBuildTurn, 1))
+        return false;
+    } else if (!Area()->file.lockedByOthers(kBuildTurn, 1) && indexStep()) {
+      break;
+    } else {
+      CloseArea();
+    }
+    waitForIndexBuild(fileName);
   }
-  if (ErrorCode != 0) return false;
-  indexStep();
   if (ErrorCode == 0) return true;
   // The table does not stay open behind a failed open.
   const std::uint16_t code = ErrorCode;
@@ -123,29 +143,40 @@ bool TQnFileDataSet::OpenArea(const std::string& fileName) {
   return false;
 }
 
-void TQnFileDataSet::indexStep() {
+void TQnFileDataSet::waitForIndexBuild(const std::string& fileName) {
+  const std::string path = os::findExisting(fileName).string();
+  std::unique_ptr<ProgressWindow> window = ShowProgress ? qn::ShowProgress("Waiting for the index of " + path + "...") : nullptr;
+  for (int polls = 1; os::LockedByAnyone(path, kBuildTurn, 1); ++polls) {
+    Delay(kBuildPoll);
+    if (window && polls % 10 == 0) window->Step();
+  }
+  ErrorCode = 0;
+}
+
+bool TQnFileDataSet::indexStep() {
   TCreateIndexType mode = CreateIndex;
   if (IndexList.size() >= 2) {
     if (!ReadOnly) StoreProductionIndexFlag(true);
   } else if (!ProductionIndexFlag()) {
-    return;
+    return true;
   } else {
     mode = TCreateIndexType::ciNever;
   }
   const std::string mdx = ResolveMdxName("");
-  if (mode == TCreateIndexType::ciNever) return SetIndexTo(mdx);
+  if (mode == TCreateIndexType::ciNever) {
+    SetIndexTo(mdx);
+    return true;
+  }
 
   const bool check = DisableErrorChecks();
   struct RestoreCheck {
     bool on;
     ~RestoreCheck() { SetErrorCheck(on); }
   } restore{check};
-  // Whether anybody else holds the table is asked of its share lock: only then may the
-  // index file be rebuilt.
-  const bool others = Area()->file.heldByOthers();
+  // A sound index is not rebuilt on request while others use the table.
   if (!FileExist(mdx))
     mode = TCreateIndexType::ciAlways;
-  else if (others && mode != TCreateIndexType::ciNotFound)
+  else if (Area()->file.heldByOthers() && mode != TCreateIndexType::ciNotFound)
     mode = TCreateIndexType::ciNotFound;
   ErrorCode = 0;
   if (mode == TCreateIndexType::ciVerifyHeader) {
@@ -154,29 +185,55 @@ void TQnFileDataSet::indexStep() {
   }
   if (mode == TCreateIndexType::ciNotFound) {
     SetIndexTo(mdx);
-    if (!indexFileError(ErrorCode)) return;
-  }
-  if (others) {
-    const std::string why = ErrorCode != 0 ? GetErrorText() : "File not found";
-    ErrorCode = 0;
-    ShowWarningFmt("The index %s cannot be rebuilt while others use the table; it opens without it (%s)",
-                   {mdx, why});
-    return;
+    if (!indexFileError(ErrorCode)) return true;
   }
   // A stored index that would not open is rebuilt, and the user is told which and why.
-  if (ErrorCode != 0) ShowWarningFmt("The index %s could not be opened and is rebuilt (%s)", {mdx, GetErrorText()});
+  const bool damaged = ErrorCode != 0;
+  const std::string why = damaged ? GetErrorText() : "File not found";
   ErrorCode = 0;
-  buildIndex(mdx);
+  // Said aloud: a program ended (or a disk filled) in the middle of an update.
+  const bool unfinished = IndexUnfinished(mdx);
+  switch (buildIndex(mdx)) {
+    case Build::OtherBuilds: return false;
+    case Build::OthersHoldTheTable:
+      ShowWarningFmt("The index %s cannot be rebuilt while others use the table; it opens without it (%s)",
+                     {mdx, why});
+      return true;
+    case Build::Built:
+      if (unfinished)
+        ShowWarningFmt("The index %s was left unfinished by an interrupted update and has been rebuilt", {mdx});
+      else if (damaged)
+        ShowWarningFmt("The index %s could not be opened and is rebuilt (%s)", {mdx, why});
+      return true;
+    case Build::NotBuilt: return true;
+  }
+  return true;
 }
 
-bool TQnFileDataSet::buildIndex(const std::string& mdxFile) {
-  const int area = SelectedArea();
+TQnFileDataSet::Build TQnFileDataSet::buildIndex(const std::string& mdxFile) {
+  TWorkArea& area = *Area();
+  // The build turn is held from before the table is taken alone until the new index is open:
+  // whoever opens meanwhile waits for it instead of opening without an index.
+  if (area.file.lock(kBuildTurn, 1) != 0) return Build::OtherBuilds;
+  struct ReleaseTurn {
+    TWorkArea& area;
+    ~ReleaseTurn() {
+      if (area.file.isOpen()) area.file.unlock(kBuildTurn, 1);
+    }
+  } release{area};
+  // Those who opened just before the turn was taken see it and step back. The count comes
+  // from the file: a writer that died never wrote it into the header.
+  const bool shared = area.shared();
+  RefreshRecCount();
+  if (shared && !Retry(AloneWait, [] { return ReopenDbf(true) == 0; })) return Build::OthersHoldTheTable;
+  const int number = SelectedArea();
   bool canMake = true;
   if (OnBeforeMakeIndex) OnBeforeMakeIndex(mdxFile, canMake);
-  Select(area);
+  Select(number);
   if (!canMake) {
+    if (shared) ReopenDbf(false);
     StoreProductionIndexFlag(false);
-    return false;
+    return Build::NotBuilt;
   }
   {
     std::unique_ptr<ProgressWindow> progress = ShowProgress ? qn::ShowProgress("Indexing " + mdxFile + "...") : nullptr;
@@ -186,14 +243,18 @@ bool TQnFileDataSet::buildIndex(const std::string& mdxFile) {
     } clear;
     MakeIndex(TagDefs(), mdxFile);
   }
-  const std::uint16_t code = ErrorCode;
-  const std::string detail = ErrorDetail;
+  std::uint16_t code = ErrorCode;
+  std::string detail = ErrorDetail;
+  Select(number);
+  // Shared again before the index opens, so that it logs in to the semaphore file.
+  if (const int rc = shared ? ReopenDbf(false) : 0; rc != 0 && code == 0)
+    code = static_cast<std::uint16_t>(rc), detail = "Cannot_Reopen_Database_Sharable " + mdxFile;
   if (OnAfterMakeIndex) OnAfterMakeIndex(mdxFile);
-  Select(area);
+  Select(number);
   ErrorCode = code;
   ErrorDetail = detail;
   if (ErrorCode == 0) SetIndexTo(mdxFile);
-  return ErrorCode == 0;
+  return ErrorCode == 0 ? Build::Built : Build::NotBuilt;
 }
 
 // Locked writes.

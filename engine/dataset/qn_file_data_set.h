@@ -5,9 +5,13 @@
 // Open: a missing table is created from DbfFields (CreateIfNotFound); the table opens
 // through the structured USE with an alias unique to this instance (two components of one
 // name open the table side by side); then the index is used, built or rebuilt as
-// CreateIndex and IndexList say. An index is only built while nobody else holds the table
-// (asked of the lock layer); a damaged index on a table others hold is left alone and the
-// table opens without it, with a warning.
+// CreateIndex and IndexList say. An index is only built while nobody else holds the table:
+// the builder takes the build turn (a lock on the table) and then the table alone, waiting
+// AloneWait for those who opened just before to step back; a damaged index on a table
+// others keep is left alone and the table opens without it, with a warning. Whoever opens
+// while another program builds waits for the build (with a status window) and then opens
+// with the new index. An index an interrupted update left unfinished is rebuilt with a
+// warning.
 //
 // Writes (append, replace, delete, restore) take the engine's lock, do the write and unlock.
 // A refused lock calls the slot's lock-failed event, which may ask for a retry; a lock that
@@ -19,6 +23,7 @@
 // back the memos written during the edit, so the stored memo stays as it was. A memo write
 // that was refused makes the post raise with nothing written (the record keeps the user's
 // other values and stays in edit) until the memo is written again or the edit cancelled.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +35,8 @@
 #include "engine/index/index_build.h"
 
 namespace qn {
+
+extern std::chrono::milliseconds AloneWait;  // one second
 
 enum class TCreateIndexType : std::uint8_t { ciNotFound, ciAlways, ciVerifyHeader, ciNever };
 
@@ -78,8 +85,11 @@ class TQnFileDataSet : public TQnCDataSet {
   void MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal* refusal) override;
 
  private:
-  void indexStep();
-  bool buildIndex(const std::string& mdxFile);
+  enum class Build { Built, NotBuilt, OtherBuilds, OthersHoldTheTable };
+  // False when another program builds the index: the caller closes, waits and opens again.
+  bool indexStep();
+  Build buildIndex(const std::string& mdxFile);
+  void waitForIndexBuild(const std::string& fileName);
   void lockedWrite(const char* slotName, bool (*lock)(), void (*operation)(), const TQnLockFailedEvent& event,
                    const char* word);
   bool seek(const std::string& key, bool exact);

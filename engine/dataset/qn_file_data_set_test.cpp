@@ -3,11 +3,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "engine/dataset/dataset_testing.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/file_names.h"
+#include "engine/storage/hooks.h"
 #include "engine/storage/navigation.h"
+#include "engine/storage/dbf.h"
+#include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
 
@@ -17,6 +25,16 @@ using qn::TCreateIndexType;
 
 class FileDataSetTest : public dataset_testing::IndexedDatasetTest {
  protected:
+  // A table others keep open is given up on sooner.
+  void SetUp() override {
+    IndexedDatasetTest::SetUp();
+    savedAloneWait = std::exchange(qn::AloneWait, std::chrono::milliseconds(50));
+  }
+  void TearDown() override {
+    qn::AloneWait = savedAloneWait;
+    IndexedDatasetTest::TearDown();
+  }
+  std::chrono::milliseconds savedAloneWait{};
   std::string people(const std::string& folder) {
     std::filesystem::create_directories(dir.path() / folder);
     return table(folder + "/PEOPLE", {{"NAME", 'C', 10}, {"CITY", 'C', 10}},
@@ -333,6 +351,194 @@ TEST_F(FileDataSetTest, CancelledMemoLeavesTheStoredMemo) {
   dbf.Close();
   dbf.Open();
   EXPECT_EQ(read(), "posted text");
+}
+
+// A leaf the walk reaches only at the end is damaged: a move that fails raises instead of
+// standing still, so a walk to the end finishes.
+TEST_F(FileDataSetTest, AMoveThatFailsRaises) {
+  std::vector<std::vector<std::string>> rows;
+  for (int n = 0; n < 300; ++n) rows.push_back({"N" + std::to_string(1000 + n), "Oslo"});
+  const std::string path = table("WALK", {{"NAME", 'C', 10}, {"CITY", 'C', 10}}, rows);
+  const std::string mdx = qn::ForceExt(path, "MDX");
+  {
+    qn::TQnDbf dbf("TblWalk");
+    open(dbf, path, TCreateIndexType::ciNotFound);
+  }
+  {
+    std::fstream file(mdx, std::ios::in | std::ios::out | std::ios::binary);
+    const auto word = [&](std::uint64_t at) {
+      std::uint32_t v = 0;
+      file.seekg(static_cast<std::streamoff>(at));
+      file.read(reinterpret_cast<char*>(&v), 4);
+      return v;
+    };
+    const std::uint64_t header = std::uint64_t{word(512 + 32)} * 512;
+    const std::uint64_t root = std::uint64_t{word(header)} * 512;
+    std::uint16_t itemLength = 0;
+    file.seekg(static_cast<std::streamoff>(header + 18));
+    file.read(reinterpret_cast<char*>(&itemLength), 2);
+    const std::uint64_t lastLeaf = std::uint64_t{word(root + 8 + word(root) * itemLength)} * 512;
+    ASSERT_NE(lastLeaf, 0u) << "the tree has more than one level";
+    file.seekp(static_cast<std::streamoff>(lastLeaf));
+    file.write("\xff\xff\x00\x00", 4);  // more keys than a node holds
+  }
+  qn::TQnDbf dbf("TblWalk");
+  open(dbf, path, TCreateIndexType::ciNotFound);
+  dbf.First();
+  try {
+    for (int moves = 0; !dbf.Eof(); ++moves) {
+      ASSERT_LT(moves, 1000) << "the walk stands still";
+      dbf.Next();
+    }
+    FAIL() << "the walk ended without the damage being reported";
+  } catch (const qn::EQuenError& e) {
+    EXPECT_EQ(qn::ErrorCode, 222) << e.what();
+  }
+  EXPECT_THROW(dbf.Last(), qn::EQuenError);
+}
+
+// Where the semaphore file cannot be made the open is refused as such, and the index
+// (taken for missing before) is not touched.
+TEST_F(FileDataSetTest, AReadOnlyFolderIsAccessDeniedAndTheIndexIsLeftAlone) {
+  const std::string path = people("readonly");
+  {
+    qn::TQnDbf dbf("TblPeople");
+    open(dbf, path, TCreateIndexType::ciNotFound);
+  }
+  const std::string mdx = qn::ForceExt(path, "MDX");
+  const auto stamp = std::filesystem::last_write_time(mdx);
+  const auto size = std::filesystem::file_size(mdx);
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+    fs::permissions(entry.path(), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(fs::path(path).parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Root writes anywhere: the user of the folder is somebody else.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  builds = 0;
+  std::uint16_t code = 0;
+  {
+    qn::TQnDbf dbf("TblPeople");
+    try {
+      open(dbf, path, TCreateIndexType::ciNotFound);
+    } catch (const qn::EQuenError&) {
+      code = qn::ErrorCode;
+    }
+    EXPECT_FALSE(dbf.Active());
+  }
+  if (root) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+  fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(builds, 0);
+  EXPECT_EQ(fs::last_write_time(mdx), stamp);
+  EXPECT_EQ(fs::file_size(mdx), size);
+}
+
+// A writer killed after writing its record and before its keys (an append, or a replace
+// that moves a key) leaves the index torn. The next open notices: while others hold the
+// table it opens without the index and says so; alone, it rebuilds it and says so.
+TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
+  if (testing_support::childRole() == "torn") {
+    std::istringstream args(testing_support::childArgs());
+    std::string path, write;
+    args >> path >> write;
+    qn::UseTable(path, {});
+    qn::SetIndexTo("");
+    ASSERT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
+    qn::TWorkArea& area = *qn::Area();
+    if (write == "replace") qn::GO(1);
+    testing_support::setField(1, "zed");
+    qn::PackRecord(area, area.typed);
+    qn::IndexHooks.LockSemaphore(true);
+    qn::PutDbfRecord(area, write == "replace" ? 1 : area.recordCount + 1);
+    ::raise(SIGKILL);
+  }
+  for (const std::string write : {"append", "replace"}) {
+    SCOPED_TRACE(write);
+    const std::string path = people(write);
+    {
+      qn::TQnDbf first("TblPeople");
+      open(first, path, TCreateIndexType::ciNotFound);
+    }
+    qn::TQnDbf holder("TblPeople");
+    open(holder, path, TCreateIndexType::ciNotFound);
+    const int child = testing_support::startChild(
+        "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " " + write);
+    ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+    status.warnings.clear();
+    {
+      qn::TQnDbf other("TblPeople");
+      open(other, path, TCreateIndexType::ciNotFound);
+      qn::Select(other.AreaNumber());
+      EXPECT_EQ(qn::MdxName(), "") << "a torn index is not used";
+      ASSERT_EQ(status.warnings.size(), 1u);
+      EXPECT_NE(status.warnings[0].find("never finished"), std::string::npos) << status.warnings[0];
+    }
+    holder.Close();
+    status.warnings.clear();
+    builds = 0;
+    qn::TQnDbf dbf("TblPeople");
+    open(dbf, path, TCreateIndexType::ciNotFound);
+    EXPECT_EQ(builds, 1);
+    ASSERT_EQ(status.warnings.size(), 1u);
+    EXPECT_NE(status.warnings[0].find("rebuilt"), std::string::npos) << status.warnings[0];
+    std::vector<std::string> names;
+    for (dbf.First(); !dbf.Eof(); dbf.Next()) names.push_back(dbf.FieldByName("NAME").AsString());
+    const std::vector<std::string> expected =
+        write == "append" ? std::vector<std::string>{"adams", "Jones", "smith", "zed"}
+                          : std::vector<std::string>{"adams", "Jones", "zed"};
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
+  }
+}
+
+// Whoever opens while another program builds the index waits for the build, with a status
+// window, and then opens with the new index.
+TEST_F(FileDataSetTest, AnOpenDuringAnotherProgramsIndexBuildWaitsForIt) {
+  if (testing_support::childRole() == "builder") {
+    std::istringstream args(testing_support::childArgs());
+    std::string path, started;
+    args >> path >> started;
+    // A slow build: each of its hundred steps takes a while, the first says it began.
+    struct Slow : qn::ProgressWindow {
+      explicit Slow(std::string s) : signal(std::move(s)) {}
+      void Step() override {
+        if (!signal.empty()) std::ofstream(std::exchange(signal, "")) << "building";
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      }
+      std::string signal;
+    };
+    qn::StatusCallbacks callbacks;
+    callbacks.progress = [&](const std::string&) { return std::make_unique<Slow>(started); };
+    qn::SetStatusCallbacks(callbacks);
+    qn::TQnDbf dbf("TblPeople");
+    open(dbf, path, TCreateIndexType::ciNotFound);
+    std::_Exit(qn::MdxName().empty() ? 1 : 0);
+  }
+  const std::string path = people("building");
+  const std::string started = dir.file("started");
+  const int child = testing_support::startChild("FileDataSetTest.AnOpenDuringAnotherProgramsIndexBuildWaitsForIt",
+                                                "builder", path + " " + started);
+  while (!std::filesystem::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  qn::TQnDbf dbf("TblPeople");
+  EXPECT_NO_THROW(open(dbf, path, TCreateIndexType::ciNotFound));
+  EXPECT_EQ(testing_support::waitChild(child), 0);
+  ASSERT_TRUE(dbf.Active());
+  qn::Select(dbf.AreaNumber());
+  EXPECT_NE(qn::MdxName(), "");
+  EXPECT_EQ(builds, 0) << "the other program's index is used";
+  EXPECT_TRUE(status.warnings.empty());
+  ASSERT_FALSE(status.progress.empty());
+  EXPECT_EQ(status.progress[0].rfind("Waiting for the index of ", 0), 0u) << status.progress[0];
+  dbf.First();
+  EXPECT_EQ(dbf.FieldByName("NAME").AsString(), "adams");
 }
 
 }  // namespace

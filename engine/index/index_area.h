@@ -45,6 +45,9 @@ struct IndexState : LayerState {
   std::optional<Semaphore> semaphore;          // while logged in (shared tables)
   int readBrackets = 0;
   int writeBrackets = 0;
+  // Set while a key maintenance hook changes the tags; still set when the write bracket
+  // ends, the hook failed half-way and the file keeps its update mark.
+  bool keysPending = false;
 };
 
 // Index reads of a shared table are counted in the semaphore file.
@@ -77,6 +80,7 @@ IndexState& RequireState(const std::string& routine);
 std::vector<TagInfo*> TagsInSlotOrder(IndexState& state);
 
 // Re-reads every tag header when another process changed the index; true when it did.
+// Raises 222 when the file turns out to hold an update that never finished.
 bool RefreshAfterOthers(IndexState& state);
 // Writes changed tag headers and the file header.
 void WriteAnchors(IndexState& state);

@@ -146,6 +146,24 @@ void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
   file.headerChanged = true;
 }
 
+// Ends a build's update: a failed tag leaves the tags built before it whole, so only a
+// failed write (or a build that died) leaves the mark. After a failure the first error
+// stays the one reported.
+void endBuild(MdxFile& file, bool failed) {
+  if (!failed) {
+    file.writeHeader();
+    return file.endUpdate(true);
+  }
+  const std::uint16_t code = ErrorCode;
+  const std::string detail = ErrorDetail;
+  try {
+    file.endUpdate(true);
+  } catch (const EQuenError&) {
+  }
+  ErrorCode = code, LastError = code, ErrorDetail = detail;
+  file.close();
+}
+
 // Goes back to the record that was current before a build.
 void restoreRecord(TWorkArea& area, std::int32_t record) {
   if (record >= 1 && record <= area.recordCount) {
@@ -215,9 +233,10 @@ bool MakeIndex(const std::vector<TTagDef>& tags, const std::string& name) {
         buildTag(*Area(), file, tag);
       }
     } catch (...) {
-      file.close();
+      endBuild(file, true);
       throw;
     }
+    endBuild(file, false);
     if (const int rc = file.close(); rc != 0)
       IndexError(static_cast<std::uint16_t>(rc), "Error closing index file:  " + file_name + " [MakeIndex]");
   });
@@ -240,11 +259,13 @@ bool AddIndexTag(const TTagDef& tag, bool reopen) {
     const int rc = exists ? file.open(name, false) : file.create(name, JustName(CurrentDbfName()));
     if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Unable to open index: " + name + kAddTag);
     try {
+      file.beginUpdate();
       buildTag(*Area(), file, tag);
     } catch (...) {
-      file.close();
+      endBuild(file, true);
       throw;
     }
+    endBuild(file, false);
     if (const int closed = file.close(); closed != 0)
       IndexError(static_cast<std::uint16_t>(closed), "Error closing index file:  " + name + kAddTag);
   });

@@ -44,6 +44,7 @@ void finish(IndexState& state) {
 void AppendNewKey() {
   IndexState& state = RequireState("AppendNewKey");
   const auto record = static_cast<std::uint32_t>(Area()->recNo);
+  state.keysPending = true;
   std::vector<std::pair<TagInfo*, std::string>> received;
   try {
     for (TagInfo* tag : TagsInSlotOrder(state)) {
@@ -61,9 +62,11 @@ void AppendNewKey() {
       }
     }
     WriteAnchors(state);
+    state.keysPending = false;  // undone whole: no tag holds the new record
     IndexError(code, detail);
   }
   finish(state);
+  state.keysPending = false;
 }
 
 void RememberKeys() { StoreKeys(RequireState("BeforeReplace"), true); }
@@ -71,6 +74,7 @@ void RememberKeys() { StoreKeys(RequireState("BeforeReplace"), true); }
 void CompareKeys() {
   IndexState& state = RequireState("CompareKeys");
   const auto record = static_cast<std::uint32_t>(Area()->recNo);
+  state.keysPending = true;
   for (TagInfo* tag : TagsInSlotOrder(state)) {
     const bool member = tag->key.matches();
     const std::string key = member ? tag->key.make([&] { return tag->where(state.file) + " [CompareKeys]"; }) : std::string();
@@ -81,6 +85,7 @@ void CompareKeys() {
     tag->oldMember = member;
   }
   finish(state);
+  state.keysPending = false;
 }
 
 }  // namespace qn::mdx

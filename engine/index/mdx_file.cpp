@@ -1,5 +1,8 @@
 #include "engine/index/mdx_file.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "engine/index/index_error.h"
 #include "engine/storage/runtime.h"
 
@@ -34,6 +37,14 @@ int MdxFile::create(const std::filesystem::path& path, const std::string& baseNa
   if (rc != 0) return rc;
   clearCache();
   header = NewMdxHeader(baseName);
+  // Marked from the first byte: a build that dies leaves a file known to be unfinished.
+  if (const int locked = file_.lock(kUpdateLock, 1); locked != 0) {
+    file_.close();
+    return locked;
+  }
+  updating_ = true;
+  writeFailed_ = false;
+  header.updating = true;
   headerChanged = true;
   writeHeader();
   return 0;
@@ -48,6 +59,7 @@ int MdxFile::close() {
     rc = ErrorCode;
   }
   clearCache();
+  updating_ = false;
   const int closed = file_.close();
   return rc != 0 ? rc : closed;
 }
@@ -80,8 +92,66 @@ void MdxFile::writeHeader() {
   if (!headerChanged) return;
   const auto bytes = EncodeMdxHeader(header);
   const int rc = file_.writeAt(0, bytes);
-  if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string());
+  if (rc != 0) {
+    writeFailed_ = true;
+    IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string());
+  }
   headerChanged = false;
+}
+
+std::string MdxFile::unfinishedText() const {
+  return "Corrupted index file " + path().string() + ": an update of it was never finished";
+}
+
+bool MdxFile::unfinished() const { return header.updating && !updating_ && !file_.lockedByOthers(kUpdateLock, 1); }
+
+void MdxFile::writeMark() {
+  std::array<std::uint8_t, kUpdateMark.size()> bytes{};
+  if (header.updating) bytes = kUpdateMark;
+  const int rc = file_.writeAt(kUpdateMarkAt, bytes);
+  if (rc != 0) {
+    writeFailed_ = true;
+    IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string());
+  }
+}
+
+void MdxFile::beginUpdate() {
+  if (updating_) return;
+  // Writers of a table take turns (the semaphore's write bracket, or an exclusive table), so
+  // the lock is free unless another area of this process writes the same file right now.
+  if (const int rc = file_.lock(kUpdateLock, 1); rc != 0)
+    IndexError(static_cast<std::uint16_t>(rc), "Cannot lock index for update: " + path().string());
+  std::array<std::uint8_t, kUpdateMark.size()> mark{};
+  std::size_t got = 0;
+  const int rc = file_.readAt(kUpdateMarkAt, mark, got);
+  if (rc != 0 || got != mark.size() || mark == kUpdateMark) {
+    file_.unlock(kUpdateLock, 1);
+    header.updating = mark == kUpdateMark;
+    if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error reading index file: " + path().string());
+    IndexError(kCorruptIndex, header.updating ? unfinishedText() : "Unable to read index: " + path().string());
+  }
+  updating_ = true;
+  writeFailed_ = false;
+  header.updating = true;
+  try {
+    writeMark();
+  } catch (...) {
+    updating_ = false;
+    file_.unlock(kUpdateLock, 1);
+    throw;
+  }
+}
+
+void MdxFile::endUpdate(bool complete) {
+  if (!updating_) return;
+  updating_ = false;
+  struct Unlock {
+    os::File& file;
+    ~Unlock() { file.unlock(kUpdateLock, 1); }
+  } unlock{file_};
+  if (!complete || writeFailed_) return;  // the mark stays, in the file and in memory
+  header.updating = false;
+  writeMark();
 }
 
 void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where) const {
@@ -95,7 +165,10 @@ void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where
 void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string& where) {
   forget(block);
   const int rc = file_.writeAt(block * kBlockBytes, page);
-  if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + where + " [SeekAndWrite]");
+  if (rc != 0) {
+    writeFailed_ = true;
+    IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + where + " [SeekAndWrite]");
+  }
 }
 
 std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
@@ -108,9 +181,10 @@ std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
 }
 
 MdxFile::Cached& MdxFile::slot(std::uint32_t block) const {
-  if (cache_.empty()) cache_.resize(kCacheSlots);
+  // Sized by the file when first used: a small file needs few slots, and is opened often.
+  if (cache_.empty()) cache_.resize(std::bit_ceil(std::clamp<std::uint64_t>(blocks() / 2, 16, kCacheSlots)));
   // Pages take two blocks each.
-  return cache_[(block / (kPageBytes / kBlockBytes)) % kCacheSlots];
+  return cache_[(block / (kPageBytes / kBlockBytes)) % cache_.size()];
 }
 
 void MdxFile::clearCache() const {
@@ -166,7 +240,10 @@ void MdxFile::writeTagHeader(std::uint32_t block, const TagHeader& tag, const st
   forget(block);
   const auto bytes = EncodeTagHeader(tag);
   const int rc = file_.writeAt(block * kBlockBytes, std::span<const std::uint8_t>(bytes));
-  if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error writing index file:  " + where + " [WriteAnchor]");
+  if (rc != 0) {
+    writeFailed_ = true;
+    IndexError(static_cast<std::uint16_t>(rc), "Error writing index file:  " + where + " [WriteAnchor]");
+  }
 }
 
 }  // namespace qn::mdx

@@ -8,6 +8,12 @@
 // file with other processes must reread the header whenever another process may have
 // written (the semaphore's update counter tells).
 // Failures go through IndexError (222 for damaged bytes, the I/O code for I/O errors).
+//
+// Every change of the file runs as an update: its start sets the update mark in the header
+// and takes a lock on kUpdateLock that the kernel drops with the process; its end clears the
+// mark unless the change was left half done. So the mark set while nobody holds the lock
+// means an update that never finished (its writer died, or a write failed half-way): the
+// tags may disagree with the table until the file is rebuilt.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +36,8 @@ class MdxFile {
   // Opens an existing file and reads its header; a DOS error code when the file cannot be
   // opened, then 0. A damaged header raises 222.
   int open(const std::filesystem::path& path, bool shared);
-  // Creates the file with a new header for the table `baseName`; 0 or a DOS error.
+  // Creates the file with a new header for the table `baseName`, inside an update that the
+  // caller ends (endUpdate); 0 or a DOS error.
   int create(const std::filesystem::path& path, const std::string& baseName);
   // Writes the header when changed and closes; 0 or the I/O code.
   int close();
@@ -58,6 +65,17 @@ class MdxFile {
   // Writes the header when it is marked changed.
   void writeHeader();
 
+  // Starts an update; raises 222 when the file carries the mark of one that never finished.
+  void beginUpdate();
+  // Ends it; the mark stays unless `complete` and every write of the update succeeded.
+  void endUpdate(bool complete);
+  // The header as last read carries the mark of an update nobody is running.
+  bool unfinished() const;
+  // The error text of an unfinished file.
+  std::string unfinishedText() const;
+
+  static constexpr std::uint64_t kUpdateLock = 0x40000000;
+
   MdxHeader header;
   bool headerChanged = false;
 
@@ -74,7 +92,10 @@ class MdxFile {
   // (the file never shrinks while open).
   std::uint64_t knownBlocks(std::uint32_t block) const;
   void clearCache() const;
+  void writeMark();
   os::File file_;
+  bool updating_ = false;     // this object runs an update
+  bool writeFailed_ = false;  // a write of the update failed
   mutable std::vector<Cached> cache_;
   mutable std::uint64_t knownBlocks_ = 0;
 };

@@ -131,6 +131,7 @@ std::array<std::uint8_t, kHeaderBytes> EncodeMdxHeader(const MdxHeader& header) 
   b[kTagsInUse] = static_cast<std::uint8_t>(header.tagsInUse);
   put32(b, kNextBlock, header.nextBlock);
   putDate(b, kUpdated, header.updated);
+  if (header.updating) std::copy(kUpdateMark.begin(), kUpdateMark.end(), b.begin() + kUpdateMarkAt);
   for (int i = 0; i <= header.tagsInUse; ++i) {
     const TagEntry& e = header.entries[static_cast<std::size_t>(i)];
     const std::size_t at = kTagTable + kEntryBytes * static_cast<std::size_t>(i);
@@ -162,6 +163,7 @@ std::optional<MdxHeader> DecodeMdxHeader(std::span<const std::uint8_t> b, std::u
   header.baseName = getText(b, kBaseName, kBaseNameBytes);
   header.nextBlock = get32(b, kNextBlock);
   header.updated = getDate(b, kUpdated);
+  header.updating = std::equal(kUpdateMark.begin(), kUpdateMark.end(), b.begin() + kUpdateMarkAt);
   header.tagsInUse = b[kTagsInUse];
   if (header.tagsInUse > kMaxTags) {
     error = std::to_string(header.tagsInUse) + " tags in use";

@@ -10,6 +10,8 @@
 //    20 block size in 512-byte units (2)   22 block size in bytes (1024)   24 production (1)
 //    25 tag slots (48)    26 tag entry length (32)       28 tags in use
 //    32 next free block (the end of the file in blocks)  44 last update (yy mm dd)
+//    48 update mark (4): "QnUp" while an update of the file is in progress, else zero; the
+//       bytes from 47 to the tag table are unused by dBase programs, which ignore them
 //   512 tag table: 48 entries of 32 bytes, entry 0 the sentinel whose +17 is the tree root
 //     entry: 0 header block, 4 name (11, NUL), 16 smaller, 17 greater or equal, 18 parent,
 //            19 the constant 2, 20 key type
@@ -40,6 +42,8 @@ constexpr std::size_t kMaxNameLength = 10;
 constexpr std::size_t kMaxExprLength = 220;
 constexpr std::size_t kMaxKeyLength = 100;
 constexpr std::size_t kNodeItemsStart = 8;
+constexpr std::size_t kUpdateMarkAt = 48;
+constexpr std::array<std::uint8_t, 4> kUpdateMark{'Q', 'n', 'U', 'p'};
 constexpr std::size_t kNodeItemRoom = 1012;    // 1024 less the count word, the zero word and the trailing pointer
 
 struct Date {
@@ -63,6 +67,7 @@ struct MdxHeader {
   std::string baseName;  // at most 15 characters
   std::uint32_t nextBlock = kFirstPageBlock;
   Date updated;
+  bool updating = false;  // the update mark
   int tagsInUse = 0;
   std::array<TagEntry, kTagSlots> entries{};
 };

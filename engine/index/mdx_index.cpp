@@ -40,6 +40,7 @@ std::vector<TagInfo*> TagsInSlotOrder(IndexState& state) {
 bool RefreshAfterOthers(IndexState& state) {
   if (!state.semaphore || !state.semaphore->changed()) return false;
   state.file.rereadHeader();
+  if (state.file.unfinished()) IndexError(kCorruptIndex, state.file.unfinishedText());
   for (auto& tag : state.tags) {
     tag->header = state.file.readTagHeader(tag->headerBlock, tag->where(state.file));
     tag->path.clear();
@@ -63,6 +64,8 @@ namespace {
 void openTags(TWorkArea& area, IndexState& state) {
   const std::string file = state.file.path().string();
   ReadBracket bracket(state);
+  // Inside the bracket no writer of another process is half way through.
+  state.file.rereadHeader();
   for (int n = 1; n <= state.file.header.tagsInUse; ++n) {
     const TagEntry& entry = state.file.header.entries[static_cast<std::size_t>(n)];
     auto tag = std::make_unique<TagInfo>();
@@ -80,6 +83,7 @@ void openTags(TWorkArea& area, IndexState& state) {
     tag->current = tag->key.blank();
     state.tags.push_back(std::move(tag));
   }
+  if (state.file.unfinished()) IndexError(kCorruptIndex, state.file.unfinishedText());
   state.order = state.tags.empty() ? nullptr : state.tags.front().get();
 }
 
@@ -240,6 +244,15 @@ std::string CurrentTagKey() {
 bool CurrentTagDescending() {
   IndexState* state = State();
   return state && state->order && state->order->header.descending;
+}
+
+bool IndexUnfinished(const std::string& mdxFile) {
+  os::File file;
+  if (file.open(os::findExisting(mdxFile), os::Access::ReadOnly, os::Share::DenyNone) != 0) return false;
+  std::array<std::uint8_t, kUpdateMark.size()> mark{};
+  std::size_t got = 0;
+  return file.readAt(kUpdateMarkAt, mark, got) == 0 && mark == kUpdateMark &&
+         !file.lockedByOthers(MdxFile::kUpdateLock, 1);
 }
 
 std::vector<std::string> ReadTagList(const std::string& mdxFile) {

@@ -48,6 +48,11 @@ bool SetExact(bool on);
 // Two lines per tag: "NAME,T,F,KEY" (descending, unique, key expression) and the FOR text.
 std::vector<std::string> ReadTagList(const std::string& mdxFile);
 
+// True when the MDX file carries the mark of an update nobody finished (its writer died, or
+// a write failed half-way): its tags may disagree with the table until it is rebuilt.
+// SetIndexTo refuses such a file with 222.
+bool IndexUnfinished(const std::string& mdxFile);
+
 // The MDX file of the current table for a given name (see SetIndexTo).
 std::string ResolveMdxName(const std::string& name);
 

@@ -6,6 +6,7 @@
 #include "engine/storage/file_names.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/errors.h"
 
 namespace qn {
 
@@ -78,7 +79,12 @@ void Semaphore::login(TWorkArea& area) {
   lockDatabase(path, action);
   try {
     // Only a file nobody holds open is created or reset; others' file is joined.
-    if (file_.create(path, os::Share::Exclusive) == 0) {
+    const int created = file_.create(path, os::Share::Exclusive);
+    // Refused for another reason than others holding it (a read-only folder): there is no
+    // file to join either, and that is the error to report, not a missing file.
+    if (created != 0 && created != os::kSharingViolation && !std::filesystem::exists(path))
+      IndexError(static_cast<std::uint16_t>(created), "Cannot open/create: " + path.string() + " " + action);
+    if (created == 0) {
       bytes_ = {};
       write(action);
       if (const int code = file_.setShare(os::Share::DenyNone); code != 0)
@@ -111,6 +117,7 @@ void Semaphore::logout() {
     regionLock(action);
     read(action);
     if (readCounted_ && bytes_[1] > 0) --bytes_[1];
+    if (readCounted_) leaveRead();
     if (bytes_[0] > 0) --bytes_[0];
     write(action);
     regionUnlock(action);
@@ -131,7 +138,15 @@ void Semaphore::logout() {
 void Semaphore::incRead() {
   const char* action = "INCREAD";
   if (++readDepth_ != 1 || regionLocked_ || readCounted_) return;
-  regionLock(action);
+  // Present before counted, so a writer never sees a live reader's count without its lock.
+  if (const int code = file_.lock(kPresenceByte, 1, false); code != 0)
+    IndexError(static_cast<std::uint16_t>(code), "Cannot lock index semaphore file: " + name(file_) + " " + action);
+  try {
+    regionLock(action);
+  } catch (...) {
+    file_.unlock(kPresenceByte, 1);
+    throw;
+  }
   readCounted_ = true;
   read(action);
   if (bytes_[1] < kMaxReaders) ++bytes_[1];
@@ -147,11 +162,17 @@ void Semaphore::decRead() {
   }
   if (readDepth_ != 0 || regionLocked_ || !readCounted_) return;
   regionLock(action);
-  readCounted_ = false;
+  leaveRead();
   read(action);
   if (bytes_[1] > 0) --bytes_[1];
   write(action);
   regionUnlock(action);
+}
+
+// No longer counted: the presence lock goes with the count (under the region lock).
+void Semaphore::leaveRead() {
+  readCounted_ = false;
+  file_.unlock(kPresenceByte, 1);
 }
 
 void Semaphore::stale(const char* action) {
@@ -170,6 +191,8 @@ void Semaphore::lockWrite() {
     regionLock(action);
     read(action);
     if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
+    // Counted, yet nobody else present: whoever holds that count has died.
+    if (!file_.lockedByOthers(kPresenceByte, 1)) return true;
     regionUnlock(action);
     return false;
   });

@@ -6,6 +6,13 @@
 // write bracket after waiting for the readers to leave, and advances the counter when it
 // ends, which tells the other processes to re-read their tag headers.
 //
+// A count in byte 1 outlives a process killed inside its bracket, so presence is also held
+// as a lock the kernel drops with its holder: a counted reader holds a shared lock on
+// kPresenceByte for as long as it is counted. A writer that finds readers counted while
+// nobody holds that lock knows the count is stale (dead readers, or the writer mark of a
+// writer that died) and takes the bracket at once. Live processes see the four bytes as
+// before.
+//
 // One Semaphore per work area while it is logged in. Waits are real time: the region lock
 // is tried for RegionLockWait, a writer waits StaleWait for readers before it reports a
 // stale semaphore file. Failures go through IndexError (1202, 254 or the I/O code).
@@ -44,9 +51,13 @@ class Semaphore {
   // True once after another process advanced the update counter.
   bool changed();
 
+  // Beyond the four bytes and the region lock on bytes 1-4.
+  static constexpr std::uint64_t kPresenceByte = 8;
+
  private:
   void regionLock(const char* action);
   void regionUnlock(const char* action);
+  void leaveRead();
   void read(const char* action);
   void write(const char* action);
   std::uint16_t counter() const { return static_cast<std::uint16_t>(bytes_[2] | bytes_[3] << 8); }

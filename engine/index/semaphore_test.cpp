@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "engine/storage/runtime.h"
@@ -81,13 +84,44 @@ TEST_F(SemaphoreTest, AFileLeftByAProcessThatDiedIsResetByTheNextFirstLogin) {
   std::ofstream(file(), std::ios::binary).write("\x03\x01\x07\x00", 4);
   login(one, 1);
   EXPECT_EQ(bytes(), (std::array<std::uint8_t, 4>{1, 0, 0, 0}));
-  // Joined while someone holds it, the file keeps its count: a dead reader blocks writers
-  // until the wait ends with the stale-file message.
-  std::ofstream(file(), std::ios::binary | std::ios::in).write("\x01\x01", 2);
+  // Joined while someone holds it, the file keeps its counts; a reader count that nobody
+  // is present for is stale and keeps no writer out.
+  std::ofstream(file(), std::ios::binary | std::ios::in).write("\x01\x03", 2);
   login(two, 2);
-  expectError(1202, "Other user's program has terminated abnormally", [&] { two.lockWrite(); });
-  two.unlockWrite();  // balances the failed bracket without an error
+  two.lockWrite();
   EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+  two.unlockWrite();
+  EXPECT_EQ(bytes(), (std::array<std::uint8_t, 4>{2, 0, 1, 0}));
+}
+
+// A process killed inside a read or a write bracket leaves its count in the file; the next
+// writer of another process goes ahead at once instead of waiting for the stale time-out.
+TEST_F(SemaphoreTest, AProcessKilledInsideABracketKeepsNobodyWaiting) {
+  if (testing_support::childRole() == "bracket") {
+    std::istringstream args(testing_support::childArgs());
+    std::string bracket, path;
+    args >> bracket >> path;
+    Select(3);
+    UseTable(path, {});
+    Semaphore mine;
+    login(mine, 3);
+    bracket == "read" ? mine.incRead() : mine.lockWrite();
+    ::raise(SIGKILL);
+  }
+  for (const std::string bracket : {"read", "write"}) {
+    SCOPED_TRACE(bracket);
+    login(one, 1);
+    const int child = testing_support::startChild("SemaphoreTest.AProcessKilledInsideABracketKeepsNobodyWaiting",
+                                                  "bracket", bracket + " " + table);
+    ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+    EXPECT_EQ(bytes()[1], 1) << "the dead process's count is still there";
+    StaleWait = std::chrono::seconds(5);
+    EXPECT_NO_THROW(one.lockWrite()) << ErrorDetail;
+    one.unlockWrite();
+    EXPECT_EQ(bytes()[1], 0);
+    Select(1);
+    one.logout();
+  }
 }
 
 TEST_F(SemaphoreTest, ReadsNestAndWritersWaitForOthersReads) {

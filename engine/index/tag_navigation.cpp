@@ -144,15 +144,29 @@ void lockSemaphore(bool on) {
   guarded(0, [on] {
     IndexState* state = State();
     if (!state) return 0;
-    if (on && state->writeBrackets++ == 0 && state->semaphore) {
-      state->semaphore->lockWrite();
-      // Others may have written since this process last looked: a replace or an append must
-      // start from their tag headers (roots move when a root splits), not from ours.
-      RefreshAfterOthers(*state);
+    if (on && state->writeBrackets++ == 0) {
+      if (state->semaphore) {
+        state->semaphore->lockWrite();
+        // Others may have written since this process last looked: a replace or an append must
+        // start from their tag headers (roots move when a root splits), not from ours.
+        RefreshAfterOthers(*state);
+      }
+      // Marked before the record is written: a writer that dies between its record and its
+      // keys leaves a file the next user knows to rebuild.
+      state->keysPending = false;
+      state->file.beginUpdate();
     }
     if (!on) {
       if (state->writeBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetLockSemaphoreProc]");
-      if (--state->writeBrackets == 0 && state->semaphore) state->semaphore->unlockWrite();
+      if (--state->writeBrackets == 0) {
+        try {
+          state->file.endUpdate(!state->keysPending);
+        } catch (const EQuenError&) {
+          if (state->semaphore) state->semaphore->unlockWrite();
+          throw;
+        }
+        if (state->semaphore) state->semaphore->unlockWrite();
+      }
     }
     return 0;
   });

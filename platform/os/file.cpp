@@ -171,8 +171,22 @@ int File::unlock(std::uint64_t offset, std::uint64_t length) {
 // question cannot be asked, the file counts as held: callers truncate only on a clear "no".
 bool File::heldByOthers() {
   if (fd_ < 0 || share_ == Share::Exclusive) return false;
-  struct flock range = lockRange(F_WRLCK, kShareByte, 1);
+  return lockedByOthers(kShareByte, 1);
+}
+
+bool File::lockedByOthers(std::uint64_t offset, std::uint64_t length) const {
+  if (fd_ < 0) return false;
+  struct flock range = lockRange(F_WRLCK, offset, length);
   return ::fcntl(fd_, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK;
+}
+
+bool LockedByAnyone(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock range = lockRange(F_WRLCK, offset, length);
+  const bool locked = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
 }
 
 }  // namespace os

@@ -73,6 +73,9 @@ class File {
 
   // True when another open of this file (another process, or another File here) holds it.
   bool heldByOthers();
+  // True when another open holds a lock on any byte of the range; this open's own locks never
+  // count. When the question cannot be asked the range counts as held.
+  bool lockedByOthers(std::uint64_t offset, std::uint64_t length) const;
 
  private:
   int takeShareLock(bool exclusive);
@@ -82,5 +85,10 @@ class File {
   Share share_ = Share::DenyNone;  // the mode of the share lock actually held
   std::filesystem::path path_;
 };
+
+// True when some open of the file at `path` holds a lock on a byte of the range. Asked
+// through a descriptor that takes no share mode, so it works while another holds the file
+// exclusively. False when the file cannot be opened.
+bool LockedByAnyone(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length);
 
 }  // namespace os
