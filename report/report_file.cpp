@@ -267,17 +267,19 @@ ReportFile::ReportFile(ReadAt readAt, std::uint64_t size) : readAt_(std::move(re
   }
   if (size < fixedHeader + kTrailerSize) throw ReportFileError(kDamaged);
 
-  Decoder trailer(readAt_(size - kTrailerSize, kTrailerSize));
+  const std::string trailerBytes = readAt_(size - kTrailerSize, kTrailerSize);
+  Decoder trailer(trailerBytes);
   const std::uint64_t indexOffset = trailer.u64();
   const std::uint32_t pages = trailer.u32();
-  if (std::memcmp(readAt_(size - 4, 4).data(), kTrailerTag, 4) != 0) throw ReportFileError(kDamaged);
+  if (std::memcmp(trailerBytes.data() + 12, kTrailerTag, 4) != 0) throw ReportFileError(kDamaged);
   const std::uint64_t indexEnd = size - kTrailerSize;
   if (indexOffset < fixedHeader || indexOffset > indexEnd ||
       (indexEnd - indexOffset) != static_cast<std::uint64_t>(pages) * kIndexEntrySize)
     throw ReportFileError(kDamaged);
 
   // The setup and title lie between the fixed header and the first page (or the index).
-  Decoder index(readAt_(indexOffset, indexEnd - indexOffset));
+  const std::string indexBytes = readAt_(indexOffset, indexEnd - indexOffset);
+  Decoder index(indexBytes);
   entries_.reserve(pages);
   for (std::uint32_t i = 0; i < pages; ++i) {
     Entry entry{index.u64(), index.u32()};
@@ -286,7 +288,8 @@ ReportFile::ReportFile(ReadAt readAt, std::uint64_t size) : readAt_(std::move(re
     entries_.push_back(entry);
   }
   const std::uint64_t headerEnd = entries_.empty() ? indexOffset : entries_.front().offset;
-  Decoder header(readAt_(fixedHeader, headerEnd - fixedHeader));
+  const std::string setupBytes = readAt_(fixedHeader, headerEnd - fixedHeader);
+  Decoder header(setupBytes);
   setup_.width = header.length();
   setup_.height = header.length();
   setup_.orientation = static_cast<Orientation>(header.u8Max(static_cast<std::uint8_t>(Orientation::Landscape)));
@@ -298,7 +301,8 @@ ReportFile::ReportFile(ReadAt readAt, std::uint64_t size) : readAt_(std::move(re
 Page ReportFile::page(int number) const {
   if (number < 1 || number > pageCount()) throw ReportFileError("The report has no page " + std::to_string(number) + ".");
   const Entry& entry = entries_[static_cast<std::size_t>(number - 1)];
-  return DecodePage(readAt_(entry.offset, entry.length));
+  const std::string bytes = readAt_(entry.offset, entry.length);
+  return DecodePage(bytes);
 }
 
 Document ReportFile::readAll() const {
