@@ -48,7 +48,6 @@ void TReportPrinter::output(const Document& document) {
 }
 
 void PrintReportFile(QPrinter& printer, const ReportFile& file, int first, int last) {
-  printer.setDocName(QString::fromStdString(file.title()));
   PaintPages(printer, file.setup(), file.pageCount(), first, last, [&](int n) { return file.page(n); });
 }
 

@@ -31,7 +31,7 @@ class TReportPrinter : public TReportEngine {
 };
 
 // Prints pages of a report file (the viewer's file printer): `first` to `last` with the
-// printer's own copy count. Throws ReportFileError or std::runtime_error.
+// printer's own copy count and title. Throws ReportFileError or std::runtime_error.
 class ReportFile;
 void PrintReportFile(QPrinter& printer, const ReportFile& file, int first, int last);
 
