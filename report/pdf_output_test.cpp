@@ -70,3 +70,36 @@ TEST(PdfOutput, TheSampleReportReadsBackPageByPageWithAlignedColumns) {
 
 }  // namespace
 }  // namespace report
+
+namespace report {
+namespace {
+
+using namespace report::testing;
+
+TEST(RtfOutput, LibreOfficeLaysTheSampleReportOutPageByPageAndUnrtfReadsIt) {
+  if (!HaveProgram("soffice") || !HaveProgram("pdftotext") || !HaveProgram("unrtf"))
+    GTEST_SKIP() << "LibreOffice, poppler-utils or unrtf is not installed";
+  testing_support::ScratchDir dir;
+  TReportRtf engine;
+  SetUpSampleReport(engine, 130);
+  engine.FileName = QString::fromStdString(dir.file("sample.rtf"));
+  ASSERT_TRUE(engine.Execute());
+  int status = 0;
+  testing::Run("cd " + Quote(dir.path().string()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to pdf sample.rtf >/dev/null 2>&1",
+      status);
+  ASSERT_EQ(status, 0);
+  ExpectSampleReport(dir.file("sample.pdf"), 130, 0.01);
+  EXPECT_EQ(PdfPageCount(dir.file("sample.pdf")), static_cast<int>(engine.document().pages.size()));
+
+  const std::string text = testing::Run("unrtf --text " + Quote(dir.file("sample.rtf")) + " 2>/dev/null", status);
+  ASSERT_EQ(status, 0);
+  for (int row : {0, 64, 129}) {
+    EXPECT_NE(text.find(SampleClient(row).toStdString()), std::string::npos) << row;
+    EXPECT_NE(text.find(SampleAmount(row).toStdString()), std::string::npos) << row;
+  }
+  EXPECT_NE(text.find("Page 3 of 3"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace report
