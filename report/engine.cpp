@@ -55,7 +55,7 @@ QString TReportEngine::StatusText() const {
 
 void TReportEngine::UpdateStatus() {
   if (!StatusLabel) return;
-  StatusLabel->setText(StatusText());
+  StatusLabel->setText(StatusText().replace(QChar('\r'), QChar('\n')));
   // Lets the status window paint and its Cancel be pressed; the window is modal.
   QCoreApplication::processEvents();
 }

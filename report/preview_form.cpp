@@ -82,7 +82,7 @@ QString TPreviewForm::PreviewFileName(const company::Session& session) {
   return fromSession(session.CompanyFolder + "Rpt" + session.CurrentUserID + ".rpt");
 }
 
-TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner)
+TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, const QString& file)
     : QDialog(owner),
       dialogs(qtDialogs()),
       session_(session),
@@ -114,7 +114,7 @@ TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner)
   connect(ui_->FilePreview1, &TFilePreview::PageChanged, this, &TPreviewForm::FilePreview1PageChange);
 
   // FormCreate: the viewer and the printer both take the preview file.
-  currentReportFile_ = PreviewFileName(session_);
+  currentReportFile_ = file.isEmpty() ? PreviewFileName(session_) : file;
   ui_->FilePreview1->FileName = currentReportFile_;
   SetFileName();
 }
@@ -140,7 +140,8 @@ void TPreviewForm::FilePreview1PageChange() {
 void TPreviewForm::startViewer(const QString& file) {
   FilePreview().FileName = file;
   FilePreview().Start();
-  FilePreview().SetZoomFactor(FilePreview().ZoomPageWidthFactor());
+  FilePreview().SetZoomFactor(StartZoom > 0 ? StartZoom : FilePreview().ZoomPageWidthFactor());
+  StartZoom = 0;  // a file opened later fits the width
   ShowZoomScale();
 }
 
@@ -180,7 +181,8 @@ void TPreviewForm::SBZoomInClick() {
   ShowZoomScale();
 }
 void TPreviewForm::SBZoomPageWidthClick() {
-  FilePreview().SetZoomFactor(FilePreview().ZoomPageWidthFactor());
+  FilePreview().SetZoomFactor(StartZoom > 0 ? StartZoom : FilePreview().ZoomPageWidthFactor());
+  StartZoom = 0;  // a file opened later fits the width
   ShowZoomScale();
 }
 void TPreviewForm::SBZoomPageClick() {

@@ -36,13 +36,15 @@ class TPreviewForm : public QDialog {
     std::function<void(QWidget*, const QString&)> error;
   };
 
-  TPreviewForm(const company::Session& session, QWidget* owner = nullptr);
+  // Shows `file`, or the user's preview file when it is empty.
+  TPreviewForm(const company::Session& session, QWidget* owner = nullptr, const QString& file = {});
   ~TPreviewForm() override;
 
   // CompanyFolder + "Rpt" + CurrentUserID + ".rpt".
   static QString PreviewFileName(const company::Session& session);
 
   int Tag = 0;
+  double StartZoom = 0;  // per cent; 0 fits the page width
   Dialogs dialogs;
   QString CurrentReportFile() const { return currentReportFile_; }
   TFilePreview& FilePreview() const;

@@ -9,7 +9,7 @@ QString SampleAmount(int row) {
   return QString("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
 }
 
-void SetUpSampleReport(TReportEngine& engine, int rows) {
+void SetUpSampleReport(ReportDefinition& engine, int rows) {
   engine.Title = "Sample Slip Listing";
   engine.OnBeforePrint = [](TCanvas& c) {
     c.SetMargins({0.5, 0.5, 0.5, 0.75});

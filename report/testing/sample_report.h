@@ -15,6 +15,6 @@ QString SampleAmount(int row);
 inline constexpr double kAmountRight = 7.5;  // right edge of the amount column, inches
 
 // Sets the events of `engine` to draw `rows` rows.
-void SetUpSampleReport(TReportEngine& engine, int rows);
+void SetUpSampleReport(ReportDefinition& engine, int rows);
 
 }  // namespace report::testing
