@@ -45,8 +45,8 @@ void SetUpSampleReport(ReportDefinition& engine, int rows) {
     c.Println("\tClient\tStatus\tAmount");
     c.SetBold(false);
     c.SetPen(0, 0.02);
-    c.MoveTo(0.5, c.YPos() - 0.1);
-    c.LineTo(kAmountRight, c.YPos() - 0.1);
+    c.MoveTo(0.5, c.YPos() - 0.15);
+    c.LineTo(kAmountRight, c.YPos() - 0.15);
     c.SetPen(0, 0.01);
     c.SetTopMargin(1.3);
     c.Home();
@@ -64,8 +64,8 @@ void SetUpSampleReport(ReportDefinition& engine, int rows) {
       c.RestoreTabs(i % 5 == 4 ? 3 : 2);
       c.Println("\t" + SampleClient(i) + "\tStatus " + QString::number(i % 3) + "\t" + SampleAmount(i));
       if (i % 10 == 9) {
-        c.MoveTo(0.5, c.YPos() - 0.1);
-        c.LineTo(kAmountRight, c.YPos() - 0.1);
+        c.MoveTo(0.5, c.YPos() - 0.15);
+        c.LineTo(kAmountRight, c.YPos() - 0.15);
       }
     }
   };
