@@ -19,7 +19,7 @@ namespace {
 
 using namespace report;
 
-constexpr int kRowsPerPage = 47;  // the sample report's rows on a letter page
+constexpr int kRowsPerPage = 53;  // the sample report's rows on a letter page
 
 class RecordOnly : public TReportEngine {
  protected:
