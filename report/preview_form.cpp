@@ -13,6 +13,8 @@
 #include <filesystem>
 
 #include "company/file_copy.h"
+#include "company/helpers.h"
+#include "company/settings.h"
 #include "report/file_preview.h"
 #include "report/printer_engine.h"
 #include "report/report_file.h"
@@ -28,17 +30,6 @@ bool sameFile(const QString& a, const QString& b) {
   std::error_code error;
   if (std::filesystem::equivalent(a.toStdString(), b.toStdString(), error)) return true;
   return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// A whole number from the start of a text, 0 when there is none.
-int leadingNumber(const QString& text) {
-  const QString t = text.trimmed();
-  qsizetype end = 0;
-  if (end < t.size() && (t[end] == '-' || t[end] == '+')) ++end;
-  while (end < t.size() && t[end].isDigit()) ++end;
-  bool ok = false;
-  const int value = t.left(end).toInt(&ok);
-  return ok ? value : 0;
 }
 
 TPreviewForm::Dialogs qtDialogs() {
@@ -90,6 +81,9 @@ TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, cons
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowMaximizeButtonHint);
+  setWindowState(Qt::WindowMaximized);
+  placement_ = std::make_unique<ui::TPOAPlace>(this);
+  placement_->Entry = "PreviewForm";
   const int widths[3] = {80, 350, 100};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(this);
@@ -119,7 +113,15 @@ TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, cons
   SetFileName();
 }
 
-TPreviewForm::~TPreviewForm() = default;
+TPreviewForm::~TPreviewForm() {
+  // FormDestroy; a settings file that cannot be written keeps its old placement.
+  if (session_.SettingsIniName.empty()) return;
+  try {
+    placement_->IniFileName = company::SettingsFolder() / session_.SettingsIniName;
+    placement_->SavePlacement();
+  } catch (const std::exception&) {
+  }
+}
 
 TFilePreview& TPreviewForm::FilePreview() const { return *ui_->FilePreview1; }
 
@@ -148,6 +150,11 @@ void TPreviewForm::startViewer(const QString& file) {
 void TPreviewForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (FilePreview().Active() || !FilePreview().ErrorText().isEmpty()) return;
+  // FormShow: the stored placement (none without a settings file, as in tests).
+  if (!session_.SettingsIniName.empty()) {
+    placement_->IniFileName = company::SettingsFolder() / session_.SettingsIniName;
+    placement_->RestorePlacement();
+  }
   // The first showing (FormActivate): print at once when asked, once per window.
   if (Tag == 1 && !printedAtOnce_) {
     printedAtOnce_ = true;
@@ -200,7 +207,7 @@ void TPreviewForm::SpdLastClick() { FilePreview().PrintPage(FilePreview().Pages(
 
 void TPreviewForm::SpdPageClick() {
   if (const auto answer = dialogs.pageNumber(this, FilePreview().PageNum()))
-    FilePreview().PrintPage(leadingNumber(*answer));
+    FilePreview().PrintPage(company::IntValue(answer->toStdString()));
 }
 
 void TPreviewForm::Open1Click() {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "company/session.h"
+#include "ui/window_placement.h"
 
 class QLabel;
 class QPrinter;
@@ -85,6 +86,7 @@ class TPreviewForm : public QDialog {
   const company::Session& session_;
   std::unique_ptr<Ui::TPreviewForm> ui_;
   std::unique_ptr<QPrinter> printer_;
+  std::unique_ptr<ui::TPOAPlace> placement_;
   QLabel* panels_[3];
   QString currentReportFile_;
   bool printedAtOnce_ = false;

@@ -51,6 +51,7 @@ class PreviewFormTest : public ::testing::Test {
       return saveAnswer;
     };
     form->Tag = tag;
+    form->setWindowState(Qt::WindowNoState);  // a fixed size rather than the screen's
     form->resize(900, 700);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
