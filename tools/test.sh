@@ -7,6 +7,8 @@ tools/setup.sh
 jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORRINDEL_SANITIZE=ON
 cmake --build build-test -j "$jobs"
+# The printer tests print through a CUPS queue; where CUPS cannot run they say they skipped.
+tools/start-cups.sh >/dev/null 2>&1 || echo "CUPS cannot run here: the printer tests will skip"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 (cd build-test && ctest --output-on-failure -j "$jobs")
 # The load test once more under a heavier load than ctest's short run.

@@ -1,0 +1,101 @@
+#pragma once
+// The report engines. A report is code: the engine raises its events on a TCanvas, records
+// the pages and hands the display lists to its output (printer, PDF, report file, RTF).
+//
+// Events, in order: OnBeforePrint (margins, fonts, the walker's first record); then for
+// every page OnPrintHeader at its start and OnPrintFooter at its end; between them the body:
+// OnPrintPage once a page while it returns true (a new page follows each true), or else
+// OnPrint once for the whole body. Abort (from the status window's Cancel or an event)
+// ends the run at the next page or status update; nothing is output, and Aborted() says so.
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "report/canvas.h"
+
+class QLabel;
+
+namespace report {
+
+// What defines a report run, whichever engine runs it: the events, texts and page settings.
+struct ReportDefinition {
+  std::function<void(TCanvas&)> OnBeforePrint, OnPrintHeader, OnPrint, OnPrintFooter;
+  std::function<bool(TCanvas&)> OnPrintPage;
+
+  std::string Title;
+  // %p the page number, %d the device's name, %t its port.
+  QString StatusFormat = "Printing page %p";
+  QPointer<QLabel> StatusLabel;
+  Margins margins;
+  Orientation orientation = Orientation::Portrait;
+  Units units = Units::Inches;
+
+  // Paper by Windows paper code, or a custom size in inches (given upright).
+  void SetPaperCode(int code);
+  void SetPaperSize(double width, double height);
+  PageSetup pageSetup() const;
+
+ private:
+  int paperCode_ = 1;
+  double paperWidth_ = 8.5, paperHeight_ = 11;
+};
+
+class TReportEngine : public ReportDefinition {
+ public:
+  virtual ~TReportEngine();
+
+  // Runs the report and outputs it; true when it ran to the end. Errors of the output throw.
+  bool Execute();
+  void Abort() { aborted_ = true; }
+  bool Aborted() const { return aborted_; }
+  // The status text as it stands now (the format filled in).
+  QString StatusText() const;
+  // Shows StatusText() in the status label.
+  void UpdateStatus();
+  // The pages of the last run.
+  const Document& document() const { return document_; }
+
+ protected:
+  TReportEngine() = default;
+  virtual void output(const Document& document) = 0;
+  virtual double unprintableBottom() const { return 0; }
+  virtual QString deviceName() const { return "Preview"; }
+  virtual QString portName() const { return "Screen"; }
+
+ private:
+  void pageStarted(TCanvas& canvas);
+
+  bool aborted_ = false;
+  int page_ = 0;
+  Document document_;
+};
+
+// Pages to a report file (the preview file or a saved report).
+class TReportFiler : public TReportEngine {
+ public:
+  QString FileName;
+
+ protected:
+  void output(const Document& document) override;
+};
+
+class TReportPdf : public TReportEngine {
+ public:
+  QString FileName;
+
+ protected:
+  void output(const Document& document) override;
+};
+
+class TReportRtf : public TReportEngine {
+ public:
+  QString FileName;
+
+ protected:
+  void output(const Document& document) override;
+};
+
+}  // namespace report

@@ -1,0 +1,56 @@
+#include "report/fonts.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+
+namespace report {
+
+QString MapFontFamily(const std::string& name) {
+  const QString family = QString::fromStdString(name).trimmed();
+  const QString key = family.toLower();
+  if (key.isEmpty() || key == "arial" || key == "helvetica" || key == "ms sans serif") return "Liberation Sans";
+  if (key == "times new roman" || key == "times") return "Liberation Serif";
+  if (key == "courier new" || key == "courier") return "Liberation Mono";
+  return family;
+}
+
+QFont ToQFont(const FontSpec& spec) {
+  QFont font(MapFontFamily(spec.name));
+  font.setPointSizeF(spec.points > 0 ? spec.points : 10);
+  font.setBold(spec.bold);
+  font.setKerning(false);  // advances must add up the same on every device
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+namespace {
+
+// A device of the wanted resolution for QFontMetricsF.
+const QPaintDevice* deviceAt(int dpi) {
+  thread_local int cachedDpi = 0;
+  thread_local QImage image;
+  if (cachedDpi != dpi) {
+    image = QImage(1, 1, QImage::Format_ARGB32);
+    const int dotsPerMeter = static_cast<int>(dpi / 0.0254 + 0.5);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    cachedDpi = dpi;
+  }
+  return &image;
+}
+
+}  // namespace
+
+TextMeasure::TextMeasure(const FontSpec& font, int dotsPerInch) : font_(ToQFont(font)), dpi_(dotsPerInch) {
+  QFontMetricsF metrics(font_, const_cast<QPaintDevice*>(deviceAt(dpi_)));
+  ascent_ = metrics.ascent() / dpi_;
+  descent_ = metrics.descent() / dpi_;
+  lineHeight_ = metrics.lineSpacing() / dpi_;
+}
+
+double TextMeasure::width(const QString& text) const {
+  QFontMetricsF metrics(font_, const_cast<QPaintDevice*>(deviceAt(dpi_)));
+  return metrics.horizontalAdvance(text) / dpi_;
+}
+
+}  // namespace report

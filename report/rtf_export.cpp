@@ -1,0 +1,123 @@
+#include "report/rtf_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "platform/os/replacing_file.h"
+#include "report/fonts.h"
+#include "report/rtf_writer.h"
+
+namespace report {
+
+namespace {
+
+// Everything on one baseline, or one horizontal rule.
+struct Row {
+  double top = 0, height = 0;
+  std::vector<TextItem> texts;  // the page count filled in
+  std::vector<const BoxItem*> boxes;
+  const LineItem* rule = nullptr;
+};
+
+constexpr double kRtfMargin = 0.25;
+constexpr double kRuleHeight = 1 / 72.0;
+
+std::vector<Row> rowsOf(const Page& page, int pageCount) {
+  std::map<long, Row> byBaseline;  // thousandths of an inch
+  std::vector<Row> rules;
+  for (const Item& item : page.items) {
+    if (const auto* t = std::get_if<TextItem>(&item)) {
+      Row& row = byBaseline[std::lround(t->y * 1000)];
+      const TextMeasure measure(t->font, kMeasureDpi);
+      row.top = row.texts.empty() ? t->y - measure.ascent() : std::min(row.top, t->y - measure.ascent());
+      row.height = std::max(row.height, t->y + measure.descent() - row.top);
+      row.texts.push_back(*t);
+      row.texts.back().text = ResolveText(t->text, pageCount);
+    } else if (const auto* l = std::get_if<LineItem>(&item); l && std::fabs(l->y1 - l->y2) < 1e-6) {
+      rules.push_back(Row{l->y1, kRuleHeight, {}, {}, l});
+    }
+  }
+  // A tab box belongs to the line whose text it frames.
+  for (const Item& item : page.items) {
+    if (const auto* b = std::get_if<BoxItem>(&item)) {
+      for (auto& [key, row] : byBaseline) {
+        const double baseline = key / 1000.0;
+        if (baseline > b->y && baseline < b->y + b->height) {
+          row.boxes.push_back(b);
+          break;
+        }
+      }
+    }
+  }
+  std::vector<Row> rows = std::move(rules);
+  for (auto& [key, row] : byBaseline) rows.push_back(std::move(row));
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.top < b.top; });
+  return rows;
+}
+
+RtfTabKind kindOf(Justify j) {
+  return j == Justify::Right ? RtfTabKind::Right : j == Justify::Center ? RtfTabKind::Center : RtfTabKind::Left;
+}
+
+void writeRow(RtfWriter& rtf, const Row& row, double spaceBefore, double pageWidth) {
+  RtfParagraph paragraph;
+  paragraph.spaceBefore = spaceBefore;
+  paragraph.exactLineHeight = row.height;
+  if (row.rule) {
+    paragraph.leftIndent = std::max(0.0, std::min(row.rule->x1, row.rule->x2) - kRtfMargin);
+    paragraph.rightIndent = std::max(0.0, pageWidth - kRtfMargin - std::max(row.rule->x1, row.rule->x2));
+    paragraph.borderBottom = true;
+    rtf.BeginParagraph(paragraph);
+    rtf.EndParagraph();
+    return;
+  }
+  std::vector<TextItem> texts = row.texts;
+  std::stable_sort(texts.begin(), texts.end(), [](const TextItem& a, const TextItem& b) { return a.x < b.x; });
+  for (const TextItem& t : texts) paragraph.tabs.push_back({std::max(0.0, t.x - kRtfMargin), kindOf(t.justify)});
+  for (const BoxItem* b : row.boxes) {
+    paragraph.borderTop |= (b->sides & BoxItem::Top) != 0;
+    paragraph.borderBottom |= (b->sides & BoxItem::Bottom) != 0;
+    paragraph.shade = std::max<int>(paragraph.shade, b->shade);
+  }
+  rtf.BeginParagraph(paragraph);
+  for (const TextItem& t : texts) {
+    rtf.Tab();
+    rtf.Run(RtfRun{t.font.name, t.font.points, t.font.bold, t.font.color}, QString::fromStdString(t.text));
+  }
+  rtf.EndParagraph();
+}
+
+}  // namespace
+
+std::string ExportRtf(const Document& document) {
+  RtfWriter rtf;
+  const PageSetup& setup = document.setup;
+  const bool landscape = setup.orientation == Orientation::Landscape;
+  rtf.SetPage(setup.width, setup.height, landscape);
+  rtf.SetMargins(kRtfMargin, kRtfMargin, kRtfMargin, kRtfMargin);
+  const int pageCount = static_cast<int>(document.pages.size());
+  for (int n = 0; n < pageCount; ++n) {
+    if (n > 0) rtf.PageBreak();
+    double cursor = kRtfMargin;
+    const std::vector<Row> rows = rowsOf(document.pages[n], pageCount);
+    if (rows.empty()) {
+      rtf.BeginParagraph({});
+      rtf.EndParagraph();
+    }
+    for (const Row& row : rows) {
+      writeRow(rtf, row, std::max(0.0, row.top - cursor), setup.width);
+      cursor = std::max(cursor, row.top) + row.height;
+    }
+  }
+  return rtf.Finish();
+}
+
+void WriteRtfFile(const std::filesystem::path& path, const Document& document) {
+  if (int error = os::replaceFileContents(path, ExportRtf(document)))
+    throw std::runtime_error("The RTF file \"" + path.string() + "\" cannot be written (error " +
+                             std::to_string(error) + ").");
+}
+
+}  // namespace report

@@ -1,0 +1,71 @@
+#pragma once
+// Writes RTF documents of the kind our reports and rich-text memos hold: one font and colour
+// table, paper and margins, paragraphs with tab stops, borders and shading, runs of text
+// with font, size, bold and colour, and page breaks. The memo reader shares its control
+// words (see RtfTabKind and the table layout written by Finish).
+//
+// Usage: set the page, then per paragraph BeginParagraph, Run/Tab as often as needed,
+// EndParagraph; PageBreak between pages; Finish gives the whole document. Lengths are
+// inches, converted to twips (1/1440 inch) here.
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace report {
+
+enum class RtfTabKind { Left, Center, Right };
+
+struct RtfTabStop {
+  double position;  // from the left margin
+  RtfTabKind kind = RtfTabKind::Left;
+};
+
+struct RtfParagraph {
+  std::vector<RtfTabStop> tabs;
+  double spaceBefore = 0;
+  double exactLineHeight = 0;  // 0: as the text needs
+  double leftIndent = 0, rightIndent = 0;
+  bool borderTop = false, borderBottom = false;
+  int shade = 0;  // per cent
+  bool keepTogether = false;
+};
+
+struct RtfRun {
+  std::string fontFamily = "Arial";
+  double points = 10;
+  bool bold = false;
+  std::uint32_t color = 0;  // 0xRRGGBB
+};
+
+class RtfWriter {
+ public:
+  void SetPage(double width, double height, bool landscape);
+  void SetMargins(double left, double top, double right, double bottom);
+
+  void BeginParagraph(const RtfParagraph& format);
+  void Run(const RtfRun& format, const QString& text);
+  void Tab();
+  void EndParagraph();
+  void PageBreak();
+
+  std::string Finish() const;
+
+  // RTF text for any Unicode text: \, { and } escaped, TAB as \tab, beyond ASCII as \uN?.
+  static std::string Escape(const QString& text);
+  static int Twips(double inches);
+
+ private:
+  int fontIndex(const std::string& family);
+  int colorIndex(std::uint32_t rgb);
+
+  std::vector<std::string> fonts_;
+  std::vector<std::uint32_t> colors_;
+  double width_ = 8.5, height_ = 11;
+  bool landscape_ = false;
+  double margins_[4] = {1, 1, 1, 1};
+  std::string body_;
+  bool pageBreakPending_ = false;
+};
+
+}  // namespace report
