@@ -194,6 +194,7 @@ class CrashRoundsTest : public testing_support::EngineTest {
   void check(const std::string& path, int round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::map<long, Posted> posted = journaled(std::filesystem::path(path).stem().string());
+    expectHeaderCountFromTheFile(path);
     Select(0);
     UseTable(path, {});
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
@@ -220,6 +221,20 @@ class CrashRoundsTest : public testing_support::EngineTest {
     for (const auto& [id, post] : posted) EXPECT_TRUE(records.contains(id)) << "posted record " << id << " lost";
     CloseArea();
     checkTagsAgainstARebuild(path);
+  }
+
+  // The programs' open and close leave the header counting the records the file holds.
+  static void expectHeaderCountFromTheFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t header[12] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    const auto word = [&](int at, int bytes) {
+      std::uint64_t value = 0;
+      for (int i = bytes - 1; i >= 0; --i) value = value << 8 | header[at + i];
+      return value;
+    };
+    const std::uint64_t size = std::filesystem::file_size(path);
+    EXPECT_EQ(word(4, 4), (size - word(8, 2)) / word(10, 2)) << "header count of " << path;
   }
 
   void checkTagsAgainstARebuild(const std::string& path) {

@@ -145,7 +145,11 @@ void OpenDbf(TWorkArea& area, const std::string& fileName) {
   std::uint64_t size = 0;
   area.file.size(size);
   if (!readHeader(area, size)) return;
+  const std::int32_t headerCount = area.recordCount;
   CountRecordsFromFile(area);
+  // A header left stale by a writer that died is written anew at close, with the end mark.
+  if (area.recordCount != headerCount && (FileMode & 3) != 0 && area.version() != 2)
+    area.changeState = ChangeState::Appended;
   const bool empty = area.recordCount < 1;
   area.recNo = empty ? 0 : 1;
   area.eof = area.bof = empty;
