@@ -184,4 +184,15 @@ std::string runPython(const std::string& script, int& status) {
   return out;
 }
 
+std::string dbfread(const std::string& path) {
+  int exit = 0;
+  const std::string out = runPython(
+      "import dbfread\n"
+      "for r in dbfread.DBF('" + path + "', encoding='cp1252', char_decode_errors='strict'):\n"
+      "    print('|'.join(repr(v) for v in r.values()))\n",
+      exit);
+  EXPECT_EQ(exit, 0) << out;
+  return out;
+}
+
 }  // namespace testing_support

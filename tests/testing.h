@@ -55,5 +55,8 @@ std::string childArgs();
 // Runs Debian's python3 (the system one, where python3-dbfread lives) with a script and
 // returns what it printed; `status` receives its exit status.
 std::string runPython(const std::string& script, int& status);
+// Every record of a table as python3-dbfread reads it (cp1252), one line each: the values'
+// Python reprs joined by "|".
+std::string dbfread(const std::string& path);
 
 }  // namespace testing_support

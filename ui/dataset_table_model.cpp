@@ -1,12 +1,15 @@
 #include "ui/dataset_table_model.h"
 
-#include "platform/os/codepage.h"
+#include "ui/field_binding.h"
+#include "ui/table_text.h"
 
 namespace ui {
 
 namespace {
 
-QString text(const std::string& bytes) { return QString::fromStdString(os::utf8From1252(bytes)); }
+bool isNumber(const data::Field* f) {
+  return f && (f->DataType() == data::FieldType::Float || f->DataType() == data::FieldType::Integer);
+}
 
 }  // namespace
 
@@ -16,10 +19,9 @@ class DatasetTableModel::Link : public data::DataLink {
   explicit Link(DatasetTableModel& model) : model_(model) {}
 
  protected:
-  void ActiveChanged() override { model_.reload(); }
-  void DataSetChanged() override { model_.reload(); }
-  void DataSetScrolled() override {}
-  void RecordChanged(const data::Field*) override { model_.updateCurrentRow(); }
+  void ActiveChanged() override { model_.reload(true); }
+  void DataSetChanged() override { model_.reload(false); }
+  void RecordChanged(const data::Field*) override { model_.reloadRow(ActiveRecord()); }
 
  private:
   DatasetTableModel& model_;
@@ -28,77 +30,147 @@ class DatasetTableModel::Link : public data::DataLink {
 DatasetTableModel::DatasetTableModel(data::DataSet& dataSet, QObject* parent)
     : QAbstractTableModel(parent), dataSet_(dataSet), link_(std::make_unique<Link>(*this)) {
   link_->SetDataSet(&dataSet_);
-  reload();
+  reload(true);
 }
 
 DatasetTableModel::~DatasetTableModel() = default;
+
+void DatasetTableModel::setColumns(std::vector<GridColumn> columns) {
+  columns_ = std::move(columns);
+  reload(true);
+}
+
+void DatasetTableModel::setWindowRows(int rows) {
+  if (rows == link_->BufferCount()) return;
+  link_->SetBufferCount(rows);
+  reload(false);
+}
+
+data::Field* DatasetTableModel::field(int column) const {
+  if (!dataSet_.Active() || column < 0) return nullptr;
+  if (columns_.empty()) return column < dataSet_.FieldCount() ? &dataSet_.Fields(column) : nullptr;
+  return column < columnCount() ? dataSet_.FindField(columns_[static_cast<std::size_t>(column)].field) : nullptr;
+}
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int DatasetTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : headers_.size(); }
+int DatasetTableModel::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  if (!columns_.empty()) return static_cast<int>(columns_.size());
+  return dataSet_.Active() ? dataSet_.FieldCount() : 0;
+}
 
 QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
-    return {};
-  return rows_[static_cast<std::size_t>(index.row())].values.value(index.column());
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+  const auto row = static_cast<std::size_t>(index.row());
+  switch (role) {
+    case Qt::DisplayRole: {
+      const bool masked = !columns_.empty() && columns_[static_cast<std::size_t>(index.column())].masked;
+      const QString text = rows_[row].value(index.column());
+      return masked ? QString(text.size(), QChar('*')) : text;
+    }
+    case Qt::EditRole: return edits_[row].value(index.column());
+    case Qt::TextAlignmentRole:
+      return isNumber(field(index.column())) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    default: return {};
+  }
 }
 
 QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Vertical) return section + 1;
-  return headers_.value(section);
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  if (!columns_.empty() && section < columnCount() && !columns_[static_cast<std::size_t>(section)].title.isEmpty())
+    return columns_[static_cast<std::size_t>(section)].title;
+  if (const data::Field* f = field(section)) return fromTable(f->DisplayName());
+  return columns_.empty() || section >= columnCount() ? QVariant() : fromTable(columns_[static_cast<std::size_t>(section)].field);
 }
 
-int DatasetTableModel::currentRow() const {
-  if (!dataSet_.Active() || dataSet_.IsEmpty() || dataSet_.State() == data::DataSetState::Insert) return -1;
-  const data::Bookmark current = dataSet_.GetBookmark();
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (dataSet_.CompareBookmarks(rows_[i].bookmark, current) == 0) return static_cast<int>(i);
-  return -1;
+Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  const data::Field* f = field(index.column());
+  const bool readOnly = !columns_.empty() && columns_[static_cast<std::size_t>(index.column())].readOnly;
+  if (f && f->CanModify() && !readOnly && f->DataType() != data::FieldType::Memo) flags |= Qt::ItemIsEditable;
+  return flags;
 }
 
-data::Bookmark DatasetTableModel::bookmark(int row) const {
-  return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].bookmark : data::Bookmark{};
-}
-
-QStringList DatasetTableModel::currentValues() const {
-  QStringList values;
-  for (int i = 0; i < dataSet_.FieldCount(); ++i) values << text(dataSet_.Fields(i).GetText());
-  return values;
-}
-
-void DatasetTableModel::reload() {
-  // Walking an edited record away would post it: the cache waits for browse state.
-  if (reloading_ || (dataSet_.Active() && dataSet_.State() != data::DataSetState::Browse)) return;
-  reloading_ = true;
-  beginResetModel();
-  rows_.clear();
-  headers_.clear();
-  if (dataSet_.Active()) {
-    for (int i = 0; i < dataSet_.FieldCount(); ++i) headers_ << text(dataSet_.Fields(i).FieldName());
-    const data::Bookmark current = dataSet_.IsEmpty() ? data::Bookmark{} : dataSet_.GetBookmark();
-    dataSet_.DisableControls();
-    try {
-      for (dataSet_.First(); !dataSet_.Eof(); dataSet_.Next()) rows_.push_back({dataSet_.GetBookmark(), currentValues()});
-      if (!current.empty()) dataSet_.GotoBookmark(current);
-    } catch (...) {
-      dataSet_.EnableControls();
-      endResetModel();
-      reloading_ = false;
-      throw;
-    }
-    dataSet_.EnableControls();
+bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  data::Field* f = field(index.column());
+  if (role != Qt::EditRole || !f || !(flags(index) & Qt::ItemIsEditable)) return false;
+  if (value.toString() == edits_[static_cast<std::size_t>(index.row())].value(index.column())) return true;
+  setCurrentRow(index.row());
+  bool written = false;
+  try {
+    dataSet_.Edit();
+    f->SetText(toTable(value.toString()));
+    written = true;
+  } catch (const data::Abort&) {
+  } catch (const std::exception& e) {
+    ShowError(e);
   }
-  endResetModel();
+  reloadRow(currentRow_);
+  return written;
+}
+
+void DatasetTableModel::setCurrentRow(int row) {
+  if (row < 0 || row >= rowCount() || row == currentRow_) return;
+  try {
+    dataSet_.MoveBy(row - currentRow_);
+  } catch (const data::Abort&) {
+  } catch (const std::exception& e) {
+    ShowError(e);
+  }
+}
+
+QStringList DatasetTableModel::rowTexts(bool edit) const {
+  QStringList texts;
+  for (int c = 0; c < columnCount(); ++c) {
+    const data::Field* f = field(c);
+    if (!f)
+      texts << QString();
+    else if (f->DataType() == data::FieldType::Memo)
+      texts << QStringLiteral("(Memo)");
+    else
+      texts << fromTable(edit ? f->EditText() : f->GetText());
+  }
+  return texts;
+}
+
+void DatasetTableModel::reload(bool reshaped) {
+  // A reload can make the view resize its window, which asks for another: run that after.
+  reshaped_ = reshaped_ || reshaped;
+  if (reloading_) {
+    reloadAgain_ = true;
+    return;
+  }
+  reloading_ = true;
+  do {
+    reloadAgain_ = false;
+    std::vector<QStringList> rows, edits;
+    link_->VisitRecords([&](int) {
+      rows.push_back(rowTexts(false));
+      edits.push_back(rowTexts(true));
+    });
+    const bool reset = reshaped_ || rows.size() != rows_.size();
+    reshaped_ = false;
+    if (reset) beginResetModel();
+    rows_ = std::move(rows);
+    edits_ = std::move(edits);
+    currentRow_ = rows_.empty() ? -1 : link_->ActiveRecord();
+    if (reset)
+      endResetModel();
+    else if (!rows_.empty())
+      emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+    emit currentRowChanged(currentRow_);
+  } while (reloadAgain_);
   reloading_ = false;
 }
 
-void DatasetTableModel::updateCurrentRow() {
-  const int row = currentRow();
-  if (row < 0) return;
-  rows_[static_cast<std::size_t>(row)].values = currentValues();
+void DatasetTableModel::reloadRow(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  rows_[static_cast<std::size_t>(row)] = rowTexts(false);
+  edits_[static_cast<std::size_t>(row)] = rowTexts(true);
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 

@@ -1,53 +1,80 @@
 #pragma once
-// DatasetTableModel: a grid's view of a dataset, one row per visible record and one column
-// per field.
+// DatasetTableModel: a grid's view of a dataset, one row per record of a window around the
+// dataset's current record, one column per chosen field.
 //
-// The grid never moves the dataset while it paints: data() and headerData() read only the
-// model's row cache. The cache is filled when the dataset opens, changes or is refreshed
-// (its data-link events): the model walks the dataset with its own moves, with the
-// controls disabled, and then goes back to the record that was current. A scroll changes
-// nothing in the cache; an edit updates the current row from the field values.
-// Text is converted from the tables' Windows-1252 bytes here, at the Qt boundary.
+// The window is the dataset's own ring of record buffers, as tall as the grid asks
+// (setWindowRows): opening, jumping to the end or scrolling a page reads only those
+// records, whatever the size of the table. The grid moves through the table by moving the
+// dataset; the model follows its data-link events and keeps the texts of the window's rows,
+// so painting (data(), headerData()) reads only that cache and never moves the dataset or
+// the engine. currentRow() is the dataset's current record within the window.
+//
+// Editing a cell makes its row current, puts the dataset into edit (the record lock) and
+// writes the typed text through the field; a refused lock or a value the field cannot hold
+// shows its message and the cell shows the stored value. Read-only columns, read-only and
+// calculated fields cannot be edited. A masked column shows asterisks.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/data/data_set.h"
 
 namespace ui {
 
+struct GridColumn {
+  std::string field;
+  QString title;            // empty: the field's display name
+  int width = 0;            // pixels; 0: the grid's default
+  bool readOnly = false;
+  QStringList pickList;     // values offered in a drop-down while editing
+  bool masked = false;
+};
+
 class DatasetTableModel : public QAbstractTableModel {
+  Q_OBJECT
 
  public:
   explicit DatasetTableModel(data::DataSet& dataSet, QObject* parent = nullptr);
   ~DatasetTableModel() override;
 
+  // The columns shown; empty: every field of the dataset.
+  void setColumns(std::vector<GridColumn> columns);
+  const std::vector<GridColumn>& columns() const { return columns_; }
+  void setWindowRows(int rows);
+  data::DataSet& dataSet() const { return dataSet_; }
+  data::Field* field(int column) const;
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-  // The row of the dataset's current record, -1 when it is not in the cache.
-  int currentRow() const;
-  // The bookmark of a row, for a grid that moves the dataset on a click.
-  data::Bookmark bookmark(int row) const;
+  int currentRow() const { return currentRow_; }
+  // Makes the record of a row current (moving the dataset within the window).
+  void setCurrentRow(int row);
+
+ signals:
+  void currentRowChanged(int row);
 
  private:
   class Link;
-  struct Row {
-    data::Bookmark bookmark;
-    QStringList values;
-  };
-  void reload();
-  void updateCurrentRow();
-  QStringList currentValues() const;
+  void reload(bool reshaped);
+  void reloadRow(int row);
+  QStringList rowTexts(bool edit) const;
 
   data::DataSet& dataSet_;
   std::unique_ptr<Link> link_;
-  QStringList headers_;
-  std::vector<Row> rows_;
+  std::vector<GridColumn> columns_;
+  std::vector<QStringList> rows_;   // display texts of the window's records
+  std::vector<QStringList> edits_;  // their edit texts
+  int currentRow_ = -1;
   bool reloading_ = false;
+  bool reloadAgain_ = false;
+  bool reshaped_ = false;
 };
 
 }  // namespace ui

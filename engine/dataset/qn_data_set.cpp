@@ -1,5 +1,6 @@
 #include "engine/dataset/qn_data_set.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -57,6 +58,24 @@ std::size_t slotSize(char type, int decimals, int width) {
     case 'N': case 'F': return decimals > 0 ? 8 : 4;
     case 'L': return 2;
     default: return 4;
+  }
+}
+
+// What a number field of the width and decimals can hold: the sign takes a place too.
+void setNumberRange(data::Field& field, int width, int decimals) {
+  auto nines = [decimals](int wholeDigits) {
+    std::string text(static_cast<std::size_t>(std::max(wholeDigits, 0)), '9');
+    if (decimals > 0) text += "." + std::string(static_cast<std::size_t>(decimals), '9');
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  };
+  const int whole = decimals > 0 ? width - decimals - 1 : width;
+  field.MaxValue = nines(whole);
+  field.MinValue = -nines(whole - 1);
+  if (decimals == 0) {  // the slot is a 32-bit integer
+    field.MaxValue = std::min(field.MaxValue, 2147483647.0);
+    field.MinValue = std::max(field.MinValue, -2147483648.0);
   }
 }
 
@@ -183,10 +202,10 @@ void TQnDataSet::InternalOpen() {
     if (f.Calculated()) continue;
     if (f.DataType() == data::FieldType::Date && f.EditMask.empty())
       f.EditMask = yearFirst ? year + "/99/99;1; " : "99/99/" + year + ";1; ";
-    if (auto* number = dynamic_cast<data::FloatField*>(&f)) {
-      const int n = fieldMap_->IndexOf(f.FieldName());
-      number->Precision = n ? fieldMap_->FieldLen(n) : number->Precision;
-    }
+    const int n = fieldMap_->IndexOf(f.FieldName());
+    if (auto* number = dynamic_cast<data::FloatField*>(&f)) number->Precision = n ? fieldMap_->FieldLen(n) : number->Precision;
+    if (n && (fieldMap_->FieldType(n) == 'N' || fieldMap_->FieldType(n) == 'F'))
+      setNumberRange(f, fieldMap_->FieldLen(n), fieldMap_->FieldDec(n));
   }
   BookmarkSize = 4;
   recNoOffset_ = static_cast<std::uint16_t>(recordDataSize_ + CalcFieldsSize());
@@ -670,6 +689,17 @@ bool TQnDataSet::BookmarkValid(const data::Bookmark& bookmark) {
 
 int TQnDataSet::CompareBookmarks(const data::Bookmark& a, const data::Bookmark& b) {
   return a.size() == 4 && a == b ? 0 : 1;
+}
+
+bool TQnDataSet::GetCurrentRecord(std::vector<std::uint8_t>& record) {
+  if (!Active() || IsEmpty() || !ActiveBuffer()) return false;
+  record.assign(ActiveBuffer(), ActiveBuffer() + recordDataSize_);
+  return true;
+}
+
+char TQnDataSet::FieldTypeLetter(const data::Field& field) const {
+  const int n = fieldMap_ ? fieldMap_->IndexOf(field.FieldName()) : 0;
+  return n ? fieldMap_->FieldType(n) : 'C';
 }
 
 bool TQnDataSet::IsSequenced() {

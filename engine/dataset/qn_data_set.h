@@ -88,7 +88,11 @@ class TQnDataSet : public data::DataSet {
   // fieldNo: -1 all fields, 0 the deletion flag only, n field n only.
   void BufferToRecord(data::RecordBuffer buffer, int fieldNo);
   bool CreateFromDbfFields();
-  bool IsSequenced();
+  bool IsSequenced() override;
+  bool GetCurrentRecord(std::vector<std::uint8_t>& record) override;
+  // The engine's type letter of a field, looked up in the field map by name; 'C' for a
+  // field that is not in the table (a calculated one).
+  char FieldTypeLetter(const data::Field& field) const;
 
   // Engine calls on the dataset's own area.
   void s_ClearRecord();

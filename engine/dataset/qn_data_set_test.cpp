@@ -15,24 +15,12 @@ namespace {
 
 using namespace qn;
 using dataset_testing::TableDataSet;
-using testing_support::runPython;
+using testing_support::dbfread;
 
 class QnDataSetTest : public dataset_testing::DatasetTest {
  protected:
   const std::vector<TFieldDef> kFields = {{"NAME", 'C', 8, 0}, {"WHEN", 'D', 0, 0}, {"AMOUNT", 'N', 8, 2},
                                           {"QTY", 'N', 5, 0},  {"DONE", 'L', 0, 0}, {"NOTES", 'M', 0, 0}};
-
-  // Every record as dbfread reads it: NAME|WHEN|AMOUNT|QTY|DONE|NOTES.
-  std::string dbfread(const std::string& path) {
-    int exit = 0;
-    const std::string out = runPython(
-        "import dbfread\n"
-        "for r in dbfread.DBF('" + path + "', encoding='cp1252', char_decode_errors='strict'):\n"
-        "    print('|'.join(repr(v) for v in r.values()))\n",
-        exit);
-    EXPECT_EQ(exit, 0) << out;
-    return out;
-  }
 
   // Names of the records the dataset shows from First to Eof and from Last to Bof.
   static std::string walk(TQnDataSet& ds) {
@@ -237,6 +225,42 @@ TEST_F(QnDataSetTest, CalculatedFieldsAndDeferredSynchronisation) {
   EXPECT_EQ(ds.RecNo(), 1);
   ds.Next();
   EXPECT_EQ(ds.FieldByName("NAME").AsString(), "b");
+}
+
+TEST_F(QnDataSetTest, CurrentRecordTypeLettersAndWhatANumberFieldCanHold) {
+  const std::string path = table("hold", kFields, {{"ann", "01/02/2026", "12.5", "7", "T"}});
+  TableDataSet ds("hold");
+  ds.SetDbfFileName(path);
+  auto& calc = ds.AddField(std::make_unique<data::IntegerField>("CALC"));
+  calc.SetKind(data::FieldKind::Calculated);
+  std::vector<std::uint8_t> record;
+  ds.Open();
+  ASSERT_TRUE(ds.GetCurrentRecord(record));
+  // Deletion flag, NAME (length byte and 8 characters), WHEN (8), AMOUNT (8), QTY (4),
+  // DONE (2), NOTES (4): the stored data without the calculated field.
+  ASSERT_EQ(record.size(), 1u + 9 + 8 + 8 + 4 + 2 + 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[2]), 3), "ann");
+  EXPECT_EQ(ds.FieldTypeLetter(ds.FieldByName("AMOUNT")), 'N');
+  EXPECT_EQ(ds.FieldTypeLetter(ds.FieldByName("done")), 'L');
+  EXPECT_EQ(ds.FieldTypeLetter(calc), 'C');
+
+  data::Field& amount = ds.FieldByName("AMOUNT");  // N 8.2
+  data::Field& qty = ds.FieldByName("QTY");        // N 5.0
+  EXPECT_EQ(amount.MaxValue, 99999.99);
+  EXPECT_EQ(amount.MinValue, -9999.99);
+  EXPECT_EQ(qty.MaxValue, 99999);
+  EXPECT_EQ(qty.MinValue, -9999);
+  ds.Edit();
+  EXPECT_THROW(amount.SetText("100000"), data::ConvertError);
+  EXPECT_THROW(qty.SetText("-10000"), data::ConvertError);
+  amount.SetText("99999.99");
+  ds.Post();
+  EXPECT_EQ(dbfread(path), "'ann'|datetime.date(2026, 1, 2)|99999.99|7|True|None\n");
+  ds.Close();
+  table("empty", kFields, {});
+  ds.SetDbfFileName(dir.file("empty.dbf"));
+  ds.Open();
+  EXPECT_FALSE(ds.GetCurrentRecord(record));
 }
 
 TEST_F(QnDataSetTest, AWhileRangeBoundsTheWalksAndBringsAnOutsiderBack) {

@@ -171,7 +171,11 @@ void DataSet::setBufferCount(int count) {
   recordCount_ = std::clamp(recordCount_ - drop, 0, count);
   activeRecord_ -= drop;
   CursorPosChanged();
-  if (IsCursorOpen()) GetNextRecords();
+  if (!IsCursorOpen()) return;
+  // A taller window shows the records below the active one, then those above.
+  const bool above = recordCount_ > 0 && state_ == DataSetState::Browse;
+  GetNextRecords();
+  if (above) GetPriorRecords();
 }
 
 void DataSet::moveBuffer(int from, int to) {
@@ -572,6 +576,8 @@ void DataSet::EnableControls() {
     DataEvent(changedWhileDisabled_ ? data::DataEvent::LayoutChange : data::DataEvent::DataSetChange);
 }
 
+bool DataSet::GetCurrentRecord(std::vector<std::uint8_t>&) { return false; }
+
 bool DataSet::Locate(const std::string&, const std::vector<std::string>&, LocateOptions) { return false; }
 
 std::unique_ptr<BlobStream> DataSet::CreateBlobStream(Field& field, BlobStreamMode) {
@@ -619,6 +625,21 @@ void DataLink::SetActiveRecord(int index) {
   dataSet_->ActiveRecordMoved();
 }
 
+void DataLink::VisitRecords(const std::function<void(int index)>& visit) {
+  if (!Active()) return;
+  const int active = dataSet_->activeRecord_;
+  try {
+    for (int i = 0; i < dataSet_->recordCount_; ++i) {
+      dataSet_->activeRecord_ = i;
+      visit(i);
+    }
+  } catch (...) {
+    dataSet_->activeRecord_ = active;
+    throw;
+  }
+  dataSet_->activeRecord_ = active;
+}
+
 void DataLink::UpdateRecord() {
   updating_ = true;
   try {
@@ -633,6 +654,7 @@ void DataLink::UpdateRecord() {
 void DataLink::dataEvent(data::DataEvent event, const Field* field) {
   switch (event) {
     case data::DataEvent::UpdateState:
+      StateChanged();
       if (editing_ != Editing()) {
         editing_ = Editing();
         EditingChanged();

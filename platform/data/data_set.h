@@ -80,6 +80,8 @@ class DataSet {
   bool Eof() const { return eof_; }
   bool IsEmpty() const { return Active() && recordCount_ == 0 && state_ != DataSetState::Insert; }
   virtual int RecordCount() { return -1; }
+  // RecNo and RecordCount give positions in the order shown (no index, no hidden records).
+  virtual bool IsSequenced() { return true; }
   virtual int RecNo() { return -1; }
   virtual void SetRecNo(int) {}
 
@@ -122,6 +124,8 @@ class DataSet {
   virtual bool GetFieldData(const Field& field, void* buffer) = 0;
   virtual void SetFieldData(Field& field, const void* buffer) = 0;
   RecordBuffer ActiveBuffer() const;
+  // The stored data of the active record (no calculated fields); false when there is none.
+  virtual bool GetCurrentRecord(std::vector<std::uint8_t>& record);
   RecordBuffer CalcBuffer() const { return calcBuffer_; }
   bool CanModify() { return GetCanModify(); }
 
@@ -246,11 +250,15 @@ class DataLink {
   int RecordCount() const;        // records held in the dataset's buffers
   int ActiveRecord() const;
   void SetActiveRecord(int index);  // makes another held buffer active (painting a grid row)
+  // Reads each held record in turn (its fields answer for it), then makes the active one
+  // active again; the dataset's position and the engine are not touched.
+  void VisitRecords(const std::function<void(int index)>& visit);
   void UpdateRecord();
 
  protected:
   virtual void ActiveChanged() {}
   virtual void EditingChanged() {}
+  virtual void StateChanged() {}  // every change of the dataset's state
   virtual void RecordChanged(const Field*) {}
   virtual void DataSetChanged() {}
   virtual void DataSetScrolled() { DataSetChanged(); }

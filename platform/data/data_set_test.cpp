@@ -1,6 +1,7 @@
 // The dataset model over a small in-memory cursor: buffer ring, moves, editing, bookmarks,
 // calculated fields, events, data links and the field conversions.
 #include "platform/data/data_set.h"
+#include "platform/data/data_source.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,54 @@ TEST(DataSetTest, EmptyDataSet) {
   ds.FieldByName("name").SetAsString("new");
   ds.Post();
   EXPECT_EQ(walk(ds), "new ");
+}
+
+TEST(DataSetTest, DataSourceAndFieldLinkHearWhatAWindowNeeds) {
+  RowDataSet ds(sample());
+  DataSource source(&ds);
+  std::vector<std::string> heard;
+  source.OnStateChange = [&](DataSource& s) { heard.push_back("state " + std::to_string(static_cast<int>(s.State()))); };
+  source.OnDataChange = [&](DataSource&, const Field* f) { heard.push_back(f ? "data " + f->FieldName() : "data"); };
+  FieldDataLink qty;
+  std::string shown;
+  qty.OnDataChange = [&] { shown = qty.GetField() ? qty.GetField()->AsString() : "-"; };
+  qty.OnUpdateData = [&] { qty.GetField()->SetAsInteger(42); };
+  qty.SetFieldName("QTY");
+  qty.SetDataSet(&ds);
+  EXPECT_EQ(shown, "-");
+  ds.Open();
+  EXPECT_EQ(shown, "1");
+  ds.Next();
+  EXPECT_EQ(shown, "2");
+  heard.clear();
+  ASSERT_TRUE(qty.Edit());
+  qty.Modified();
+  ds.FieldByName("name").SetAsString("zed");  // another field: the qty control keeps its text
+  EXPECT_EQ(shown, "2");
+  ds.Post();  // the control's value is asked for and written
+  EXPECT_EQ(ds.rows[1].qty, 42);
+  EXPECT_EQ(shown, "42");
+  EXPECT_EQ(heard, (std::vector<std::string>{"state 2", "data", "data NAME", "data QTY", "state 1", "data"}));
+  ds.FieldByName("qty").ReadOnly = true;
+  EXPECT_FALSE(qty.Edit());
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  ds.Close();
+  EXPECT_EQ(qty.GetField(), nullptr);
+}
+
+TEST(DataSetTest, ATallerWindowFillsAboveTheActiveRecordAndIsReadWithoutMoving) {
+  RowDataSet ds(sample());
+  ds.Open();
+  ds.Last();
+  RecordingLink grid;
+  grid.SetDataSet(&ds);
+  grid.SetBufferCount(3);
+  EXPECT_EQ(grid.RecordCount(), 3);
+  EXPECT_EQ(grid.ActiveRecord(), 2);
+  std::string names;
+  grid.VisitRecords([&](int) { names += ds.FieldByName("name").AsString() + " "; });
+  EXPECT_EQ(names, "cy dee eve ");
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "eve");
 }
 
 }  // namespace

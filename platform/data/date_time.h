@@ -22,6 +22,10 @@ struct FormatSettings {
   char dateSeparator = '/';
   char decimalSeparator = '.';
   char thousandSeparator = ',';
+  std::string currencyString = "$";
+  int currencyFormat = 0;          // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+  int negativeCurrencyFormat = 0;  // 0 "($1)", 1 "-$1", ... as the Windows money forms
+  int currencyDecimals = 2;
   std::string trueText = "True";
   std::string falseText = "False";
 };

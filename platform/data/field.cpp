@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/data/data_set.h"
+#include "platform/data/number_format.h"
 
 namespace data {
 
@@ -81,6 +82,36 @@ bool Field::AsBoolean() const { AccessError("Boolean"); }
 void Field::SetAsBoolean(bool) { AccessError("Boolean"); }
 TDateTime Field::AsDateTime() const { AccessError("DateTime"); }
 void Field::SetAsDateTime(TDateTime) { AccessError("DateTime"); }
+Currency Field::AsCurrency() const { AccessError("Currency"); }
+void Field::SetAsCurrency(Currency) { AccessError("Currency"); }
+
+bool Field::CanModify() const { return !ReadOnly && !Calculated() && dataSet_ && dataSet_->CanModify(); }
+
+void Field::CheckRange(double value) const {
+  if ((MinValue == 0 && MaxValue == 0) || (value >= MinValue && value <= MaxValue)) return;
+  auto text = [](double v) {
+    char t[400];
+    return std::string(t, std::to_chars(t, t + sizeof t, v, std::chars_format::fixed).ptr);
+  };
+  throw ConvertError(text(value) + " is not a valid value for field '" + DisplayName() + "'. The allowed range is " +
+                     text(MinValue) + " to " + text(MaxValue));
+}
+
+std::string Field::NumberText(double value, bool display) const {
+  const std::string& picture = display ? DisplayFormat : EditFormat;
+  if (!picture.empty()) return FormatNumber(picture, value);
+  if (Money) {
+    const Currency amount = Currency::FromDouble(value);
+    if (display) return FormatMoney(amount);
+    const int decimals = DefaultFormatSettings().currencyDecimals;
+    return FormatNumber(decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0", amount);
+  }
+  return AsString();
+}
+
+double Field::TypedNumber(const std::string& text) const {
+  return Money ? ParseTypedMoney(text).ToDouble() : ParseTypedNumber(text);
+}
 
 bool Field::IsNull() const {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max(DataSize(), 1)));
@@ -116,6 +147,12 @@ bool StringField::AsBoolean() const {
   return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
 }
 
+Currency StringField::AsCurrency() const {
+  const std::optional<Currency> amount = Currency::Parse(AsString());
+  if (!amount) throw ConvertError("'" + AsString() + "' is not a valid currency amount");
+  return *amount;
+}
+
 // Integer
 
 std::int32_t IntegerField::AsInteger() const {
@@ -133,7 +170,27 @@ void IntegerField::SetAsString(const std::string& value) {
   SetAsInteger(parse<std::int32_t>(value, "integer"));
 }
 
-void IntegerField::SetAsInteger(std::int32_t value) { SetData(&value); }
+void IntegerField::SetAsInteger(std::int32_t value) {
+  CheckRange(value);
+  SetData(&value);
+}
+
+Currency IntegerField::AsCurrency() const { return Currency::FromUnits(AsInteger()) * Currency::kScale; }
+
+void IntegerField::SetAsCurrency(Currency value) {
+  if (value.Units() % Currency::kScale != 0) throw ConvertError("'" + value.ToString() + "' is not a valid integer value");
+  SetAsFloat(static_cast<double>(value.Units() / Currency::kScale));
+}
+
+std::string IntegerField::GetText() const { return IsNull() ? std::string() : NumberText(AsInteger(), true); }
+std::string IntegerField::EditText() const { return IsNull() ? std::string() : NumberText(AsInteger(), false); }
+
+void IntegerField::SetText(const std::string& text) {
+  if (trimmed(text).empty()) return Clear();
+  const double value = TypedNumber(text);
+  if (value != std::trunc(value)) throw ConvertError("'" + text + "' is not a valid integer value");
+  SetAsFloat(value);
+}
 
 void IntegerField::SetAsFloat(double value) {
   const double r = std::round(value);
@@ -173,7 +230,22 @@ std::int32_t FloatField::AsInteger() const {
   return static_cast<std::int32_t>(r);
 }
 
-void FloatField::SetAsFloat(double value) { SetData(&value); }
+void FloatField::SetAsFloat(double value) {
+  if (!std::isfinite(value)) throw ConvertError("Value out of range for field '" + FieldName() + "'");
+  CheckRange(value);
+  SetData(&value);
+}
+
+Currency FloatField::AsCurrency() const { return Currency::FromDouble(AsFloat()); }
+void FloatField::SetAsCurrency(Currency value) { SetAsFloat(value.ToDouble()); }
+
+std::string FloatField::GetText() const { return IsNull() ? std::string() : NumberText(AsFloat(), true); }
+std::string FloatField::EditText() const { return IsNull() ? std::string() : NumberText(AsFloat(), false); }
+
+void FloatField::SetText(const std::string& text) {
+  if (trimmed(text).empty()) return Clear();
+  SetAsFloat(TypedNumber(text));
+}
 
 // Boolean
 

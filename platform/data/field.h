@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/currency.h"
 #include "platform/data/date_time.h"
 
 namespace data {
@@ -63,10 +64,30 @@ class Field {
   virtual void SetAsBoolean(bool value);
   virtual TDateTime AsDateTime() const;
   virtual void SetAsDateTime(TDateTime value);
-  // The text a control shows; the default is AsString.
+  virtual Currency AsCurrency() const;
+  virtual void SetAsCurrency(Currency value);
+  // The text a control shows (by DisplayFormat or the money format for numbers); the
+  // default is AsString.
   virtual std::string GetText() const { return AsString(); }
+  // The text a control edits (by EditFormat for numbers); the default is GetText.
+  virtual std::string EditText() const { return GetText(); }
+  // What the user typed; numbers are read with "." and the user's decimal separator alike.
+  // ConvertError for a text the field cannot hold; the field then keeps its value.
+  virtual void SetText(const std::string& text) { SetAsString(text); }
   virtual bool IsNull() const;
   virtual void Clear();
+
+  // The column title; the field name while empty.
+  std::string DisplayLabel;
+  std::string DisplayName() const { return DisplayLabel.empty() ? name_ : DisplayLabel; }
+  // A read-only field is shown but not changed by controls.
+  bool ReadOnly = false;
+  bool CanModify() const;
+  // Pictures for numbers (see number_format.h); Money shows the user's money format.
+  std::string DisplayFormat, EditFormat;
+  bool Money = false;
+  // The values a number field can hold; both 0: any.
+  double MinValue = 0, MaxValue = 0;
 
   std::string EditMask;
   // Called before a new value is written, with its native bytes (nullptr: null).
@@ -79,6 +100,9 @@ class Field {
   bool GetData(void* buffer) const;
   void SetData(const void* buffer);
   [[noreturn]] void AccessError(const char* typeName) const;
+  void CheckRange(double value) const;  // ConvertError outside MinValue..MaxValue
+  std::string NumberText(double value, bool display) const;
+  double TypedNumber(const std::string& text) const;
 
  private:
   friend class DataSet;
@@ -103,6 +127,8 @@ class StringField : public Field {
   bool AsBoolean() const override;
   void SetAsBoolean(bool value) override { SetAsString(value ? "T" : "F"); }
   TDateTime AsDateTime() const override { return StrToDate(AsString()); }
+  Currency AsCurrency() const override;
+  void SetAsCurrency(Currency value) override { SetAsString(value.ToString()); }
   void SetAsDateTime(TDateTime value) override { SetAsString(DateToStr(value)); }
 };
 
@@ -115,6 +141,11 @@ class IntegerField : public Field {
   void SetAsInteger(std::int32_t value) override;
   double AsFloat() const override { return AsInteger(); }
   void SetAsFloat(double value) override;
+  Currency AsCurrency() const override;
+  void SetAsCurrency(Currency value) override;
+  std::string GetText() const override;
+  std::string EditText() const override;
+  void SetText(const std::string& text) override;
 };
 
 class FloatField : public Field {
@@ -126,6 +157,11 @@ class FloatField : public Field {
   void SetAsInteger(std::int32_t value) override { SetAsFloat(value); }
   double AsFloat() const override;
   void SetAsFloat(double value) override;
+  Currency AsCurrency() const override;
+  void SetAsCurrency(Currency value) override;
+  std::string GetText() const override;
+  std::string EditText() const override;
+  void SetText(const std::string& text) override;
   int Precision = 15;
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/data/data_set.h"
+#include "platform/data/currency.h"
 
 namespace {
 
@@ -102,6 +103,59 @@ TEST_F(FieldTest, ConversionsBetweenTypes) {
   d.Clear();
   EXPECT_TRUE(d.IsNull());
   EXPECT_EQ(d.AsString(), "");
+}
+
+TEST_F(FieldTest, NumberTextsForShowingEditingAndTyping) {
+  Field& f = ds.FieldByName("f");
+  Field& i = ds.FieldByName("i");
+  f.SetAsFloat(1234.5);
+  f.DisplayFormat = ",0.00";
+  EXPECT_EQ(f.GetText(), "1,234.50");
+  EXPECT_EQ(f.EditText(), "1234.5") << "no edit format: the plain number";
+  f.EditFormat = "0.000";
+  EXPECT_EQ(f.EditText(), "1234.500");
+  f.DisplayFormat = f.EditFormat = "";
+  f.Money = true;
+  f.SetAsFloat(-1234.565);
+  EXPECT_EQ(f.GetText(), "($1,234.57)");
+  EXPECT_EQ(f.EditText(), "-1234.57");
+  DefaultFormatSettings().decimalSeparator = ',';
+  DefaultFormatSettings().thousandSeparator = '.';
+  f.SetText("12,5");
+  EXPECT_EQ(f.AsCurrency().ToString(2), "12.50");
+  f.SetText("7.25");
+  EXPECT_EQ(f.AsCurrency().ToString(2), "7.25") << "the point reads as the decimal point too";
+  f.SetText("");
+  EXPECT_TRUE(f.IsNull());
+  EXPECT_EQ(f.GetText(), "");
+  i.SetText("1.000");  // 1.0, not a thousand: the point is a decimal point
+  EXPECT_EQ(i.AsInteger(), 1);
+  EXPECT_THROW(i.SetText("2,5"), ConvertError);
+  EXPECT_EQ(i.AsInteger(), 1);
+  i.SetAsCurrency(*Currency::Parse("12"));
+  EXPECT_EQ(i.AsCurrency().ToString(0), "12");
+  EXPECT_THROW(i.SetAsCurrency(*Currency::Parse("1.5")), ConvertError);
+}
+
+TEST_F(FieldTest, AValueOutOfRangeIsRefusedAndTheStoredOneStays) {
+  Field& f = ds.FieldByName("f");
+  f.MinValue = -9999.99;
+  f.MaxValue = 99999.99;
+  f.SetAsFloat(5);
+  try {
+    f.SetText("123456");
+    FAIL() << "accepted";
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "123456 is not a valid value for field 'F'. The allowed range is -9999.99 to 99999.99");
+  }
+  f.DisplayLabel = "Hours";
+  EXPECT_THROW(f.SetAsCurrency(*Currency::Parse("-10000")), ConvertError);
+  EXPECT_EQ(f.AsFloat(), 5);
+  EXPECT_EQ(f.DisplayName(), "Hours");
+  EXPECT_EQ(ds.FieldByName("i").DisplayName(), "I");
+  EXPECT_TRUE(f.CanModify());
+  f.ReadOnly = true;
+  EXPECT_FALSE(f.CanModify());
 }
 
 TEST(DateTimeTest, DayNumbersAndTexts) {

@@ -1,0 +1,31 @@
+#pragma once
+// Number texts for the screen by a format picture, and the user's money format.
+//
+// A picture has up to three sections, positive;negative;zero. In a section "0" is a digit
+// always shown, "#" a digit shown when significant, "." the place of the decimal separator,
+// "," anywhere before it asks for thousands separators, "%" multiplies by 100; other
+// characters (and text in quotes) are copied. A negative section shows the amount without
+// its sign. Examples: "####.00" 0.5 -> ".50"; ",0.00" 1234.5 -> "1,234.50"; "0.000%"
+// 0.12345 -> "12.345%". Rounding is half away from zero on the shortest decimal text of
+// the value; separators come from the settings.
+#include <string>
+
+#include "platform/data/currency.h"
+#include "platform/data/date_time.h"
+
+namespace data {
+
+std::string FormatNumber(const std::string& picture, double value,
+                         const FormatSettings& settings = DefaultFormatSettings());
+std::string FormatNumber(const std::string& picture, Currency value,
+                         const FormatSettings& settings = DefaultFormatSettings());
+// The amount in the user's money format: currency symbol, its place, the negative form and
+// the money decimals of the settings, with thousands separators.
+std::string FormatMoney(Currency value, const FormatSettings& settings = DefaultFormatSettings());
+// A number the user typed: "." and the user's decimal separator both read as the decimal
+// point; the thousands separator (unless it is "."), the currency symbol and blanks are
+// ignored; "(…)" or a sign makes it negative. ConvertError when no number is left.
+double ParseTypedNumber(const std::string& text, const FormatSettings& settings = DefaultFormatSettings());
+Currency ParseTypedMoney(const std::string& text, const FormatSettings& settings = DefaultFormatSettings());
+
+}  // namespace data

@@ -1,0 +1,99 @@
+#include "ui/db_edit.h"
+
+#include <QRegularExpression>
+
+#include "platform/os/codepage.h"
+#include "ui/table_text.h"
+
+namespace ui {
+
+namespace {
+
+bool isNumber(const data::Field* field) {
+  return field && (field->DataType() == data::FieldType::Float || field->DataType() == data::FieldType::Integer);
+}
+
+}  // namespace
+
+DbEdit::DbEdit(QWidget* parent)
+    : QLineEdit(parent),
+      binding_([this](data::Field* f) { showField(f); }, [this](data::Field& f) { storeField(f); }) {
+  connect(this, &QLineEdit::textEdited, this, [this] { edited(); });
+  connect(this, &QLineEdit::returnPressed, this, [this] { binding_.commit(); });
+  binding_.onStateChange = [this] { setReadOnly(!binding_.editable()); };
+}
+
+void DbEdit::bind(data::DataSet* dataSet, const std::string& fieldName) {
+  binding_.bind(dataSet, fieldName);
+  setReadOnly(!binding_.editable());
+}
+
+void DbEdit::showField(data::Field* field) {
+  const bool string = field && field->DataType() == data::FieldType::String;
+  setMaxLength(string ? std::max(field->Size(), 1) : 32767);
+  setAlignment(isNumber(field) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  setText(field ? fromTable(hasFocus() ? field->EditText() : field->GetText()) : QString());
+}
+
+void DbEdit::storeField(data::Field& field) { field.SetText(toTable(text())); }
+
+void DbEdit::edited() {
+  if (upperCase_) {
+    const int at = cursorPosition();
+    setText(fromTable(os::upper1252(toTable(text()))));
+    setCursorPosition(at);
+  }
+  binding_.change();
+}
+
+void DbEdit::focusInEvent(QFocusEvent* event) {
+  // Numbers are edited without their display decoration.
+  if (isNumber(field()) && !binding_.modified()) showField(field());
+  QLineEdit::focusInEvent(event);
+}
+
+void DbEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  binding_.commit();
+  if (isNumber(field())) showField(field());
+}
+
+void DbDateEdit::showField(data::Field* field) {
+  if (field && inputMask().isEmpty()) {
+    // The field's mask says where the digits go; any of them may be left out.
+    QString mask = QString::fromStdString(field->EditMask.substr(0, field->EditMask.find(';')));
+    mask.replace('9', '0');
+    setInputMask(mask);
+  }
+  DbEdit::showField(field);
+}
+
+void DbDateEdit::storeField(data::Field& field) {
+  if (!text().contains(QRegularExpression("[0-9]")))
+    field.Clear();
+  else
+    DbEdit::storeField(field);
+}
+
+DbMemo::DbMemo(QWidget* parent)
+    : QPlainTextEdit(parent),
+      binding_(
+          [this](data::Field* f) {
+            showing_ = true;
+            QString text = f ? fromTable(f->AsString()) : QString();
+            setPlainText(text.replace("\r\n", "\n"));
+            showing_ = false;
+          },
+          [this](data::Field& f) { f.SetAsString(toTable(toPlainText().replace('\n', "\r\n"))); }) {
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (!showing_) binding_.change();
+  });
+  binding_.onStateChange = [this] { setReadOnly(!binding_.editable()); };
+}
+
+void DbMemo::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  binding_.commit();
+}
+
+}  // namespace ui

@@ -1,0 +1,101 @@
+#include "ui/db_lookup_combo.h"
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include "ui/table_text.h"
+
+namespace ui {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+DbLookupCombo::DbLookupCombo(QWidget* parent)
+    : QComboBox(parent),
+      binding_([this](data::Field* f) { showKey(f); },
+               [this](data::Field& f) {
+                 if (currentIndex() >= 0) f.SetText(keys_[static_cast<std::size_t>(currentIndex())]);
+               }),
+      model_(new QStandardItemModel(this)),
+      view_(new QTableView(this)) {
+  view_->verticalHeader()->hide();
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setShowGrid(false);
+  setModel(model_);
+  setView(view_);
+  connect(this, &QComboBox::activated, this, [this](int row) {
+    if (!binding_.change()) return;
+    binding_.commit();
+    moveList(row);
+  });
+}
+
+void DbLookupCombo::setList(data::DataSet* listSet, const std::string& keyField, std::vector<LookupColumn> columns) {
+  list_ = listSet;
+  keyField_ = keyField;
+  columns_ = std::move(columns);
+  reloadList();
+}
+
+void DbLookupCombo::reloadList() {
+  model_->clear();
+  keys_.clear();
+  bookmarks_.clear();
+  if (list_ && list_->Active() && list_->State() == data::DataSetState::Browse) {
+    const data::Bookmark current = list_->GetBookmark();
+    list_->DisableControls();
+    try {
+      for (list_->First(); !list_->Eof(); list_->Next()) {
+        QList<QStandardItem*> row;
+        for (const LookupColumn& c : columns_) row << new QStandardItem(fromTable(list_->FieldByName(c.field).GetText()));
+        model_->appendRow(row);
+        keys_.push_back(trimmed(list_->FieldByName(keyField_).AsString()));
+        bookmarks_.push_back(list_->GetBookmark());
+      }
+      list_->GotoBookmark(current);
+    } catch (const std::exception& e) {
+      ShowError(e);
+    }
+    list_->EnableControls();
+  }
+  QStringList titles;
+  for (const LookupColumn& c : columns_) titles << c.title;
+  model_->setHorizontalHeaderLabels(titles);
+  int width = 0;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].width > 0) view_->setColumnWidth(static_cast<int>(i), columns_[i].width);
+    width += view_->columnWidth(static_cast<int>(i));
+  }
+  view_->setMinimumWidth(width + 4);
+  setModelColumn(0);
+  showKey(binding_.field());
+}
+
+void DbLookupCombo::showKey(const data::Field* field) {
+  int row = -1;
+  if (field && !field->IsNull()) {
+    const std::string key = trimmed(field->AsString());
+    for (std::size_t i = 0; i < keys_.size() && row < 0; ++i)
+      if (keys_[i] == key) row = static_cast<int>(i);
+  }
+  setCurrentIndex(row);
+  moveList(row);
+}
+
+void DbLookupCombo::moveList(int row) {
+  if (row < 0 || !list_ || !list_->Active() || list_->State() != data::DataSetState::Browse) return;
+  try {
+    list_->GotoBookmark(bookmarks_[static_cast<std::size_t>(row)]);
+  } catch (const std::exception& e) {
+    ShowError(e);
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,44 @@
+#pragma once
+// DbLookupCombo: a field that holds the key of a record of another dataset (a client
+// number, an activity code), chosen from a list of that dataset's records in chosen columns
+// with titles. Choosing stores the key (see field_binding.h for locks and bad values) and
+// moves the list dataset to the chosen record, as does showing a stored key; typing
+// letters picks the first record whose first column starts with them.
+#include <QComboBox>
+#include <vector>
+
+#include "ui/field_binding.h"
+
+class QStandardItemModel;
+class QTableView;
+
+namespace ui {
+
+struct LookupColumn {
+  std::string field;
+  QString title;
+  int width = 0;  // pixels; 0: as wide as the title
+};
+
+class DbLookupCombo : public QComboBox {
+ public:
+  explicit DbLookupCombo(QWidget* parent = nullptr);
+  void bind(data::DataSet* dataSet, const std::string& fieldName) { binding_.bind(dataSet, fieldName); }
+  // Reads the list from listSet (its visible records, in its order).
+  void setList(data::DataSet* listSet, const std::string& keyField, std::vector<LookupColumn> columns);
+  void reloadList();
+
+ private:
+  void showKey(const data::Field* field);
+  void moveList(int row);
+  FieldBinding binding_;
+  data::DataSet* list_ = nullptr;
+  std::string keyField_;
+  std::vector<LookupColumn> columns_;
+  std::vector<std::string> keys_;
+  std::vector<data::Bookmark> bookmarks_;
+  QStandardItemModel* model_;
+  QTableView* view_;
+};
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "ui/field_binding.h"
+
+#include "engine/dataset/utilities.h"
+
+namespace ui {
+
+void ShowError(const std::exception& error) { qn::HandleException(error); }
+
+FieldBinding::FieldBinding(std::function<void(data::Field*)> showValue, std::function<void(data::Field&)> storeValue)
+    : show_(std::move(showValue)), store_(std::move(storeValue)) {
+  link_.OnDataChange = [this] { show(); };
+  link_.OnUpdateData = [this] {
+    try {
+      store_(*link_.GetField());
+    } catch (const data::Abort&) {
+      throw;
+    } catch (const std::exception& e) {
+      ShowError(e);
+      link_.Reset();
+    }
+  };
+  link_.OnEditingChange = link_.OnActiveChange = [this] {
+    if (onStateChange) onStateChange();
+  };
+}
+
+void FieldBinding::bind(data::DataSet* dataSet, const std::string& fieldName) {
+  link_.SetDataSet(dataSet);
+  link_.SetFieldName(fieldName);
+}
+
+void FieldBinding::show() {
+  // While the edit starts the control keeps what the user just did.
+  if (!entering_) show_(link_.GetField());
+}
+
+bool FieldBinding::change() {
+  if (!link_.GetField()) return false;
+  if (!link_.Editing()) {
+    bool editing = false;
+    entering_ = true;
+    try {
+      editing = link_.Edit();
+      entering_ = false;
+    } catch (const data::Abort&) {
+      entering_ = false;
+    } catch (const std::exception& e) {
+      entering_ = false;
+      ShowError(e);
+    }
+    if (!editing) {
+      link_.Reset();
+      return false;
+    }
+  }
+  link_.Modified();
+  return true;
+}
+
+void FieldBinding::commit() {
+  if (!link_.IsModified()) return;
+  try {
+    link_.UpdateRecord();
+  } catch (const std::exception& e) {
+    ShowError(e);
+  }
+}
+
+}  // namespace ui

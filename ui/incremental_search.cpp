@@ -1,0 +1,34 @@
+#include "ui/incremental_search.h"
+
+#include "platform/os/codepage.h"
+#include "ui/field_binding.h"
+#include "ui/table_text.h"
+
+namespace ui {
+
+IncrementalSearch::IncrementalSearch(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textEdited, this, [this] { search(); });
+}
+
+void IncrementalSearch::setDataSet(data::DataSet* dataSet, std::string fieldName) {
+  dataSet_ = dataSet;
+  fieldName_ = std::move(fieldName);
+}
+
+void IncrementalSearch::search() {
+  found_ = true;
+  if (dataSet_ && dataSet_->Active() && !text().isEmpty()) {
+    std::string key = toTable(text());
+    if (upperCase_) key = os::upper1252(key);
+    try {
+      found_ = dataSet_->Locate(fieldName_, {key}, data::loPartialKey | data::loCaseInsensitive);
+    } catch (const std::exception& e) {
+      ShowError(e);
+    }
+  }
+  QPalette colours = palette();
+  colours.setColor(QPalette::Text, found_ ? QPalette().color(QPalette::Text) : QColor(200, 0, 0));
+  setPalette(colours);
+}
+
+}  // namespace ui

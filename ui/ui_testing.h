@@ -1,0 +1,43 @@
+#pragma once
+// Test support of the control kit: the dataset fixture with the errors the controls show
+// recorded instead of boxed, and user-like typing into a focused window.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include "engine/dataset/dataset_testing.h"
+
+namespace ui_testing {
+
+class KitTest : public dataset_testing::IndexedDatasetTest {
+ protected:
+  void SetUp() override {
+    IndexedDatasetTest::SetUp();
+    qn::StatusCallbacks callbacks = recorder();
+    callbacks.handleException = [this](const std::exception& e) { errors.push_back(e.what()); };
+    qn::SetStatusCallbacks(callbacks);
+  }
+  // Shows the window and gives it the keyboard, as a user's click would.
+  static void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::processEvents();  // the layout settles (scroll bars come and go)
+  }
+  // Selects what the box holds and types over it.
+  static void retype(QWidget* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Backspace);
+    // QTest knows keys for ASCII only; other letters come as text, as an input method sends them.
+    for (const QChar c : text)
+      if (c.unicode() < 128)
+        QTest::keyClick(box, c.toLatin1());
+      else
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  std::vector<std::string> errors;
+};
+
+}  // namespace ui_testing
