@@ -18,6 +18,7 @@
 #include "engine/index/mdx_index.h"
 #include "engine/storage/dates.h"
 #include "engine/storage/dbf.h"
+#include "engine/storage/field_access.h"
 #include "engine/storage/locate.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/navigation.h"
@@ -53,25 +54,6 @@ void startEngine() {
   qn::IndexInit();
 }
 
-std::uint8_t* slot(int field) { return qn::Area()->typed + qn::Area()->fields[field - 1].slot; }
-
-void fillTyped(const bench::Slip& s) {
-  qn::SetSlotString(slot(1), s.client, 40);
-  qn::SetSlotInt(slot(2), s.number);
-  qn::SetSlotString(slot(3), s.activity, 20);
-  qn::SetSlotInt(slot(4), s.rateSource);
-  qn::SetSlotString(slot(5), s.date.substr(4, 2) + "/" + s.date.substr(6, 2) + "/" + s.date.substr(0, 4), 10);
-  qn::SetSlotString(slot(6), s.timeBegin, 12);
-  qn::SetSlotString(slot(7), s.timeEnd, 12);
-  qn::SetSlotDouble(slot(8), s.hours);
-  qn::SetSlotDouble(slot(9), s.rate);
-  qn::SetSlotDouble(slot(10), s.total);
-  qn::SetSlotString(slot(11), s.employee, 20);
-  qn::SetSlotInt(slot(12), s.status);
-  qn::SetSlotString(slot(13), s.project, 20);
-  qn::SetSlotInt(slot(14), s.invoice);
-}
-
 std::vector<qn::TTagDef> tagDefs() {
   std::vector<qn::TTagDef> defs;
   for (const auto& tag : bench::slipTags()) defs.push_back({tag.name, tag.key, "", false, false});
@@ -92,11 +74,7 @@ std::string oursTable(std::int64_t n, const std::string& name, bool tags) {
   qn::CreateDbf(created, path, bench::slipFields());
   useExclusive(path);
   if (tags) qn::MakeIndexAndOpen(tagDefs(), "");
-  for (std::int32_t i = 1; i <= n; ++i) {
-    qn::ClearRecord();
-    fillTyped(bench::makeSlip(i));
-    qn::Append();
-  }
+  bench::appendSlips(n);
   qn::CloseAll();
   return path;
 }
@@ -315,7 +293,7 @@ void PostOurs(benchmark::State& state) {
   for (auto _ : state) {
     qn::GO(static_cast<std::int32_t>(1 + random() % state.range(0)));
     qn::RLock();
-    qn::SetSlotDouble(slot(8), 1.5);
+    qn::SetSlotDouble(qn::FieldAddress(8), 1.5);
     qn::Replace();
     qn::FlushFile(qn::Area()->file);
     qn::Unlock();

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "engine/storage/field_access.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_commands.h"
+
 namespace bench {
 
 namespace {
@@ -82,6 +86,28 @@ const std::vector<SlipTag>& slipTags() {
       {"SL_CPROJDT", "SL_CLIENT+SL_PROJECT+DTOS(SL_DATEBEG)", "sl_client, sl_project, sl_datebeg"},
   };
   return tags;
+}
+
+void appendSlips(std::int64_t n) {
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const Slip s = makeSlip(i);
+    qn::ClearRecord();
+    qn::SetSlotString(qn::FieldAddress(1), s.client, 40);
+    qn::SetSlotInt(qn::FieldAddress(2), s.number);
+    qn::SetSlotString(qn::FieldAddress(3), s.activity, 20);
+    qn::SetSlotInt(qn::FieldAddress(4), s.rateSource);
+    qn::SetSlotString(qn::FieldAddress(5), s.date.substr(4, 2) + "/" + s.date.substr(6, 2) + "/" + s.date.substr(0, 4), 10);
+    qn::SetSlotString(qn::FieldAddress(6), s.timeBegin, 12);
+    qn::SetSlotString(qn::FieldAddress(7), s.timeEnd, 12);
+    qn::SetSlotDouble(qn::FieldAddress(8), s.hours);
+    qn::SetSlotDouble(qn::FieldAddress(9), s.rate);
+    qn::SetSlotDouble(qn::FieldAddress(10), s.total);
+    qn::SetSlotString(qn::FieldAddress(11), s.employee, 20);
+    qn::SetSlotInt(qn::FieldAddress(12), s.status);
+    qn::SetSlotString(qn::FieldAddress(13), s.project, 20);
+    qn::SetSlotInt(qn::FieldAddress(14), s.invoice);
+    qn::Append();
+  }
 }
 
 }  // namespace bench

@@ -25,6 +25,9 @@ struct Slip {
 // Deterministic: slip n is always the same.
 Slip makeSlip(std::int32_t n);
 
+// Appends slips 1..n to the table of the current work area (slipFields() layout).
+void appendSlips(std::int64_t n);
+
 // The slip table's fields in engine terms, and the SQL of the same table.
 const std::vector<qn::TFieldDef>& slipFields();
 const char* slipTableSql();
