@@ -1,5 +1,6 @@
 #include "ui/incremental_search.h"
 
+#include "engine/dataset/qn_file_data_set.h"
 #include "platform/os/codepage.h"
 #include "ui/field_binding.h"
 #include "ui/table_text.h"
@@ -21,7 +22,11 @@ void IncrementalSearch::search() {
     std::string key = toTable(text());
     if (upperCase_) key = os::upper1252(key);
     try {
-      found_ = dataSet_->Locate(fieldName_, {key}, data::loPartialKey | data::loCaseInsensitive);
+      // In an index order the key is sought in the tag, else the field is searched.
+      auto* table = dynamic_cast<qn::TQnFileDataSet*>(dataSet_);
+      found_ = table && !table->IsSequenced()
+                   ? table->Find(key)
+                   : dataSet_->Locate(fieldName_, {key}, data::loPartialKey | data::loCaseInsensitive);
     } catch (const std::exception& e) {
       ShowError(e);
     }
