@@ -17,6 +17,7 @@ constexpr std::size_t kShortText = 255;  // the longest text the record and line
 std::size_t count(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
 bool isStored(const data::Field& field) { return !field.Calculated(); }
+bool isWritable(const data::Field& field) { return isStored(field) && !field.ReadOnly; }
 
 void copyValue(const data::Field& from, data::Field& to) {
   if (from.IsNull()) return to.Clear();
@@ -172,7 +173,7 @@ double Round2(double value) { return qn::RoundHalfAway(value, 2); }
 bool CopyRecord(data::DataSet& source, data::DataSet& destination) {
   int stored = 0, writable = 0;
   for (int i = 0; i < source.FieldCount(); ++i) stored += isStored(source.Fields(i));
-  for (int i = 0; i < destination.FieldCount(); ++i) writable += isStored(destination.Fields(i));
+  for (int i = 0; i < destination.FieldCount(); ++i) writable += isWritable(destination.Fields(i));
   if (stored != writable) {
     const std::string text = "Field Counts Wrong on CopyRecord  (" + std::to_string(stored) + ", " +
                              std::to_string(writable) + ").";
@@ -181,7 +182,7 @@ bool CopyRecord(data::DataSet& source, data::DataSet& destination) {
   }
   for (int i = 0; i < source.FieldCount(); ++i) {
     const data::Field& field = source.Fields(i);
-    if (isStored(field)) copyValue(field, destination.FieldByName(field.FieldName()));
+    if (isWritable(field)) copyValue(field, destination.FieldByName(field.FieldName()));
   }
   return true;
 }

@@ -199,6 +199,29 @@ TEST_F(RecordHelpersTest, CopyRecordRefusesDifferentFieldCounts) {
   copy.Cancel();
 }
 
+TEST_F(RecordHelpersTest, ReadOnlyFieldsAreNeitherCountedNorCopied) {
+  table("SOURCE", clientFields, {{"C1", "12.75", "03/04/2024", "T", "0"}});
+  table("COPY", clientFields, {});
+  qn::TQnTable source("TblSource"), copy("TblCopy");
+  open(source, "SOURCE");
+  open(copy, "COPY");
+  copy.FieldByName("RATE").ReadOnly = true;
+  copy.Append();
+  EXPECT_FALSE(CopyRecord(source, copy));
+  EXPECT_EQ(errors, std::vector<std::string>{"Field Counts Wrong on CopyRecord  (5, 4)."});
+  copy.Cancel();
+
+  errors.clear();
+  copy.FieldByName("RATE").ReadOnly = false;
+  source.FieldByName("RATE").ReadOnly = true;
+  copy.Append();
+  ASSERT_TRUE(CopyRecord(source, copy));
+  EXPECT_EQ(copy.FieldByName("NUMBER").AsString(), "C1");
+  EXPECT_EQ(copy.FieldByName("RATE").AsFloat(), 0.0);
+  EXPECT_TRUE(errors.empty());
+  copy.Cancel();
+}
+
 TEST_F(RecordHelpersTest, TryEditReportsALockHeldElsewhere) {
   table("CLIENT", clientFields, {{"C1", "1", "", "F", "0"}});
   qn::TQnTable holder("TblClient"), other("TblClient");
