@@ -2,15 +2,10 @@
 
 #include <QMessageBox>
 
-#include "platform/os/codepage.h"
+#include "ui/table_text.h"
 #include "ui_input_dialog.h"
 
 namespace ui {
-namespace {
-
-QString text(const std::string& ansi) { return QString::fromStdString(os::utf8From1252(ansi)); }
-
-}  // namespace
 
 TInputDialog::TInputDialog(const company::Terminology& terms, QWidget* parent)
     : QDialog(parent), form_(std::make_unique<Ui::TInputDialog>()), terms_(terms) {
@@ -28,8 +23,8 @@ TInputDialog::TInputDialog(const company::Terminology& terms, QWidget* parent)
 
 TInputDialog::~TInputDialog() = default;
 
-std::string TInputDialog::InputText() const { return os::utf8To1252(form_->InputEdit->text().toStdString()); }
-std::string TInputDialog::NewPasswordText() const { return os::utf8To1252(form_->Edit1->text().toStdString()); }
+std::string TInputDialog::InputText() const { return toTable(form_->InputEdit->text()); }
+std::string TInputDialog::NewPasswordText() const { return toTable(form_->Edit1->text()); }
 
 void TInputDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -43,8 +38,8 @@ void TInputDialog::changeEvent(QEvent* event) {
 
 void TInputDialog::FormActivate() {
   auto codeInput = [&](const std::string& caption, const std::string& label, int width) {
-    setWindowTitle(text(caption));
-    form_->Label1->setText(text(label));
+    setWindowTitle(fromTable(caption));
+    form_->Label1->setText(fromTable(label));
     form_->InputEdit->setMaxLength(20);
     form_->InputEdit->setFixedWidth(width);
   };

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "platform/os/codepage.h"
+#include "ui/table_text.h"
 
 namespace ui {
 
@@ -39,7 +39,7 @@ TQnMsg::TQnMsg(QWidget* owner)
 }
 
 void TQnMsg::ShowMsg(const std::string& text) {
-  if (!text.empty()) message_ = QString::fromStdString(os::utf8From1252(text));
+  if (!text.empty()) message_ = fromTable(text);
   const QFontMetrics metrics(font());
   const int messageWidth = metrics.horizontalAdvance(message_) + kMargin;
   const int messageHeight = metrics.height() + kMargin;

@@ -6,16 +6,10 @@
 #include <QTimer>
 
 #include "engine/dataset/utilities.h"
-#include "platform/os/codepage.h"
+#include "ui/table_text.h"
 #include "ui/qn_msg.h"
 
 namespace ui {
-
-namespace {
-
-QString fromEngine(const std::string& text) { return QString::fromStdString(os::utf8From1252(text)); }
-
-}  // namespace
 
 void DelayWithMessages(int milliseconds) {
   if (QCoreApplication::closingDown() || milliseconds <= 0) return;
@@ -28,15 +22,15 @@ void DelayWithMessages(int milliseconds) {
 void InstallStatusWindows() {
   qn::StatusCallbacks callbacks;
   callbacks.warning = [](const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), fromEngine(text));
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), fromTable(text));
   };
   callbacks.progress = [](const std::string& caption) -> std::unique_ptr<qn::ProgressWindow> {
-    return std::make_unique<TQnProgress100>(nullptr, fromEngine(caption));
+    return std::make_unique<TQnProgress100>(nullptr, fromTable(caption));
   };
   callbacks.delay = DelayWithMessages;
   callbacks.handleException = [](const std::exception& error) {
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                          fromEngine(error.what()));
+                          fromTable(error.what()));
   };
   qn::SetStatusCallbacks(std::move(callbacks));
 }
