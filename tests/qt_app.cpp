@@ -1,4 +1,5 @@
-// Every report test runs with a QApplication on the offscreen platform.
+// Every test program with windows runs with one QApplication on the offscreen platform; link
+// this file into it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +12,7 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "report_tests";
+    static char name[] = "corrindel_tests";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
   }
