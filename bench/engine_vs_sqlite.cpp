@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "bench/slip_data.h"
 #include "engine/index/expressions.h"
 #include "engine/index/index_build.h"
@@ -33,14 +34,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::int64_t> kSizes = {10'000, 100'000, 1'000'000};
 
-fs::path scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("corrindel-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+const fs::path& scratch() { return bench::ScratchFolder("bench"); }
 
 // ---- our engine -------------------------------------------------------------------------
 
@@ -323,10 +317,7 @@ double reindexPeakMegabytes(std::int64_t n) {
   useExclusive(path);
   qn::MakeIndex(tagDefs(), "");
   qn::CloseAll();
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return -1;
+  return bench::ResidentMegabytes("VmHWM:");
 }
 
 // Prints ours / SQLite (and ours / one read of the file) per work and size.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "bench/slip_data.h"
 #include "engine/dataset/qn_table.h"
 #include "engine/index/expressions.h"
@@ -29,22 +30,7 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kRecords = 1'000'000;
 constexpr int kRows = 25;  // the grid shows 25 rows
 
-fs::path scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("corrindel-grid-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-// Resident memory of the process in MB, now (VmRSS) or at its peak (VmHWM).
-double megabytes(const char* which) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(which, 0) == 0) return std::stod(line.substr(std::string(which).size())) / 1024.0;
-  return -1;
-}
+const fs::path& scratch() { return bench::ScratchFolder("grid-bench"); }
 
 void makeTable() {
   const std::string path = (scratch() / "SLIP.dbf").string();
@@ -80,16 +66,16 @@ struct Window {
 };
 
 void Open(benchmark::State& state) {
-  const double before = megabytes("VmRSS:");
+  const double before = bench::ResidentMegabytes("VmRSS:");
   for (auto _ : state) {
     Window window(state.range(0) != 0);
     benchmark::DoNotOptimize(window.grid->model()->rowCount());
     state.PauseTiming();
     state.counters["rows"] = window.grid->model()->rowCount();
-    state.counters["grid_MB"] = megabytes("VmRSS:") - before;
+    state.counters["grid_MB"] = bench::ResidentMegabytes("VmRSS:") - before;
     state.ResumeTiming();
   }
-  state.counters["peak_MB"] = megabytes("VmHWM:");
+  state.counters["peak_MB"] = bench::ResidentMegabytes("VmHWM:");
 }
 
 void LastRow(benchmark::State& state) {
@@ -131,7 +117,7 @@ int main(int argc, char** argv) {
   std::printf("making a table of %lld slips...\n", static_cast<long long>(kRecords));
   makeTable();
   { Window indexBuilt(true); }  // the client tag is built here, outside the measures
-  const double baseline = megabytes("VmRSS:");
+  const double baseline = bench::ResidentMegabytes("VmRSS:");
   std::printf("resident before any grid: %.1f MB\n", baseline);
   for (const int byClient : {0, 1}) {
     benchmark::RegisterBenchmark(byClient ? "open/by_client" : "open/record_order", Open)->Arg(byClient)

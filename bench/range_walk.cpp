@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/dataset/qn_table.h"
 #include "engine/index/expressions.h"
 #include "engine/index/index_build.h"
@@ -38,8 +39,7 @@ std::string client(int n) {
 // The slips of every client spread over the whole file, as years of entry leave them.
 std::string slipTable() {
   static const std::string path = [] {
-    const fs::path dir = fs::temp_directory_path() / ("corrindel-bench-range-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path& dir = bench::ScratchFolder("bench-range");
     const std::string file = (dir / "SLIP.dbf").string();
     qn::TWorkArea created;
     qn::CreateDbf(created, file, {{"SL_CLIENT", 'C', 40, 0}, {"SL_NUMBER", 'N', 8, 0}});
