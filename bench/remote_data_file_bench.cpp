@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "company/remote_tables.h"
 #include "engine/storage/memo.h"
 #include "engine/storage/runtime.h"
@@ -20,14 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& folder() {
-  static const fs::path path = [] {
-    fs::path p = fs::temp_directory_path() / "remote_data_file_bench";
-    fs::create_directories(p);
-    return p;
-  }();
-  return path;
-}
+const fs::path& folder() { return bench::ScratchFolder("remote-bench"); }
 
 std::string id(const char* prefix, int n) { return prefix + std::to_string(100000 + n); }
 
@@ -66,13 +60,7 @@ const fs::path& bigFile() {
   return path;
 }
 
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
+long residentKb() { return static_cast<long>(bench::ResidentMegabytes("VmRSS:") * 1024); }
 
 void startEngine() {
   qn::StartEngine();
@@ -134,4 +122,10 @@ BENCHMARK(BM_LoadIntoMemoryTables)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_SaveFromMemoryTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadAndReplace)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(folder(), ignored);
+}
