@@ -1,0 +1,28 @@
+#pragma once
+// What a window asks of the main window that hosts it: the session, the rights check of a
+// command, and the opening of another registered window. The main window implements it; tests
+// give windows a recording one. Windows never reach the main window any other way.
+#include <string>
+
+namespace company {
+struct Session;
+}
+
+namespace ui {
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+
+  virtual company::Session& session() = 0;
+
+  // True when the logged-in user may run the command guarded by key; on false the refusal has
+  // already been shown and the caller does nothing.
+  virtual bool checkMenuRights(const std::string& key) = 0;
+
+  // Opens the window registered under name (for example "FrmTimeSlip" after the caller set the
+  // session's slip launch values), or brings a single-instance window that is open to the front.
+  virtual void openWindow(const std::string& name) = 0;
+};
+
+}  // namespace ui
