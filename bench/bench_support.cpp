@@ -4,6 +4,11 @@
 
 #include <fstream>
 
+#include "engine/index/expressions.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/memo.h"
+#include "engine/storage/runtime.h"
+
 namespace bench {
 
 const std::filesystem::path& ScratchFolder(const std::string& name) {
@@ -13,6 +18,14 @@ const std::filesystem::path& ScratchFolder(const std::string& name) {
     return d;
   }();
   return dir;
+}
+
+void StartEngineLayers() {
+  qn::StartEngine();
+  qn::SetErrorCheck(false);
+  qn::StartMemo();
+  qn::StartExpressions();
+  qn::IndexInit();
 }
 
 double ResidentMegabytes(const char* which) {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
+#include <QSplitter>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -100,6 +101,7 @@ ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
   connectCommands();
   form_->PageControl1->setCurrentWidget(form_->TabAddress);
   form_->Splitter1->setSizes({notesSplitterTop_, 200});
+  connect(form_->Splitter1, &QSplitter::splitterMoved, this, [this](int position) { notesSplitterTop_ = position; });
   for (QWidget* page : {form_->TabInvoices, form_->TabSnapshot}) page->setEnabled(false);
 }
 
@@ -112,8 +114,8 @@ ClientWindow::~ClientWindow() {
   ini::IniFile settings = company::SettingsFile(host_.session());
   company::Write(settings, company::ini_keys::ClientIndex, form_->CmBxIndex->currentIndex());
   company::Write(settings, company::ini_keys::SlipIndex, form_->SlipTypestoView->currentIndex());
-  const int top = form_->Splitter1->sizes().value(0, kDesignSplitterTop);
-  company::Write(settings, company::ini_keys::NotesSplitter(kDesignSplitterTop), top < 238 ? top : 240);
+  company::Write(settings, company::ini_keys::NotesSplitter(kDesignSplitterTop),
+                 notesSplitterTop_ < 238 ? notesSplitterTop_ : 240);
   dsClient_->SetDataSet(nullptr);
   dsSlip_->SetDataSet(nullptr);
 }
@@ -127,6 +129,8 @@ void ClientWindow::openTables() {
   }
   tblClient_->SetIndexName(kClientTags[form_->CmBxIndex->currentIndex()]);
   tblSlip_->SetIndexName("SL_CDATE");
+  tblSlip_->FieldByName("SL_HOURS").DisplayFormat = "####.00";
+  for (const char* money : {"SL_TOTAL", "SL_RATE"}) tblSlip_->FieldByName(money).Money = true;
 }
 
 void ClientWindow::loadCustomFieldCaptions() {

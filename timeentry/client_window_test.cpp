@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/settings.h"
 #include "report/printer_engine.h"
 #include "tests/testing.h"
 #include "ui/db_edit.h"
@@ -213,8 +215,12 @@ TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) 
 
 TEST_F(ClientWindowTest, RatesAreShownAsMoneyAndStoredWithTheDefault) {
   onModal([](QWidget* dialog) {
-    typeIn(dialog, "R1", "85");
-    QTest::keyClick(dialog->findChild<QLineEdit*>("R1"), Qt::Key_Tab);
+    auto* r1 = dialog->findChild<QLineEdit*>("R1");
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason), out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(r1, &in);
+    EXPECT_EQ(r1->text().toStdString(), "140.00") << "a bare number while edited";
+    r1->setText("85");
+    QApplication::sendEvent(r1, &out);
     EXPECT_EQ(dialog->findChild<QLineEdit*>("R1")->text().toStdString(), "$85.00");
     dialog->findChild<QComboBox*>("CmbxDefault")->setCurrentIndex(2);
     QTest::mouseClick(dialog->findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
@@ -251,6 +257,32 @@ TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
                                      "', '-'], capture_output=True, text=True).stdout)",
                                  exitCode);
   EXPECT_NE(text.find("Quarterly review due in March."), std::string::npos) << text;
+}
+
+TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWindow) {
+  choose("CmBxIndex", 1);
+  choose("SlipTypestoView", 3);
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabNotes"));
+  QApplication::processEvents();
+  auto* splitter = find<QSplitter>("Splitter1");
+  QWidget* handle = splitter->handle(1);
+  const int drag = 300 - splitter->sizes().at(0);
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseMove(handle, QPoint(2, 2 + drag));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 2 + drag));
+  ASSERT_GT(splitter->sizes().at(0), 238) << "dragged down";
+  delete window;
+  window = nullptr;
+  const ini::IniFile settings = company::SettingsFile(host.session_);
+  EXPECT_EQ(company::Read(settings, company::ini_keys::ClientIndex), 1);
+  EXPECT_EQ(company::Read(settings, company::ini_keys::SlipIndex), 3);
+  EXPECT_EQ(company::Read(settings, company::ini_keys::NotesSplitter(0)), 240) << "300 is stored as 240";
+
+  window = new ClientWindow(host);
+  showActive(*window);
+  EXPECT_EQ(find<QComboBox>("SlipTypestoView")->currentIndex(), 3);
+  EXPECT_EQ(window->clients().IndexName(), "NAME");
+  EXPECT_EQ(current("NUMBER"), "ANDERSON") << "first by name too";
 }
 
 TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetup) {
