@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "company/catalogue.h"
 #include "company/client_rules.h"
@@ -57,6 +58,17 @@ bool EditNotesInDialog(QWidget* parent, QString& html) {
   if (dialog.exec() != QDialog::Accepted) return false;
   html = editor->toHtml();
   return true;
+}
+
+// The slip grid's status column shows the status by name.
+std::string SlipStatusText(int status) {
+  switch (status) {
+    case 0: return "Pending";
+    case 1: return "On Hold";
+    case 2: return "Ready to Bill";
+    case 9: return "Billed";
+    default: return std::to_string(status);
+  }
 }
 
 }  // namespace
@@ -122,6 +134,11 @@ ClientWindow::~ClientWindow() {
 
 void ClientWindow::openTables() {
   company::Session& session = host_.session();
+  data::Field& status = tblSlip_->AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
+  status.SetKind(data::FieldKind::Calculated);
+  tblSlip_->OnCalcFields = [](data::DataSet& slip) {
+    slip.FieldByName("STATUSTEXT").SetAsString(SlipStatusText(slip.FieldByName("SL_STATUS").AsInteger()));
+  };
   if (!company::OpenClientTable(session, *tblClient_) || !company::OpenSlipTable(session, *tblSlip_)) {
     openFailed_ = true;
     session.FormOpenFailed = true;
@@ -267,7 +284,7 @@ void ClientWindow::bindControls() {
                                   column("SL_PROJECT", ui::fromTable(t.TermProject), 80),
                                   column("SL_EMPLOY", ui::fromTable(t.TermTimekeeper), 70),
                                   column("SL_HOURS", "Hours", 50), column("SL_TOTAL", "Amount", 70),
-                                  column("SL_STATUS", "Status", 60), column("SL_RATE", "Rate", 70),
+                                  column("STATUSTEXT", "Status", 80), column("SL_RATE", "Rate", 70),
                                   column("SL_NUMBER", "Slip Number", 70), column("SL_TAXABLE", "Taxable", 50),
                                   column("SL_TIMERON", "Timer Running", 80)});
 
