@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "company/auto_billing.h"
 #include "company/catalogue.h"
 #include "company/client_rules.h"
 #include "company/helpers.h"
@@ -673,33 +674,23 @@ void ClientWindow::editRates() {
 void ClientWindow::fillAutoBillingList() {
   form_->LBAutoBillings->clear();
   if (tblClient_->IsEmpty()) return;
-  for (int n = 1; n <= 5; ++n) {
-    const std::string s = std::to_string(n);
-    auto* item = new QTreeWidgetItem(form_->LBAutoBillings);
-    const std::string activity = company::Trim(tblClient_->FieldByName("D_ACT" + s).AsString());
-    if (activity.empty()) {
-      item->setText(0, "Auto Billing " + QString::number(n) + " Not Set");
-      item->setFirstColumnSpanned(true);
-      continue;
-    }
-    item->setText(0, ui::fromTable(activity));
-    item->setText(1, QString::number(tblClient_->FieldByName("D_HOURS" + s).AsFloat(), 'f', 2));
-    item->setText(2, MoneyText(tblClient_->FieldByName("D_RATE" + s).AsFloat()));
-    item->setText(3, MoneyText(tblClient_->FieldByName("D_TOTAL" + s).AsFloat()));
-    item->setText(4, QString::number(tblClient_->FieldByName("D_CYCLE" + s).AsInteger()));
-    item->setText(5, ui::fromTable(company::Trim(tblClient_->FieldByName("D_EMPLOY" + s).AsString())));
-    item->setText(6, ui::fromTable(company::Trim(tblClient_->FieldByName("D_PROJECT" + s).AsString())));
+  for (int n = 1; n <= company::kAutoBillingSlots; ++n) {
+    const QString line = ui::fromTable(company::AutoBillingListLine(*tblClient_, n));
+    auto* item = new QTreeWidgetItem(form_->LBAutoBillings, line.split('\t'));
+    item->setFirstColumnSpanned(!company::ReadAutoBillingSlot(*tblClient_, n).isSet());
   }
+}
+
+int ClientWindow::selectedAutoBillingSlot() {
+  const int slot = form_->LBAutoBillings->indexOfTopLevelItem(form_->LBAutoBillings->currentItem()) + 1;
+  return slot >= 1 && slot <= company::kAutoBillingSlots ? slot : 1;
 }
 
 void ClientWindow::deleteAutoBilling() {
   if (tblClient_->IsEmpty()) return;
-  int slot = form_->LBAutoBillings->indexOfTopLevelItem(form_->LBAutoBillings->currentItem()) + 1;
-  if (slot < 1 || slot > 5) slot = 1;
+  const int slot = selectedAutoBillingSlot();
   company::TryEdit(*tblClient_, true);
-  const std::string s = std::to_string(slot);
-  for (const char* text : {"D_ACT", "D_EMPLOY", "D_PROJECT"}) tblClient_->FieldByName(text + s).SetAsString("");
-  for (const char* number : {"D_HOURS", "D_RATE", "D_TOTAL", "D_CYCLE"}) tblClient_->FieldByName(number + s).SetAsFloat(0);
+  company::ClearAutoBillingSlot(*tblClient_, slot);
   fillAutoBillingList();
 }
 

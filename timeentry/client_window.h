@@ -92,6 +92,7 @@ class ClientWindow : public QWidget {
   void fillRateList();
   void editRates();
   void fillAutoBillingList();
+  int selectedAutoBillingSlot();
   void deleteAutoBilling();
   void showNotes();
   void editNotesClicked();

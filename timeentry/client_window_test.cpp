@@ -285,6 +285,23 @@ TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWind
   EXPECT_EQ(current("NUMBER"), "ANDERSON") << "first by name too";
 }
 
+TEST_F(ClientWindowTest, ADeletedAutomaticBillingShowsAsNotSet) {
+  auto* search = find<ui::IncrementalSearch>("EdSearch");
+  search->setFocus();
+  QTest::keyClicks(search, "mue");
+  ASSERT_EQ(current("NUMBER"), "MUELLER");
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabMisc"));
+  auto* list = find<QTreeWidget>("LBAutoBillings");
+  ASSERT_EQ(list->topLevelItem(0)->text(0).toStdString(), "BOOKKEEP");
+  EXPECT_EQ(list->topLevelItem(0)->text(3).toStdString(), "$260.00");
+  list->setCurrentItem(list->topLevelItem(0));
+  QTest::mouseClick(find<QPushButton>("BtnDeleteAuto"), Qt::LeftButton);
+  EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "Auto Billing 1 Not Set");
+  QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
+  EXPECT_EQ(current("D_ACT1"), "");
+  EXPECT_EQ(window->clients().FieldByName("D_CYCLE1").AsInteger(), 0);
+}
+
 TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetup) {
   EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Referred By");
   EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Tax Exempt");
