@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "company/catalogue.h"
+#include "company/passwords.h"
 #include "engine/storage/text.h"
 #include "tests/testing.h"
 #include "timeentry/activity_window.h"
@@ -186,6 +187,43 @@ TEST_F(MasterWindowsTest, NewTimekeepersNeedAUsableUniqueIdAndStartAtTheLowestLe
   click(window, "BtnDelete");
   EXPECT_EQ(hand.boxes.back(), "Delete Timekeeper Member: Jane Doe?");
   EXPECT_FALSE(seek(window, "EMPNUMBER", "JDOE"));
+}
+
+TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed) {
+  TimekeeperWindow window(host);
+  window.show();
+  ASSERT_TRUE(seek(window, "EMPNUMBER", "101"));
+  auto* shown = window.findChild<QLineEdit*>("EdPassword");
+  EXPECT_TRUE(shown->text().isEmpty()) << "no password yet";
+  ModalHand hand;
+  auto passwords = [&](const QString& current, const QString& next) {
+    hand.then([=](QWidget* w) {
+      w->findChild<QLineEdit*>("InputEdit")->setText(current);
+      w->findChild<QLineEdit*>("Edit1")->setText(next);
+      w->findChild<QPushButton*>("OKBtn")->click();
+    });
+  };
+  passwords("GUESS", "MINE");
+  hand.thenBox();
+  click(window, "Button1");
+  EXPECT_EQ(hand.boxes.back(), "Invalid Password.");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse);
+  EXPECT_FALSE(company::HasPassword(window.table()));
+
+  passwords("", "S3CRET");
+  click(window, "Button1");
+  ASSERT_EQ(window.table().State(), data::DataSetState::Edit) << "saved with Save like any other change";
+  EXPECT_EQ(shown->text(), "********");
+  hand.thenBox();  // the SSN reminder
+  click(window, "BtnSave");
+  EXPECT_TRUE(company::StaffPasswordMatches(window.table(), "s3cret"));
+  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
+  EXPECT_EQ(staff.find("S3CRET"), std::string::npos) << "never stored in the clear";
+
+  host.refused = "T13";
+  const std::size_t seen = hand.boxes.size();
+  click(window, "Button1");
+  EXPECT_EQ(hand.boxes.size(), seen) << "refused rights: no dialog";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "company/catalogue.h"
 #include "company/master_rules.h"
+#include "company/passwords.h"
 #include "company/settings.h"
 #include "engine/storage/text.h"
 #include "timeentry/near_match_window.h"
@@ -70,6 +71,7 @@ TimekeeperWindow::TimekeeperWindow(ui::WindowHost& host, QWidget* parent)
     passwordSource_.OnDataChange = [this](data::DataSource&, const data::Field*) { showPassword(); };
     passwordSource_.SetDataSet(&table_);
     connect(CmBxIndex, &QComboBox::activated, this, &TimekeeperWindow::CmBxIndexChange);
+    connect(form_->Button1, &QPushButton::clicked, this, &TimekeeperWindow::Button1Click);
   }
   start(opened, form_->PageControl1, "EMPNUMBER");
 }
@@ -100,8 +102,25 @@ void TimekeeperWindow::CmBxIndexChange(int entry) {
 // Only whether a password is set is shown: the stored value is a hash, and no part of it
 // is anybody's business.
 void TimekeeperWindow::showPassword() {
-  const bool set = table_.Active() && !table_.IsEmpty() && !qn::AllTrim(table_.FieldByName("EMPPASS").AsString()).empty();
+  const bool set = table_.Active() && !table_.IsEmpty() && company::HasPassword(table_);
   form_->EdPassword->setText(set ? QString(8, QChar('*')) : QString());
+}
+
+// The typed password is checked against the stored hash; the new one is stored hashed and
+// saved with Save like any other change.
+void TimekeeperWindow::Button1Click() {
+  if (table_.IsEmpty() || !host_.checkMenuRights("T13")) return;
+  ui::TInputDialog dialog(session_.Terms, this);
+  dialog.Tag = ui::TInputDialog::ChangePassword;
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!company::StaffPasswordMatches(table_, dialog.InputText())) return inform("Invalid Password.");
+  try {
+    if (!editing()) table_.Edit();
+    company::SetStaffPassword(table_, dialog.NewPasswordText());
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+  }
+  showPassword();
 }
 
 void TimekeeperWindow::newRecord() {

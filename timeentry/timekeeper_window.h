@@ -29,6 +29,7 @@ class TimekeeperWindow : public MasterWindow {
 
  private:
   void CmBxIndexChange(int entry);
+  void Button1Click();
   void showPassword();
 
   std::unique_ptr<Ui::TimekeeperPages> form_;
