@@ -20,15 +20,18 @@
 #include "company/catalogue.h"
 #include "company/client_rules.h"
 #include "company/helpers.h"
+#include "company/label_queue.h"
 #include "company/settings.h"
 #include "report/canvas.h"
 #include "report/printer_engine.h"
 #include "timeentry/billing_rates_dialog.h"
 #include "timeentry/client_id_dialog.h"
+#include "timeentry/near_match_window.h"
 #include "ui/db_choice.h"
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
+#include "ui/rtf_text.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_client_window.h"
@@ -192,7 +195,7 @@ void ClientWindow::buildMenu() {
     if (handler)
       connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
     else
-      action->setEnabled(false);  // funds, invoices and the label queue come with invoicing
+      action->setEnabled(false);  // funds and invoices come with invoicing
     return action;
   };
   mnNew_ = add("New " + client + "...", [this] { newClient(); });
@@ -207,7 +210,7 @@ void ClientWindow::buildMenu() {
   menu_->addSeparator();
   add("Receive " + client + " Funds...", nullptr);
   add("Generate Invoice for " + client + "...", nullptr);
-  add("Add " + client + " to Label Queue", nullptr);
+  add("Add " + client + " to Label Queue", [this] { addToLabelQueue(); });
   add("Change " + client + " ID...", [this] { changeClientId(); });
   menu_->addSeparator();
   add("List " + ui::fromTable(t.TermClients) + "...", [this] { showListing(); }, QKeySequence("Ctrl+L"));
@@ -288,6 +291,7 @@ void ClientWindow::bindControls() {
                                   column("STATUSTEXT", "Status", 80), column("SL_RATE", "Rate", 70),
                                   column("SL_NUMBER", "Slip Number", 70), column("SL_TAXABLE", "Taxable", 50),
                                   column("SL_TIMERON", "Timer Running", 80)});
+  markSortedSlipColumn();
 
   dsClient_->SetDataSet(client);
   dsClient_->OnStateChange = [this](data::DataSource&) { clientStateChanged(); };
@@ -430,10 +434,9 @@ void ClientWindow::sortChanged(int position) {
 }
 
 void ClientWindow::showListing() {
-  // The near-match list of clients comes with its own window; until then the search box
-  // serves for finding a client by the current order.
+  if (!PickNearMatch(host_.session(), company::NearMatchKind::Client, *tblClient_, this)) return;
   form_->EdSearch->clear();
-  form_->EdSearch->setFocus();
+  clientScrolled();
 }
 
 // Slip page.
@@ -444,7 +447,10 @@ void ClientWindow::setClientSlipRange() {
   slips.CancelRange();
   const std::string& tag = slips.IndexName();
   std::string low, high;
-  if (tag == "SL_CPROJ" || tag == "SL_CACT") {
+  if (tag == "SL_CSTATUS") {  // back from a status filter: every status
+    low = slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "0"}});
+    high = slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "9"}});
+  } else if (tag == "SL_CPROJ" || tag == "SL_CACT") {
     const char* field = tag == "SL_CPROJ" ? "SL_PROJECT" : "SL_ACT";
     low = slips.KeyOf({{"SL_CLIENT", id}, {field, ""}});
     high = slips.KeyOf({{"SL_CLIENT", id}, {field, "zzz"}});
@@ -466,6 +472,7 @@ void ClientWindow::applyStatusRange(int position) {
     const StatusRange& range = kStatusRanges[position];
     slips.SetRange(slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", std::to_string(range.low)}}),
                    slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", std::to_string(range.high)}}));
+    markSortedSlipColumn();
   } catch (...) {
     slips.EnableControls();
     throw;
@@ -489,6 +496,16 @@ void ClientWindow::slipTitleClicked(int column) {
                                 ", Date and " + ui::fromTable(t.TermProject));
   form_->SlipTypestoView->setCurrentIndex(0);
   setClientSlipRange();
+  markSortedSlipColumn();
+}
+
+// The title of the column the slips are sorted by is drawn bold.
+void ClientWindow::markSortedSlipColumn() {
+  const std::string& tag = tblSlip_->IndexName();
+  const std::string sorted = tag == "SL_CPROJ" ? "SL_PROJECT" : tag == "SL_CACT" ? "SL_ACT" : tag == "SL_CDATE" ? "SL_DATEBEG" : "";
+  std::vector<ui::GridColumn> columns = form_->DBGridSlips->columns();
+  for (ui::GridColumn& column : columns) column.boldTitle = column.field == sorted;
+  form_->DBGridSlips->setColumns(std::move(columns));
 }
 
 bool ClientWindow::slipOfClient() {
@@ -645,6 +662,14 @@ void ClientWindow::changeClientId() {
   clientScrolled();
 }
 
+void ClientWindow::addToLabelQueue() {
+  if (tblClient_->IsEmpty()) return;
+  qn::TQnTable labels("TblLabels");
+  if (!company::OpenLabelsTable(host_.session(), labels)) return;
+  const std::string name = company::QueueClientLabel(labels, *tblClient_);
+  boxes.information(this, "The address for " + ui::fromTable(name) + " has been added to the label queue.");
+}
+
 // Rates page.
 
 void ClientWindow::fillRateList() {
@@ -698,7 +723,7 @@ void ClientWindow::deleteAutoBilling() {
 
 void ClientWindow::showNotes() {
   const std::string notes = tblClient_->IsEmpty() ? std::string() : tblClient_->FieldByName("MEMO").AsString();
-  form_->RichEditClientNotes->setPlainText(ui::fromTable(notes));
+  ui::MemoToDocument(notes, *form_->RichEditClientNotes->document());
 }
 
 void ClientWindow::editNotesClicked() {
@@ -708,7 +733,7 @@ void ClientWindow::editNotesClicked() {
   QTextDocument document;
   document.setHtml(html);
   company::TryEdit(*tblClient_, true);
-  tblClient_->FieldByName("MEMO").SetAsString(ui::toTable(document.toPlainText()));
+  tblClient_->FieldByName("MEMO").SetAsString(ui::DocumentToRtf(document));
   showNotes();
 }
 

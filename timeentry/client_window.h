@@ -77,10 +77,12 @@ class ClientWindow : public QWidget {
   void newClient();
   void deleteClient();
   void changeClientId();
+  void addToLabelQueue();
 
   void setClientSlipRange();
   void applyStatusRange(int position);
   void slipTitleClicked(int column);
+  void markSortedSlipColumn();
   void slipChanged();
   bool slipOfClient();
   void editSlip();

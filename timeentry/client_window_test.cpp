@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -80,7 +81,7 @@ class ClientWindowTest : public ui_testing::KitTest {
     showActive(*window);
   }
   void TearDown() override {
-    delete window;
+    delete window.data();
     company::SetCatalogueMessages({});
     KitTest::TearDown();
   }
@@ -109,6 +110,11 @@ class ClientWindowTest : public ui_testing::KitTest {
     ASSERT_NE(edit, nullptr) << editName;
     retype(edit, text);
   }
+  QAction* menuAction(const QString& text) {
+    for (QAction* action : window->clientMenu()->actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
   std::string current(const char* field) { return window->clients().FieldByName(field).AsString(); }
   void choose(const char* comboName, int position) {
     auto* combo = find<QComboBox>(comboName);
@@ -117,7 +123,7 @@ class ClientWindowTest : public ui_testing::KitTest {
   }
 
   TestHost host;
-  ClientWindow* window = nullptr;
+  QPointer<ClientWindow> window;
   std::vector<std::string> boxes;
 };
 
@@ -148,7 +154,7 @@ TEST_F(ClientWindowTest, EachSlipStatusRangeShowsTheClientsSlipsOfThoseStatuses)
   }
   ASSERT_GT(byStatus[9], 0);
   ASSERT_GT(byStatus[0] + byStatus[1] + byStatus[2], 0);
-  for (int position = 0; position < 6; ++position) {
+  for (const int position : {0, 1, 2, 3, 4, 5, 0}) {  // "all" again after a status filter
     const ClientWindow::StatusRange& range = ClientWindow::kStatusRanges[position];
     SCOPED_TRACE(range.caption);
     choose("SlipTypestoView", position);
@@ -247,8 +253,12 @@ TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
     return true;
   };
   find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabNotes"));
+  EXPECT_EQ(find<QTextBrowser>("RichEditClientNotes")->toPlainText().toStdString(),
+            "Client since 2023. Contact: Ruth Anderson.\n")
+      << "the stored RTF shown as text";
   QTest::mouseClick(find<QPushButton>("BtnEditNote"), Qt::LeftButton);
   QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
+  EXPECT_EQ(current("MEMO").rfind("{\\rtf", 0), 0u) << "stored as RTF";
   EXPECT_NE(current("MEMO").find("Quarterly review due in March."), std::string::npos);
   QTest::mouseClick(find<QPushButton>("BtnPrintNote"), Qt::LeftButton);
   int exitCode = 0;
@@ -271,8 +281,7 @@ TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWind
   QTest::mouseMove(handle, QPoint(2, 2 + drag));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 2 + drag));
   ASSERT_GT(splitter->sizes().at(0), 238) << "dragged down";
-  delete window;
-  window = nullptr;
+  delete window.data();
   const ini::IniFile settings = company::SettingsFile(host.session_);
   EXPECT_EQ(company::Read(settings, company::ini_keys::ClientIndex), 1);
   EXPECT_EQ(company::Read(settings, company::ini_keys::SlipIndex), 3);
@@ -302,6 +311,31 @@ TEST_F(ClientWindowTest, ADeletedAutomaticBillingShowsAsNotSet) {
   EXPECT_EQ(window->clients().FieldByName("D_CYCLE1").AsInteger(), 0);
 }
 
+TEST_F(ClientWindowTest, TheMenuQueuesTheClientsLabel) {
+  QAction* queue = menuAction("Add Client to Label Queue");
+  ASSERT_NE(queue, nullptr);
+  queue->trigger();
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"The address for Anderson Hardware Supply has been added to the label queue."});
+  qn::TQnTable labels("TblCheck");
+  ASSERT_TRUE(company::OpenLabelsTable(host.session_, labels));
+  labels.SetIndexName("NUMBER");
+  EXPECT_TRUE(labels.FindKey(labels.KeyOf({{"NUMBER", "ANDERSON"}})));
+}
+
+TEST_F(ClientWindowTest, ClosingAsksToSaveAClientInEdit) {
+  retype(find<ui::DbEdit>("EdName"), "Anderson Hardware Ltd");
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Save changes to this Client?"});
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull()) << "the window frees itself";
+  qn::TQnTable clients("TblCheck");
+  ASSERT_TRUE(company::OpenClientTable(host.session_, clients));
+  clients.SetIndexName("NUMBER");
+  ASSERT_TRUE(clients.FindKey("ANDERSON"));
+  EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Anderson Hardware Ltd");
+}
+
 TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetup) {
   EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Referred By");
   EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Tax Exempt");
@@ -316,10 +350,7 @@ TEST_F(ClientWindowTest, AChangedIdKeepsTheDialogOpenWhileInUseAndThenMovesTheSl
     typeIn(dialog, "EdClientNo", "ANDERSON2");
     QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
   });
-  QMenu* menu = window->clientMenu();
-  QAction* change = nullptr;
-  for (QAction* action : menu->actions())
-    if (action->text() == "Change Client ID...") change = action;
+  QAction* change = menuAction("Change Client ID...");
   ASSERT_NE(change, nullptr);
   change->trigger();
   EXPECT_EQ(boxes, std::vector<std::string>{"The selected new ID is already in use.  Please select a unique ID."});
