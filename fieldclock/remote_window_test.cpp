@@ -208,17 +208,23 @@ TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {
     auto window = open(path.string());
     Ui::TFrmRemote& f = window->form();
     EXPECT_EQ(f.BtnDetail->text(), "Hide Slips");
+    window->resize(window->width(), 520);
+    QApplication::processEvents();
+    EXPECT_EQ(window->DetailHeight(), 520);
     QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
     EXPECT_EQ(f.BtnDetail->text(), "Show Slips");
     EXPECT_TRUE(f.Bevel3->isHidden());
+    EXPECT_LT(window->height(), 520);
     QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
     EXPECT_FALSE(f.Bevel3->isHidden());
+    EXPECT_EQ(window->height(), 520);  // the height it had while the list was shown
     QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
     window->close();
   }
   const std::string config = contents(dir.path() / "config" / "Corrindel" / "Remote.cfg");
   EXPECT_NE(config.find("Last Open File=" + path.string()), std::string::npos) << config;
   EXPECT_NE(config.find("DetailShowing=0"), std::string::npos) << config;
+  EXPECT_NE(config.find("DetailHeight=520"), std::string::npos) << config;
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "config" / "Corrindel" / "GridSlips.res"));
   // Closing writes the file even without changes: the same records, the words kept.
   const std::string saved = contents(path);
