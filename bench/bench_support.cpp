@@ -42,9 +42,7 @@ SyscallCounter::~SyscallCounter() {
 }
 
 void SyscallCounter::start() {
-  if (fd_ < 0) return;
-  ::ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
-  ::ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+  if (fd_ >= 0) ::ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
 }
 
 void SyscallCounter::stop() {

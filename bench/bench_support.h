@@ -14,7 +14,8 @@ const std::filesystem::path& ScratchFolder(const std::string& name);
 // Resident memory of the process in MB: now ("VmRSS:") or at its peak ("VmHWM:").
 double ResidentMegabytes(const char* which);
 
-// Counts the system calls this process makes while started, through the kernel's
+// Counts the system calls this process makes between start and stop, summed over every
+// start, through the kernel's
 // raw_syscalls:sys_enter tracepoint (perf events). Where the kernel refuses it, count()
 // answers -1.
 class SyscallCounter {

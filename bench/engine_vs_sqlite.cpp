@@ -27,6 +27,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
 
 namespace {
@@ -209,6 +210,9 @@ std::int64_t sqliteCount(sqlite3* db) {
 }
 
 // Our table holds n records, and its client tag holds the last one.
+// The client of our current record, as the dataset's field would show it.
+std::string oursClient() { return qn::RTrim(qn::SlotString(qn::FieldAddress(1))); }
+
 bool oursAppended(const std::string& path, std::int64_t n) {
   openTable(path, true);
   qn::SetOrderToTag("SL_CLIENT");
@@ -225,7 +229,7 @@ bool oursInOrder(const std::string& path, std::int64_t n) {
   std::string last;
   bool ordered = true;
   for (qn::GoTop(); !qn::dEOF(); qn::SKIP(1), ++rows) {
-    std::string client = qn::Field(1);
+    std::string client = oursClient();
     ordered &= last <= client;
     last = std::move(client);
   }
@@ -320,7 +324,7 @@ void FindOurs(benchmark::State& state, bool byDate) {
   Calls calls(state);
   for (auto _ : state) {
     const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
-    found += qn::Find(byDate ? s.client + s.date : s.client) && qn::Field(1) == s.client;
+    found += qn::Find(byDate ? s.client + s.date : s.client) && oursClient() == qn::RTrim(s.client);
   }
   calls.done(state.iterations());
   fail(state, "a key was not found", found == static_cast<std::int64_t>(state.iterations()));
@@ -361,6 +365,7 @@ void WalkOurs(benchmark::State& state) {
   Calls calls(state);
   for (auto _ : state) {
     std::int64_t rows = 0;
+    qn::ReadRun run;  // the walk is one read: other processes' writers wait for its end
     for (qn::GoTop(); !qn::dEOF(); qn::SKIP(1)) ++rows;
     fail(state, "the walk missed records", rows == n);
   }
@@ -504,12 +509,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto calls = run.counters.find("syscalls");
-      figures_[run.benchmark_name()] = {run.GetAdjustedRealTime(), calls == run.counters.end() ? -1.0 : calls->second.value};
+      figures_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                                        calls == run.counters.end() ? -1.0 : calls->second.value};
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-24s %14s %14s %8s %12s %12s\n", "work", "ours", "other", "ratio", "calls ours", "calls other");
+    std::printf("\n%-34s %12s %12s %8s %8s %11s %11s\n", "work", "ours", "other", "ratio", "CPU", "calls ours",
+                "calls other");
     for (const auto& [name, ours] : figures_) {
       const auto at = name.find("/ours");
       if (at == std::string::npos) continue;
@@ -518,16 +525,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::string key = name;
         key.replace(at, 5, other);
         if (const auto it = figures_.find(key); it != figures_.end())
-          std::printf("%-24s %14.3f %14.3f %8.2f %12.2f %12.2f  ours / %s\n", work.c_str(), ours.time, it->second.time,
-                      ours.time / it->second.time, ours.calls, it->second.calls, other + 1);
+          std::printf("%-34s %12.3f %12.3f %8.2f %8.2f %11.2f %11.2f  ours / %s\n", work.c_str(), ours.time,
+                      it->second.time, ours.time / it->second.time, ours.cpu / it->second.cpu, ours.calls,
+                      it->second.calls, other + 1);
       }
     }
   }
 
  private:
-  // The time and the system calls per item of one run.
+  // The real and CPU time and the system calls per item of one run.
   struct Figures {
     double time;
+    double cpu;
     double calls;
   };
   std::map<std::string, Figures> figures_;

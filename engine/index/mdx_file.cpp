@@ -181,8 +181,11 @@ std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
 }
 
 MdxFile::Cached& MdxFile::slot(std::uint32_t block) const {
-  // Sized by the file when first used: a small file needs few slots, and is opened often.
-  if (cache_.empty()) cache_.resize(std::bit_ceil(std::clamp<std::uint64_t>(blocks() / 2, 16, kCacheSlots)));
+  // Sized by the file: a small file needs few slots, and is opened often. A file that grows
+  // while open (an import into an empty table) grows its cache too, starting afresh.
+  if (cache_.empty() && knownBlocks_ == 0) knownBlocks_ = blocks();
+  const std::size_t wanted = std::bit_ceil(std::clamp<std::uint64_t>(knownBlocks_ / 2, 16, kCacheSlots));
+  if (cache_.size() < wanted) cache_.assign(wanted, Cached{});
   // Pages take two blocks each.
   return cache_[(block / (kPageBytes / kBlockBytes)) % cache_.size()];
 }

@@ -80,7 +80,6 @@ void openTags(TWorkArea& area, IndexState& state) {
     tag->key.setLength(tag->header.layout.keyLength);
     if (area.recordCount > 0 && measured != tag->header.layout.keyLength)
       IndexError(266, "Incorrect key length: Must be 1 to 100. " + file);
-    tag->current = tag->key.blank();
     state.tags.push_back(std::move(tag));
   }
   if (state.file.unfinished()) IndexError(kCorruptIndex, state.file.unfinishedText());
@@ -196,7 +195,6 @@ void Set_Order_To(int n) {
     TWorkArea& area = *Area();
     if (area.recNo >= 1 && area.recNo <= area.recordCount) Dbf4RawGo(area.recNo);
     SyncTag(state, *state.order);
-    StoreKeys(state, false);
   });
 }
 
