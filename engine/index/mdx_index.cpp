@@ -121,6 +121,8 @@ void SetIndexTo(const std::string& name) {
     }
     const int rc = state.file.open(path, area.shared());
     if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Unable to open index: " + path);
+    // Nobody else reads it: changed nodes may wait for the flush of a post or the close.
+    if (!area.shared()) state.file.holdWrites();
     openTags(area, state);
   } catch (const EQuenError&) {
     const std::uint16_t code = ErrorCode;
@@ -177,6 +179,9 @@ void CloseAllTags() {
 void FlushIndex() {
   IndexState* state = State();
   if (!state || !state->file.isOpen()) return;
+  bool flushed = false;
+  keepingErrors([&] { state->file.flush(), flushed = true; });
+  if (!flushed) return;
   if (const int rc = state->file.file().sync(); rc != 0)
     SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");
 }
