@@ -1,6 +1,8 @@
-// The engine against SQLite on the same slip-shaped work. Each workload runs as a pair
-// "<work>/ours" and "<work>/sqlite" per table size; at the end the ratios ours / SQLite print,
-// and the peak memory of our reindex of the largest table.
+// The engine against SQLite on the same slip-shaped work, with the same guarantees: bulk work
+// ends on disk, finds read the row, every work checks its result. Each workload runs as a
+// pair "<work>/ours" and "<work>/sqlite" per table size; at the end the ratios ours / SQLite
+// print (real and CPU time) with the system calls per item of each side. --memory: the peak
+// memory of our append and reindex of the largest table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -491,15 +494,25 @@ void PostSqlite(benchmark::State& state) {
   sqlite3_finalize(query);
 }
 
-// Peak resident memory of our reindex of n records, in MB (the kernel's high-water mark
-// reset just before).
+// Peak resident memory of our bulk append with every tag and of our reindex of n records, in
+// MB (the kernel's high-water mark reset just before each).
+double peakMegabytes(const std::function<void()>& work) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  work();
+  return bench::ResidentMegabytes("VmHWM:");
+}
+
+double appendPeakMegabytes(std::int64_t n) {
+  return peakMegabytes([n] { oursTable(n, "memory-append", true); });
+}
+
 double reindexPeakMegabytes(std::int64_t n) {
   const std::string path = oursTable(n, "memory", false);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  useExclusive(path);
-  qn::MakeIndex(tagDefs(), "");
-  qn::CloseAll();
-  return bench::ResidentMegabytes("VmHWM:");
+  return peakMegabytes([&] {
+    useExclusive(path);
+    qn::MakeIndex(tagDefs(), "");
+    qn::CloseAll();
+  });
 }
 
 // Prints ours / SQLite (and ours / one read of the file) per work and size.
@@ -546,8 +559,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--memory") {
-    std::printf("reindex of %lld records: peak memory %.1f MB\n", static_cast<long long>(kSizes.back()),
-                reindexPeakMegabytes(kSizes.back()));
+    const auto n = static_cast<long long>(kSizes.back());
+    std::printf("append of %lld records with every tag: peak memory %.1f MB\n", n, appendPeakMegabytes(kSizes.back()));
+    std::printf("reindex of %lld records: peak memory %.1f MB\n", n, reindexPeakMegabytes(kSizes.back()));
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);
     return 0;
