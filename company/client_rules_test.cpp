@@ -127,19 +127,9 @@ TEST_F(ClientRulesTest, DeletingAClientDeletesItsProjectsOnly) {
     ASSERT_TRUE(clients.FindKey("COLE"));
     DeleteClient(session, clients);
   }
-  qn::TQnTable clients("TblClient");
-  ASSERT_TRUE(OpenClientTable(session, clients));
-  clients.HideDeletedRecs = true;
-  clients.SetIndexName("NUMBER");
-  EXPECT_FALSE(clients.FindKey("COLE"));
-  EXPECT_TRUE(clients.FindKey("BAKER"));
-  qn::TQnTable projects("TblProject");
-  ASSERT_TRUE(OpenProjectTable(session, projects));
-  int deleted = 0, kept = 0;
-  for (projects.First(); !projects.Eof(); projects.Next())
-    (projects.RecordDeleted() ? deleted : kept) += 1;
-  EXPECT_EQ(deleted, 1);
-  EXPECT_EQ(kept, 3);
+  // python3-dbfread leaves deleted records out.
+  EXPECT_EQ(clientsOf(CompanyRows()[0]), "ACME,BAKER,INVONLY,PAYONLY,FUNDONLY");
+  EXPECT_EQ(clientsOf(CompanyRows()[1]), "ACME,BAKER,ACME");
 }
 
 TEST_F(ClientRulesTest, AChangedIdReachesEveryTableThatNamesTheClient) {

@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMenu>
 #include <QSplitter>
 #include <QTableView>
@@ -26,6 +25,7 @@
 #include "report/printer_engine.h"
 #include "timeentry/billing_rates_dialog.h"
 #include "timeentry/client_id_dialog.h"
+#include "timeentry/locate_dialog.h"
 #include "timeentry/near_match_window.h"
 #include "ui/db_choice.h"
 #include "ui/db_edit.h"
@@ -570,12 +570,10 @@ void ClientWindow::deleteSlip() {
 }
 
 void ClientWindow::searchSlip() {
-  bool ok = false;
-  const QString number =
-      QInputDialog::getText(this, "Locate Time Entry", "Slip Number:", QLineEdit::Normal, QString(), &ok);
-  if (!ok || number.trimmed().isEmpty()) return;
-  if (!tblSlip_->Locate("SL_NUMBER", {number.trimmed().toStdString()}, 0))
-    boxes.information(this, "Slip Number " + number.trimmed() + " was not found.");
+  if (tblSlip_->IsEmpty()) return;
+  LocateDialog dialog(*tblSlip_, "SL_NUMBER", this);
+  dialog.setWindowTitle("Locate Time Entry");
+  dialog.exec();
 }
 
 // Client commands.
