@@ -33,8 +33,8 @@ class RemoteRetrievalTest : public SampleCompanyFixture {
     std::vector<std::string> rows;
     qn::TQnVFile& t = r.Table(s);
     for (t.First(); !t.Eof(); t.Next())
-      rows.push_back(Trim(t.GetCField(id)) + " " + t.GetCField("REMOTESTAT") + " " +
-                     (t.GetLField("SELECTED") ? "1" : "0"));
+      rows.push_back(Trim(t.FieldByName(id).AsString()) + " " + t.FieldByName("REMOTESTAT").AsString() + " " +
+                     (t.FieldByName("SELECTED").AsBoolean() ? "1" : "0"));
     t.First();
     return rows;
   }
