@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 
 #include "company/catalogue.h"
 #include "shell/main_window.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
       window.raise();
       window.activateWindow();
     });
+    // Without a window manager (a bare X server) maximising does nothing: fill the screen.
+    window.setGeometry(QApplication::primaryScreen()->availableGeometry());
     window.showMaximized();
     status = app.exec();
     restart = window.restartRequested();
