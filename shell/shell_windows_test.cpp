@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -102,6 +103,21 @@ TEST_F(ShellWindowsTest, TheTutorialPagesThroughItsStepsAndStopsAtBothEnds) {
   EXPECT_TRUE(tutorial->stepText().startsWith("Step 9: Your own company")) << tutorial->stepText().toStdString();
   QTest::mouseClick(previous, Qt::LeftButton);
   EXPECT_TRUE(tutorial->stepText().startsWith("Step 8:"));
+}
+
+TEST_F(ShellWindowsTest, WithoutItsTableTheTutorialSaysSoAndDoesNotStay) {
+  std::filesystem::remove(installed / "Tutorial.dbf");
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  command("QuickStartTutorial1")->trigger();
+  settle();
+  EXPECT_EQ(shown, "Unable to open Tutorial.dbf");
+  EXPECT_EQ(window->findChildWindow("FrmTutorial"), nullptr);
 }
 
 TEST_F(ShellWindowsTest, HelpOpensTheActiveWindowsPageAndSearchesThePages) {
