@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStatusBar>
@@ -63,7 +64,10 @@ MainWindow::MainWindow(company::Session& session, WindowRegistry registry, Shell
   FormCreate();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The work area outlives this part of the window and reports its children going.
+  disconnect(workArea(), nullptr, this, nullptr);
+}
 
 QMdiArea* MainWindow::workArea() const { return ui_->mdiArea; }
 
@@ -269,6 +273,7 @@ void MainWindow::connectCommands() {
   });
   connect(ui_->HelpHowToUseItem, &QAction::triggered, this, [this] { ShowHelp("HowToUseHelp"); });
   connect(ui_->ProductInformation1, &QAction::triggered, this, &MainWindow::ProductInformation);
+  connect(workArea(), &QMdiArea::subWindowActivated, this, &MainWindow::MergeChildMenus);
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(f1, &QShortcut::activated, this, [this] {
     QMdiSubWindow* active = workArea()->activeSubWindow();
@@ -328,6 +333,18 @@ void MainWindow::openWindow(const std::string& name) {
   // A window that closes itself takes its frame with it.
   connect(window, &QObject::destroyed, child, &QWidget::close);
   child->show();
+}
+
+void MainWindow::MergeChildMenus(QMdiSubWindow* active) {
+  for (const QPointer<QAction>& merged : std::as_const(mergedMenus_))
+    if (merged) menuBar()->removeAction(merged);
+  mergedMenus_.clear();
+  if (!active || !active->widget()) return;
+  for (QMenu* menu : active->widget()->findChildren<QMenu*>())
+    if (menu->property("mergeIntoMenuBar").toBool()) {
+      menuBar()->insertAction(ui_->Window1->menuAction(), menu->menuAction());
+      mergedMenus_.push_back(menu->menuAction());
+    }
 }
 
 void MainWindow::ApplySecurityItems() {

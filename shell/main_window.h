@@ -74,6 +74,9 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void registerShellWindows();
   void connectCommands();
   void runWindowCommand(QAction* action);
+  // The menus of the active child window that asked for a place in the menu bar (QMenu
+  // children with the property mergeIntoMenuBar set) stand before the Window menu.
+  void MergeChildMenus(QMdiSubWindow* active);
   void ApplySecurityItems();
   void ShowRecentFiles();
   void OpenCompanyFile();
@@ -94,6 +97,7 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   ShellTables tables_;
   ui::TPOAPlace placement_;
   QLabel* panels_[3];
+  QList<QPointer<QAction>> mergedMenus_;
 
   std::string StartupCompanyPath;
   std::string ReopenList;

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -187,6 +188,32 @@ TEST_F(MainWindowTest, ASingleInstanceWindowIsRestoredNotOpenedTwice) {
   command("InputTimeExpenseEntries1")->trigger();
   command("InputTimeExpenseEntries1")->trigger();
   EXPECT_EQ(window->workArea()->subWindowList().size(), 3);
+}
+
+TEST_F(MainWindowTest, TheActiveWindowsOwnMenuStandsInTheMenuBar) {
+  markSeen();
+  registerWindow("FrmProject", "P10");
+  registry.add({"FrmClients", "C10", shell::WindowKind::SingleChild, [](ui::WindowHost&) {
+                  auto* clients = new QWidget;
+                  auto* menu = new QMenu(QStringLiteral("Client"), clients);
+                  menu->setProperty("mergeIntoMenuBar", true);
+                  return clients;
+                }});
+  start();
+  const auto titles = [this] {
+    QStringList names;
+    for (QAction* item : window->menuBar()->actions())
+      if (item->isVisible()) names << item->text();
+    return names.join(' ');
+  };
+  command("ViewClients1")->trigger();
+  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports Client &Window &Help");
+  command("ViewProjects1")->trigger();
+  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
+  command("ViewClients1")->trigger();
+  window->findChildWindow("FrmClients")->close();
+  settle();
+  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
 }
 
 TEST_F(MainWindowTest, ClosingTheCompanyKeepsOnlyTheTutorialOpen) {
