@@ -6,6 +6,7 @@
 
 #include "company/file_copy.h"
 #include "company/layouts.h"
+#include "company/passwords.h"
 #include "engine/storage/dbf_format.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/runtime.h"
@@ -136,6 +137,16 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
   const std::string file = layout.name + ".dbf";
   if (!qn::FileExist(folder + file))
     CopyFileContents(os::findExisting(folder + "Startfiles/" + file), folder + file);
+  if (kind == Table::Staff) {
+    // A table of the old format still holds clear passwords: hash them before anyone reads it.
+    try {
+      UpgradeStaffTable(folder, file);
+    } catch (const std::exception& error) {
+      qn::ErrorCode = 0;
+      warning(std::string("Unable to update the file ") + folder + file + ": " + error.what());
+      return false;
+    }
+  }
   if (!qn::FileExist(folder + layout.name + ".mdx")) recreateIndex(folder, file, layout);
   return OpenInstalledTable(session, table, file) && matchesLayout(table, layout);
 }

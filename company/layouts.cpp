@@ -97,7 +97,8 @@ TableLayout staff() {
                 numbered("EMPRATE", 1, 5, [](const std::string& n) { return text(n, 20); }, "D"),
                 {text("EMPPASS", 8), small("EMPLEVEL")},
                 miscFields("EMPMISC", 9),
-                {text("EMPPAYTYPE", 1)}}),
+                {text("EMPPAYTYPE", 1)},
+                {text("EMPPWHASH", 128)}}),  // salted password hash (passwords.h)
           {{"EMPNUMBER", "UPPER(EMPNUMBER)"}, {"EMPNAME", "UPPER(EMPNAME)"}, {"SSN", "SSN"}}};
 }
 

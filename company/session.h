@@ -14,7 +14,23 @@ struct Terminology {
   std::string TermActivity, TermActivities;
   std::string TermProject, TermProjects;
   std::string TermTimekeeper, TermTimekeepers;
+  bool operator==(const Terminology&) const = default;
 };
+inline constexpr int kMaxTermLength = 20;
+
+// Calls visit(key, word) for each word with its [Terminology] key, which is also the
+// default word, in the order Client, Clients, Activity, ... Timekeepers.
+template <class Terms, class Visit>
+void ForEachTerm(Terms& terms, Visit visit) {
+  visit("Client", terms.TermClient);
+  visit("Clients", terms.TermClients);
+  visit("Activity", terms.TermActivity);
+  visit("Activities", terms.TermActivities);
+  visit("Project", terms.TermProject);
+  visit("Projects", terms.TermProjects);
+  visit("Timekeeper", terms.TermTimekeeper);
+  visit("Timekeepers", terms.TermTimekeepers);
+}
 
 struct Session {
   std::string CompanyFolder;       // folder of the open company with a trailing "/"; empty when none
@@ -23,6 +39,7 @@ struct Session {
   std::string InstalledFolder;     // the installed (data) folder with a trailing "/"
   std::string CurrentUserID;       // EMPNUMBER of the logged-in timekeeper
   int CurrentUserLevel = 0;        // EMPLEVEL of the logged-in timekeeper
+  std::string LastLoginName;       // the ID the login offers first; [HXSettings] Login Name
   std::string ReportFontName;      // font of the code-drawn reports
   std::string EditionName;         // "Corrindel", shown as EditionName + " Time Billing"
   std::string SettingsIniName;     // "Corrindel.ini"

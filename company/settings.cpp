@@ -102,35 +102,16 @@ bool MarkFirstRun(ini::IniFile& config, data::TDateTime today) {
   return true;
 }
 
-namespace {
-
-// Each word with its [Terminology] key, which is also its default.
-template <class Terms, class Visit>
-void forEachWord(Terms& terms, Visit visit) {
-  visit("Client", terms.TermClient);
-  visit("Clients", terms.TermClients);
-  visit("Activity", terms.TermActivity);
-  visit("Activities", terms.TermActivities);
-  visit("Project", terms.TermProject);
-  visit("Projects", terms.TermProjects);
-  visit("Timekeeper", terms.TermTimekeeper);
-  visit("Timekeepers", terms.TermTimekeepers);
-}
-
-constexpr std::size_t kMaxTermLength = 20;
-
-}  // namespace
-
 Terminology ReadTerminology(const ini::IniFile& config) {
   Terminology terms;
-  forEachWord(terms, [&](const char* key, std::string& word) {
+  ForEachTerm(terms, [&](const char* key, std::string& word) {
     word = LeftText(Trim(config.ReadString("Terminology", key, key)), kMaxTermLength);
   });
   return terms;
 }
 
 void WriteTerminology(ini::IniFile& config, const Terminology& terms) {
-  forEachWord(terms, [&](const char* key, const std::string& word) { config.WriteString("Terminology", key, word); });
+  ForEachTerm(terms, [&](const char* key, const std::string& word) { config.WriteString("Terminology", key, word); });
 }
 
 void ApplyOrganizationType(ini::IniFile& config, Terminology& terms) {

@@ -1,0 +1,150 @@
+#include "company/company_files.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "company/catalogue.h"
+#include "company/file_copy.h"
+#include "company/helpers.h"
+#include "company/recent_files.h"
+#include "engine/storage/runtime.h"
+#include "platform/os/paths.h"
+
+namespace company {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+std::string withSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool readableFile(const std::string& path) {
+  const fs::path found = os::findExisting(path);
+  std::error_code error;
+  return fs::is_regular_file(found, error) && ::access(found.c_str(), R_OK) == 0;
+}
+
+// Each group of template copies (template name, company table name) ends with a step.
+using Copy = std::pair<const char*, const char*>;
+const std::vector<std::vector<Copy>>& templateGroups() {
+  static const std::vector<std::vector<Copy>> groups = {
+      {{"Setup.dbf", "_Setup.dbf"}, {"Setup.dbt", "_Setup.dbt"}},
+      {{"Activity.dbf", "_Activity.dbf"}, {"Activity.dbt", "_Activity.dbt"},
+       {"Client.dbf", "_Client.dbf"}, {"Client.dbt", "_Client.dbt"}},
+      {{"Fund.dbf", "_Fund.dbf"}, {"Invoice.dbf", "_Invoice.dbf"}, {"Labels.dbf", "_Labels.dbf"}},
+      {{"Labels.dbt", "_Labels.dbt"}, {"PaymentH.dbf", "_PaymentH.dbf"}, {"PaymentD.dbf", "_PaymentD.dbf"},
+       {"Project.dbf", "_Project.dbf"}},
+      {{"Project.dbt", "_Project.dbt"}, {"Slip.dbf", "_Slip.dbf"}, {"Slip.dbt", "_Slip.dbt"}},
+      {{"Track.dbf", "_Track.dbf"}, {"Invoice.dbf", "_ArchiveH.dbf"}},
+      {{"Slip.dbf", "_ArchiveD.dbf"}, {"Slip.dbt", "_ArchiveD.dbt"}},
+  };
+  return groups;
+}
+
+void writeSetup(const NewCompany& company) {
+  qn::TQnTable setup("TblTemp");
+  setup.TableLanguage = qn::TQnTableLanguage::tlAnsi;
+  setup.CreateIfNotFound = false;
+  setup.CreateIndex = qn::TCreateIndexType::ciNever;
+  setup.SetTable(company.folder, company.prefix + "_Setup.dbf");
+  setup.Open();
+  setup.First();
+  setup.Edit();
+  setup.FieldByName("COMPNAME").SetAsString(company.name);
+  setup.FieldByName("MRVKEY").SetAsString("");
+  setup.FieldByName("CWSTATUS").SetAsBoolean(false);
+  setup.FieldByName("ACCTGTYPE").SetAsInteger(2);  // accrual basis
+  setup.Post();
+  setup.Close();
+}
+
+}  // namespace
+
+std::string CompanyPrefixOf(std::string_view name) {
+  std::string prefix;
+  for (char c : name)
+    if (isAsciiLetterOrDigit(c)) prefix += c;
+  return prefix;
+}
+
+CompanyLocation LocateCompany(const std::string& path) {
+  const fs::path p(path);
+  const std::string folder = p.parent_path().string();
+  const std::string file = p.filename().string();
+  return {withSlash(folder.empty() ? "." : folder), file.substr(0, file.find('.'))};
+}
+
+const std::vector<std::string>& RequiredCompanyFiles() {
+  static const std::vector<std::string> files = {
+      "_Client.dbf",  "_Fund.dbf",     "_Slip.dbf",     "_Activity.dbf", "_Project.dbf",  "_Setup.dbf",   "_Track.dbf",
+      "_PaymentD.dbf", "_PaymentH.dbf", "_Invoice.dbf", "_ArchiveH.dbf", "_ArchiveD.dbf", "_Client.dbt",  "_Slip.dbt",
+      "_Activity.dbt", "_Setup.dbt",   "_Project.dbt",  "_Labels.dbt",   "_ArchiveD.dbt"};
+  return files;
+}
+
+bool HasRequiredFiles(const CompanyLocation& company) {
+  for (const std::string& file : RequiredCompanyFiles())
+    if (!readableFile(company.folder + company.prefix + file)) return false;
+  return true;
+}
+
+bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, const std::string& path) {
+  const CompanyLocation company = LocateCompany(path);
+  if (!HasRequiredFiles(company)) return false;
+  session.CompanyPrefix = company.prefix;
+  session.CompanyFolder = company.folder;
+  AddToRecentFiles(settings, company.folder + company.prefix + ".hxf");
+  OpenTrackTable(session, track);
+  qn::TQnTable setup("TblTemp");
+  if (OpenSetupTable(session, setup)) {
+    setup.First();
+    session.CurrentCompanyName = setup.Eof() ? std::string() : Trim(setup.FieldByName("COMPNAME").AsString());
+  }
+  return true;
+}
+
+void CloseCompany(Session& session, qn::TQnTable& track) {
+  track.Close();
+  session.CompanyPrefix.clear();
+  session.CompanyFolder.clear();
+  session.CurrentCompanyName.clear();
+}
+
+std::string UnableToLoad(const std::string& path) { return "Unable to load Company " + path; }
+
+NewCompany MakeNewCompany(const std::string& name, const std::string& folder) {
+  return {name, withSlash(folder), CompanyPrefixOf(Trim(name))};
+}
+
+std::string NewCompanyProblem(const NewCompany& company) {
+  // An empty prefix would make ".hxf" and "_Setup.dbf": a company that can never be opened.
+  if (company.prefix.empty()) return "The company name must hold at least one letter or digit.";
+  if (fs::exists(os::findExisting(company.companyFile()))) return company.companyFile() + " already exists!";
+  return {};
+}
+
+void CreateCompany(const Session& session, const NewCompany& company, const std::function<void()>& step) {
+  std::error_code error;
+  if (!fs::is_directory(company.folder, error) && !fs::create_directory(company.folder, error))
+    throw std::runtime_error("Unable to create " + company.folder);
+  const std::string templates = session.InstalledFolder + "Startfiles/";
+  auto copy = [&](const std::string& from, const std::string& to) {
+    CopyFileContents(os::findExisting(templates + from), company.folder + to);
+  };
+  copy("Defaulthxf.dbf", company.prefix + ".hxf");
+  for (const std::vector<Copy>& group : templateGroups()) {
+    for (const auto& [from, to] : group) copy(from, company.prefix + to);
+    step();
+  }
+  writeSetup(company);
+  step();
+}
+
+}  // namespace company

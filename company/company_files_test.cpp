@@ -1,0 +1,152 @@
+#include "company/company_files.h"
+
+#include "company/catalogue_testing.h"
+#include "company/file_copy.h"
+#include "company/recent_files.h"
+#include "company/settings.h"
+#include "company/templates.h"
+
+namespace company {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CompanyFilesTest : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    installed = dir.path() / "Installed";
+    WriteTemplates(installed);
+    session.InstalledFolder = installed.string() + "/";
+  }
+  // Makes a company as the New Company command does, counting the steps.
+  NewCompany create(const std::string& name, const std::string& folder) {
+    NewCompany company = MakeNewCompany(name, folder);
+    EXPECT_EQ(NewCompanyProblem(company), "");
+    int steps = 0;
+    CreateCompany(session, company, [&] { ++steps; });
+    EXPECT_EQ(steps, kNewCompanySteps);
+    return company;
+  }
+  fs::path installed;
+  Session session;
+  ini::IniFile settings{dir.path() / "Corrindel.ini"};
+  qn::TQnTable track{"TblTrack"};
+};
+
+TEST_F(CompanyFilesTest, ANewCompanyHasEveryFileAndItsSetupValuesAndOpens) {
+  const NewCompany company = create("Smith & Jones, CPA", session.InstalledFolder + "SmithJonesCPA");
+  EXPECT_EQ(company.prefix, "SmithJonesCPA");
+  EXPECT_EQ(company.folder, installed.string() + "/SmithJonesCPA/");
+  EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA.hxf"));
+  EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA_Labels.dbf"));
+  for (const std::string& file : RequiredCompanyFiles()) EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA" + file)) << file;
+  EXPECT_EQ(NewCompanyProblem(company), company.folder + "SmithJonesCPA.hxf already exists!");
+
+  ASSERT_TRUE(OpenCompany(session, settings, track, company.companyFile()));
+  EXPECT_EQ(session.CompanyFolder, company.folder);
+  EXPECT_EQ(session.CompanyPrefix, "SmithJonesCPA");
+  EXPECT_EQ(session.CurrentCompanyName, "Smith & Jones, CPA");
+  EXPECT_TRUE(track.Active());
+  EXPECT_EQ(RecentFiles(settings)[0], company.companyFile());
+  qn::TQnTable setup("TblSetup");
+  ASSERT_TRUE(OpenSetupTable(session, setup));
+  setup.First();
+  EXPECT_EQ(setup.FieldByName("ACCTGTYPE").AsInteger(), 2);
+  EXPECT_FALSE(setup.FieldByName("CWSTATUS").AsBoolean());
+  EXPECT_EQ(setup.FieldByName("MRVKEY").AsString(), "");
+  EXPECT_EQ(setup.FieldByName("USERFIELD1").AsString(), "Custom Field 1") << "the template's other values stay";
+  setup.Close();
+  CloseCompany(session, track);
+  EXPECT_FALSE(track.Active());
+  EXPECT_EQ(session.CompanyFolder + session.CompanyPrefix + session.CurrentCompanyName, "");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(CompanyFilesTest, NamesWithoutLettersOrDigitsAndMissingFoldersAreRefused) {
+  for (const std::string name : {"", "  ", "&, -- !", "\xE9\xE8"}) {
+    const NewCompany company = MakeNewCompany(name, session.InstalledFolder);
+    EXPECT_EQ(company.prefix, "");
+    EXPECT_EQ(NewCompanyProblem(company), "The company name must hold at least one letter or digit.") << name;
+  }
+  EXPECT_EQ(MakeNewCompany("  M\xFCller 2 ", "/x/y").prefix, "Mller2");
+  EXPECT_EQ(MakeNewCompany("A", "/x/y").folder, "/x/y/");
+  EXPECT_EQ(MakeNewCompany("A", "/x/y/").folder, "/x/y/");
+  const NewCompany deep = MakeNewCompany("Deep", session.InstalledFolder + "no/such/");
+  EXPECT_THROW(
+      {
+        try {
+          CreateCompany(session, deep, [] {});
+        } catch (const std::runtime_error& error) {
+          EXPECT_EQ(std::string(error.what()), "Unable to create " + deep.folder);
+          throw;
+        }
+      },
+      std::runtime_error);
+  EXPECT_FALSE(fs::exists(installed / "no"));
+}
+
+TEST_F(CompanyFilesTest, ThePrefixEndsAtTheFirstDotAndTheNineteenFilesDecide) {
+  const NewCompany made = create("Acme", (dir.path() / "Co").string());
+  fs::rename(made.companyFile(), made.folder + "Acme.2002.hxf");
+  const std::string path = made.folder + "Acme.2002.hxf";
+  ASSERT_TRUE(OpenCompany(session, settings, track, path));
+  EXPECT_EQ(session.CompanyPrefix, "Acme");
+  EXPECT_EQ(RecentFiles(settings)[0], made.folder + "Acme.hxf") << "the list names folder + prefix + \".hxf\"";
+  CloseCompany(session, track);
+  // Without extension the whole name is the prefix (New Company opens it so).
+  ASSERT_TRUE(OpenCompany(session, settings, track, made.folder + "Acme"));
+  CloseCompany(session, track);
+
+  fs::remove(made.folder + "Acme_Labels.dbf");
+  EXPECT_TRUE(OpenCompany(session, settings, track, path)) << "Labels.dbf is its opener's business";
+  CloseCompany(session, track);
+  for (const std::string& file : RequiredCompanyFiles()) {
+    const std::string full = made.folder + "Acme" + file;
+    fs::rename(full, full + ".away");
+    EXPECT_FALSE(OpenCompany(session, settings, track, path)) << file;
+    EXPECT_EQ(session.CompanyPrefix + session.CompanyFolder, "") << file;
+    EXPECT_FALSE(track.Active());
+    fs::rename(full + ".away", full);
+  }
+  // A company file in a folder that is a file, or in no folder at all.
+  EXPECT_FALSE(OpenCompany(session, settings, track, made.folder + "Acme_Track.dbf/Acme.hxf"));
+  EXPECT_FALSE(OpenCompany(session, settings, track, "/no/such/folder/Acme.hxf"));
+  fs::create_directory(made.folder + "Acme_Slip.dbf.dir");
+  fs::rename(made.folder + "Acme_Slip.dbf", made.folder + "Acme_Slip.dbf.file");
+  fs::rename(made.folder + "Acme_Slip.dbf.dir", made.folder + "Acme_Slip.dbf");
+  EXPECT_FALSE(OpenCompany(session, settings, track, path)) << "a folder in place of a table";
+  EXPECT_EQ(UnableToLoad(path), "Unable to load Company " + path);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(CompanyFilesTest, RecentFilesPutTheNewestFirstWithoutRepeats) {
+  struct Case {
+    std::vector<std::string> opened;
+    std::array<std::string, kRecentFiles> list;
+  } cases[] = {
+      {{"/a.hxf"}, {"/a.hxf", "", "", ""}},
+      {{"/a.hxf", "/a.hxf"}, {"/a.hxf", "", "", ""}},
+      {{"/a.hxf", "/b.hxf", "/a.hxf"}, {"/a.hxf", "/b.hxf", "", ""}},
+      {{"/a.hxf", "/b.hxf", "/c.hxf", "/d.hxf", "/e.hxf"}, {"/e.hxf", "/d.hxf", "/c.hxf", "/b.hxf"}},
+      {{"/a.hxf", "/b.hxf", "/c.hxf", "/d.hxf", "/b.hxf"}, {"/b.hxf", "/d.hxf", "/c.hxf", "/a.hxf"}},
+      {{"/A.hxf", "/a.hxf"}, {"/a.hxf", "/A.hxf", "", ""}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(settings.FileName());
+    for (const std::string& path : c.opened) AddToRecentFiles(settings, path);
+    EXPECT_EQ(RecentFiles(settings), c.list) << c.opened.back();
+  }
+  // Gaps in a hand-edited list close up.
+  fs::remove(settings.FileName());
+  Write(settings, ini_keys::Mru(2), "/b.hxf");
+  Write(settings, ini_keys::Mru(4), "/d.hxf");
+  AddToRecentFiles(settings, "/n.hxf");
+  EXPECT_EQ(RecentFiles(settings), (std::array<std::string, kRecentFiles>{"/n.hxf", "/b.hxf", "/d.hxf", ""}));
+  EXPECT_EQ(RecentFileCaption(2, "/b.hxf"), "&2 /b.hxf");
+  EXPECT_EQ(MissingRecentFile("/b.hxf"),
+            "The selected company file, /b.hxf, Cannot be located.  Please select another company file.");
+}
+
+}  // namespace
+}  // namespace company
