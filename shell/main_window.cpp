@@ -24,6 +24,10 @@
 #include <QUrl>
 
 #include "company/catalogue.h"
+#include "company/company_files.h"
+#include "company/login.h"
+#include "company/recent_files.h"
+#include "company/terminology.h"
 #include "company/settings.h"
 #include "shell/about_box.h"
 #include "shell/help_window.h"
@@ -105,7 +109,7 @@ void MainWindow::FormCreate() {
   placement_.Entry = QStringLiteral("MainForm");
   placement_.IniFileName = settings.FileName();
   session_.ReportFontName = company::Read(settings, company::ini_keys::ReportFont);
-  LastLoginName = company::Read(settings, company::ini_keys::LoginName);
+  session_.LastLoginName = company::Read(settings, company::ini_keys::LoginName);
   session_.InstalledFolder = company::FindInstalledFolder(settings, shippedData_);
 
   hints_ = company::Read(settings, company::ini_keys::Hints);
@@ -133,7 +137,7 @@ void MainWindow::FormCreate() {
     if (StartupCompanyPath.empty()) StartupCompanyPath = session_.InstalledFolder + "Sample/SampleCompany.hxf";
     if (!OpenCompany(StartupCompanyPath)) session_.CompanyPrefix.clear();
   }
-  session_.Terms = company::ReadTerminology(config);
+  company::LoadTerminology(session_);
   ApplyTermsToMenus();
   registerShellWindows();
   connectCommands();
@@ -201,7 +205,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::FormClose() {
   ini::IniFile settings = company::SettingsFile(session_);
   company::Write(settings, company::ini_keys::ReportFont, session_.ReportFontName);
-  company::Write(settings, company::ini_keys::LoginName, LastLoginName);
+  company::Write(settings, company::ini_keys::LoginName, session_.LastLoginName);
   company::Write(settings, company::ini_keys::Hints, ui_->ShowHints1->isChecked());
   company::Write(settings, company::ini_keys::ToolBar, ui_->Toolbar1->isChecked());
   company::Write(settings, company::ini_keys::StatusBar, ui_->Statusbar1->isChecked());
@@ -214,7 +218,7 @@ void MainWindow::FormDestroy() {
   if (!appTerminating_) placement_.SavePlacement();
   // The children go first: they hold tables of the company.
   for (QMdiSubWindow* child : workArea()->subWindowList()) delete child;
-  if (tables_.TblStaff.Active()) tables_.TblStaff.Cancel();  // the login's record lock
+  if (tables_.TblStaff.Active()) company::Logout(tables_.TblStaff);  // the record lock that marks the user
   if (!repairRequested_) return;
   tables_.TblTrack.Close();
   tables_.TblStaff.Close();
@@ -249,7 +253,7 @@ void MainWindow::connectCommands() {
   connect(ui_->CloseCompany1, &QAction::triggered, this, &MainWindow::CloseCompany);
   connect(ui_->FileExitMn, &QAction::triggered, this, &QWidget::close);
   for (QAction* mru : {ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4})
-    connect(mru, &QAction::triggered, this, [this, mru] { OpenCompany(mru->data().toString().toStdString()); });
+    connect(mru, &QAction::triggered, this, [this, mru] { OpenCompanyOrSay(mru->data().toString().toStdString()); });
   connect(ui_->Cut1, &QAction::triggered, this, [this] { sendEditCommand("cut"); });
   connect(ui_->Copy1, &QAction::triggered, this, [this] { sendEditCommand("copy"); });
   connect(ui_->Paste1, &QAction::triggered, this, [this] { sendEditCommand("paste"); });
@@ -399,13 +403,13 @@ void MainWindow::ApplyTermsToMenus() {
 }
 
 void MainWindow::ShowRecentFiles() {
-  ini::IniFile settings = company::SettingsFile(session_);
+  const auto paths = company::RecentFiles(company::SettingsFile(session_));
   bool any = false;
   const std::array items{ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4};
-  for (int i = 0; i < 4; ++i) {
-    const std::string path = company::Read(settings, company::ini_keys::Mru(i + 1));
+  for (int i = 0; i < company::kRecentFiles; ++i) {
+    const std::string& path = paths[i];
     items[i]->setVisible(!path.empty());
-    items[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(FromUtf8(path)));
+    items[i]->setText(FromUtf8(company::RecentFileCaption(i + 1, path)));
     items[i]->setData(FromUtf8(path));
     any = any || !path.empty();
   }
@@ -441,7 +445,11 @@ void MainWindow::OpenCompanyFile() {
   dialog.setNameFilter(QStringLiteral("Vevi & Rizidar Data File (*.hxf)"));
   dialog.setDefaultSuffix(QStringLiteral("hxf"));
   dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() == QDialog::Accepted) OpenCompany(dialog.selectedFiles().value(0).toStdString());
+  if (dialog.exec() == QDialog::Accepted) OpenCompanyOrSay(dialog.selectedFiles().value(0).toStdString());
+}
+
+void MainWindow::OpenCompanyOrSay(const std::string& path) {
+  if (!OpenCompany(path)) services_.information(company::UnableToLoad(path));
 }
 
 void MainWindow::Repair() {

@@ -80,6 +80,7 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void ApplySecurityItems();
   void ShowRecentFiles();
   void OpenCompanyFile();
+  void OpenCompanyOrSay(const std::string& path);
   void Repair();
   void sendEditCommand(const char* slot);
   void SelectAll();
@@ -101,7 +102,6 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
 
   std::string StartupCompanyPath;
   std::string ReopenList;
-  std::string LastLoginName;
   bool firstRun_ = false;
   bool appTerminating_ = false;
   bool repairRequested_ = false;

@@ -8,7 +8,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "shell/shell_testing.h"
+#include "shell/main_window_testing.h"
 
 namespace {
 

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "company/company_files.h"
+#include "company/menu_rights.h"
+#include "company/settings.h"
 #include "engine/index/expressions.h"
 #include "engine/index/mdx_index.h"
 #include "engine/storage/memo.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/vfile.h"
 #include "ui/status_windows.h"
+#include "ui/table_text.h"
 
 namespace shell {
 
@@ -32,15 +36,20 @@ ShellServices ProgramServices(company::Session& session) {
     return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("Confirm"), QString::fromStdString(text)) ==
            QMessageBox::Yes;
   };
-  // Until the login and company steps are linked in, every step fails closed.
-  services.checkMenuRights = [](ShellTables&, const std::string&) { return false; };
+  services.checkMenuRights = [&session](ShellTables& tables, const std::string& key) {
+    return company::CheckMenuRights(&tables.TblMenu, session, key, [](const std::string& refusal) {
+      QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Warning"), ui::fromTable(refusal));
+    });
+  };
+  services.openCompany = [&session](ShellTables& tables, const std::string& path) {
+    ini::IniFile settings = company::SettingsFile(session);
+    return company::OpenCompany(session, settings, tables.TblTrack, path);
+  };
+  services.closeCompany = [&session](ShellTables& tables) { company::CloseCompany(session, tables.TblTrack); };
   services.login = [](QWidget* parent, ShellTables&) {
     QMessageBox::warning(parent, QStringLiteral("Login"), QStringLiteral("This build has no login yet."));
     return false;
   };
-  services.openCompany = [](ShellTables&, const std::string&) { return false; };
-  services.closeCompany = [](ShellTables&) {};
-  (void)session;
   return services;
 }
 

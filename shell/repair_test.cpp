@@ -9,7 +9,7 @@
 #include "engine/storage/file_names.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
-#include "shell/shell_testing.h"
+#include "shell/main_window_testing.h"
 #include "shell/startup_rules.h"
 #include "tests/testing.h"
 
@@ -93,7 +93,7 @@ TEST_F(RepairTest, DeletesEveryIndexAndTheNextStartRebuildsThem) {
                             company::OpenMenuTable};
   for (Opener open : openers) {
     qn::TQnTable table("TblCheck");
-    EXPECT_TRUE(open(shellSession, table));
+    EXPECT_TRUE(open(shellSession, table)) << (warnings.empty() ? "" : warnings.back());
   }
   EXPECT_EQ(indexFiles().size(), 13u);
   qn::TQnTable slips("TblSlip");

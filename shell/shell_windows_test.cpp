@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "shell/help_window.h"
-#include "shell/shell_testing.h"
+#include "shell/main_window_testing.h"
 #include "shell/tutorial_window.h"
 #include "shell/welcome_window.h"
 
