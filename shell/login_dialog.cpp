@@ -1,0 +1,49 @@
+#include "shell/login_dialog.h"
+
+#include "company/helpers.h"
+#include "company/login.h"
+#include "shell/message_boxes.h"
+#include "shell/typed_text.h"
+#include "ui_login_dialog.h"
+
+namespace shell {
+
+TFrmLogin::TFrmLogin(company::Session& session, qn::TQnTable& staff, QWidget* parent)
+    : QDialog(parent), form_(std::make_unique<Ui::TFrmLogin>()), session_(session), staff_(staff) {
+  form_->setupUi(this);
+  connect(form_->BtnOk, &QPushButton::clicked, this, &TFrmLogin::BtnOkClick);
+  // Passwords compare in upper case, and show so (masked or not).
+  connect(form_->EdPassword, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    const int cursor = form_->EdPassword->cursorPosition();
+    form_->EdPassword->setText(typed.toUpper());
+    form_->EdPassword->setCursorPosition(cursor);
+  });
+  FormCreate();
+}
+
+TFrmLogin::~TFrmLogin() = default;
+
+void TFrmLogin::FormCreate() {
+  form_->Label3->setText(ui::fromTable(session_.EditionName + " User Login."));
+  if (!staff_.Active()) return;
+  staff_.SetIndexName("EMPNUMBER");
+  for (staff_.First(); !staff_.Eof(); staff_.Next())
+    form_->LupUser->addItem(ui::fromTable(company::Trim(staff_.FieldByName("EMPNUMBER").AsString())));
+  staff_.First();
+  form_->LupUser->setCurrentText(ui::fromTable(company::PositionOnUser(staff_, session_.LastLoginName)));
+  form_->EdPassword->setFocus();
+}
+
+void TFrmLogin::BtnOkClick() {
+  const std::string id = ui::toTable(form_->LupUser->currentText());
+  if (!id.empty()) company::PositionOnUser(staff_, id);
+  // No stored password holds a character outside Windows-1252.
+  const std::optional<std::string> password = TypedTableText(form_->EdPassword->text());
+  const company::LoginResult result =
+      password ? company::Login(staff_, session_, id, *password) : company::LoginResult::WrongPassword;
+  if (result == company::LoginResult::LoggedIn) return accept();
+  Information(this, company::LoginMessage(result, id));
+  if (result != company::LoginResult::NoUser) form_->EdPassword->setFocus();
+}
+
+}  // namespace shell
