@@ -31,6 +31,7 @@
 #include "company/settings.h"
 #include "shell/about_box.h"
 #include "shell/help_window.h"
+#include "shell/new_company_dialog.h"
 #include "shell/startup_rules.h"
 #include "shell/tutorial_window.h"
 #include "shell/welcome_window.h"
@@ -144,8 +145,10 @@ void MainWindow::FormCreate() {
 }
 
 void MainWindow::registerShellWindows() {
+  // A window the given registry already has (a test's stand-in) stays.
+  WindowRegistry own;
   const std::string sample = session_.InstalledFolder + "Sample/SampleCompany.hxf";
-  registry_.add({"FrmSampleInfo", "", WindowKind::SingleChild, [this, sample](ui::WindowHost&) {
+  own.add({"FrmSampleInfo", "", WindowKind::SingleChild, [this, sample](ui::WindowHost&) {
                    // Queued: closing the company closes the welcome window whose click runs these.
                    const auto later = [this](std::function<void()> step) { QTimer::singleShot(0, this, step); };
                    return new WelcomeWindow(session_.EditionName,
@@ -153,13 +156,18 @@ void MainWindow::registerShellWindows() {
                                              [this, sample, later] { later([this, sample] { OpenCompany(sample); }); },
                                              [this, later] { later([this] { ui_->NewCompany1->trigger(); }); }});
                  }});
-  registry_.add({"FrmTutorial", "", WindowKind::SingleChild,
+  own.add({"FrmNewCompany", "F10", WindowKind::Modal, [this](ui::WindowHost& host) {
+                   return new TFrmNewCompany(host, [this](const std::string& path) { OpenCompanyOrSay(path); });
+                 }});
+  own.add({"FrmTutorial", "", WindowKind::SingleChild,
                  [this](ui::WindowHost&) { return new TutorialWindow(session_); }});
-  registry_.add({"FrmHelp", "", WindowKind::SingleChild, [this](ui::WindowHost&) {
+  own.add({"FrmHelp", "", WindowKind::SingleChild, [this](ui::WindowHost&) {
                    return new HelpWindow(QString::fromStdString(session_.InstalledFolder + "help"));
                  }});
-  registry_.add({"AboutBox", "", WindowKind::Modal,
+  own.add({"AboutBox", "", WindowKind::Modal,
                  [this](ui::WindowHost&) { return new AboutBox(session_.EditionName); }});
+  for (const char* name : {"FrmNewCompany", "FrmSampleInfo", "FrmTutorial", "FrmHelp", "AboutBox"})
+    if (!registry_.find(name)) registry_.add(*own.find(name));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

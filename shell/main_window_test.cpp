@@ -15,7 +15,7 @@ namespace {
 using company::Read;
 namespace keys = company::ini_keys;
 
-class MainWindowTest : public shell_testing::ShellTest {
+class MainWindowTest : public main_window_testing::MainWindowFixture {
  protected:
   void registerLists() {
     registerWindow("FrmActivities", "A10");

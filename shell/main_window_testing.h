@@ -21,11 +21,11 @@
 #include "shell/main_window.h"
 #include "tests/scratch_dir.h"
 
-namespace shell_testing {
+namespace main_window_testing {
 
 namespace fs = std::filesystem;
 
-class ShellTest : public company::CatalogueFixture {
+class MainWindowFixture : public company::CatalogueFixture {
  protected:
   void SetUp() override {
     CatalogueFixture::SetUp();
@@ -130,4 +130,4 @@ class ShellTest : public company::CatalogueFixture {
   std::string companyFolder = "/nowhere/", companyPrefix = "Test";
 };
 
-}  // namespace shell_testing
+}  // namespace main_window_testing

@@ -7,6 +7,7 @@
 #include "company/menu_rights.h"
 #include "company/settings.h"
 #include "engine/index/expressions.h"
+#include "shell/login_dialog.h"
 #include "engine/index/mdx_index.h"
 #include "engine/storage/memo.h"
 #include "engine/storage/runtime.h"
@@ -46,9 +47,9 @@ ShellServices ProgramServices(company::Session& session) {
     return company::OpenCompany(session, settings, tables.TblTrack, path);
   };
   services.closeCompany = [&session](ShellTables& tables) { company::CloseCompany(session, tables.TblTrack); };
-  services.login = [](QWidget* parent, ShellTables&) {
-    QMessageBox::warning(parent, QStringLiteral("Login"), QStringLiteral("This build has no login yet."));
-    return false;
+  services.login = [&session](QWidget* parent, ShellTables& tables) {
+    TFrmLogin login(session, tables.TblStaff, parent);
+    return login.exec() == QDialog::Accepted;
   };
   return services;
 }

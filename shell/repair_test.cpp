@@ -33,10 +33,10 @@ TEST(RepairChild, HoldTable) {
   EXPECT_TRUE(waitFor(childArgs() + ".done"));
 }
 
-class RepairTest : public shell_testing::ShellTest {
+class RepairTest : public main_window_testing::MainWindowFixture {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    MainWindowFixture::SetUp();
     markSeen();
     fs::copy(fs::path(CORRINDEL_DATA_DIR) / "Sample", installed / "Sample", fs::copy_options::recursive);
     companyFolder = installed.string() + "/Sample/";

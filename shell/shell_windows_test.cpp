@@ -17,10 +17,10 @@
 
 namespace {
 
-class ShellWindowsTest : public shell_testing::ShellTest {
+class ShellWindowsTest : public main_window_testing::MainWindowFixture {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    MainWindowFixture::SetUp();
     markSeen();
     registerWindow("FrmNewCompany", "F10", shell::WindowKind::Modal);
     start();
