@@ -6,6 +6,7 @@
 #include "shell/menu_security_dialog.h"
 #include "shell/staff_security_dialog.h"
 #include "shell/terminology_dialog.h"
+#include "timeentry/remote_data_wizard.h"
 
 namespace shell {
 
@@ -22,6 +23,7 @@ WindowRegistry ProgramWindows() {
   modal("FrmTerminology", "S13", [](ui::WindowHost& host) { return new TFrmTerminology(host); });
   modal("FrmStaffSecurity", "", [](ui::WindowHost& host) { return new TFrmStaffSecurity(host); });
   modal("FrmMenuSecurity", "", [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); });
+  modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
   return windows;
 }
 
