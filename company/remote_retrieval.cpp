@@ -1,0 +1,341 @@
+#include "company/remote_retrieval.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "company/catalogue.h"
+#include "company/helpers.h"
+#include "company/layouts.h"
+#include "company/remote_tables.h"
+#include "company/slip_number.h"
+#include "engine/storage/field_access.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_commands.h"
+#include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
+
+namespace company {
+namespace {
+
+struct Kind {
+  Table table;
+  const char* id;         // the ID field, nullptr for slips
+  const char* rightsKey;  // to create a record of the kind
+  const char* memoryName;
+};
+
+const Kind& kindOf(RemoteSection section) {
+  static const Kind kinds[] = {{Table::Client, "NUMBER", "C11", "_vClient.dbf"},
+                               {Table::Activity, "ACTIVITY", "A11", "_vActivity.dbf"},
+                               {Table::Client, nullptr, "", ""},  // timekeepers are not staged
+                               {Table::Project, "PJ_CODE", "P11", "_vProject.dbf"},
+                               {Table::Slip, nullptr, "C13", "_vSlip.dbf"}};
+  return kinds[static_cast<int>(section)];
+}
+
+const FieldLayout* companyField(Table table, const std::string& name) {
+  const auto& fields = Layout(table).fields;
+  const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldLayout& f) { return f.name == name; });
+  return it == fields.end() ? nullptr : &*it;
+}
+
+// Staged fields the merge does not take over: the file's own bookkeeping and the rate
+// default, which a new client gets from the company's rule instead.
+bool bookkeeping(const std::string& name) {
+  return name == "REMOTESTAT" || name == "SELECTED" || name == "NOTE" || name == "B_RATEDEF";
+}
+
+void copyValue(data::Field& from, data::Field& to) {
+  switch (to.DataType()) {
+    case data::FieldType::Boolean: to.SetAsBoolean(from.AsBoolean()); break;
+    case data::FieldType::Integer:
+    case data::FieldType::Float: to.SetAsFloat(from.AsFloat()); break;
+    case data::FieldType::Date: to.SetAsString(from.AsString()); break;  // an empty date stays empty
+    default: to.SetAsString(from.AsString());
+  }
+}
+
+// Staged values are read through the dataset's current record: a grid bound to the table
+// moves the engine's record as it paints.
+std::string trimmedField(qn::TQnVFile& table, const char* name) { return Trim(table.FieldByName(name).AsString()); }
+bool ticked(qn::TQnVFile& table) { return table.FieldByName("SELECTED").AsBoolean(); }
+
+}  // namespace
+
+std::vector<std::string> StagedFieldLines(RemoteSection section) {
+  std::vector<std::string> lines;
+  for (const RemoteColumn& c : RemoteColumns(section)) {
+    char type = c.type;
+    int width = c.width, decimals = c.decimals;
+    if (const FieldLayout* f = companyField(kindOf(section).table, c.name)) {
+      type = f->kind == 'F' || f->kind == 'S' ? 'N' : f->kind;
+      width = f->width;
+      decimals = f->decimals;
+    }
+    lines.push_back(std::string(c.name) + ", " + type + ", " + std::to_string(width) + ", " + std::to_string(decimals));
+  }
+  lines.push_back("SELECTED, L, 1, 0");
+  return lines;
+}
+
+RemoteRetrieval::RemoteRetrieval(const Session& session, RightsCheck mayUse)
+    : session_(session), mayUse_(std::move(mayUse)) {
+  Heading.Terms = DefaultRemoteTerms();
+  for (RemoteSection s : kStagedSections) {
+    qn::TQnVFile& t = Table(s);
+    const Kind& kind = kindOf(s);
+    t.DbfFields = StagedFieldLines(s);
+    t.SetDbfFileName(kind.memoryName);
+    t.HideDeletedRecs = true;
+    t.TableLanguage = qn::TQnTableLanguage::tlAnsi;
+    if (kind.id) {
+      const std::string id = kind.id;
+      t.SetAppendMode(qn::LStatusType::ASCENDING);
+      t.KeyMakerAddress = [id] { return qn::SlotString(qn::FieldAddress(qn::FieldNo(id))); };
+    }
+    t.Open();
+  }
+}
+
+RemoteRetrieval::~RemoteRetrieval() {
+  for (RemoteSection s : kStagedSections) Table(s).Close();
+}
+
+bool RemoteRetrieval::OpenTables() {
+  const auto open = [](qn::TQnTable& table, bool opened, const char* tag) {
+    if (opened && tag) table.SetIndexName(tag);
+    return opened;
+  };
+  WaitForSlipAppends(tblSlip_);
+  return open(tblSlip_, OpenSlipTable(session_, tblSlip_), "SL_NUMBER") &&
+         open(tblProject_, OpenProjectTable(session_, tblProject_), "PJ_CODE") &&
+         open(tblActivity_, OpenActivityTable(session_, tblActivity_), "ACTIVITY") &&
+         open(tblClient_, OpenClientTable(session_, tblClient_), "NUMBER") &&
+         open(tblTrack_, OpenTrackTable(session_, tblTrack_), nullptr);
+}
+
+qn::TQnVFile& RemoteRetrieval::Table(RemoteSection section) {
+  switch (section) {
+    case RemoteSection::Clients: return VClients;
+    case RemoteSection::Activities: return VActivities;
+    case RemoteSection::Projects: return VProjects;
+    default: return VSlips;
+  }
+}
+
+qn::TQnTable& RemoteRetrieval::companyTable(RemoteSection section) {
+  switch (section) {
+    case RemoteSection::Clients: return tblClient_;
+    case RemoteSection::Activities: return tblActivity_;
+    case RemoteSection::Projects: return tblProject_;
+    default: return tblSlip_;
+  }
+}
+
+RemoteFileResult RemoteRetrieval::Load(const std::filesystem::path& path) {
+  struct Stager : RemoteDataSink {
+    explicit Stager(RemoteRetrieval& r) : retrieval(r) {
+      for (RemoteSection s : kStagedSections) {
+        qn::TQnVFile& table = retrieval.Table(s);
+        table.DisableControls();
+        table.Close();
+        table.Open();
+        qn::Select(table.AreaNumber());
+        fields[static_cast<int>(s)].emplace(s);
+      }
+    }
+    ~Stager() override {
+      for (RemoteSection s : kStagedSections) {
+        qn::TQnVFile& table = retrieval.Table(s);
+        table.EnableControls();
+        table.First();
+      }
+    }
+    void Heading(const RemoteHeading& heading) override { retrieval.Heading = heading; }
+    void Section(RemoteSection section) override {
+      if (retrieval.OnSection) retrieval.OnSection(section);
+    }
+    void Record(RemoteSection section, const RemoteRecord& record) override {
+      if (section == RemoteSection::Timekeepers) return;
+      if (std::get<std::string>(record[RemoteStatusColumn(section)]) == "O") return;
+      qn::Select(retrieval.Table(section).AreaNumber());
+      qn::ClearRecord();
+      fields[static_cast<int>(section)]->Store(record);
+      qn::FieldAddress(qn::FieldNo("SELECTED"))[0] = 1;
+      qn::Append();
+    }
+    RemoteRetrieval& retrieval;
+    std::optional<RemoteFields> fields[5];
+  };
+  Heading = {DefaultRemoteTerms(), {}};
+  RemoteFileResult result;
+  {
+    Stager stager(*this);
+    result = ReadRemoteDataFile(path, stager);
+  }
+  loadFailed_ = !result.ok();
+  for (RemoteSection s : kStagedSections)
+    if (!RefusalNote(s).empty()) TickAll(s, true);  // leaves the refused ones unticked
+  return result;
+}
+
+int RemoteRetrieval::StagedCount() {
+  int count = 0;
+  for (RemoteSection s : kStagedSections) {
+    qn::TQnVFile& t = Table(s);
+    t.DisableControls();
+    for (t.First(); !t.Eof(); t.Next()) ++count;
+    t.First();
+    t.EnableControls();
+  }
+  return count;
+}
+
+std::string RemoteRetrieval::CompanyQuestion() const {
+  const std::string file = Trim(Heading.CompanyName), open = Trim(session_.CurrentCompanyName);
+  if (file == open) return {};
+  return "This remote data file was written for the company \"" + file + "\", but the open company is \"" + open +
+         "\".  Do you want to retrieve its data into \"" + open + "\"?";
+}
+
+bool RemoteRetrieval::creates(RemoteSection section) {
+  const Kind& kind = kindOf(section);
+  if (!kind.id) return true;
+  return !companyTable(section).FindKey(qn::Upper(trimmedField(Table(section), kind.id)));
+}
+
+std::string RemoteRetrieval::RefusalNote(RemoteSection section) const {
+  std::optional<bool>& allowed = allowed_[static_cast<int>(section)];
+  if (!allowed) allowed = !mayUse_ || mayUse_(kindOf(section).rightsKey);
+  if (*allowed) return {};
+  const Terminology& t = session_.Terms;
+  const std::string what = section == RemoteSection::Clients      ? t.TermClients
+                           : section == RemoteSection::Activities ? t.TermActivities
+                           : section == RemoteSection::Projects   ? t.TermProjects
+                                                                  : "slips";
+  return "The user you are logged in as may not add new " + what + ", so new ones cannot be merged.";
+}
+
+std::string RemoteRetrieval::Refusal(RemoteSection section) {
+  std::string note = RefusalNote(section);
+  if (note.empty() || Table(section).IsEmpty() || !creates(section)) return {};
+  return note;
+}
+
+bool RemoteRetrieval::SetTick(RemoteSection section, bool on) {
+  qn::TQnVFile& t = Table(section);
+  if (t.IsEmpty()) return false;
+  const bool refused = on && !Refusal(section).empty();
+  t.Edit();
+  t.FieldByName("SELECTED").SetAsBoolean(on && !refused);
+  t.Post();
+  return !refused;
+}
+
+void RemoteRetrieval::Toggle(RemoteSection section) {
+  if (!Table(section).IsEmpty()) SetTick(section, !ticked(Table(section)));
+}
+
+void RemoteRetrieval::TickAll(RemoteSection section, bool on) {
+  qn::TQnVFile& t = Table(section);
+  t.DisableControls();
+  for (t.First(); !t.Eof(); t.Next()) SetTick(section, on);
+  t.First();
+  t.EnableControls();
+}
+
+std::string RemoteRetrieval::describe(RemoteSection section) {
+  qn::TQnVFile& t = Table(section);
+  const Terminology& terms = session_.Terms;
+  switch (section) {
+    case RemoteSection::Clients:
+      return terms.TermClient + " " + trimmedField(t, "NUMBER") + " (" + trimmedField(t, "NAME") + ")";
+    case RemoteSection::Activities: return terms.TermActivity + " " + trimmedField(t, "ACTIVITY");
+    case RemoteSection::Projects: return terms.TermProject + " " + trimmedField(t, "PJ_CODE");
+    default:
+      return "Slip of " + t.FieldByName("SL_DATEBEG").AsString() + " for " + terms.TermClient + " " +
+             trimmedField(t, "SL_CLIENT") + ", " + terms.TermActivity + " " + trimmedField(t, "SL_ACT");
+  }
+}
+
+void RemoteRetrieval::mergeList(RemoteSection section) {
+  qn::TQnVFile& staged = Table(section);
+  qn::TQnTable& table = companyTable(section);
+  const std::string idField = kindOf(section).id;
+  const std::string id = trimmedField(staged, idField.c_str());
+  if (id.empty()) throw std::runtime_error("it has no ID");
+  const bool found = table.FindKey(qn::Upper(id));
+  if (found) {
+    table.Edit();
+  } else {
+    table.Append();
+    table.FieldByName(idField).SetAsString(id);
+    if (section == RemoteSection::Clients) {
+      table.FieldByName("B_RATEDEF").SetAsInteger(1);
+      table.FieldByName("ACTIVE").SetAsString("Y");
+      table.FieldByName("CYCLE").SetAsInteger(1);
+      table.FieldByName("TERMS").SetAsString("Due on Receipt");
+      table.FieldByName("SETUPDATE").SetAsDateTime(CurrentDate());
+    }
+  }
+  for (int i = 0; i < staged.FieldCount(); ++i) {
+    data::Field& from = staged.Fields(i);
+    const std::string& name = from.FieldName();
+    if (name == idField || bookkeeping(name)) continue;
+    if (data::Field* to = table.FindField(name)) copyValue(from, *to);
+  }
+  table.Post();
+}
+
+void RemoteRetrieval::mergeSlip() {
+  tblSlip_.Append();
+  const std::optional<std::int64_t> number = TakeNextSlipNumber(tblTrack_);
+  if (!number) throw std::runtime_error("no slip number could be reserved (the counter record stayed locked)");
+  qn::TQnVFile& staged = VSlips;
+  for (int i = 0; i < staged.FieldCount(); ++i) {
+    data::Field& from = staged.Fields(i);
+    if (bookkeeping(from.FieldName())) continue;
+    if (data::Field* to = tblSlip_.FindField(from.FieldName())) copyValue(from, *to);
+  }
+  tblSlip_.FieldByName("SL_DESCCLN").SetAsString(trimmedField(staged, "NOTE"));
+  tblSlip_.FieldByName("SL_TIMERON").SetAsInteger(0);
+  tblSlip_.FieldByName("SL_INVOICE").SetAsFloat(-1);
+  tblSlip_.FieldByName("SL_NUMBER").SetAsFloat(static_cast<double>(*number));
+  tblSlip_.Post();
+}
+
+MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total)>& progress) {
+  MergeOutcome outcome;
+  const int total = StagedCount();
+  int done = 0;
+  for (RemoteSection s : kStagedSections) {
+    qn::TQnVFile& t = Table(s);
+    t.DisableControls();
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (progress) progress(++done, total);
+      if (!ticked(t)) continue;
+      const std::string what = describe(s);
+      try {
+        if (!Refusal(s).empty()) {
+          outcome.notMerged.push_back(what + ": " + Refusal(s));
+          continue;
+        }
+        if (s == RemoteSection::Slips)
+          mergeSlip();
+        else
+          mergeList(s);
+        outcome.merged.push_back(what);
+      } catch (const std::exception& e) {
+        qn::TQnTable& table = companyTable(s);
+        if (table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert) table.Cancel();
+        outcome.notMerged.push_back(what + ": " + e.what());
+      }
+    }
+    t.First();
+    t.EnableControls();
+  }
+  return outcome;
+}
+
+}  // namespace company

@@ -1,0 +1,101 @@
+#pragma once
+// Retrieving a remote data file that Fieldclock wrote back: its new and changed clients,
+// activities and projects and its slips are staged in four memory tables, each with a
+// "Merge" tick (SELECTED), reviewed by the user and merged into the open company.
+//
+// What a caller may rely on:
+// - Only records marked "N" or "C" are staged, ticked; timekeepers never are. Staged fields
+//   are as wide as the company's own, so nothing is cut on the way in.
+// - A record the user may not create (a client, activity or project whose trimmed ID the
+//   company lacks, or any slip) without the rights key of its kind is staged unticked and
+//   cannot be ticked; Refusal says why.
+// - The merge finds list records by their trimmed ID (case-insensitively, as the company's
+//   tags order them) and updates them in place, or appends them; a found record keeps its
+//   ID as the company spells it, so links to it stay whole. Slips are appended with numbers
+//   from the company's counter; a slip whose number cannot be had is not stored.
+// - A record that fails is named in the outcome and the merge goes on with the next.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "company/remote_data_file.h"
+#include "company/session.h"
+#include "engine/dataset/qn_table.h"
+#include "engine/dataset/qn_vfile.h"
+
+namespace company {
+
+// The record sections a retrieval stages, in the order they are reviewed and merged.
+inline constexpr RemoteSection kStagedSections[] = {RemoteSection::Clients, RemoteSection::Activities,
+                                                    RemoteSection::Projects, RemoteSection::Slips};
+
+// The field definition lines of a staged section, SELECTED last.
+std::vector<std::string> StagedFieldLines(RemoteSection section);
+
+struct MergeOutcome {
+  std::vector<std::string> merged;     // one line per record taken over
+  std::vector<std::string> notMerged;  // one line per ticked record that failed, with why
+  bool complete() const { return notMerged.empty(); }
+};
+
+class RemoteRetrieval {
+ public:
+  // Whether the logged-in user may use a rights key, asked without showing anything.
+  using RightsCheck = std::function<bool(const std::string& key)>;
+
+  RemoteRetrieval(const Session& session, RightsCheck mayUse);
+  ~RemoteRetrieval();
+  RemoteRetrieval(const RemoteRetrieval&) = delete;
+  RemoteRetrieval& operator=(const RemoteRetrieval&) = delete;
+
+  // The company tables the merge writes, through the catalogue (which shows a failure).
+  bool OpenTables();
+
+  qn::TQnVFile VClients{"VClients"}, VActivities{"VActivities"}, VProjects{"VProjects"}, VSlips{"VSlips"};
+  qn::TQnVFile& Table(RemoteSection section);  // not Timekeepers
+  RemoteHeading Heading;                       // of the file last loaded
+  std::function<void(RemoteSection)> OnSection;
+
+  // Empties the staging and stages the file. On failure what was read before the bad line
+  // stays staged and LoadFailed is set until a file loads completely.
+  RemoteFileResult Load(const std::filesystem::path& path);
+  bool LoadFailed() const { return loadFailed_; }
+  int StagedCount();
+
+  // When the file names another company than the open one, the question to ask before
+  // going on; empty when the names agree.
+  std::string CompanyQuestion() const;
+
+  // Why the section's current record cannot be ticked; empty when it can.
+  std::string Refusal(RemoteSection section);
+  // What the review page says of records of the section the user may not create; empty
+  // when the user may create them.
+  std::string RefusalNote(RemoteSection section) const;
+  // Sets the current record's tick (a refused one stays unticked): false when refused.
+  bool SetTick(RemoteSection section, bool on);
+  void Toggle(RemoteSection section);
+  // Every record of the section ticked or not, refused ones left unticked; back at the first.
+  void TickAll(RemoteSection section, bool on);
+
+  // Merges the ticked records. `progress` is told of each staged record visited (ticked or
+  // not) with the number visited and the total.
+  MergeOutcome Merge(const std::function<void(int done, int total)>& progress = {});
+
+ private:
+  qn::TQnTable& companyTable(RemoteSection section);
+  bool creates(RemoteSection section);
+  std::string describe(RemoteSection section);
+  void mergeList(RemoteSection section);
+  void mergeSlip();
+
+  const Session& session_;
+  RightsCheck mayUse_;
+  qn::TQnTable tblClient_{"TblClient"}, tblActivity_{"TblActivity"}, tblProject_{"TblProject"},
+      tblSlip_{"TblSlip"}, tblTrack_{"TblTrack"};
+  mutable std::optional<bool> allowed_[5];  // per section: may the user create such records
+  bool loadFailed_ = false;
+};
+
+}  // namespace company

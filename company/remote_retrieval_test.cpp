@@ -1,0 +1,244 @@
+// A remote data file the office handed out, changed in Fieldclock's memory tables, saved and
+// retrieved on the sample company: what is staged, what the merge writes (read back by
+// python3-dbfread), the refused rights, the other company's file, a damaged file, and two
+// processes merging at once.
+#include "company/remote_retrieval.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "company/catalogue.h"
+#include "company/helpers.h"
+#include "company/remote_retrieval_testing.h"
+#include "company/sample_company_testing.h"
+
+namespace company {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RemoteRetrievalTest : public SampleCompanyFixture {
+ protected:
+  void SetUp() override {
+    SampleCompanyFixture::SetUp();
+    file = dir.path() / "Sample.tim";
+  }
+
+  void writeOfficeFile() { WriteOfficeFile(session, file); }
+  void workInFieldclock(const std::string& newId = "NEWCO", int slips = 3) { WorkInFieldclock(file, newId, slips); }
+
+  // The staged IDs of a section, each with its status and tick: "ANDERSON C 1".
+  static std::vector<std::string> staged(RemoteRetrieval& r, RemoteSection s, const char* id) {
+    std::vector<std::string> rows;
+    qn::TQnVFile& t = r.Table(s);
+    for (t.First(); !t.Eof(); t.Next())
+      rows.push_back(Trim(t.FieldByName(id).AsString()) + " " + t.FieldByName("REMOTESTAT").AsString() + " " +
+                     (t.FieldByName("SELECTED").AsBoolean() ? "1" : "0"));
+    t.First();
+    return rows;
+  }
+
+  double nextSlip() {
+    qn::TQnTable track("Track");
+    EXPECT_TRUE(OpenTrackTable(session, track));
+    return track.FieldByName("NEXTSLIP").AsFloat();
+  }
+
+  fs::path file;
+  RemoteRetrieval::RightsCheck allowAll = [](const std::string&) { return true; };
+};
+
+TEST_F(RemoteRetrievalTest, FieldclocksChangesAreStagedAndMergedByTrimmedId) {
+  writeOfficeFile();
+  workInFieldclock();
+  const double next = nextSlip();
+
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  EXPECT_EQ(r.CompanyQuestion(), "");
+  EXPECT_EQ(staged(r, RemoteSection::Clients, "NUMBER"), (std::vector<std::string>{"ANDERSON C 1", "NEWCO N 1"}));
+  EXPECT_TRUE(staged(r, RemoteSection::Activities, "ACTIVITY").empty());
+  EXPECT_EQ(staged(r, RemoteSection::Projects, "PJ_CODE"), std::vector<std::string>{"NEWCO-SETUP N 1"});
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"), std::vector<std::string>(3, "CONSULT N 1"));
+
+  int lastDone = 0, total = 0;
+  const MergeOutcome outcome = r.Merge([&](int done, int all) {
+    EXPECT_EQ(done, lastDone + 1);
+    lastDone = done;
+    total = all;
+  });
+  EXPECT_TRUE(outcome.complete());
+  EXPECT_EQ(outcome.merged.size(), 6u);
+  EXPECT_EQ(total, 6);
+  EXPECT_EQ(lastDone, 6);
+  EXPECT_EQ(nextSlip(), next + 3);
+
+  // dbfread counts a dBase IV memo block's header into its text: the NULs are cut.
+  const std::string n = std::to_string(static_cast<long>(next));
+  EXPECT_EQ(dbfread("[len(t('Client'))]"
+                   " + [(c['NUMBER'], c['NAME'], c['ACTIVE'], c['TERMS'], c['CYCLE'], c['B_RATEDEF'], c['B_RATE1'])"
+                   " for c in t('Client') if c['NUMBER'] in ('ANDERSON', 'NEWCO')]"
+                   " + [(p['PJ_CODE'], p['PJ_CLIENT']) for p in t('Project') if p['PJ_CODE'] == 'NEWCO-SETUP']"
+                   " + [(int(s['SL_NUMBER']) - " + n + ", s['SL_CLIENT'], s['SL_HOURS'], s['SL_TOTAL'],"
+                   " s['SL_TIMERON'], int(s['SL_INVOICE']), s['SL_STATUS'], s['SL_DESCCLN'].rstrip('\\x00'))"
+                   " for s in t('Slip') if s['SL_NUMBER'] >= " + n + "]"),
+            "27\n"
+            "('ANDERSON', 'Anderson Hardware & Paint', 'Y', 'Net 30', 2, 1, 140.0)\n"
+            "('NEWCO', 'New Company Ltd', 'Y', 'Due on Receipt', 1, 1, 95.5)\n"
+            "('NEWCO-SETUP', 'NEWCO')\n"
+            "(0, 'ANDERSON', 1.0, 150.0, 0, -1, 2, 'Remote slip 1')\n"
+            "(1, 'ANDERSON', 2.0, 300.0, 0, -1, 2, 'Remote slip 2')\n"
+            "(2, 'ANDERSON', 3.0, 450.0, 0, -1, 2, 'Remote slip 3')\n");
+}
+
+TEST_F(RemoteRetrievalTest, ANewClientWhoseIdExistsUpdatesItAndKeepsTheCompanysSpelling) {
+  writeOfficeFile();
+  workInFieldclock(" anderson", 0);
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  r.TickAll(RemoteSection::Clients, false);
+  ASSERT_TRUE(r.VClients.Locate("REMOTESTAT", {"N"}, 0));
+  ASSERT_TRUE(r.SetTick(RemoteSection::Clients, true));
+  EXPECT_TRUE(r.Merge().complete());
+  EXPECT_EQ(dbfread("[len(t('Client'))] + [(c['NUMBER'], c['NAME']) for c in t('Client') if 'ANDERSON' in c['NUMBER'].upper()]"),
+            "26\n('ANDERSON', 'New Company Ltd')\n");
+}
+
+TEST_F(RemoteRetrievalTest, RecordsTheUserMayNotCreateStayUntickedAndUnmerged) {
+  writeOfficeFile();
+  workInFieldclock();
+  const double next = nextSlip();
+  RemoteRetrieval r(session, [](const std::string& key) { return key != "C11" && key != "C13"; });
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  EXPECT_EQ(staged(r, RemoteSection::Clients, "NUMBER"), (std::vector<std::string>{"ANDERSON C 1", "NEWCO N 0"}));
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"), std::vector<std::string>(3, "CONSULT N 0"));
+  EXPECT_NE(r.RefusalNote(RemoteSection::Clients), "");
+  EXPECT_EQ(r.RefusalNote(RemoteSection::Projects), "");
+
+  // Neither a tick of its own nor Select All ticks a refused record; a change may be ticked.
+  ASSERT_TRUE(r.VClients.Locate("NUMBER", {"NEWCO"}, 0));
+  EXPECT_NE(r.Refusal(RemoteSection::Clients), "");
+  r.Toggle(RemoteSection::Clients);
+  EXPECT_FALSE(r.SetTick(RemoteSection::Clients, true));
+  r.TickAll(RemoteSection::Clients, true);
+  r.TickAll(RemoteSection::Slips, true);
+  EXPECT_EQ(staged(r, RemoteSection::Clients, "NUMBER"), (std::vector<std::string>{"ANDERSON C 1", "NEWCO N 0"}));
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"), std::vector<std::string>(3, "CONSULT N 0"));
+
+  const MergeOutcome outcome = r.Merge();
+  EXPECT_EQ(outcome.merged, (std::vector<std::string>{"Client ANDERSON (Anderson Hardware & Paint)", "Project NEWCO-SETUP"}));
+  EXPECT_EQ(nextSlip(), next);
+  EXPECT_EQ(dbfread("[len(t('Client'))]"), "26\n");
+}
+
+TEST_F(RemoteRetrievalTest, AnotherCompanysFileIsNamedAndAnUnchangedFileStagesNothing) {
+  session.CurrentCompanyName = "Harbor Accounting";
+  writeOfficeFile();
+  session.CurrentCompanyName = "Sample Company";
+  const double next = nextSlip();
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  const std::string question = r.CompanyQuestion();
+  EXPECT_NE(question.find("\"Harbor Accounting\""), std::string::npos) << question;
+  EXPECT_NE(question.find("\"Sample Company\""), std::string::npos) << question;
+  EXPECT_EQ(r.StagedCount(), 0);
+  const MergeOutcome outcome = r.Merge();
+  EXPECT_TRUE(outcome.merged.empty());
+  EXPECT_TRUE(outcome.complete());
+  EXPECT_EQ(nextSlip(), next);
+}
+
+TEST_F(RemoteRetrievalTest, ADamagedFileStagesWhatCameBeforeTheBadLineAndSaysWhere) {
+  writeOfficeFile();
+  workInFieldclock();
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  std::string content = text.str();
+  const auto lastLine = content.rfind("ANDERSON\tCONSULT");
+  content.replace(lastLine, 8, "ANDERSON\tCONSULT\tx");  // one field too many
+  std::ofstream(file, std::ios::trunc) << content;
+
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  const RemoteFileResult result = r.Load(file);
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.message, "Unable to load Remote Data from " + file.string());
+  EXPECT_TRUE(r.LoadFailed());
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT").size(), 2u);
+
+  // A file that loads completely clears the failure.
+  writeOfficeFile();
+  EXPECT_TRUE(r.Load(file).ok());
+  EXPECT_FALSE(r.LoadFailed());
+}
+
+// The staging is as wide as the company's tables: a long client ID of a project and an
+// amount beyond the remote columns' widths arrive whole.
+TEST_F(RemoteRetrievalTest, StagedValuesAsWideAsTheCompanysArriveWhole) {
+  const std::string longClient = "A-CLIENT-ID-OF-THIRTY-FIVE-CHARS-XY";
+  RemoteDataWriter writer(file);
+  writer.Heading({session.Terms, session.CurrentCompanyName});
+  for (RemoteSection s : kRemoteSections) {
+    writer.Section(s);
+    if (s == RemoteSection::Projects)
+      writer.Record({std::string("LONGPROJ"), std::string("A project"), longClient, std::string("N")});
+    if (s == RemoteSection::Activities) {
+      RemoteRecord activity = {std::string("RETAINER"), std::string("Annual retainer"), std::string("N"),
+                               std::string("N"), 123456.78, std::int32_t{2}, 0.0};
+      for (int n = 0; n < 5; ++n) activity.push_back(0.0);
+      for (int n = 0; n < 5; ++n) activity.push_back(std::string());
+      activity.push_back(std::int32_t{1});
+      writer.Record(activity);
+    }
+  }
+  ASSERT_EQ(writer.Commit(), "");
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  EXPECT_TRUE(r.Merge().complete());
+  EXPECT_EQ(dbfread("[(p['PJ_CODE'], p['PJ_CLIENT']) for p in t('Project') if p['PJ_CODE'] == 'LONGPROJ']"
+                    " + [(a['ACTIVITY'], a['FLATAMOUNT'], a['DEFSTAT']) for a in t('Activity') if a['ACTIVITY'] == 'RETAINER']"),
+            "('LONGPROJ', '" + longClient + "')\n('RETAINER', 123456.78, 2)\n");
+}
+
+// Each child merges its own file of slips; run at once they must never share a number.
+TEST_F(RemoteRetrievalTest, TwoProcessesMergingAtOnceNeverShareASlipNumber) {
+  constexpr int kSlips = 30;  // enough that the two merges overlap
+  if (testing_support::childRole() == "merge") {
+    // The parent's company, with a file of this child's own.
+    const std::string args = testing_support::childArgs();
+    session.CompanyFolder = args.substr(0, args.find('|'));
+    file = args.substr(args.find('|') + 1);
+    writeOfficeFile();
+    workInFieldclock("NEWCO", kSlips);
+    RemoteRetrieval r(session, allowAll);
+    ASSERT_TRUE(r.OpenTables());
+    ASSERT_TRUE(r.Load(file).ok());
+    r.TickAll(RemoteSection::Clients, false);
+    r.TickAll(RemoteSection::Projects, false);
+    const MergeOutcome outcome = r.Merge();
+    ASSERT_TRUE(outcome.complete()) << outcome.notMerged.front();
+    ASSERT_EQ(outcome.merged.size(), static_cast<std::size_t>(kSlips));
+    return;
+  }
+  const double next = nextSlip();
+  std::vector<int> pids;
+  for (const char* name : {"a.tim", "b.tim"})
+    pids.push_back(testing_support::startChild("RemoteRetrievalTest.TwoProcessesMergingAtOnceNeverShareASlipNumber",
+                                               "merge", session.CompanyFolder + "|" + dir.file(name)));
+  EXPECT_EQ(testing_support::waitChildren(pids, std::chrono::minutes(3)), (std::vector<int>{0, 0}));
+  EXPECT_EQ(nextSlip(), next + 2 * kSlips);
+  const std::string numbers =
+      dbfread("[len(set(s['SL_NUMBER'] for s in t('Slip'))) == len(t('Slip')), "
+             "sorted(int(s['SL_NUMBER']) for s in t('Slip'))[-" + std::to_string(2 * kSlips) + ":] == list(range(" +
+             std::to_string(static_cast<long>(next)) + ", " + std::to_string(static_cast<long>(next) + 2 * kSlips) + "))]");
+  EXPECT_EQ(numbers, "True\nTrue\n");
+}
+
+}  // namespace
+}  // namespace company

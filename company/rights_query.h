@@ -1,0 +1,14 @@
+#pragma once
+// The rights check asked without a word: whether the logged-in user may use a rights key,
+// for windows that must know beforehand (to show a record as one the user cannot take)
+// rather than refuse a command. A key the Menu table lacks is allowed, as in the menu's own
+// check; a Menu table that cannot be opened allows nothing.
+#include <string>
+
+#include "company/session.h"
+
+namespace company {
+
+bool MayUseRightsKey(const Session& session, const std::string& key);
+
+}  // namespace company

@@ -1,0 +1,52 @@
+#pragma once
+// Test support: a small sample company (the hand-written firms, a few slips, no notes) with
+// the installed folder's templates, opened as the main program opens it.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "company/catalogue_testing.h"
+#include "company/sample_company.h"
+#include "company/session.h"
+#include "company/templates.h"
+
+namespace company {
+
+class SampleCompanyFixture : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);  // the user's own settings stay untouched
+    const std::filesystem::path installed = dir.path() / "installed", folder = dir.path() / "sample";
+    WriteTemplates(installed);
+    WriteSampleCompany(folder, "Sample", {0, 24, false, 2002});
+    session.InstalledFolder = installed.string() + "/";
+    session.CompanyFolder = folder.string() + "/";
+    session.CompanyPrefix = "Sample";
+    session.CurrentCompanyName = "Sample Company";
+    session.CurrentUserID = "000";
+    session.CurrentUserLevel = 9;
+    session.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    CatalogueFixture::TearDown();
+  }
+  std::string tablePath(const std::string& name) const { return session.CompanyFolder + "Sample_" + name + ".dbf"; }
+  // The lines of `facts`, a Python expression over t(name) (a company table's records as
+  // python3-dbfread reads them) giving a list.
+  std::string dbfread(const std::string& facts) {
+    int exit = 0;
+    const std::string out = testing_support::runPython(
+        "import dbfread\n"
+        "def t(name): return list(dbfread.DBF('" + session.CompanyFolder + "Sample_' + name + '.dbf', encoding='cp1252'))\n"
+        "for line in " + facts + ":\n    print(line)\n",
+        exit);
+    EXPECT_EQ(exit, 0) << out;
+    return out;
+  }
+
+  Session session;
+};
+
+}  // namespace company
