@@ -8,6 +8,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/index/expressions.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/memo.h"
+#include "engine/storage/runtime.h"
+
 namespace bench {
 
 const std::filesystem::path& ScratchFolder(const std::string& name) {
@@ -17,6 +22,14 @@ const std::filesystem::path& ScratchFolder(const std::string& name) {
     return d;
   }();
   return dir;
+}
+
+void StartEngineLayers() {
+  qn::StartEngine();
+  qn::SetErrorCheck(false);
+  qn::StartMemo();
+  qn::StartExpressions();
+  qn::IndexInit();
 }
 
 double ResidentMegabytes(const char* which) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmark programs share besides their data: a scratch folder, memory figures and
-// a count of this process's system calls.
+// What the benchmark programs share besides their data: a scratch folder, the engine's start,
+// memory figures and a count of this process's system calls.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,6 +10,10 @@ namespace bench {
 // A folder of this process under the temporary folder ("corrindel-<name>-<pid>"), made on
 // first use; the program removes it when it ends.
 const std::filesystem::path& ScratchFolder(const std::string& name);
+
+// Starts the engine with its memo, expression and index layers and error checks off, as the
+// programs run it.
+void StartEngineLayers();
 
 // Resident memory of the process in MB: now ("VmRSS:") or at its peak ("VmHWM:").
 double ResidentMegabytes(const char* which);

@@ -109,11 +109,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // the platform's notes
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  qn::StartEngine();
-  qn::SetErrorCheck(false);
-  qn::StartMemo();
-  qn::StartExpressions();
-  qn::IndexInit();
+  bench::StartEngineLayers();
   std::printf("making a table of %lld slips...\n", static_cast<long long>(kRecords));
   makeTable();
   { Window indexBuilt(true); }  // the client tag is built here, outside the measures

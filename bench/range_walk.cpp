@@ -84,11 +84,7 @@ BENCHMARK(RangeFirstAndWalk)->Arg(0)->Arg(kClients / 2)->Arg(kClients - 1)->Unit
 }  // namespace
 
 int main(int argc, char** argv) {
-  qn::StartEngine();
-  qn::SetErrorCheck(false);
-  qn::StartMemo();
-  qn::StartExpressions();
-  qn::IndexInit();
+  bench::StartEngineLayers();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,0 +1,34 @@
+#pragma once
+// The rules of the client list that the client window applies: which ID a new or renamed
+// client may take, when a client may be deleted, and the change of a client's ID across the
+// company. Messages use the session's terminology and are the texts the window shows.
+#include <string>
+
+#include "company/session.h"
+#include "engine/dataset/qn_table.h"
+
+namespace company {
+
+enum class ClientIdStatus { Free, Empty, InUse };
+
+// Whether `id` may name a new client. `clients` is an open Client table; it is put on its
+// NUMBER tag, which ignores case, and when the ID is in use it stands on that client.
+ClientIdStatus CheckClientId(qn::TQnTable& clients, const std::string& id);
+
+// The text that refuses deleting client `id`, or empty when it may be deleted. The last
+// client on file is kept, and so is one that any slip, invoice, payment or fund names:
+// deleting it would orphan them.
+std::string ClientDeleteRefusal(const Session& session, const std::string& id);
+
+// Deletes the client `clients` stands on, then its projects. Raises the table component's
+// error when the client record is locked; nothing is deleted then.
+void DeleteClient(const Session& session, qn::TQnTable& clients);
+
+// Gives client `oldId` the ID `newId` in every record that names it: the client, its
+// projects, slips, invoices, payments, archived invoices and their lines, funds and
+// label-queue rows. All or nothing: every record to change is locked first, and when one is
+// held elsewhere (or a table cannot be opened) nothing changes; a write that fails part-way
+// puts back what was written. Returns empty on success, else the message saying why not.
+std::string ChangeClientId(const Session& session, const std::string& oldId, const std::string& newId);
+
+}  // namespace company

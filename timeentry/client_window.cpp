@@ -1,0 +1,756 @@
+#include "timeentry/client_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMenu>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "company/auto_billing.h"
+#include "company/catalogue.h"
+#include "company/client_rules.h"
+#include "company/helpers.h"
+#include "company/label_queue.h"
+#include "company/settings.h"
+#include "report/canvas.h"
+#include "report/printer_engine.h"
+#include "timeentry/billing_rates_dialog.h"
+#include "timeentry/client_id_dialog.h"
+#include "timeentry/near_match_window.h"
+#include "ui/db_choice.h"
+#include "ui/db_edit.h"
+#include "ui/db_navigator.h"
+#include "ui/field_binding.h"
+#include "ui/rtf_text.h"
+#include "ui/table_text.h"
+#include "ui/window_placement.h"
+#include "ui_client_window.h"
+
+namespace timeentry {
+namespace {
+
+constexpr int kDesignSplitterTop = 240;
+const char* const kClientTags[] = {"NUMBER", "NAME", "CONTACT", "PHONE", "FAX"};
+
+bool InEdit(data::DataSet& table) {
+  return table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert;
+}
+
+// The default notes editor: a rich-text box in a dialog.
+bool EditNotesInDialog(QWidget* parent, QString& html) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle("Edit Client Notes");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* editor = new QTextEdit(&dialog);
+  editor->setHtml(html);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(editor);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  dialog.resize(560, 400);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  html = editor->toHtml();
+  return true;
+}
+
+// The slip grid's status column shows the status by name.
+std::string SlipStatusText(int status) {
+  switch (status) {
+    case 0: return "Pending";
+    case 1: return "On Hold";
+    case 2: return "Ready to Bill";
+    case 9: return "Billed";
+    default: return std::to_string(status);
+  }
+}
+
+}  // namespace
+
+const ClientWindow::StatusRange ClientWindow::kStatusRanges[6] = {
+    {"Show All Slip Entries", 0, 9},           {"Show All Unbilled Slip Entries", 0, 8},
+    {"Show Pending Slip Entries Only", 0, 0},  {"Show On Hold Slip Entries Only", 1, 1},
+    {"Show Ready To Bill Slip Entries Only", 2, 2}, {"Show Billed Slip Entries Only", 9, 9}};
+
+ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
+    : QWidget(parent),
+      editNotes(EditNotesInDialog),
+      printDialog([](QWidget* owner, report::TReportPrinter& printer) { return printer.ShowPrintDialog(owner); }),
+      host_(host),
+      form_(std::make_unique<Ui::ClientWindow>()),
+      tblClient_(std::make_unique<qn::TQnTable>("TblClient")),
+      tblSlip_(std::make_unique<qn::TQnTable>("TblSlip")),
+      dsClient_(std::make_unique<data::DataSource>()),
+      dsSlip_(std::make_unique<data::DataSource>()) {
+  form_->setupUi(this);
+  setObjectName("FrmClients");
+  setAttribute(Qt::WA_DeleteOnClose);
+  company::Session& session = host_.session();
+  session.FormOpenFailed = false;
+  tblClient_->HideDeletedRecs = true;
+  tblSlip_->HideDeletedRecs = true;
+
+  ini::IniFile settings = company::SettingsFile(session);
+  const int clientIndex = company::Read(settings, company::ini_keys::ClientIndex);
+  const int slipIndex = company::Read(settings, company::ini_keys::SlipIndex);
+  notesSplitterTop_ = company::Read(settings, company::ini_keys::NotesSplitter(kDesignSplitterTop));
+
+  setTerminology();
+  form_->CmBxIndex->setCurrentIndex(clientIndex >= 0 && clientIndex < 5 ? clientIndex : 0);
+  for (const StatusRange& range : kStatusRanges) form_->SlipTypestoView->addItem(range.caption);
+  form_->SlipTypestoView->setCurrentIndex(slipIndex >= 0 && slipIndex < 6 ? slipIndex : 0);
+  buildMenu();
+  openTables();
+  if (openFailed_) return;
+  loadCustomFieldCaptions();
+  bindControls();
+  connectCommands();
+  form_->PageControl1->setCurrentWidget(form_->TabAddress);
+  form_->Splitter1->setSizes({notesSplitterTop_, 200});
+  connect(form_->Splitter1, &QSplitter::splitterMoved, this, [this](int position) { notesSplitterTop_ = position; });
+  for (QWidget* page : {form_->TabInvoices, form_->TabSnapshot}) page->setEnabled(false);
+}
+
+ClientWindow::~ClientWindow() {
+  if (openFailed_) return;
+  ui::TPOAPlace place(this);
+  place.Entry = "FrmClients";
+  place.IniFileName = company::SettingsFolder() / host_.session().SettingsIniName;
+  if (!host_.session().SettingsIniName.empty()) place.SavePlacement();
+  ini::IniFile settings = company::SettingsFile(host_.session());
+  company::Write(settings, company::ini_keys::ClientIndex, form_->CmBxIndex->currentIndex());
+  company::Write(settings, company::ini_keys::SlipIndex, form_->SlipTypestoView->currentIndex());
+  company::Write(settings, company::ini_keys::NotesSplitter(kDesignSplitterTop),
+                 notesSplitterTop_ < 238 ? notesSplitterTop_ : 240);
+  dsClient_->SetDataSet(nullptr);
+  dsSlip_->SetDataSet(nullptr);
+}
+
+void ClientWindow::openTables() {
+  company::Session& session = host_.session();
+  data::Field& status = tblSlip_->AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
+  status.SetKind(data::FieldKind::Calculated);
+  tblSlip_->OnCalcFields = [](data::DataSet& slip) {
+    slip.FieldByName("STATUSTEXT").SetAsString(SlipStatusText(slip.FieldByName("SL_STATUS").AsInteger()));
+  };
+  if (!company::OpenClientTable(session, *tblClient_) || !company::OpenSlipTable(session, *tblSlip_)) {
+    openFailed_ = true;
+    session.FormOpenFailed = true;
+    return;
+  }
+  tblClient_->SetIndexName(kClientTags[form_->CmBxIndex->currentIndex()]);
+  tblSlip_->SetIndexName("SL_CDATE");
+  tblSlip_->FieldByName("SL_HOURS").DisplayFormat = "####.00";
+  for (const char* money : {"SL_TOTAL", "SL_RATE"}) tblSlip_->FieldByName(money).Money = true;
+}
+
+void ClientWindow::loadCustomFieldCaptions() {
+  qn::TQnTable setup("TblSetup");
+  if (!company::OpenSetupTable(host_.session(), setup)) return;
+  setup.First();
+  QLabel* labels[] = {form_->LblCustom1, form_->LblCustom2, form_->LblCustom3, form_->LblCustom4, form_->LblCustom5,
+                      form_->LblCustom6, form_->LblCustom7, form_->LblCustom8, form_->LblCustom9, form_->LblCustom10};
+  for (int n = 1; n <= 10; ++n)
+    labels[n - 1]->setText(ui::fromTable(setup.FieldByName("USERFIELD" + std::to_string(n % 10)).AsString()));
+}
+
+void ClientWindow::setTerminology() {
+  const company::Terminology& t = host_.session().Terms;
+  const QString client = ui::fromTable(t.TermClient);
+  form_->CmBxIndex->addItems({client + " ID", client + " Name", "Contact Name", "Phone Number", "Fax Number"});
+  form_->BtnSearch->setToolTip("Display " + client + " Listing");
+  form_->LblNumber->setText(client + " ID:");
+  form_->LblName->setText(client + " Name:");
+  form_->LblSince->setText(client + " Since:");
+  form_->GroupBox8->setTitle(client + " Billing Rates:");
+  form_->LBRates->setHeaderLabels({"Rate #", "Hourly Rate", "Rate Description", "Default"});
+  form_->LBAutoBillings->setHeaderLabels({ui::fromTable(t.TermActivity), "Hours", "Rate", "Total", "Cycle",
+                                          ui::fromTable(t.TermTimekeeper), ui::fromTable(t.TermProject)});
+  const int rateWidths[] = {49, 72, 143, 58};
+  for (int c = 0; c < 4; ++c) form_->LBRates->setColumnWidth(c, rateWidths[c]);
+  const int autoWidths[] = {112, 42, 47, 54, 38, 55, 99};
+  for (int c = 0; c < 7; ++c) form_->LBAutoBillings->setColumnWidth(c, autoWidths[c]);
+  setWindowTitle(client);
+}
+
+void ClientWindow::buildMenu() {
+  const company::Terminology& t = host_.session().Terms;
+  const QString client = ui::fromTable(t.TermClient);
+  menu_ = new QMenu(client, this);
+  auto add = [this](const QString& text, std::function<void()> handler, QKeySequence keys = {}) {
+    QAction* action = menu_->addAction(text);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    if (handler)
+      connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
+    else
+      action->setEnabled(false);  // funds and invoices come with invoicing
+    return action;
+  };
+  mnNew_ = add("New " + client + "...", [this] { newClient(); });
+  mnDelete_ = add("Delete " + client, [this] { deleteClient(); });
+  menu_->addSeparator();
+  mnPrevious_ = add("Goto Previous " + client, [this] { tblClient_->Prior(); }, QKeySequence("Ctrl+P"));
+  mnNext_ = add("Goto Next " + client, [this] { tblClient_->Next(); }, QKeySequence("Ctrl+N"));
+  menu_->addSeparator();
+  add("New Time/Expense Slip...", [this] { newSlip(); });
+  mnEditSlip_ = add("Edit Current Slip Entry...", [this] { editSlip(); });
+  mnDeleteSlip_ = add("Delete Current Slip Entry", [this] { deleteSlip(); });
+  menu_->addSeparator();
+  add("Receive " + client + " Funds...", nullptr);
+  add("Generate Invoice for " + client + "...", nullptr);
+  add("Add " + client + " to Label Queue", [this] { addToLabelQueue(); });
+  add("Change " + client + " ID...", [this] { changeClientId(); });
+  menu_->addSeparator();
+  add("List " + ui::fromTable(t.TermClients) + "...", [this] { showListing(); }, QKeySequence("Ctrl+L"));
+  add("Search Time/Expense Slips...", [this] { searchSlip(); });
+}
+
+void ClientWindow::bindControls() {
+  qn::TQnTable* client = tblClient_.get();
+  const std::pair<ui::DbEdit*, const char*> edits[] = {
+      {form_->EdNumber, "NUMBER"},   {form_->EdName, "NAME"},         {form_->EdSADD, "SADD"},
+      {form_->EdSADD2, "SADD2"},     {form_->EdSCITY, "SCITY"},       {form_->EdSSTATE, "SSTATE"},
+      {form_->EdSZIP, "SZIP"},       {form_->EdSETUPDATE, "SETUPDATE"}, {form_->EdWEBSITE, "WEBSITE"},
+      {form_->EdTAXID, "TAXID"},     {form_->EdCONTACT, "CONTACT"},   {form_->EdTITLE, "TITLE"},
+      {form_->EdEMAIL, "EMAIL"},     {form_->EdPHONE, "PHONE"},       {form_->EdFAX, "FAX"},
+      {form_->EdBEEPER, "BEEPER"},   {form_->EdPHONEOTHER, "PHONEOTHER"}};
+  for (const auto& [edit, field] : edits) edit->bind(client, field);
+  form_->EdNumber->setReadOnly(true);
+
+  const QString termClient = ui::fromTable(host_.session().Terms.TermClient);
+  auto placeCheck = [client](QWidget* place, const QString& caption, const char* field) {
+    auto* box = new ui::DbCheckBox(caption, place);
+    auto* layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    box->bind(client, field);
+    return box;
+  };
+  placeCheck(form_->ActivePlace, "Active " + termClient, "ACTIVE");
+  placeCheck(form_->TaxablePlace, "Taxable", "TAXABLE");
+  QWidget* customPlaces[] = {form_->CustomPlace1, form_->CustomPlace2, form_->CustomPlace3, form_->CustomPlace4,
+                             form_->CustomPlace5, form_->CustomPlace6, form_->CustomPlace7, form_->CustomPlace8,
+                             form_->CustomPlace9, form_->CustomPlace10};
+  for (int n = 1; n <= 10; ++n) {
+    const std::string field = "MISC" + std::to_string(n);
+    if (n >= 9) {
+      placeCheck(customPlaces[n - 1], {}, field.c_str());
+      continue;
+    }
+    auto* edit = new ui::DbEdit(customPlaces[n - 1]);
+    auto* layout = new QVBoxLayout(customPlaces[n - 1]);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit);
+    edit->bind(client, field);
+  }
+
+  std::vector<ui::ChoiceItem> cycles;
+  for (int n = 1; n <= 10; ++n) cycles.push_back({QString::number(n), std::to_string(n)});
+  form_->DBCmbxCycle->setItems(cycles);
+  form_->DBCmbxCycle->bind(client, "CYCLE");
+  std::vector<ui::ChoiceItem> terms;
+  for (const char* term : {"Due On Receipt", "Net 10", "Net 15", "Net 30"}) terms.push_back({term, term});
+  form_->DBCmbxTerms->setItems(terms);
+  form_->DBCmbxTerms->bind(client, "TERMS");
+  form_->DBCmbxRateSource->setItems(
+      {{"Timekeeper Rates", "2"}, {"Client Rates", "1"}, {"Activity Rates", "3"}, {"Fixed Amount", "4"}});
+  form_->DBCmbxRateSource->bind(client, "B_RATESRC");
+
+  form_->DBNavigator->setDataSet(client);
+  for (auto button : {ui::DbNavigator::Insert, ui::DbNavigator::Delete, ui::DbNavigator::Post, ui::DbNavigator::Cancel})
+    form_->DBNavigator->button(button)->hide();
+  form_->EdSearch->setDataSet(client);
+  form_->EdSearch->setUpperCase(form_->CmBxIndex->currentIndex() <= 2);
+
+  const company::Terminology& t = host_.session().Terms;
+  form_->DBGridSlips->setDataSet(tblSlip_.get());
+  auto column = [](const char* field, const QString& title, int width) {
+    ui::GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.readOnly = true;
+    return c;
+  };
+  form_->DBGridSlips->setColumns({column("SL_DATEBEG", "Date", 80), column("SL_ACT", ui::fromTable(t.TermActivity), 110),
+                                  column("SL_PROJECT", ui::fromTable(t.TermProject), 80),
+                                  column("SL_EMPLOY", ui::fromTable(t.TermTimekeeper), 70),
+                                  column("SL_HOURS", "Hours", 50), column("SL_TOTAL", "Amount", 70),
+                                  column("STATUSTEXT", "Status", 80), column("SL_RATE", "Rate", 70),
+                                  column("SL_NUMBER", "Slip Number", 70), column("SL_TAXABLE", "Taxable", 50),
+                                  column("SL_TIMERON", "Timer Running", 80)});
+  markSortedSlipColumn();
+
+  dsClient_->SetDataSet(client);
+  dsClient_->OnStateChange = [this](data::DataSource&) { clientStateChanged(); };
+  dsClient_->OnDataChange = [this](data::DataSource&, const data::Field* field) {
+    if (!field) clientStateChanged();
+  };
+  tblClient_->AfterScroll = [this](data::DataSet&) { clientScrolled(); };
+  tblClient_->AfterCancel = [this](data::DataSet&) { clientScrolled(); };
+  dsSlip_->SetDataSet(tblSlip_.get());
+  dsSlip_->OnDataChange = [this](data::DataSource&, const data::Field*) { slipChanged(); };
+}
+
+void ClientWindow::connectCommands() {
+  auto button = [this](QAbstractButton* b, std::function<void()> handler) {
+    connect(b, &QAbstractButton::clicked, this, [this, handler] { run(handler); });
+  };
+  button(form_->BtnSave, [this] {
+    if (editing()) tblClient_->Post();
+  });
+  button(form_->BtnCancel, [this] { tblClient_->Cancel(); });
+  button(form_->BtnNewClient, [this] { newClient(); });
+  button(form_->BtnDeleteClient, [this] { deleteClient(); });
+  button(form_->BtnSearch, [this] { showListing(); });
+  button(form_->BtnEditSlip, [this] { editSlip(); });
+  button(form_->BtnNewSlip, [this] { newSlip(); });
+  button(form_->BtnDeleteSlip, [this] { deleteSlip(); });
+  button(form_->BtnSearchSlip, [this] { searchSlip(); });
+  button(form_->BtnEditRate, [this] { editRates(); });
+  button(form_->BtnDeleteAuto, [this] { deleteAutoBilling(); });
+  button(form_->BtnEditNote, [this] { editNotesClicked(); });
+  button(form_->BtnPrintNote, [this] { printNotesClicked(); });
+  form_->BtnEditAuto->setEnabled(false);  // the slot dialog comes with automatic billings
+  connect(form_->LBRates, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { editRates(); }); });
+  connect(form_->CmBxIndex, &QComboBox::activated, this, [this](int p) { run([this, p] { sortChanged(p); }); });
+  connect(form_->SlipTypestoView, &QComboBox::activated, this, [this](int p) {
+    run([this, p] { p == 0 ? setClientSlipRange() : applyStatusRange(p); });
+  });
+  connect(form_->DBGridSlips->view()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { run([this, column] { slipTitleClicked(column); }); });
+  connect(form_->DBGridSlips->view(), &QTableView::doubleClicked, this, [this] { run([this] { editSlip(); }); });
+  // The search moves the client by a key seek, which is no scroll: follow it here.
+  connect(form_->EdSearch, &QLineEdit::textEdited, this, [this] { run([this] { clientScrolled(); }); });
+  for (auto b : {ui::DbNavigator::First, ui::DbNavigator::Prior, ui::DbNavigator::Next, ui::DbNavigator::Last})
+    connect(form_->DBNavigator->button(b), &QToolButton::clicked, form_->EdSearch, &QLineEdit::clear);
+}
+
+// No exception crosses the event loop: a command's failure is shown as an error.
+void ClientWindow::run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+  }
+}
+
+std::string ClientWindow::clientId() { return tblClient_->FieldByName("NUMBER").AsString(); }
+
+bool ClientWindow::editing() { return InEdit(*tblClient_); }
+
+void ClientWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (openFailed_) {
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  run([this] {
+    tblClient_->First();
+    clientScrolled();
+    clientStateChanged();
+  });
+  ui::TPOAPlace place(this);
+  place.Entry = "FrmClients";
+  if (!host_.session().SettingsIniName.empty()) {
+    place.IniFileName = company::SettingsFolder() / host_.session().SettingsIniName;
+    place.RestorePlacement();
+  }
+}
+
+void ClientWindow::closeEvent(QCloseEvent* event) {
+  if (!openFailed_ && !settleEdit()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+// The main window refreshes the slips when the window comes back to the front.
+void ClientWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_ && !openFailed_)
+    run([this] { tblSlip_->Refresh(); });
+}
+
+bool ClientWindow::settleEdit() {
+  if (!editing()) return true;
+  const auto answer = boxes.ask(this, "Save changes to this " + ui::fromTable(host_.session().Terms.TermClient) + "?",
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Cancel) return false;
+  try {
+    answer == QMessageBox::Yes ? tblClient_->Post() : tblClient_->Cancel();
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+    return false;
+  }
+  return true;
+}
+
+void ClientWindow::clientStateChanged() {
+  if (!shown_) return;
+  const bool edit = editing();
+  const bool any = !tblClient_->IsEmpty();
+  form_->BtnDeleteClient->setEnabled(!edit && any);
+  mnDelete_->setEnabled(!edit && any);
+  for (QWidget* w : std::initializer_list<QWidget*>{form_->BtnNewClient, form_->BtnSearch, form_->DBNavigator,
+                                                     form_->EdSearch, form_->CmBxIndex})
+    w->setEnabled(!edit);
+  for (QAction* a : {mnNew_, mnPrevious_, mnNext_}) a->setEnabled(!edit);
+  form_->BtnSave->setEnabled(edit);
+  form_->BtnCancel->setEnabled(edit);
+}
+
+void ClientWindow::clientScrolled() {
+  if (!shown_) return;
+  const int position = form_->SlipTypestoView->currentIndex();
+  position == 0 ? setClientSlipRange() : applyStatusRange(position);
+  fillRateList();
+  fillAutoBillingList();
+  showNotes();
+  setWindowTitle(ui::fromTable(host_.session().Terms.TermClient) + " - " +
+                 ui::fromTable(tblClient_->IsEmpty() ? std::string() : tblClient_->FieldByName("NAME").AsString()));
+}
+
+void ClientWindow::sortChanged(int position) {
+  if (position < 0 || position > 4) return;
+  tblClient_->SetIndexName(kClientTags[position]);
+  form_->EdSearch->setUpperCase(position <= 2);
+  form_->EdSearch->clear();
+}
+
+void ClientWindow::showListing() {
+  if (!PickNearMatch(host_.session(), company::NearMatchKind::Client, *tblClient_, this)) return;
+  form_->EdSearch->clear();
+  clientScrolled();
+}
+
+// Slip page.
+
+void ClientWindow::setClientSlipRange() {
+  qn::TQnTable& slips = *tblSlip_;
+  const std::string id = clientId();
+  slips.CancelRange();
+  const std::string& tag = slips.IndexName();
+  std::string low, high;
+  if (tag == "SL_CSTATUS") {  // back from a status filter: every status
+    low = slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "0"}});
+    high = slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "9"}});
+  } else if (tag == "SL_CPROJ" || tag == "SL_CACT") {
+    const char* field = tag == "SL_CPROJ" ? "SL_PROJECT" : "SL_ACT";
+    low = slips.KeyOf({{"SL_CLIENT", id}, {field, ""}});
+    high = slips.KeyOf({{"SL_CLIENT", id}, {field, "zzz"}});
+  } else {
+    // By date: the client's slips up to ten years ahead.
+    low = slips.KeyOf({{"SL_CLIENT", id}});
+    high = low.substr(0, low.size() - 8) + company::DateToYyyymmdd(company::CurrentDate() + 3650);
+  }
+  slips.SetRange(low, high);
+}
+
+void ClientWindow::applyStatusRange(int position) {
+  if (position < 0 || position > 5) return;
+  qn::TQnTable& slips = *tblSlip_;
+  const std::string id = clientId();
+  slips.DisableControls();
+  try {
+    slips.SetIndexName("SL_CSTATUS");
+    const StatusRange& range = kStatusRanges[position];
+    slips.SetRange(slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", std::to_string(range.low)}}),
+                   slips.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", std::to_string(range.high)}}));
+    markSortedSlipColumn();
+  } catch (...) {
+    slips.EnableControls();
+    throw;
+  }
+  slips.EnableControls();
+}
+
+void ClientWindow::slipTitleClicked(int column) {
+  const std::vector<ui::GridColumn> columns = form_->DBGridSlips->columns();
+  if (column < 0 || column >= static_cast<int>(columns.size())) return;
+  const std::string& field = columns[static_cast<std::size_t>(column)].field;
+  const company::Terminology& t = host_.session().Terms;
+  if (field == "SL_PROJECT")
+    tblSlip_->SetIndexName("SL_CPROJ");
+  else if (field == "SL_ACT")
+    tblSlip_->SetIndexName("SL_CACT");
+  else if (field == "SL_DATEBEG")
+    tblSlip_->SetIndexName("SL_CDATE");
+  else
+    boxes.information(this, "The only columns that can be sorted are: " + ui::fromTable(t.TermActivity) +
+                                ", Date and " + ui::fromTable(t.TermProject));
+  form_->SlipTypestoView->setCurrentIndex(0);
+  setClientSlipRange();
+  markSortedSlipColumn();
+}
+
+// The title of the column the slips are sorted by is drawn bold.
+void ClientWindow::markSortedSlipColumn() {
+  const std::string& tag = tblSlip_->IndexName();
+  const std::string sorted = tag == "SL_CPROJ" ? "SL_PROJECT" : tag == "SL_CACT" ? "SL_ACT" : tag == "SL_CDATE" ? "SL_DATEBEG" : "";
+  std::vector<ui::GridColumn> columns = form_->DBGridSlips->columns();
+  for (ui::GridColumn& column : columns) column.boldTitle = column.field == sorted;
+  form_->DBGridSlips->setColumns(std::move(columns));
+}
+
+bool ClientWindow::slipOfClient() {
+  return !tblSlip_->IsEmpty() && !tblClient_->IsEmpty() &&
+         tblSlip_->FieldByName("SL_CLIENT").AsString() == clientId();
+}
+
+void ClientWindow::slipChanged() {
+  const bool own = slipOfClient();
+  form_->BtnEditSlip->setEnabled(own);
+  form_->BtnDeleteSlip->setEnabled(own);
+  mnEditSlip_->setEnabled(own);
+  mnDeleteSlip_->setEnabled(own);
+}
+
+void ClientWindow::openSlipWindow(int mode, long number) {
+  company::Session& session = host_.session();
+  session.TimeSlipMode = mode;
+  session.TimeSlipNumber = number;
+  session.TimeSlipClient = clientId();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    host_.openWindow("FrmTimeSlip");
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void ClientWindow::editSlip() {
+  if (!host_.checkMenuRights("C14") || !slipOfClient()) return;
+  // The slip window cannot edit a slip somebody else holds: test its lock first.
+  try {
+    tblSlip_->Edit();
+    tblSlip_->Cancel();
+  } catch (const std::exception&) {
+    boxes.information(this, "This slip is currently locked by another user or by another window on this computer.");
+    return;
+  }
+  const int status = tblSlip_->FieldByName("SL_STATUS").AsInteger();
+  openSlipWindow(status == 9 ? 2 : 1, tblSlip_->FieldByName("SL_NUMBER").AsInteger());
+}
+
+void ClientWindow::newSlip() {
+  if (!host_.checkMenuRights("C13")) return;
+  openSlipWindow(3, tblSlip_->IsEmpty() ? 0 : tblSlip_->FieldByName("SL_NUMBER").AsInteger());
+}
+
+void ClientWindow::deleteSlip() {
+  if (!host_.checkMenuRights("C15") || !slipOfClient()) return;
+  if (tblSlip_->FieldByName("SL_STATUS").AsInteger() == 9) {
+    boxes.ask(this, "This slip has been billed and cannot be deleted!", QMessageBox::Ok);
+    return;
+  }
+  const QString question =
+      "Are you sure you want to delete Slip Number " + QString::number(tblSlip_->FieldByName("SL_NUMBER").AsInteger()) + "?";
+  if (boxes.ask(this, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  if (tblSlip_->IsEmpty()) return;
+  tblSlip_->Delete();
+  tblSlip_->Refresh();
+}
+
+void ClientWindow::searchSlip() {
+  bool ok = false;
+  const QString number =
+      QInputDialog::getText(this, "Locate Time Entry", "Slip Number:", QLineEdit::Normal, QString(), &ok);
+  if (!ok || number.trimmed().isEmpty()) return;
+  if (!tblSlip_->Locate("SL_NUMBER", {number.trimmed().toStdString()}, 0))
+    boxes.information(this, "Slip Number " + number.trimmed() + " was not found.");
+}
+
+// Client commands.
+
+void ClientWindow::newClient() {
+  if (!host_.checkMenuRights("C11")) return;
+  company::Session& session = host_.session();
+  ClientIdDialog dialog(ClientIdDialog::Purpose::NewClient, session.Terms, boxes, nullptr, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const std::string id = dialog.clientId();
+  {
+    qn::TQnTable shadow("TblClientShadow");
+    shadow.HideDeletedRecs = true;
+    if (!company::OpenClientTable(session, shadow)) return;
+    switch (company::CheckClientId(shadow, id)) {
+      case company::ClientIdStatus::Empty: return;
+      case company::ClientIdStatus::InUse:
+        boxes.information(this, ui::fromTable(session.Terms.TermClient) + " already exists.");
+        tblClient_->Locate("NUMBER", {shadow.FieldByName("NUMBER").AsString()}, 0);
+        return;
+      case company::ClientIdStatus::Free: break;
+    }
+  }
+  qn::TQnTable& client = *tblClient_;
+  client.Append();
+  client.FieldByName("NUMBER").SetAsString(id);
+  client.FieldByName("TERMS").SetAsString("Due on Receipt");
+  client.FieldByName("TAXABLE").SetAsBoolean(true);
+  client.FieldByName("CYCLE").SetAsInteger(1);
+  client.FieldByName("B_RATESRC").SetAsInteger(1);
+  client.FieldByName("ACTIVE").SetAsString("Y");
+  client.FieldByName("SETUPDATE").SetAsDateTime(company::CurrentDate());
+  client.FieldByName("B_RATEDEF").SetAsInteger(1);
+  form_->PageControl1->setCurrentWidget(form_->TabAddress);
+  form_->EdSearch->clear();
+  form_->EdName->setFocus();
+}
+
+void ClientWindow::deleteClient() {
+  if (!host_.checkMenuRights("C12") || tblClient_->IsEmpty()) return;
+  const std::string refusal = company::ClientDeleteRefusal(host_.session(), clientId());
+  if (!refusal.empty()) {
+    boxes.information(this, ui::fromTable(refusal));
+    return;
+  }
+  const QString question =
+      "Are you sure you want to Delete " + ui::fromTable(tblClient_->FieldByName("NAME").AsString()) + "?";
+  if (boxes.ask(this, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) return;
+  form_->EdSearch->clear();
+  tblClient_->DisableControls();
+  try {
+    company::DeleteClient(host_.session(), *tblClient_);
+  } catch (...) {
+    tblClient_->EnableControls();
+    throw;
+  }
+  tblClient_->EnableControls();
+  tblClient_->Refresh();
+  clientScrolled();
+}
+
+// Rewrites the client across the company, as a delete does: it asks the delete key.
+void ClientWindow::changeClientId() {
+  if (tblClient_->IsEmpty() || !host_.checkMenuRights("C12") || !settleEdit()) return;
+  company::Session& session = host_.session();
+  qn::TQnTable shadow("TblClientShadow");
+  shadow.HideDeletedRecs = true;
+  if (!company::OpenClientTable(session, shadow)) return;
+  ClientIdDialog dialog(ClientIdDialog::Purpose::ChangeId, session.Terms, boxes, &shadow, this);
+  const std::string oldId = clientId();
+  dialog.setCurrentId(oldId);
+  if (dialog.exec() != QDialog::Accepted) return;
+  shadow.Close();
+  const std::string newId = dialog.clientId();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string failure = company::ChangeClientId(session, oldId, newId);
+  QApplication::restoreOverrideCursor();
+  if (!failure.empty()) {
+    boxes.information(this, ui::fromTable(failure));
+    return;
+  }
+  tblClient_->Refresh();
+  tblClient_->Locate("NUMBER", {newId}, 0);
+  clientScrolled();
+}
+
+void ClientWindow::addToLabelQueue() {
+  if (tblClient_->IsEmpty()) return;
+  qn::TQnTable labels("TblLabels");
+  if (!company::OpenLabelsTable(host_.session(), labels)) return;
+  const std::string name = company::QueueClientLabel(labels, *tblClient_);
+  boxes.information(this, "The address for " + ui::fromTable(name) + " has been added to the label queue.");
+}
+
+// Rates page.
+
+void ClientWindow::fillRateList() {
+  form_->LBRates->clear();
+  if (tblClient_->IsEmpty()) return;
+  const int def = tblClient_->FieldByName("B_RATEDEF").AsInteger();
+  for (int n = 1; n <= 5; ++n) {
+    const std::string rate = "B_RATE" + std::to_string(n);
+    auto* item = new QTreeWidgetItem(form_->LBRates);
+    item->setText(0, "Rate " + QString::number(n));
+    item->setText(1, MoneyText(tblClient_->FieldByName(rate).AsFloat()));
+    item->setText(2, ui::fromTable(tblClient_->FieldByName(rate + "D").AsString()));
+    if (n == def) item->setText(3, "Yes");
+  }
+}
+
+void ClientWindow::editRates() {
+  if (tblClient_->IsEmpty()) return;
+  BillingRatesDialog dialog(host_.session().Terms, *tblClient_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  dialog.store();
+  fillRateList();
+}
+
+// Automatic billings page: the slots of the client record.
+
+void ClientWindow::fillAutoBillingList() {
+  form_->LBAutoBillings->clear();
+  if (tblClient_->IsEmpty()) return;
+  for (int n = 1; n <= company::kAutoBillingSlots; ++n) {
+    const QString line = ui::fromTable(company::AutoBillingListLine(*tblClient_, n));
+    auto* item = new QTreeWidgetItem(form_->LBAutoBillings, line.split('\t'));
+    item->setFirstColumnSpanned(!company::ReadAutoBillingSlot(*tblClient_, n).isSet());
+  }
+}
+
+int ClientWindow::selectedAutoBillingSlot() {
+  const int slot = form_->LBAutoBillings->indexOfTopLevelItem(form_->LBAutoBillings->currentItem()) + 1;
+  return slot >= 1 && slot <= company::kAutoBillingSlots ? slot : 1;
+}
+
+void ClientWindow::deleteAutoBilling() {
+  if (tblClient_->IsEmpty()) return;
+  const int slot = selectedAutoBillingSlot();
+  company::TryEdit(*tblClient_, true);
+  company::ClearAutoBillingSlot(*tblClient_, slot);
+  fillAutoBillingList();
+}
+
+// Notes page.
+
+void ClientWindow::showNotes() {
+  const std::string notes = tblClient_->IsEmpty() ? std::string() : tblClient_->FieldByName("MEMO").AsString();
+  ui::MemoToDocument(notes, *form_->RichEditClientNotes->document());
+}
+
+void ClientWindow::editNotesClicked() {
+  if (tblClient_->IsEmpty()) return;
+  QString html = form_->RichEditClientNotes->toHtml();
+  if (!editNotes(this, html)) return;
+  QTextDocument document;
+  document.setHtml(html);
+  company::TryEdit(*tblClient_, true);
+  tblClient_->FieldByName("MEMO").SetAsString(ui::DocumentToRtf(document));
+  showNotes();
+}
+
+void ClientWindow::printNotesClicked() {
+  report::TReportPrinter engine;
+  engine.Title = "Notes";
+  if (!printDialog(this, engine)) return;
+  const QStringList lines = form_->RichEditClientNotes->toPlainText().split('\n');
+  const std::string font = host_.session().ReportFontName.empty() ? "Arial" : host_.session().ReportFontName;
+  engine.OnPrint = [&lines, &font](report::TCanvas& canvas) {
+    canvas.SetFont(font, 10);
+    for (const QString& line : lines) {
+      if (canvas.LinesLeft() < 1) canvas.NewPage();
+      canvas.Println(line);
+    }
+  };
+  engine.Execute();
+}
+
+}  // namespace timeentry

@@ -1,0 +1,122 @@
+#pragma once
+// The client window ("FrmClients"): the client list as one card at a time, with the
+// address, the client's slips by status range, the billing rates, the notes and custom
+// fields, and the automatic billings. The receivables pages (invoices, snapshot, funds) are
+// shown disabled until invoicing comes.
+//
+// The window opens its tables in its constructor; when one fails openFailed() is true and
+// the window closes itself when first shown. Its "Client" menu (clientMenu()) is for the
+// host to show in its menu bar while the window is active. Slips open in the host's
+// "FrmTimeSlip" window after the session's slip launch values are set.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "engine/dataset/qn_table.h"
+#include "platform/data/data_source.h"
+#include "timeentry/client_boxes.h"
+#include "ui/window_host.h"
+
+namespace Ui {
+class ClientWindow;
+}
+class QMenu;
+class QAction;
+
+namespace report {
+class TReportPrinter;
+}
+
+namespace timeentry {
+
+class ClientWindow : public QWidget {
+ public:
+  explicit ClientWindow(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~ClientWindow() override;
+
+  bool openFailed() const { return openFailed_; }
+  QMenu* clientMenu() const { return menu_; }
+
+  // The slip status ranges of the slip page, by list position.
+  struct StatusRange {
+    const char* caption;
+    int low, high;
+  };
+  static const StatusRange kStatusRanges[6];
+
+  qn::TQnTable& clients() { return *tblClient_; }
+  qn::TQnTable& slips() { return *tblSlip_; }
+
+  // What tests replace: the boxes, the notes editor (true when the user saved) and the
+  // print dialog (true when the user chose to print).
+  ClientBoxes boxes;
+  std::function<bool(QWidget* parent, QString& html)> editNotes;
+  std::function<bool(QWidget* parent, report::TReportPrinter& printer)> printDialog;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void openTables();
+  void loadCustomFieldCaptions();
+  void setTerminology();
+  void buildMenu();
+  void bindControls();
+  void connectCommands();
+
+  void clientScrolled();
+  void clientStateChanged();
+  bool editing();
+  // Asks to save a client in edit; false when the user cancelled.
+  bool settleEdit();
+  void sortChanged(int position);
+  void showListing();
+
+  void newClient();
+  void deleteClient();
+  void changeClientId();
+  void addToLabelQueue();
+
+  void setClientSlipRange();
+  void applyStatusRange(int position);
+  void slipTitleClicked(int column);
+  void markSortedSlipColumn();
+  void slipChanged();
+  bool slipOfClient();
+  void editSlip();
+  void newSlip();
+  void deleteSlip();
+  void searchSlip();
+  void openSlipWindow(int mode, long number);
+
+  void fillRateList();
+  void editRates();
+  void fillAutoBillingList();
+  int selectedAutoBillingSlot();
+  void deleteAutoBilling();
+  void showNotes();
+  void editNotesClicked();
+  void printNotesClicked();
+
+  void run(const std::function<void()>& command);
+  std::string clientId();
+
+  ui::WindowHost& host_;
+  std::unique_ptr<Ui::ClientWindow> form_;
+  std::unique_ptr<qn::TQnTable> tblClient_, tblSlip_;
+  std::unique_ptr<data::DataSource> dsClient_, dsSlip_;
+  QMenu* menu_ = nullptr;
+  QAction* mnNew_ = nullptr;
+  QAction* mnDelete_ = nullptr;
+  QAction* mnPrevious_ = nullptr;
+  QAction* mnNext_ = nullptr;
+  QAction* mnEditSlip_ = nullptr;
+  QAction* mnDeleteSlip_ = nullptr;
+  bool openFailed_ = false;
+  bool shown_ = false;
+  int notesSplitterTop_ = 0;
+};
+
+}  // namespace timeentry

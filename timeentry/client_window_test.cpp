@@ -1,0 +1,368 @@
+#include "timeentry/client_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <map>
+
+#include "company/catalogue.h"
+#include "company/helpers.h"
+#include "company/settings.h"
+#include "report/printer_engine.h"
+#include "tests/testing.h"
+#include "ui/db_edit.h"
+#include "ui/incremental_search.h"
+#include "ui/ui_testing.h"
+
+namespace timeentry {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = CORRINDEL_DATA_DIR;
+
+// The host of the tests: every right granted and recorded; opening the slip window records
+// the launch values and, for a new slip, appends one as the slip window would.
+class TestHost : public ui::WindowHost {
+ public:
+  company::Session& session() override { return session_; }
+  bool checkMenuRights(const std::string& key) override {
+    rights.push_back(key);
+    return true;
+  }
+  void openWindow(const std::string& name) override {
+    opened.push_back(name + " " + std::to_string(session_.TimeSlipMode) + " " + session_.TimeSlipClient);
+    if (session_.TimeSlipMode != 3) return;
+    qn::TQnTable slips("TblSlip");
+    ASSERT_TRUE(company::OpenSlipTable(session_, slips));
+    slips.Append();
+    slips.FieldByName("SL_NUMBER").SetAsInteger(900001);
+    slips.FieldByName("SL_CLIENT").SetAsString(session_.TimeSlipClient);
+    slips.FieldByName("SL_STATUS").SetAsInteger(0);
+    slips.FieldByName("SL_DATEBEG").SetAsDateTime(company::CurrentDate());
+    slips.Post();
+  }
+  company::Session session_;
+  std::vector<std::string> rights, opened;
+};
+
+// The window over a copy of the sample company, with its boxes recorded.
+class ClientWindowTest : public ui_testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    qn::AnsiTables = true;
+    company::SetCatalogueMessages({[this](const std::string& t) { errors.push_back(t); },
+                                   [this](const std::string& t) { errors.push_back(t); }});
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.path().string()));
+    fs::copy(kData / "Sample", dir.path() / "Sample", fs::copy_options::recursive);
+    company::Session& s = host.session_;
+    s.CompanyFolder = (dir.path() / "Sample").string() + "/";
+    s.CompanyPrefix = "SampleCompany";
+    s.SettingsIniName = "Corrindel.ini";
+    s.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+    window = new ClientWindow(host);
+    window->boxes.information = [this](QWidget*, const QString& text) { boxes.push_back(text.toStdString()); };
+    window->boxes.ask = [this](QWidget*, const QString& text, QMessageBox::StandardButtons buttons) {
+      boxes.push_back(text.toStdString());
+      return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    };
+    ASSERT_FALSE(window->openFailed());
+    showActive(*window);
+  }
+  void TearDown() override {
+    delete window.data();
+    company::SetCatalogueMessages({});
+    KitTest::TearDown();
+  }
+  template <typename T>
+  T* find(const char* name) {
+    T* widget = window->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  // Runs `act` on the modal dialog once it shows (the click that opens it waits in exec).
+  static void onModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        timer->stop();
+        timer->deleteLater();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        act(dialog);
+      }
+    });
+    timer->start(10);
+  }
+  static void typeIn(QWidget* dialog, const char* editName, const QString& text) {
+    auto* edit = dialog->findChild<QLineEdit*>(editName);
+    ASSERT_NE(edit, nullptr) << editName;
+    retype(edit, text);
+  }
+  QAction* menuAction(const QString& text) {
+    for (QAction* action : window->clientMenu()->actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
+  std::string current(const char* field) { return window->clients().FieldByName(field).AsString(); }
+  void choose(const char* comboName, int position) {
+    auto* combo = find<QComboBox>(comboName);
+    combo->setCurrentIndex(position);
+    emit combo->activated(position);
+  }
+
+  TestHost host;
+  QPointer<ClientWindow> window;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(ClientWindowTest, SearchesInTheChosenSortOrder) {
+  EXPECT_EQ(window->windowTitle().toStdString(), "Client - Anderson Hardware Supply") << "first by ID";
+  choose("CmBxIndex", 1);
+  auto* search = find<ui::IncrementalSearch>("EdSearch");
+  search->setFocus();
+  QTest::keyClicks(search, "brig");
+  EXPECT_EQ(current("NUMBER"), "BRIGHTSIDE");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Client - Brightside Dental Group");
+  choose("CmBxIndex", 0);
+  QTest::keyClicks(search, "ke");
+  EXPECT_EQ(current("NUMBER"), "KESSLER");
+}
+
+// Each status range shows exactly the current client's slips of those statuses, counted
+// here by a plain walk over the whole slip table.
+TEST_F(ClientWindowTest, EachSlipStatusRangeShowsTheClientsSlipsOfThoseStatuses) {
+  const std::string id = current("NUMBER");
+  std::map<int, int> byStatus;
+  {
+    qn::TQnTable all("TblAll");
+    all.HideDeletedRecs = true;
+    ASSERT_TRUE(company::OpenSlipTable(host.session_, all));
+    for (all.First(); !all.Eof(); all.Next())
+      if (all.FieldByName("SL_CLIENT").AsString() == id) ++byStatus[all.FieldByName("SL_STATUS").AsInteger()];
+  }
+  ASSERT_GT(byStatus[9], 0);
+  ASSERT_GT(byStatus[0] + byStatus[1] + byStatus[2], 0);
+  for (const int position : {0, 1, 2, 3, 4, 5, 0}) {  // "all" again after a status filter
+    const ClientWindow::StatusRange& range = ClientWindow::kStatusRanges[position];
+    SCOPED_TRACE(range.caption);
+    choose("SlipTypestoView", position);
+    int expected = 0, shown = 0;
+    for (const auto& [slipStatus, count] : byStatus)
+      if (slipStatus >= range.low && slipStatus <= range.high) expected += count;
+    qn::TQnTable& slips = window->slips();
+    for (slips.First(); !slips.Eof(); slips.Next(), ++shown) {
+      ASSERT_EQ(slips.FieldByName("SL_CLIENT").AsString(), id);
+      const int slipStatus = slips.FieldByName("SL_STATUS").AsInteger();
+      ASSERT_TRUE(slipStatus >= range.low && slipStatus <= range.high) << slipStatus;
+    }
+    EXPECT_EQ(shown, expected);
+  }
+}
+
+TEST_F(ClientWindowTest, ANewClientIsSavedWithItsDefaults) {
+  onModal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "New Client ID:");
+    typeIn(dialog, "EdClientNo", "ZEPHYR");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+  });
+  QTest::mouseClick(find<QPushButton>("BtnNewClient"), Qt::LeftButton);
+  EXPECT_FALSE(find<QPushButton>("BtnNewClient")->isEnabled()) << "in insert until saved";
+  retype(find<ui::DbEdit>("EdName"), "Zephyr Sails");
+  QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
+  EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+
+  qn::TQnTable clients("TblCheck");
+  ASSERT_TRUE(company::OpenClientTable(host.session_, clients));
+  clients.SetIndexName("NUMBER");
+  ASSERT_TRUE(clients.FindKey("ZEPHYR"));
+  EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Zephyr Sails");
+  EXPECT_EQ(clients.FieldByName("TERMS").AsString(), "Due on Receipt");
+  EXPECT_EQ(clients.FieldByName("ACTIVE").AsString(), "Y");
+  EXPECT_EQ(clients.FieldByName("B_RATEDEF").AsInteger(), 1);
+  EXPECT_EQ(host.rights, std::vector<std::string>{"C11"});
+}
+
+TEST_F(ClientWindowTest, ANewIdThatExistsMovesToThatClient) {
+  onModal([](QWidget* dialog) {
+    typeIn(dialog, "EdClientNo", "kessler");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+  });
+  QTest::mouseClick(find<QPushButton>("BtnNewClient"), Qt::LeftButton);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Client already exists."});
+  EXPECT_EQ(current("NUMBER"), "KESSLER");
+  EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+}
+
+TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) {
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSlips"));
+  choose("SlipTypestoView", 2);  // pending only
+  const std::string id = current("NUMBER");
+  QTest::mouseClick(find<QPushButton>("BtnNewSlip"), Qt::LeftButton);
+  EXPECT_EQ(host.opened, std::vector<std::string>{"FrmTimeSlip 3 " + id});
+  QEvent activated(QEvent::ActivationChange);
+  QApplication::sendEvent(window, &activated);
+  qn::TQnTable& slips = window->slips();
+  bool found = false;
+  for (slips.First(); !slips.Eof(); slips.Next()) found |= slips.FieldByName("SL_NUMBER").AsInteger() == 900001;
+  EXPECT_TRUE(found) << "the new slip shows once the window is active again";
+}
+
+TEST_F(ClientWindowTest, RatesAreShownAsMoneyAndStoredWithTheDefault) {
+  onModal([](QWidget* dialog) {
+    auto* r1 = dialog->findChild<QLineEdit*>("R1");
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason), out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(r1, &in);
+    EXPECT_EQ(r1->text().toStdString(), "140.00") << "a bare number while edited";
+    r1->setText("85");
+    QApplication::sendEvent(r1, &out);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("R1")->text().toStdString(), "$85.00");
+    dialog->findChild<QComboBox*>("CmbxDefault")->setCurrentIndex(2);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
+  });
+  QTest::mouseClick(find<QPushButton>("BtnEditRate"), Qt::LeftButton);
+  ASSERT_EQ(window->clients().State(), data::DataSetState::Edit);
+  QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(window->clients().FieldByName("B_RATE1").AsFloat(), 85.0);
+  EXPECT_EQ(window->clients().FieldByName("B_RATEDEF").AsInteger(), 3);
+  auto* list = find<QTreeWidget>("LBRates");
+  EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "$85.00");
+  EXPECT_EQ(list->topLevelItem(2)->text(3).toStdString(), "Yes");
+}
+
+TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
+  window->editNotes = [](QWidget*, QString& html) {
+    html = "<p>Quarterly review due in March.</p>";
+    return true;
+  };
+  const fs::path pdf = dir.path() / "notes.pdf";
+  window->printDialog = [&pdf](QWidget*, report::TReportPrinter& printer) {
+    printer.printer().setOutputFormat(QPrinter::PdfFormat);
+    printer.printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  };
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabNotes"));
+  EXPECT_EQ(find<QTextBrowser>("RichEditClientNotes")->toPlainText().toStdString(),
+            "Client since 2023. Contact: Ruth Anderson.\n")
+      << "the stored RTF shown as text";
+  QTest::mouseClick(find<QPushButton>("BtnEditNote"), Qt::LeftButton);
+  QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
+  EXPECT_EQ(current("MEMO").rfind("{\\rtf", 0), 0u) << "stored as RTF";
+  EXPECT_NE(current("MEMO").find("Quarterly review due in March."), std::string::npos);
+  QTest::mouseClick(find<QPushButton>("BtnPrintNote"), Qt::LeftButton);
+  int exitCode = 0;
+  const std::string text =
+      testing_support::runPython("import subprocess\nprint(subprocess.run(['pdftotext', '" + pdf.string() +
+                                     "', '-'], capture_output=True, text=True).stdout)",
+                                 exitCode);
+  EXPECT_NE(text.find("Quarterly review due in March."), std::string::npos) << text;
+}
+
+TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWindow) {
+  choose("CmBxIndex", 1);
+  choose("SlipTypestoView", 3);
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabNotes"));
+  QApplication::processEvents();
+  auto* splitter = find<QSplitter>("Splitter1");
+  QWidget* handle = splitter->handle(1);
+  const int drag = 300 - splitter->sizes().at(0);
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseMove(handle, QPoint(2, 2 + drag));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 2 + drag));
+  ASSERT_GT(splitter->sizes().at(0), 238) << "dragged down";
+  delete window.data();
+  const ini::IniFile settings = company::SettingsFile(host.session_);
+  EXPECT_EQ(company::Read(settings, company::ini_keys::ClientIndex), 1);
+  EXPECT_EQ(company::Read(settings, company::ini_keys::SlipIndex), 3);
+  EXPECT_EQ(company::Read(settings, company::ini_keys::NotesSplitter(0)), 240) << "300 is stored as 240";
+
+  window = new ClientWindow(host);
+  showActive(*window);
+  EXPECT_EQ(find<QComboBox>("SlipTypestoView")->currentIndex(), 3);
+  EXPECT_EQ(window->clients().IndexName(), "NAME");
+  EXPECT_EQ(current("NUMBER"), "ANDERSON") << "first by name too";
+}
+
+TEST_F(ClientWindowTest, ADeletedAutomaticBillingShowsAsNotSet) {
+  auto* search = find<ui::IncrementalSearch>("EdSearch");
+  search->setFocus();
+  QTest::keyClicks(search, "mue");
+  ASSERT_EQ(current("NUMBER"), "MUELLER");
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabMisc"));
+  auto* list = find<QTreeWidget>("LBAutoBillings");
+  ASSERT_EQ(list->topLevelItem(0)->text(0).toStdString(), "BOOKKEEP");
+  EXPECT_EQ(list->topLevelItem(0)->text(3).toStdString(), "$260.00");
+  list->setCurrentItem(list->topLevelItem(0));
+  QTest::mouseClick(find<QPushButton>("BtnDeleteAuto"), Qt::LeftButton);
+  EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "Auto Billing 1 Not Set");
+  QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
+  EXPECT_EQ(current("D_ACT1"), "");
+  EXPECT_EQ(window->clients().FieldByName("D_CYCLE1").AsInteger(), 0);
+}
+
+TEST_F(ClientWindowTest, TheMenuQueuesTheClientsLabel) {
+  QAction* queue = menuAction("Add Client to Label Queue");
+  ASSERT_NE(queue, nullptr);
+  queue->trigger();
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"The address for Anderson Hardware Supply has been added to the label queue."});
+  qn::TQnTable labels("TblCheck");
+  ASSERT_TRUE(company::OpenLabelsTable(host.session_, labels));
+  labels.SetIndexName("NUMBER");
+  EXPECT_TRUE(labels.FindKey(labels.KeyOf({{"NUMBER", "ANDERSON"}})));
+}
+
+TEST_F(ClientWindowTest, ClosingAsksToSaveAClientInEdit) {
+  retype(find<ui::DbEdit>("EdName"), "Anderson Hardware Ltd");
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Save changes to this Client?"});
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull()) << "the window frees itself";
+  qn::TQnTable clients("TblCheck");
+  ASSERT_TRUE(company::OpenClientTable(host.session_, clients));
+  clients.SetIndexName("NUMBER");
+  ASSERT_TRUE(clients.FindKey("ANDERSON"));
+  EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Anderson Hardware Ltd");
+}
+
+TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetup) {
+  EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Referred By");
+  EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Tax Exempt");
+}
+
+TEST_F(ClientWindowTest, AChangedIdKeepsTheDialogOpenWhileInUseAndThenMovesTheSlips) {
+  const std::string id = current("NUMBER");
+  onModal([](QWidget* dialog) {
+    typeIn(dialog, "EdClientNo", "KESSLER");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    typeIn(dialog, "EdClientNo", "ANDERSON2");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+  });
+  QAction* change = menuAction("Change Client ID...");
+  ASSERT_NE(change, nullptr);
+  change->trigger();
+  EXPECT_EQ(boxes, std::vector<std::string>{"The selected new ID is already in use.  Please select a unique ID."});
+  EXPECT_EQ(current("NUMBER"), "ANDERSON2");
+  EXPECT_EQ(host.rights, std::vector<std::string>{"C12"});
+  choose("SlipTypestoView", 0);
+  qn::TQnTable& slips = window->slips();
+  slips.First();
+  ASSERT_FALSE(slips.Eof()) << "the slips follow the new ID";
+  EXPECT_EQ(slips.FieldByName("SL_CLIENT").AsString(), "ANDERSON2");
+  EXPECT_NE(id, "ANDERSON2");
+}
+
+}  // namespace
+}  // namespace timeentry
