@@ -24,30 +24,8 @@ namespace fs = std::filesystem;
 
 using Opener = std::function<bool(const Session&, qn::TQnTable&)>;
 
-// The installed folder with its templates, and the company "Acme" made from them the way a
-// new company is made: by copying the templates, with no index files.
-class CatalogueTest : public CatalogueFixture {
+class CatalogueTest : public CompanyFixture {
  protected:
-  void SetUp() override {
-    CatalogueFixture::SetUp();
-    installed = dir.path() / "installed";
-    WriteTemplates(installed);
-    company = dir.path() / "acme";
-    fs::create_directories(company);
-    for (Table table : CompanyTables()) copyTemplate(Layout(table).name, Layout(table).name);
-    copyTemplate("Invoice", "ArchiveH");
-    copyTemplate("Slip", "ArchiveD");
-    session.InstalledFolder = installed.string() + "/";
-    session.CompanyFolder = company.string() + "/";
-    session.CompanyPrefix = "Acme";
-  }
-  void copyTemplate(const std::string& from, const std::string& to) {
-    for (const char* ext : {".dbf", ".dbt"}) {
-      const fs::path source = installed / "Startfiles" / (from + ext);
-      if (fs::exists(source)) CopyFileContents(source, company / ("Acme_" + to + ext));
-    }
-  }
-  fs::path file(const std::string& name) const { return company / ("Acme_" + name); }
   bool anyIndexFile() const {
     for (const auto& entry : fs::directory_iterator(company))
       if (qn::Upper(entry.path().extension().string()) == ".MDX") return true;
@@ -69,9 +47,6 @@ class CatalogueTest : public CatalogueFixture {
       slips.text("SL_DESCCLN", "note " + std::to_string(n)).append();
     }
   }
-
-  fs::path installed, company;
-  Session session;
 };
 
 std::string padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
@@ -347,16 +322,9 @@ TEST_F(CatalogueTest, AnOpenFailureIsReportedWithTheTablesPath) {
 TEST(CatalogueChild, HoldsTheSlipTable) {
   if (testing_support::childRole() != "holder") GTEST_SKIP() << "runs only as a child of the catalogue tests";
   std::istringstream args(testing_support::childArgs());
-  Session session;
+  const Session session = StartCompanyChild(args);
   std::string signals;
-  args >> session.CompanyFolder >> signals;
-  session.CompanyPrefix = "Acme";
-  qn::StartEngine();
-  qn::SetErrorCheck(false);
-  qn::StartMemo();
-  qn::StartExpressions();
-  qn::IndexInit();
-  qn::AnsiTables = true;
+  args >> signals;
   qn::TQnTable slips("TblSlip");
   if (!OpenSlipTable(session, slips)) std::_Exit(3);
   std::ofstream(signals + "/ready").close();

@@ -1,13 +1,37 @@
 #pragma once
 // Test support of the company tables: the engine with every layer started, as the programs
 // run it on Windows-1252 tables, and the catalogue's boxes recorded.
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "company/catalogue.h"
+#include "company/file_copy.h"
+#include "company/layouts.h"
+#include "company/templates.h"
 #include "engine/dataset/dataset_testing.h"
+#include "engine/index/expressions.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/memo.h"
+#include "engine/storage/runtime.h"
 
 namespace company {
+
+// A child process of a multi-process test: the session of the company "Acme" in the folder
+// that is the first word of the child's arguments (the rest is left in `args`), and the
+// engine started with every layer as the programs run it.
+inline Session StartCompanyChild(std::istringstream& args) {
+  Session session;
+  args >> session.CompanyFolder;
+  session.CompanyPrefix = "Acme";
+  qn::StartEngine();
+  qn::SetErrorCheck(false);
+  qn::StartMemo();
+  qn::StartExpressions();
+  qn::IndexInit();
+  qn::AnsiTables = true;
+  return session;
+}
 
 class CatalogueFixture : public dataset_testing::IndexedDatasetTest {
  protected:
@@ -22,6 +46,35 @@ class CatalogueFixture : public dataset_testing::IndexedDatasetTest {
     IndexedDatasetTest::TearDown();
   }
   std::vector<std::string> warnings, informations;
+};
+
+// The installed folder with its templates, and the company "Acme" made from them the way a
+// new company is made: by copying the templates, with no index files.
+class CompanyFixture : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    installed = dir.path() / "installed";
+    WriteTemplates(installed);
+    company = dir.path() / "acme";
+    std::filesystem::create_directories(company);
+    for (Table table : CompanyTables()) copyTemplate(Layout(table).name, Layout(table).name);
+    copyTemplate("Invoice", "ArchiveH");
+    copyTemplate("Slip", "ArchiveD");
+    session.InstalledFolder = installed.string() + "/";
+    session.CompanyFolder = company.string() + "/";
+    session.CompanyPrefix = "Acme";
+  }
+  void copyTemplate(const std::string& from, const std::string& to) {
+    for (const char* ext : {".dbf", ".dbt"}) {
+      const std::filesystem::path source = installed / "Startfiles" / (from + ext);
+      if (std::filesystem::exists(source)) CopyFileContents(source, company / ("Acme_" + to + ext));
+    }
+  }
+  std::filesystem::path file(const std::string& name) const { return company / ("Acme_" + name); }
+
+  std::filesystem::path installed, company;
+  Session session;
 };
 
 }  // namespace company

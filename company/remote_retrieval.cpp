@@ -107,7 +107,9 @@ bool RemoteRetrieval::OpenTables() {
     if (opened && tag) table.SetIndexName(tag);
     return opened;
   };
-  return open(tblSlip_, OpenSlipTable(session_, tblSlip_), "SL_NUMBER") &&
+  const bool slips = open(tblSlip_, OpenSlipTable(session_, tblSlip_), "SL_NUMBER");
+  if (slips) WaitForSlipAppends(tblSlip_);
+  return slips &&
          open(tblProject_, OpenProjectTable(session_, tblProject_), "PJ_CODE") &&
          open(tblActivity_, OpenActivityTable(session_, tblActivity_), "ACTIVITY") &&
          open(tblClient_, OpenClientTable(session_, tblClient_), "NUMBER") &&
@@ -289,7 +291,7 @@ void RemoteRetrieval::mergeList(RemoteSection section) {
 
 void RemoteRetrieval::mergeSlip() {
   tblSlip_.Append();
-  const std::optional<double> number = TakeSlipNumber(tblTrack_, 5000);
+  const std::optional<std::int64_t> number = TakeNextSlipNumber(tblTrack_);
   if (!number) throw std::runtime_error("no slip number could be reserved (the counter record stayed locked)");
   qn::TQnVFile& staged = VSlips;
   for (int i = 0; i < staged.FieldCount(); ++i) {
@@ -300,8 +302,8 @@ void RemoteRetrieval::mergeSlip() {
   tblSlip_.FieldByName("SL_DESCCLN").SetAsString(trimmedField(staged, "NOTE"));
   tblSlip_.FieldByName("SL_TIMERON").SetAsInteger(0);
   tblSlip_.FieldByName("SL_INVOICE").SetAsFloat(-1);
-  tblSlip_.FieldByName("SL_NUMBER").SetAsFloat(*number);
-  PostWaiting(tblSlip_, 5000);
+  tblSlip_.FieldByName("SL_NUMBER").SetAsFloat(static_cast<double>(*number));
+  tblSlip_.Post();
 }
 
 MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total)>& progress) {

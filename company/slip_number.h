@@ -1,21 +1,43 @@
 #pragma once
-// Taking the next slip number from the company's counter record (Track NEXTSLIP) inside
-// the record's lock, so two writers never receive the same number and the counter rises by
-// exactly one per number taken.
+// The one way a new slip gets its number, shared by every writer of slips (the slip window,
+// the automatic-billing run, the merge of remote data).
+//
+// The number is taken inside the lock of the Track record: lock (waiting a bounded time, with
+// a status window once a second has passed), read NEXTSLIP, write NEXTSLIP + 1, post (synced
+// to disk), unlock. A number is handed out only after the counter's post succeeded, so no two
+// slips ever share one and NEXTSLIP advances by exactly one per number. A holder that dies
+// frees the lock with its process, so the others go on at once.
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
+#include "company/session.h"
 #include "engine/dataset/qn_table.h"
+#include "platform/data/data_set.h"
 
 namespace company {
 
-// Puts the Track record into edit (its lock, and the value as stored now), takes NEXTSLIP
-// and posts it raised by one. While the lock is refused it tries again, with windows kept
-// painted, for about `waitMs` at most. Nothing when it never came free: the caller must
-// not store its slip.
-std::optional<double> TakeSlipNumber(qn::TQnTable& track, int waitMs);
+// How long a writer waits for the counters record before it gives up.
+extern std::chrono::milliseconds SlipCounterWait;  // ten seconds
 
-// Posts a new slip, waiting while another writer holds the table's append lock, for about
-// `waitMs` at most; then the refusal passes on and the slip stays in insert.
-void PostWaiting(qn::TQnTable& slips, int waitMs);
+// Shown when the save of a new slip is refused because the counter stayed locked.
+inline constexpr const char* kSlipCounterBusyText =
+    "The slip could not be saved: the next slip number is held by another user. Please try again in a moment.";
+
+// The next number from the open Track table (positioned on its record); nullopt when the
+// record stayed locked for SlipCounterWait, with the counter unchanged. Throws EQuenError
+// when the Track table has no record or the counter's post fails (the counter unchanged).
+std::optional<std::int64_t> TakeNextSlipNumber(qn::TQnTable& track);
+
+// For a slip about to be posted: when SL_NUMBER is empty (0) it opens the company's Track
+// table, stores the next number in SL_NUMBER and closes the table again. True when the slip
+// has a number afterwards; false when Track could not be opened (the opener said why) or
+// the counter stayed locked: the caller then refuses the save with kSlipCounterBusyText.
+bool NumberNewSlip(const Session& session, data::DataSet& slip);
+
+// Makes an open Slip table wait for the append lock (held by another writer only for the
+// instant of its append) for up to SlipCounterWait instead of refusing the post at once.
+// Every writer of new slips calls it after opening the table.
+void WaitForSlipAppends(qn::TQnFileDataSet& slips);
 
 }  // namespace company

@@ -1,8 +1,8 @@
 #pragma once
 // Writes RTF documents of the kind our reports and rich-text memos hold: one font and colour
 // table, paper and margins, paragraphs with tab stops, borders and shading, runs of text
-// with font, size, bold and colour, and page breaks. The memo reader shares its control
-// words (see RtfTabKind and the table layout written by Finish).
+// with font, size, bold and colour, and page breaks. The escaping and the font and colour
+// tables are the rich-text memos' (ui/rtf_text.h).
 //
 // Usage: set the page, then per paragraph BeginParagraph, Run/Tab as often as needed,
 // EndParagraph; PageBreak between pages; Finish gives the whole document. Lengths are
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ui/rtf_text.h"
 
 namespace report {
 
@@ -51,16 +53,10 @@ class RtfWriter {
 
   std::string Finish() const;
 
-  // RTF text for any Unicode text: \, { and } escaped, TAB as \tab, beyond ASCII as \uN?.
-  static std::string Escape(const QString& text);
   static int Twips(double inches);
 
  private:
-  int fontIndex(const std::string& family);
-  int colorIndex(std::uint32_t rgb);
-
-  std::vector<std::string> fonts_;
-  std::vector<std::uint32_t> colors_;
+  ui::RtfTables tables_;
   double width_ = 8.5, height_ = 11;
   bool landscape_ = false;
   double margins_[4] = {1, 1, 1, 1};

@@ -1,26 +1,10 @@
-// The RTF writer's own rules: text escaping, and the control words of a paragraph and run.
+// The RTF writer's own rules: the control words of a paragraph and run.
 #include "report/rtf_writer.h"
 
 #include <gtest/gtest.h>
 
 namespace report {
 namespace {
-
-TEST(RtfWriter, EscapesWhatRtfReservesAndWritesUnicodeAsSignedWords) {
-  const struct {
-    QString text;
-    std::string rtf;
-  } cases[] = {
-      {"plain 1.00", "plain 1.00"},
-      {"a\\b{c}", "a\\\\b\\{c\\}"},
-      {"one\ttwo", "one\\tab two"},
-      {QString::fromUtf8("€ é"), "\\u8364? \\u233?"},
-      {QString::fromUtf8("\uFFFD"), "\\u-3?"},
-      {QString::fromUtf8("𝄞"), "\\u-10188?\\u-8930?"},
-      {"line\nbreak", "linebreak"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RtfWriter::Escape(c.text), c.rtf) << c.text.toStdString();
-}
 
 TEST(RtfWriter, ParagraphsCarryTheirTabsBordersAndRuns) {
   RtfWriter rtf;

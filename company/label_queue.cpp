@@ -1,0 +1,30 @@
+#include "company/label_queue.h"
+
+#include "company/helpers.h"
+#include "platform/data/field.h"
+
+namespace company {
+
+std::string LabelAddress(data::DataSet& client) {
+  const auto field = [&client](const char* name) { return Trim(client.FieldByName(name).AsString()); };
+  std::string address = field("SADD");
+  if (const std::string second = field("SADD2"); !second.empty()) address += "\n" + second;
+  return address + "\n" + field("SCITY") + ", " + field("SSTATE") + "  " + field("SZIP");
+}
+
+std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client) {
+  const std::string id = Trim(client.FieldByName("NUMBER").AsString());
+  labels.SetIndexName("NUMBER");
+  if (!labels.FindKey(id)) {
+    labels.Append();
+    labels.FieldByName("NUMBER").SetAsString(id);
+    labels.FieldByName("CONTACT").SetAsString(Trim(client.FieldByName("CONTACT").AsString()));
+    labels.FieldByName("NAME").SetAsString(Trim(client.FieldByName("NAME").AsString()));
+    labels.FieldByName("ADDRESS").SetAsString(LabelAddress(client));
+    labels.FieldByName("INCLUDE").SetAsBoolean(true);
+    labels.Post();
+  }
+  return Trim(labels.FieldByName("NAME").AsString());
+}
+
+}  // namespace company
