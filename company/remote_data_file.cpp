@@ -142,8 +142,10 @@ bool validDate(std::string_view yyyymmdd) {
 
 bool validStatus(std::string_view s) { return s == "O" || s == "N" || s == "C"; }
 
-// Shortest decimal text of up to 15 significant digits, never with an exponent.
-std::string numberText(double value) {
+}  // namespace
+
+// Never with an exponent.
+std::string RemoteNumberText(double value) {
   if (value == 0) return "0";
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
@@ -159,6 +161,8 @@ std::string numberText(double value) {
   }
   return text;
 }
+
+namespace {
 
 // What a line holds in place of bytes that would break it or that the reader refuses.
 std::string lineText(std::string_view value) {
@@ -430,7 +434,7 @@ void RemoteDataWriter::Record(const RemoteRecord& record) {
       case RemoteForm::Number: {
         const auto* v = std::get_if<double>(&record[i]);
         if (!v || !std::isfinite(*v)) return refuse(c, v ? std::to_string(*v) : "");
-        out += numberText(*v);
+        out += RemoteNumberText(*v);
         break;
       }
       case RemoteForm::Whole: {

@@ -58,6 +58,8 @@ std::string_view RemoteSectionHeader(RemoteSection section);  // "[Clients]", ..
 std::size_t RemoteStatusColumn(RemoteSection section);       // where REMOTESTAT is
 // The field definition lines ("name, C, 40, 0") of a memory table holding the section.
 std::vector<std::string> RemoteFieldLines(RemoteSection section);
+// A number as the file writes it: shortest decimal form, up to 15 significant digits.
+std::string RemoteNumberText(double value);
 
 // Text and Status: string; Number: double; Whole: int32; YesNo: bool; Date: "yyyymmdd" or
 // "" for an empty date.

@@ -227,6 +227,23 @@ TEST_F(DbControlsTest, LookupComboStoresTheKeyAndMovesItsDataset) {
   work.Post();
   work.Close();
   EXPECT_EQ(dbfread(path), "'B02'\n'C04'\n");
+
+  // Unbound, the box chooses keys: choosing still moves the list, and a key shown keeps
+  // its place when the list is read again.
+  auto* chooser = new ui::DbLookupCombo(&form);
+  chooser->setList(&clients, "NUMBER", {{"NUMBER", "No.", 0}});
+  chooser->show();
+  EXPECT_EQ(chooser->key(), "");
+  chooser->setFocus();
+  QTest::keyClicks(chooser, "A");
+  EXPECT_EQ(chooser->key(), "A01");
+  EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Adams");
+  chooser->setKey("C03");
+  EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Cole");
+  chooser->reloadList();
+  EXPECT_EQ(chooser->key(), "C03");
+  chooser->setKey("nope");
+  EXPECT_EQ(chooser->key(), "");
 }
 
 TEST_F(DbControlsTest, NavigatorButtonsFollowTheState) {

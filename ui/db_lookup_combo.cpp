@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <algorithm>
 
 #include "ui/table_text.h"
 
@@ -31,8 +32,10 @@ DbLookupCombo::DbLookupCombo(QWidget* parent)
   setModel(model_);
   setView(view_);
   connect(this, &QComboBox::activated, this, [this](int row) {
-    if (!binding_.change()) return;
-    binding_.commit();
+    if (binding_.field()) {
+      if (!binding_.change()) return;
+      binding_.commit();
+    }
     moveList(row);
   });
 }
@@ -45,6 +48,7 @@ void DbLookupCombo::setList(data::DataSet* listSet, const std::string& keyField,
 }
 
 void DbLookupCombo::reloadList() {
+  const std::string chosen = key();
   model_->clear();
   keys_.clear();
   bookmarks_.clear();
@@ -75,16 +79,31 @@ void DbLookupCombo::reloadList() {
   }
   view_->setMinimumWidth(width + 4);
   setModelColumn(0);
-  showKey(binding_.field());
+  if (binding_.dataSet())
+    showKey(binding_.field());
+  else
+    setCurrentIndex(rowOf(chosen));
+}
+
+std::string DbLookupCombo::key() const {
+  const int row = currentIndex();
+  return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<std::size_t>(row)] : std::string();
+}
+
+void DbLookupCombo::setKey(const std::string& key) {
+  const int row = rowOf(trimmed(key));
+  setCurrentIndex(row);
+  moveList(row);
+}
+
+int DbLookupCombo::rowOf(const std::string& key) const {
+  if (key.empty()) return -1;
+  const auto at = std::find(keys_.begin(), keys_.end(), key);
+  return at == keys_.end() ? -1 : static_cast<int>(at - keys_.begin());
 }
 
 void DbLookupCombo::showKey(const data::Field* field) {
-  int row = -1;
-  if (field && !field->IsNull()) {
-    const std::string key = trimmed(field->AsString());
-    for (std::size_t i = 0; i < keys_.size() && row < 0; ++i)
-      if (keys_[i] == key) row = static_cast<int>(i);
-  }
+  const int row = field && !field->IsNull() ? rowOf(trimmed(field->AsString())) : -1;
   setCurrentIndex(row);
   moveList(row);
 }

@@ -4,6 +4,9 @@
 // with titles. Choosing stores the key (see field_binding.h for locks and bad values) and
 // moves the list dataset to the chosen record, as does showing a stored key; typing
 // letters picks the first record whose first column starts with them.
+//
+// Left unbound, the box is a chooser of keys: key() is the chosen one, setKey shows one,
+// and choosing still moves the list dataset.
 #include <QComboBox>
 #include <vector>
 
@@ -27,9 +30,12 @@ class DbLookupCombo : public QComboBox {
   // Reads the list from listSet (its visible records, in its order).
   void setList(data::DataSet* listSet, const std::string& keyField, std::vector<LookupColumn> columns);
   void reloadList();
+  std::string key() const;  // "" when none is chosen
+  void setKey(const std::string& key);
 
  private:
   void showKey(const data::Field* field);
+  int rowOf(const std::string& key) const;
   void moveList(int row);
   FieldBinding binding_;
   data::DataSet* list_ = nullptr;

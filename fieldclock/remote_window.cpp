@@ -1,0 +1,598 @@
+#include "fieldclock/remote_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <filesystem>
+
+#include "company/helpers.h"
+#include "company/settings.h"
+#include "fieldclock/remote_list_window.h"
+#include "fieldclock/ui_remote_window.h"
+#include "ui/status_form.h"
+#include "ui/table_text.h"
+
+namespace fieldclock {
+namespace {
+
+using company::RemoteSection;
+
+const company::TextSetting kLastOpenFile{"Settings", "Last Open File", ""};
+const company::IntSetting kDetailHeight{"Settings", "DetailHeight", 448};
+const company::BoolSetting kDetailShowing{"Settings", "DetailShowing", true};
+constexpr int kHiddenHeight = 345;
+
+// The folder is made when missing; one that cannot be made shows as a failed write.
+ini::IniFile remoteConfig() {
+  std::error_code ignored;
+  std::filesystem::create_directories(company::SettingsFolder(), ignored);
+  return ini::IniFile(company::SettingsFolder() / "Remote.cfg");
+}
+std::filesystem::path gridLayoutFile() { return company::SettingsFolder() / "GridSlips.res"; }
+
+QString q(const std::string& text) { return ui::fromTable(text); }
+
+struct SlipColumn {
+  const char* field;
+  const char* title;
+  int width;
+};
+constexpr SlipColumn kSlipColumns[] = {
+    {"SL_DATEBEG", "Date", 80},   {"SL_CLIENT", "Client", 90},    {"SL_ACT", "Activity", 90},
+    {"SL_HOURS", "Hours", 60},    {"SL_RATE", "Rate", 70},        {"SL_TOTAL", "Total", 80},
+    {"SL_PROJECT", "Project", 90}, {"SL_STATUS", "Status", 90},   {"SL_TAXABLE", "Taxable", 60},
+    {"SL_EXPAMT", "Expense", 70}, {"SL_EMPLOY", "Timekeeper", 90}, {"NOTE", "Note", 200}};
+
+const QStringList kStatuses = {"Pending", "On Hold", "Ready To Bill"};
+
+// The slips list shows money, "Yes"/"No" and status names instead of the stored values.
+class SlipCells : public QStyledItemDelegate {
+ public:
+  SlipCells(ui::DbGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto columns = grid_->model()->columns();
+    if (index.column() >= static_cast<int>(columns.size())) return;
+    const std::string& field = columns[static_cast<std::size_t>(index.column())].field;
+    if (field == "SL_TAXABLE")
+      option->text = option->text.trimmed() == "Y" ? "Yes" : "No";
+    else if (field == "SL_STATUS") {
+      const int status = option->text.trimmed().toInt();
+      option->text = status >= 0 && status < kStatuses.size() ? kStatuses[status] : QString();
+      option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
+  }
+
+ private:
+  ui::DbGrid* grid_;
+};
+
+}  // namespace
+
+std::string FileArgument(const QStringList& arguments) {
+  std::string path;
+  for (int i = 1; i < arguments.size() && i <= 7; ++i) path += (i > 1 ? " " : "") + arguments[i].toStdString();
+  return company::Trim(path);
+}
+
+TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, QWidget* parent)
+    : QMainWindow(parent), form_(std::make_unique<Ui::TFrmRemote>()), dialogs_(std::move(dialogs)) {
+  form_->setupUi(this);
+  Ui::TFrmRemote& f = *form_;
+  f.CmBxRateSource->addItems({"Timekeeper Rates", "Client Rates", "Activity Rates", "Fixed Amount"});
+  f.CmBxStatus->addItems(kStatuses);
+  f.EdTotalTime->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(R"(\d{0,4}:?\.?\d{0,2})"), f.EdTotalTime));
+  f.DBDate->setDisplayFormat(QString::fromStdString(data::DefaultFormatSettings().shortDateFormat));
+  f.QnGridSlips->setDataSet(&tables_.VSlips);
+  std::vector<ui::GridColumn> columns;
+  for (const auto& [field, title, width] : kSlipColumns) {
+    ui::GridColumn& column = columns.emplace_back();
+    column.field = field;
+    column.title = title;
+    column.width = width;
+  }
+  f.QnGridSlips->setColumns(std::move(columns));
+  f.QnGridSlips->view()->setItemDelegate(new SlipCells(f.QnGridSlips));
+  f.QnGridSlips->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  f.DBLupClient->setList(&tables_.VClients, "NUMBER", {{"NUMBER", "ID", 28 * 6}, {"NAME", "Name", 60 * 6}});
+  f.DBLupActivity->setList(&tables_.VActivities, "ACTIVITY",
+                           {{"ACTIVITY", "Code", 28 * 6}, {"DESC", "Description", 60 * 6}});
+  f.DBLupProject->setList(&tables_.VProjects, "PJ_CODE", {{"PJ_CODE", "Code", 28 * 6}, {"PJ_DESC", "Description", 60 * 6}});
+  f.DBLupTimekeeper->setList(&tables_.VTimekeepers, "EMPNUMBER",
+                             {{"EMPNUMBER", "ID", 28 * 6}, {"EMPNAME", "Name", 60 * 6}});
+  for (qn::TQnVFile* t : {&tables_.VClients, &tables_.VActivities, &tables_.VProjects, &tables_.VTimekeepers})
+    t->AfterScroll = [this](data::DataSet&) { refreshNames(); };
+
+  connect(f.OpenRemoteData1, &QAction::triggered, this, &TFrmRemote::openFile);
+  connect(f.Save1, &QAction::triggered, this, [this] { saveAs(false); });
+  connect(f.SaveAs1, &QAction::triggered, this, [this] { saveAs(true); });
+  connect(f.Exit1, &QAction::triggered, this, &QWidget::close);
+  connect(f.EditClients1, &QAction::triggered, this, [this] { editList(RemoteSection::Clients); });
+  connect(f.EditActivities1, &QAction::triggered, this, [this] { editList(RemoteSection::Activities); });
+  connect(f.EditProjects1, &QAction::triggered, this, [this] { editList(RemoteSection::Projects); });
+  connect(f.ResetTimeEntries1, &QAction::triggered, this, &TFrmRemote::resetTimeEntries);
+  connect(f.BtnDetail, &QPushButton::clicked, this, &TFrmRemote::toggleDetail);
+  connect(f.BtnNew, &QPushButton::clicked, this, &TFrmRemote::newSlip);
+  connect(f.BtnSave, &QPushButton::clicked, this, &TFrmRemote::saveSlip);
+  connect(f.BtnCancel, &QPushButton::clicked, this, &TFrmRemote::cancelSlip);
+  connect(f.BtnEdit, &QPushButton::clicked, this, &TFrmRemote::editSlip);
+  connect(f.QnGridSlips->view(), &QAbstractItemView::doubleClicked, this, &TFrmRemote::editSlip);
+  connect(f.BtnDelete, &QPushButton::clicked, this, &TFrmRemote::deleteSlip);
+  connect(f.DBLupClient, &QComboBox::activated, this, &TFrmRemote::clientChosen);
+  connect(f.DBLupActivity, &QComboBox::activated, this, &TFrmRemote::activityChosen);
+  connect(f.DBLupProject, &QComboBox::activated, this, &TFrmRemote::refreshNames);
+  connect(f.DBLupTimekeeper, &QComboBox::activated, this, &TFrmRemote::refreshNames);
+  connect(f.CmBxRateSource, &QComboBox::activated, this, &TFrmRemote::rateSourceChanged);
+  connect(f.CmBxRates, &QComboBox::activated, this, &TFrmRemote::rateChosen);
+  for (QLineEdit* box : {f.EdHourlyRate, f.EdTotalTime}) connect(box, &QLineEdit::textChanged, this, [this] {
+      if (!slipMode_.empty()) calculateTotal();
+    });
+  connect(f.EdHourlyRate, &QLineEdit::editingFinished, this, [this] {
+    if (slipMode_.empty()) return;
+    const std::string rate = company::MoneyText(company::TypedAmount(ui::toTable(form_->EdHourlyRate->text())));
+    form_->EdHourlyRate->setText(q(rate));
+    selectRateInList(rate);
+  });
+  connect(f.EdBillingTotal, &QLineEdit::editingFinished, this, [this] {
+    form_->EdBillingTotal->setText(
+        q(company::MoneyText(company::TypedAmount(ui::toTable(form_->EdBillingTotal->text())))));
+  });
+  connect(f.EdTotalTime, &QLineEdit::editingFinished, this, [this] {
+    if (!slipMode_.empty())
+      form_->EdTotalTime->setText(q(company::ConvertHoursText(ui::toTable(form_->EdTotalTime->text()))));
+  });
+  f.EdHourlyRate->installEventFilter(this);
+  f.EdBillingTotal->installEventFilter(this);
+
+  if (!fileArgument.empty()) remoteFileName_ = fileArgument;
+  const ini::IniFile config = remoteConfig();
+  if (remoteFileName_.empty()) remoteFileName_ = company::Read(config, kLastOpenFile);
+  detailHeight_ = company::Read(config, kDetailHeight);
+  f.BtnDetail->setText(company::Read(config, kDetailShowing) ? "Show Slips" : "Hide Slips");
+  toggleDetail();
+
+  if (!remoteFileName_.empty() && !std::filesystem::exists(remoteFileName_)) {
+    say(QMessageBox::Information, "Unable to locate " + remoteFileName_ +
+                                      "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
+    remoteFileName_.clear();
+  }
+  if (!remoteFileName_.empty()) loadFile();
+}
+
+TFrmRemote::~TFrmRemote() {
+  // The controls go before the tables they show.
+  delete centralWidget();
+  for (qn::TQnVFile* t : {&tables_.VClients, &tables_.VActivities, &tables_.VProjects, &tables_.VTimekeepers})
+    t->AfterScroll = nullptr;
+}
+
+QMessageBox::StandardButton TFrmRemote::say(QMessageBox::Icon icon, const std::string& text,
+                                            QMessageBox::StandardButtons buttons) {
+  if (dialogs_.message) return dialogs_.message(icon, q(text), buttons);
+  QMessageBox box(icon, "Field Clock", q(text), buttons, this);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool TFrmRemote::fileOpen() {
+  if (!remoteFileName_.empty()) return true;
+  say(QMessageBox::Information,
+      "A Field Clock Entry data file has not been opened.  You must first open a data file before selecting this "
+      "option.  Select Open from the File Menu to open a data file.");
+  return false;
+}
+
+company::RemoteFileResult TFrmRemote::withStatus(const char* caption,
+                                                const std::function<company::RemoteFileResult()>& work) {
+  ui::TFrmStatus status(this);
+  status.Label1->setText(caption);
+  status.ProgressBar1->setRange(0, 5);
+  status.ProgressBar1->setValue(0);
+  status.show();
+  tables_.OnSection = [&status](RemoteSection) { status.ProgressBar1->setValue(status.ProgressBar1->value() + 1); };
+  const company::RemoteFileResult result = work();
+  tables_.OnSection = nullptr;
+  if (!result.ok()) say(QMessageBox::Warning, result.message + "\n\n" + result.detail);
+  return result;
+}
+
+void TFrmRemote::loadFile() {
+  withStatus("Loading Remote Data...", [this] { return tables_.Load(remoteFileName_); });
+  setWindowTitle(q("Field CLOCK - " + remoteFileName_));
+  reloadLookups();
+  applyTerminologyCaptions();
+}
+
+void TFrmRemote::saveFile() {
+  withStatus("Saving Remote Data...", [this] { return tables_.Save(remoteFileName_); });
+}
+
+void TFrmRemote::reloadLookups() {
+  Ui::TFrmRemote& f = *form_;
+  for (ui::DbLookupCombo* lookup : {f.DBLupClient, f.DBLupActivity, f.DBLupProject, f.DBLupTimekeeper})
+    lookup->reloadList();
+  // Money fields show the user's money format; the tables make new fields at each load.
+  for (const char* name : {"SL_RATE", "SL_TOTAL", "SL_EXPAMT"}) tables_.VSlips.FieldByName(name).Money = true;
+  refreshNames();
+}
+
+void TFrmRemote::applyTerminologyCaptions() {
+  const company::Terminology& t = tables_.Heading.Terms;
+  Ui::TFrmRemote& f = *form_;
+  f.LblClient->setText(q(t.TermClient + ":"));
+  f.LblActivity->setText(q(t.TermActivity + ":"));
+  f.LblProject->setText(q(t.TermProject + ":"));
+  f.LblTimekeeper->setText(q(t.TermTimekeeper + ":"));
+  f.EditClients1->setText(q("Edit " + t.TermClients + "..."));
+  f.EditActivities1->setText(q("Edit " + t.TermActivities + "..."));
+  f.EditProjects1->setText(q("Edit " + t.TermProjects + "..."));
+  std::vector<ui::GridColumn> columns = f.QnGridSlips->columns();
+  for (ui::GridColumn& c : columns) {
+    if (c.field == "SL_CLIENT") c.title = q(t.TermClient);
+    if (c.field == "SL_ACT") c.title = q(t.TermActivity);
+    if (c.field == "SL_PROJECT") c.title = q(t.TermProject);
+    if (c.field == "SL_EMPLOY") c.title = q(t.TermTimekeeper);
+  }
+  f.QnGridSlips->setColumns(columns);
+  refreshNames();
+}
+
+void TFrmRemote::refreshNames() {
+  const company::Terminology& t = tables_.Heading.Terms;
+  Ui::TFrmRemote& f = *form_;
+  const auto show = [](QLineEdit* box, ui::DbLookupCombo* lookup, qn::TQnVFile& table, const char* field,
+                       const std::string& word) {
+    box->setText(lookup->key().empty() || table.IsEmpty() ? q("No " + word + " Selected")
+                                                           : q(company::Trim(table.GetCField(field))));
+  };
+  show(f.EdClient, f.DBLupClient, tables_.VClients, "NAME", t.TermClient);
+  show(f.EdActivity, f.DBLupActivity, tables_.VActivities, "DESC", t.TermActivity);
+  show(f.EdProject, f.DBLupProject, tables_.VProjects, "PJ_DESC", t.TermProject);
+  show(f.EdTimekeeper, f.DBLupTimekeeper, tables_.VTimekeepers, "EMPNAME", t.TermTimekeeper);
+}
+
+void TFrmRemote::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (tables_.LoadFailed()) {
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  if (std::filesystem::exists(gridLayoutFile())) {
+    std::string error;
+    form_->QnGridSlips->restoreLayout(gridLayoutFile(), error);  // a bad layout keeps the built-in one
+  }
+  cancelSlip();
+}
+
+void TFrmRemote::closeEvent(QCloseEvent* event) {
+  if (!remoteFileName_.empty() && !tables_.LoadFailed() && !slipMode_.empty()) {
+    if (say(QMessageBox::Question, "Do you want to save changes to this Time Slip?",
+            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+      saveSlip();
+    else
+      cancelSlip();
+  }
+  if (!tables_.LoadFailed()) {
+    try {
+      ini::IniFile config = remoteConfig();
+      company::Write(config, kLastOpenFile, remoteFileName_);
+      company::Write(config, kDetailHeight, detailHeight_);
+      company::Write(config, kDetailShowing, !form_->Bevel3->isHidden());
+    } catch (const std::exception& e) {
+      say(QMessageBox::Warning, std::string("The settings could not be written. ") + e.what());
+    }
+    if (!remoteFileName_.empty()) saveFile();
+    std::string error;
+    form_->QnGridSlips->saveLayout(gridLayoutFile(), error);
+  }
+  event->accept();
+}
+
+void TFrmRemote::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!tables_.LoadFailed() && !form_->Bevel3->isHidden()) detailHeight_ = height();
+}
+
+bool TFrmRemote::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    auto* box = static_cast<QLineEdit*>(watched);
+    box->setText(QString::fromStdString(company::CleanNumberText(ui::toTable(box->text()))));
+    QTimer::singleShot(0, box, &QLineEdit::selectAll);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmRemote::toggleDetail() {
+  Ui::TFrmRemote& f = *form_;
+  if (f.BtnDetail->text() != "Show Slips") {
+    f.Bevel3->hide();
+    f.BtnDetail->setText("Show Slips");
+    resize(width(), kHiddenHeight);
+  } else {
+    const int height = detailHeight_;
+    f.Bevel3->show();
+    resize(width(), height);
+    f.BtnDetail->setText("Hide Slips");
+  }
+}
+
+void TFrmRemote::openFile() {
+  const QString start = q(remoteFileName_.empty() ? std::string() : std::filesystem::path(remoteFileName_).parent_path().string());
+  const QString chosen = dialogs_.chooseFile
+                             ? dialogs_.chooseFile(false, start)
+                             : QFileDialog::getOpenFileName(this, "Select Remote Data File", start,
+                                                            "Field Clock Input Data File (*.tim)");
+  if (chosen.isEmpty()) return;
+  cancelSlip();
+  remoteFileName_ = ui::toTable(chosen);
+  loadFile();
+}
+
+void TFrmRemote::saveAs(bool choose) {
+  if (!fileOpen()) return;
+  if (choose) {
+    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, q(remoteFileName_))
+                                         : QFileDialog::getSaveFileName(this, "Save Remote Data File As",
+                                                                        q(remoteFileName_),
+                                                                        "Field Clock Input Data File (*.tim)");
+    if (chosen.isEmpty()) return;
+    if (!chosen.contains('.')) chosen += ".tim";
+    remoteFileName_ = ui::toTable(chosen);
+  }
+  saveFile();
+  setWindowTitle(q("Field CLOCK - " + remoteFileName_));
+}
+
+void TFrmRemote::editList(RemoteSection section) {
+  if (!fileOpen()) return;
+  TFrmRemoteList window(tables_, section, this);
+  window.exec();
+  reloadLookups();
+}
+
+void TFrmRemote::resetTimeEntries() {
+  if (say(QMessageBox::Question,
+          "This option will delete all time entries in the working file.  This option will"
+          " normally be performed after the field clock entries have been transferred"
+          " and merged into the Central Billing Computer.\r\n\nClick Yes to clear all time entries.",
+          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  setEnabled(false);
+  try {
+    tables_.ResetTimeEntries();
+  } catch (const std::exception& e) {
+    say(QMessageBox::Warning, e.what());
+  }
+  reloadLookups();
+  setEnabled(true);
+  QApplication::restoreOverrideCursor();
+}
+
+// The slip form.
+
+bool TFrmRemote::fixedAmount() const { return form_->CmBxRateSource->currentIndex() == company::kFixedAmountPosition; }
+
+void TFrmRemote::enableSlipControls(bool enable) {
+  Ui::TFrmRemote& f = *form_;
+  for (QWidget* w : std::initializer_list<QWidget*>{f.DBLupClient, f.DBLupActivity, f.DBLupProject,
+                                                    f.DBLupTimekeeper, f.CmBxRateSource, f.CmBxRates,
+                                                    f.EdHourlyRate, f.EdTotalTime, f.EdBillingTotal, f.CmBxStatus,
+                                                    f.DBDate, f.CkBxTaxable, f.Memo1})
+    w->setEnabled(enable);
+}
+
+void TFrmRemote::updateSlipButtons() {
+  Ui::TFrmRemote& f = *form_;
+  const bool idle = slipMode_.empty();
+  f.BtnNew->setEnabled(idle);
+  f.BtnEdit->setEnabled(idle);
+  f.BtnDelete->setEnabled(idle);
+  f.BtnSave->setEnabled(!idle);
+  f.BtnCancel->setEnabled(!idle);
+  f.QnGridSlips->setEnabled(idle);
+}
+
+void TFrmRemote::newSlip() {
+  if (!fileOpen()) return;
+  enableSlipControls(true);
+  slipMode_ = "Adding";
+  showSlip(company::NewSlip(tables_, lastSlipDate_));
+  updateSlipButtons();
+  rateSourceChanged();
+  activityExit();
+  form_->DBLupClient->setFocus();
+}
+
+void TFrmRemote::showSlip(const company::RemoteSlipForm& slip) {
+  Ui::TFrmRemote& f = *form_;
+  if (slipMode_ == "Editing") {
+    f.DBLupClient->setKey(slip.client);
+    f.DBLupActivity->setKey(slip.activity);
+    f.DBLupProject->setKey(slip.project);
+    f.DBLupTimekeeper->setKey(slip.timekeeper);
+    f.Memo1->setPlainText(q(slip.note));
+  }
+  f.CmBxRateSource->setCurrentIndex(slip.rateSource);
+  f.EdHourlyRate->setText(q(slip.rate));
+  f.EdTotalTime->setText(q(slip.hours));
+  f.EdBillingTotal->setText(q(slip.total));
+  f.CmBxStatus->setCurrentIndex(slip.status);
+  f.DBDate->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(slip.date)));
+  f.CkBxTaxable->setChecked(slip.taxable);
+}
+
+company::RemoteSlipForm TFrmRemote::slipOnForm() {
+  Ui::TFrmRemote& f = *form_;
+  company::RemoteSlipForm slip;
+  slip.client = f.DBLupClient->key();
+  slip.activity = f.DBLupActivity->key();
+  slip.project = f.DBLupProject->key();
+  slip.timekeeper = f.DBLupTimekeeper->key();
+  slip.rateSource = f.CmBxRateSource->currentIndex();
+  slip.rate = ui::toTable(f.EdHourlyRate->text());
+  slip.hours = ui::toTable(f.EdTotalTime->text());
+  slip.total = ui::toTable(f.EdBillingTotal->text());
+  slip.status = f.CmBxStatus->currentIndex();
+  slip.date = static_cast<data::TDateTime>(QDate(1899, 12, 30).daysTo(f.DBDate->date()));
+  slip.taxable = f.CkBxTaxable->isChecked();
+  slip.note = ui::toTable(f.Memo1->toPlainText());
+  return slip;
+}
+
+void TFrmRemote::saveSlip() {
+  Ui::TFrmRemote& f = *form_;
+  company::RemoteSlipForm slip = slipOnForm();
+  lastSlipDate_ = slip.date;
+  const company::SlipProblem problem = company::CheckSlip(tables_, slip);
+  if (problem.field != company::SlipProblem::None) {
+    say(QMessageBox::Information, problem.message);
+    QWidget* const focus[] = {nullptr,           f.DBLupClient,  f.DBLupActivity, f.DBLupProject,
+                              f.DBLupTimekeeper, f.EdHourlyRate, f.EdTotalTime,   f.EdBillingTotal};
+    focus[problem.field]->setFocus();
+    return;
+  }
+  try {
+    company::StoreSlip(tables_, slip, slipMode_ == "Adding");
+  } catch (const std::exception& e) {
+    say(QMessageBox::Warning, e.what());
+    return;
+  }
+  cancelSlip();
+  f.BtnNew->setFocus();
+}
+
+void TFrmRemote::editSlip() {
+  if (!slipMode_.empty()) return;
+  if (tables_.VSlips.IsEmpty()) {
+    say(QMessageBox::Information,
+        "There are no slips to edit.  Select the New Slip button to create a new Time/Expense slip entry.");
+    return;
+  }
+  enableSlipControls(true);
+  slipMode_ = "Editing";
+  updateSlipButtons();
+  const company::RemoteSlipForm slip = company::LoadSlip(tables_);
+  showSlip(slip);
+  selectRateInList(slip.rate);
+  refreshNames();
+  form_->DBLupClient->setFocus();
+}
+
+void TFrmRemote::deleteSlip() {
+  if (tables_.VSlips.IsEmpty()) {
+    say(QMessageBox::Information, "There are no slips to delete.");
+    return;
+  }
+  try {
+    tables_.VSlips.Delete();
+  } catch (const std::exception& e) {
+    say(QMessageBox::Warning, e.what());
+  }
+}
+
+void TFrmRemote::cancelSlip() {
+  Ui::TFrmRemote& f = *form_;
+  slipMode_.clear();
+  updateSlipButtons();
+  enableSlipControls(false);
+  f.CmBxRates->clear();
+  f.EdHourlyRate->clear();
+  f.CmBxRateSource->setCurrentIndex(-1);
+  f.EdTotalTime->clear();
+  f.EdBillingTotal->clear();
+  f.CmBxStatus->setCurrentIndex(-1);
+  f.Memo1->clear();
+}
+
+void TFrmRemote::clientChosen() {
+  if (slipMode_.empty()) return refreshNames();
+  Ui::TFrmRemote& f = *form_;
+  f.DBLupProject->setKey("");
+  refreshNames();
+  f.CkBxTaxable->setChecked(company::SlipTaxable(tables_));
+  f.CmBxRateSource->setCurrentIndex(company::RateSourcePosition(tables_.VClients.GetLongField("B_RATESRC")));
+  if (fixedAmount()) {
+    f.EdHourlyRate->setText(q(company::MoneyText({})));
+    f.EdBillingTotal->setText(q(company::FixedAmountText(tables_)));
+  }
+  rateSourceChanged();
+}
+
+void TFrmRemote::activityChosen() {
+  refreshNames();
+  if (!slipMode_.empty()) activityExit();
+}
+
+void TFrmRemote::activityExit() {
+  Ui::TFrmRemote& f = *form_;
+  f.CkBxTaxable->setChecked(company::SlipTaxable(tables_));
+  if (fixedAmount()) f.EdBillingTotal->setText(q(company::FixedAmountText(tables_)));
+  if (f.CmBxRateSource->currentIndex() == company::RateSourcePosition(3)) rateSourceChanged();
+  if (tables_.VActivities.IsEmpty() || f.DBLupActivity->key().empty()) return;
+  f.CmBxStatus->setCurrentIndex(tables_.VActivities.GetLongField("DEFSTAT"));
+  f.EdTotalTime->setText(q(company::RemoteNumberText(tables_.VActivities.GetRealField("DEFHOURS"))));
+  calculateTotal();
+}
+
+void TFrmRemote::rateSourceChanged() {
+  if (slipMode_.empty()) return;
+  Ui::TFrmRemote& f = *form_;
+  fillRatesList();
+  if (fixedAmount()) {
+    f.EdBillingTotal->setText(q(company::FixedAmountText(tables_)));
+  } else {
+    int position = 0;
+    if (f.CmBxRateSource->currentIndex() == company::RateSourcePosition(1))
+      position = tables_.VClients.IsEmpty() ? -1 : tables_.VClients.GetLongField("B_RATEDEF") - 1;
+    if (position >= 0 && position < f.CmBxRates->count()) {
+      f.CmBxRates->setCurrentIndex(position);
+      rateChosen();
+    }
+  }
+  calculateTotal();
+}
+
+void TFrmRemote::rateChosen() {
+  if (slipMode_.empty()) return;
+  form_->EdHourlyRate->setText(q(company::MoneyText(company::EntryRate(ui::toTable(form_->CmBxRates->currentText())))));
+}
+
+void TFrmRemote::fillRatesList() {
+  Ui::TFrmRemote& f = *form_;
+  f.CmBxRates->clear();
+  for (const std::string& entry : company::RateEntries(tables_, f.CmBxRateSource->currentIndex()))
+    f.CmBxRates->addItem(q(entry));
+  f.CmBxRates->setCurrentIndex(-1);
+  const bool fixed = fixedAmount();
+  f.CmBxRates->setEnabled(!fixed);
+  f.EdHourlyRate->setEnabled(!fixed);
+  f.EdBillingTotal->setEnabled(fixed);
+}
+
+void TFrmRemote::selectRateInList(const std::string& rateText) {
+  Ui::TFrmRemote& f = *form_;
+  std::vector<std::string> entries;
+  for (int i = 0; i < f.CmBxRates->count(); ++i) entries.push_back(ui::toTable(f.CmBxRates->itemText(i)));
+  const int at = company::SelectRate(entries, rateText);
+  if (at >= f.CmBxRates->count()) f.CmBxRates->addItem(q(entries.back()));
+  f.CmBxRates->setCurrentIndex(at);
+}
+
+void TFrmRemote::calculateTotal() {
+  if (fixedAmount()) return;
+  form_->EdBillingTotal->setText(q(company::MoneyText(company::SlipTotal(ui::toTable(form_->EdTotalTime->text()),
+                                                                           ui::toTable(form_->EdHourlyRate->text())))));
+}
+
+}  // namespace fieldclock

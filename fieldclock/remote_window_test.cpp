@@ -1,0 +1,353 @@
+#include "fieldclock/remote_window.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+#include "company/helpers.h"
+#include "fieldclock/remote_list_window.h"
+#include "fieldclock/ui_remote_list_window.h"
+#include "fieldclock/ui_remote_window.h"
+#include "platform/os/replacing_file.h"
+#include "ui/db_navigator.h"
+#include "ui/ui_testing.h"
+
+namespace fieldclock {
+namespace {
+
+const std::string kFile =
+    "[Terminology]\r\nClient=Matter\r\nClients=Matters\r\n[Company Settings]\r\nCompanyName=Acme\r\n[Clients]\r\n"
+    "C1\tFixed Co\t\t\t\t\t\t\t\t\tY\tO\t100\t0\t0\t0\t0\tStandard\t\t\t\t\t1\t4\r\n"
+    "C2\tHourly Co\t\t\t\t\t\t\t\t\tY\tO\t100\t120\t0\t0\t0\tStandard\tSenior\t\t\t\t1\t1\r\n"
+    "[Activities]\r\n"
+    "RES\tResearch\tY\tO\t250\t2\t0\t90\t0\t0\t0\t0\tHourly\t\t\t\t\t1\r\n"
+    "TRV\tTravel\tN\tO\t0\t1\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t3\r\n"
+    "[Timekeepers]\r\nAnn Lee\tAL\tO\t200\t0\t0\t0\t0\tPartner\t\t\t\t\r\n"
+    "[Projects]\r\nP1\tAudit\tC1\tO\r\nP2\tMove\tC2\tO\r\n[Slips]\r\n";
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RemoteWindowTest : public ui_testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.path() / "config").string()));
+    path = dir.path() / "field data.tim";
+    ASSERT_EQ(os::replaceFileContents(path, kFile), 0);
+  }
+  void TearDown() override {
+    qunsetenv("XDG_CONFIG_HOME");
+    KitTest::TearDown();
+  }
+  RemoteDialogs dialogs() {
+    return {[this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+              messages.push_back(text.toStdString());
+              return answer;
+            },
+            [this](bool, const QString&) { return chosen; }};
+  }
+  std::unique_ptr<TFrmRemote> open(const std::string& file) {
+    auto window = std::make_unique<TFrmRemote>(file, dialogs());
+    showActive(*window);
+    return window;
+  }
+  // Types the start of a key into a lookup, as a new search (not a continued one).
+  static void choose(QComboBox* lookup, const char* text) {
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    lookup->setFocus();
+    QTest::keyClicks(lookup, text);
+  }
+  // Leaves the box the way the user does, so its exit rules run.
+  static void leave(QWidget* box) {
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+  }
+  std::string last() const { return messages.empty() ? std::string() : messages.back(); }
+
+  std::filesystem::path path;
+  std::vector<std::string> messages;
+  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  QString chosen;
+};
+
+TEST_F(RemoteWindowTest, HoursTimesRateAndTheChecksBeforeSaving) {
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Field CLOCK - " + path.string());
+  EXPECT_EQ(f.LblClient->text(), "Matter:");
+  EXPECT_EQ(f.EdClient->text(), "No Matter Selected");
+
+  QTest::mouseClick(f.BtnEdit, Qt::LeftButton);
+  EXPECT_EQ(last(), "There are no slips to edit.  Select the New Slip button to create a new Time/Expense slip entry.");
+  QTest::mouseClick(f.BtnDelete, Qt::LeftButton);
+  EXPECT_EQ(last(), "There are no slips to delete.");
+
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  EXPECT_EQ(window->SlipMode(), "Adding");
+  EXPECT_FALSE(f.BtnNew->isEnabled());
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  EXPECT_EQ(last(), "The Form is incomplete.  An Activity must be assigned to this slip prior to saving.");
+
+  choose(f.DBLupClient, "C2");
+  EXPECT_EQ(f.EdClient->text(), "Hourly Co");
+  EXPECT_EQ(f.CmBxRateSource->currentText(), "Client Rates");
+  ASSERT_EQ(f.CmBxRates->count(), 2);
+  EXPECT_EQ(f.CmBxRates->itemText(1), "$120.00 - Senior");
+  EXPECT_EQ(f.EdHourlyRate->text(), "$100.00");  // the client's default rate
+  choose(f.DBLupActivity, "R");
+  choose(f.DBLupTimekeeper, "A");
+  EXPECT_TRUE(f.CkBxTaxable->isChecked());
+  ui_testing::KitTest::retype(f.EdTotalTime, "1:45");
+  leave(f.EdTotalTime);
+  EXPECT_EQ(f.EdTotalTime->text(), "1.75");
+  EXPECT_EQ(f.EdBillingTotal->text(), "$175.00");
+
+  choose(f.DBLupProject, "P1");  // a project of the other client
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  EXPECT_EQ(last(), "The selected project does not belong to the selected client.  Please select another project.");
+  EXPECT_EQ(window->tables().VSlips.RecordCount(), 0);
+
+  choose(f.DBLupProject, "P2");
+  f.DBDate->setDate(QDate(2026, 3, 15));
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  EXPECT_EQ(window->SlipMode(), "");
+  ASSERT_EQ(window->tables().VSlips.RecordCount(), 1);
+  EXPECT_EQ(window->tables().VSlips.GetRealField("SL_TOTAL"), 175.0);
+  EXPECT_EQ(window->tables().VSlips.GetRealField("SL_HOURS"), 1.75);
+
+  // A typed rate not in the list joins it as a one-time rate.
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  EXPECT_EQ(f.DBDate->date(), QDate(2026, 3, 15));  // the date of the last save
+  ui_testing::KitTest::retype(f.EdHourlyRate, "75");
+  leave(f.EdHourlyRate);
+  EXPECT_EQ(f.EdHourlyRate->text(), "$75.00");
+  EXPECT_EQ(f.CmBxRates->currentText(), "  $75.00 - One-Time Rate");
+
+  // An expense activity's slip carries its total as the expense amount.
+  choose(f.DBLupActivity, "T");
+  ui_testing::KitTest::retype(f.EdTotalTime, "2");
+  leave(f.EdTotalTime);
+  EXPECT_EQ(f.EdBillingTotal->text(), "$150.00");
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  ASSERT_EQ(window->tables().VSlips.RecordCount(), 2);
+  window->tables().VSlips.Last();
+  EXPECT_EQ(window->tables().VSlips.GetRealField("SL_EXPAMT"), 150.0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(RemoteWindowTest, FixedAmountClientsAndEditingASlip) {
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  choose(f.DBLupActivity, "R");
+  choose(f.DBLupClient, "C1");
+  EXPECT_EQ(f.CmBxRateSource->currentText(), "Fixed Amount");
+  EXPECT_EQ(f.EdHourlyRate->text(), "$0.00");
+  EXPECT_EQ(f.EdBillingTotal->text(), "$250.00");
+  EXPECT_FALSE(f.EdHourlyRate->isEnabled());
+  EXPECT_FALSE(f.CmBxRates->isEnabled());
+  EXPECT_TRUE(f.EdBillingTotal->isEnabled());
+  choose(f.DBLupTimekeeper, "A");
+  choose(f.DBLupProject, "P1");
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  ASSERT_EQ(window->tables().VSlips.RecordCount(), 1);
+
+  // Editing shows the slip again and rewrites it.
+  QTest::mouseClick(f.BtnEdit, Qt::LeftButton);
+  EXPECT_EQ(window->SlipMode(), "Editing");
+  EXPECT_EQ(f.DBLupClient->key(), "C1");
+  EXPECT_EQ(f.DBLupProject->key(), "P1");
+  EXPECT_EQ(f.EdProject->text(), "Audit");
+  EXPECT_EQ(f.EdBillingTotal->text(), "$250.00");
+  ui_testing::KitTest::retype(f.EdBillingTotal, "300");
+  leave(f.EdBillingTotal);
+  EXPECT_EQ(f.EdBillingTotal->text(), "$300.00");
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  EXPECT_EQ(window->tables().VSlips.RecordCount(), 1);
+  EXPECT_EQ(window->tables().VSlips.GetRealField("SL_TOTAL"), 300.0);
+
+  QTest::mouseClick(f.BtnDelete, Qt::LeftButton);  // no question asked
+  EXPECT_TRUE(window->tables().VSlips.IsEmpty());
+  EXPECT_TRUE(messages.empty()) << last();
+}
+
+TEST_F(RemoteWindowTest, WithoutAFileEveryDataCommandSaysSo) {
+  auto window = open("");
+  const std::string noFile =
+      "A Field Clock Entry data file has not been opened.  You must first open a data file before selecting this "
+      "option.  Select Open from the File Menu to open a data file.";
+  Ui::TFrmRemote& f = window->form();
+  for (QAction* action : {f.Save1, f.SaveAs1, f.EditClients1, f.EditActivities1, f.EditProjects1}) {
+    messages.clear();
+    action->trigger();
+    EXPECT_EQ(last(), noFile) << action->text().toStdString();
+  }
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  EXPECT_EQ(last(), noFile);
+  EXPECT_EQ(window->SlipMode(), "");
+
+  // Open loads the chosen file; Save As cancelled changes nothing.
+  chosen = QString::fromStdString(path.string());
+  f.OpenRemoteData1->trigger();
+  EXPECT_EQ(window->RemoteFileName(), path.string());
+  EXPECT_EQ(window->tables().VClients.RecordCount(), 2);
+  chosen.clear();
+  f.SaveAs1->trigger();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Field CLOCK - " + path.string());
+  EXPECT_EQ(contents(path), kFile);  // nothing written
+}
+
+TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {
+  {
+    auto window = open(path.string());
+    Ui::TFrmRemote& f = window->form();
+    EXPECT_EQ(f.BtnDetail->text(), "Hide Slips");
+    window->resize(window->width(), 520);
+    QApplication::processEvents();
+    EXPECT_EQ(window->DetailHeight(), 520);
+    QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
+    EXPECT_EQ(f.BtnDetail->text(), "Show Slips");
+    EXPECT_TRUE(f.Bevel3->isHidden());
+    EXPECT_LT(window->height(), 520);
+    QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
+    EXPECT_FALSE(f.Bevel3->isHidden());
+    EXPECT_EQ(window->height(), 520);  // the height it had while the list was shown
+    QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
+    window->close();
+  }
+  const std::string config = contents(dir.path() / "config" / "Corrindel" / "Remote.cfg");
+  EXPECT_NE(config.find("Last Open File=" + path.string()), std::string::npos) << config;
+  EXPECT_NE(config.find("DetailShowing=0"), std::string::npos) << config;
+  EXPECT_NE(config.find("DetailHeight=520"), std::string::npos) << config;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "config" / "Corrindel" / "GridSlips.res"));
+  // Closing writes the file even without changes: the same records, the words kept.
+  const std::string saved = contents(path);
+  EXPECT_NE(saved.find("Client=Matter\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("Activity=Activity\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("P2\tMove\tC2\tO\r\n[Slips]\r\n"), std::string::npos) << saved;
+
+  // No argument: the last file opens, with the slips list as it was left.
+  auto again = open("");
+  EXPECT_EQ(again->RemoteFileName(), path.string());
+  EXPECT_TRUE(again->form().Bevel3->isHidden());
+  again->close();
+
+  // A file that is gone is reported and the window starts without one.
+  std::filesystem::remove(path);
+  messages.clear();
+  auto missing = open("");
+  EXPECT_EQ(missing->RemoteFileName(), "");
+  EXPECT_EQ(last(), "Unable to locate " + path.string() +
+                        "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
+}
+
+TEST_F(RemoteWindowTest, AFileThatFailsToLoadIsNeverWritten) {
+  const std::string broken = kFile.substr(0, kFile.find("[Activities]")) + "\r\n[Activities]\r\n";
+  ASSERT_EQ(os::replaceFileContents(path, broken), 0);
+  auto window = std::make_unique<TFrmRemote>(path.string(), dialogs());
+  EXPECT_EQ(last().rfind("Unable to load Remote Data from " + path.string(), 0), 0u) << last();
+  window->show();
+  QTRY_VERIFY(!window->isVisible());  // it closes itself
+  EXPECT_EQ(contents(path), broken);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "Corrindel" / "Remote.cfg"));
+}
+
+TEST_F(RemoteWindowTest, ResetAsksAndClearsTheSlips) {
+  auto window = open(path.string());
+  company::RemoteTables& tables = window->tables();
+  tables.VClients.First();
+  tables.VClients.Edit();
+  tables.VClients.FieldByName("NAME").SetAsString("Changed");
+  tables.VClients.Post();
+  tables.VSlips.Append();
+  tables.VSlips.FieldByName("SL_CLIENT").SetAsString("C1");
+  tables.VSlips.Post();
+
+  answer = QMessageBox::No;
+  window->form().ResetTimeEntries1->trigger();
+  EXPECT_EQ(last().rfind("This option will delete all time entries in the working file.", 0), 0u);
+  EXPECT_EQ(tables.VSlips.RecordCount(), 1);
+  answer = QMessageBox::Yes;
+  window->form().ResetTimeEntries1->trigger();
+  EXPECT_EQ(tables.VSlips.RecordCount(), 0);
+  tables.VClients.First();
+  EXPECT_EQ(tables.VClients.GetCField("REMOTESTAT"), "O");
+}
+
+// The maintenance windows, driven the way a user does; the statuses are the tables' rules.
+TEST_F(RemoteWindowTest, ListWindowsMarkWhatChanged) {
+  auto window = open(path.string());
+  company::RemoteTables& tables = window->tables();
+  {
+    TFrmRemoteList clients(tables, company::RemoteSection::Clients, window.get());
+    EXPECT_EQ(clients.windowTitle(), "Maintain Matters");
+    showActive(clients);
+    EXPECT_FALSE(clients.IdEdit()->isEnabled());
+    clients.form().SearchBox->setFocus();
+    QTest::keyClicks(clients.form().SearchBox, "C2");
+    EXPECT_EQ(company::Trim(tables.VClients.GetCField("NUMBER")), "C2");
+    retype(clients.Control("CONTACT"), "Jo");
+    QTest::mouseClick(clients.form().wwDBNavigator1->button(ui::DbNavigator::Post), Qt::LeftButton);
+    EXPECT_EQ(tables.VClients.GetCField("REMOTESTAT"), "C");
+
+    // A rate that does not fit its field is refused, not cut.
+    retype(clients.Control("B_RATE1"), "123456");
+    leave(clients.Control("B_RATE1"));
+    QTest::mouseClick(clients.form().wwDBNavigator1->button(ui::DbNavigator::Post), Qt::LeftButton);
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(tables.VClients.GetRealField("B_RATE1"), 100.0);
+    errors.clear();
+    tables.VClients.Cancel();
+
+    QTest::mouseClick(clients.form().wwDBNavigator1->button(ui::DbNavigator::Insert), Qt::LeftButton);
+    EXPECT_TRUE(clients.IdEdit()->isEnabled());
+    retype(clients.IdEdit(), "C9");
+    retype(clients.Control("NAME"), "New Co");
+    QTest::mouseClick(clients.form().wwDBNavigator1->button(ui::DbNavigator::Post), Qt::LeftButton);
+    EXPECT_FALSE(clients.IdEdit()->isEnabled());
+  }
+  ASSERT_TRUE(tables.VClients.Locate("NUMBER", {"C9"}, 0));
+  EXPECT_EQ(tables.VClients.GetCField("REMOTESTAT"), "N");
+  EXPECT_EQ(tables.VClients.GetLongField("B_RATESRC"), 1);
+  EXPECT_EQ(tables.VClients.GetLongField("B_RATEDEF"), 1);
+  {
+    TFrmRemoteList activities(tables, company::RemoteSection::Activities, window.get());
+    showActive(activities);
+    QTest::mouseClick(activities.form().wwDBNavigator1->button(ui::DbNavigator::Insert), Qt::LeftButton);
+    retype(activities.IdEdit(), "NEW");
+    QTest::mouseClick(activities.form().wwDBNavigator1->button(ui::DbNavigator::Post), Qt::LeftButton);
+  }
+  ASSERT_TRUE(tables.VActivities.Locate("ACTIVITY", {"NEW"}, 0));
+  EXPECT_EQ(tables.VActivities.GetCField("TAXABLE"), "Y");
+  EXPECT_EQ(tables.VActivities.GetLongField("ACTTYPE"), 1);
+  EXPECT_EQ(tables.VActivities.GetLongField("DEFSTAT"), 2);
+  {
+    TFrmRemoteList projects(tables, company::RemoteSection::Projects, window.get());
+    showActive(projects);
+    QTest::mouseClick(projects.form().wwDBNavigator1->button(ui::DbNavigator::Insert), Qt::LeftButton);
+    retype(projects.IdEdit(), "P9");
+    auto* client = static_cast<QComboBox*>(projects.Control("PJ_CLIENT"));
+    client->setFocus();
+    QTest::keyClicks(client, "C9");
+    QTest::mouseClick(projects.form().wwDBNavigator1->button(ui::DbNavigator::Post), Qt::LeftButton);
+  }
+  ASSERT_TRUE(tables.VProjects.Locate("PJ_CODE", {"P9"}, 0));
+  EXPECT_EQ(tables.VProjects.GetCField("REMOTESTAT"), "N");
+  EXPECT_EQ(company::Trim(tables.VProjects.GetCField("PJ_CLIENT")), "C9");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST(FieldclockArguments, APathWithBlanksComesInPieces) {
+  EXPECT_EQ(FileArgument({"Fieldclock", "/home/ann/My", "Field", "Data.tim"}), "/home/ann/My Field Data.tim");
+  EXPECT_EQ(FileArgument({"Fieldclock"}), "");
+  EXPECT_EQ(FileArgument({"p", "1", "2", "3", "4", "5", "6", "7", "8"}), "1 2 3 4 5 6 7");
+}
+
+}  // namespace
+}  // namespace fieldclock
