@@ -1,5 +1,7 @@
 #pragma once
-// What the benchmark programs share besides their data: a scratch folder and memory figures.
+// What the benchmark programs share besides their data: a scratch folder, memory figures and
+// a count of this process's system calls.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,5 +13,23 @@ const std::filesystem::path& ScratchFolder(const std::string& name);
 
 // Resident memory of the process in MB: now ("VmRSS:") or at its peak ("VmHWM:").
 double ResidentMegabytes(const char* which);
+
+// Counts the system calls this process makes between start and stop, summed over every
+// start, through the kernel's
+// raw_syscalls:sys_enter tracepoint (perf events). Where the kernel refuses it, count()
+// answers -1.
+class SyscallCounter {
+ public:
+  SyscallCounter();
+  ~SyscallCounter();
+  SyscallCounter(const SyscallCounter&) = delete;
+  SyscallCounter& operator=(const SyscallCounter&) = delete;
+  void start();
+  void stop();
+  std::int64_t count() const;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace bench

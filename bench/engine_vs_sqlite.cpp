@@ -1,13 +1,17 @@
-// The engine against SQLite on the same slip-shaped work. Each workload runs as a pair
-// "<work>/ours" and "<work>/sqlite" per table size; at the end the ratios ours / SQLite print,
-// and the peak memory of our reindex of the largest table.
+// The engine against SQLite on the same slip-shaped work, with the same guarantees: bulk work
+// ends on disk, finds read the row, every work checks its result. Each workload runs as a
+// pair "<work>/ours" and "<work>/sqlite" per table size; at the end the ratios ours / SQLite
+// print (real and CPU time) with the system calls per item of each side. --memory: the peak
+// memory of our append and reindex of the largest table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -26,6 +30,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
 
 namespace {
@@ -84,11 +89,11 @@ std::string indexedTable(std::int64_t n) {
   return made[n] = path;
 }
 
-void openIndexed(std::int64_t n, bool exclusive) {
+void openTable(const std::string& path, bool exclusive) {
   startEngine();
   qn::UseOptions options;
   options.exclusive = exclusive;
-  qn::UseTable(indexedTable(n), options);
+  qn::UseTable(path, options);
   qn::SetIndexTo("");
 }
 
@@ -153,51 +158,179 @@ sqlite3* indexedSqlite(std::int64_t n) {
 
 // ---- the work ---------------------------------------------------------------------------
 
-// 1. Bulk append with every tag maintained (exclusive, no per-record sync; one transaction).
+// Counts the system calls of a work's timed part and reports them per item beside the time.
+class Calls {
+ public:
+  explicit Calls(benchmark::State& state) : state_(state) { counter_.start(); }
+  void pause() {
+    counter_.stop();
+    state_.PauseTiming();
+  }
+  void resume() {
+    state_.ResumeTiming();
+    counter_.start();
+  }
+  void done(std::int64_t items) {
+    counter_.stop();
+    state_.SetItemsProcessed(items);
+    if (const std::int64_t n = counter_.count(); n >= 0 && items > 0)
+      state_.counters["syscalls"] = static_cast<double>(n) / static_cast<double>(items);
+  }
+
+ private:
+  benchmark::State& state_;
+  bench::SyscallCounter counter_;
+};
+
+void fail(benchmark::State& state, const char* what, bool ok) {
+  if (!ok) state.SkipWithError(what);
+}
+
+// Puts a closed table and its index on disk, as an import or a repair does before it says
+// "done" (SQLite commits each of these works durably with its default settings).
+void syncToDisk(const std::string& dbf) {
+  const fs::path table(dbf);
+  for (const auto& entry : fs::directory_iterator(table.parent_path())) {
+    if (entry.path().stem() != table.stem()) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+}
+
+std::string text(sqlite3_stmt* query, int column) {
+  return reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+}
+
+std::int64_t sqliteCount(sqlite3* db) {
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM slip", -1, &query, nullptr);
+  sqlite3_step(query);
+  const std::int64_t n = sqlite3_column_int64(query, 0);
+  sqlite3_finalize(query);
+  return n;
+}
+
+// Our table holds n records, and its client tag holds the last one.
+// The client of our current record, as the dataset's field would show it.
+std::string oursClient() { return qn::RTrim(qn::SlotString(qn::FieldAddress(1))); }
+
+bool oursAppended(const std::string& path, std::int64_t n) {
+  openTable(path, true);
+  qn::SetOrderToTag("SL_CLIENT");
+  const bool ok = qn::RecCount() == n && qn::Find(bench::makeSlip(static_cast<std::int32_t>(n)).client);
+  qn::CloseAll();
+  return ok;
+}
+
+// The client tag (or index) lists all n records, in key order.
+bool oursInOrder(const std::string& path, std::int64_t n) {
+  openTable(path, true);
+  qn::SetOrderToTag("SL_CLIENT");
+  std::int64_t rows = 0;
+  std::string last;
+  bool ordered = true;
+  for (qn::GoTop(); !qn::dEOF(); qn::SKIP(1), ++rows) {
+    std::string client = oursClient();
+    ordered &= last <= client;
+    last = std::move(client);
+  }
+  qn::CloseAll();
+  return ordered && rows == n;
+}
+
+bool sqliteInOrder(sqlite3* db, std::int64_t n) {
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT sl_client FROM slip INDEXED BY sl_client ORDER BY sl_client", -1, &query, nullptr);
+  std::int64_t rows = 0;
+  std::string last;
+  bool ordered = true;
+  for (; sqlite3_step(query) == SQLITE_ROW; ++rows) {
+    std::string client = text(query, 0);
+    ordered &= last <= client;
+    last = std::move(client);
+  }
+  sqlite3_finalize(query);
+  return ordered && rows == n;
+}
+
+// 1. Bulk append with every tag maintained (exclusive, no per-record sync, on disk at the
+// end; SQLite: one transaction).
 void AppendOurs(benchmark::State& state) {
-  for (auto _ : state) oursTable(state.range(0), "append", true);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  const std::int64_t n = state.range(0);
+  Calls calls(state);
+  for (auto _ : state) {
+    const std::string path = oursTable(n, "append", true);
+    syncToDisk(path);
+    calls.pause();
+    fail(state, "the table or its tags lack records", oursAppended(path, n));
+    calls.resume();
+  }
+  calls.done(state.iterations() * n);
 }
 
 void AppendSqlite(benchmark::State& state) {
-  for (auto _ : state) sqlite3_close(sqliteTable(state.range(0), "append", true));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  const std::int64_t n = state.range(0);
+  Calls calls(state);
+  for (auto _ : state) {
+    sqlite3* db = sqliteTable(n, "append", true);
+    calls.pause();
+    fail(state, "the table lacks records", sqliteCount(db) == n);
+    calls.resume();
+    sqlite3_close(db);
+  }
+  calls.done(state.iterations() * n);
 }
 
 // 2. Build every tag of a filled table.
 void ReindexOurs(benchmark::State& state) {
-  const std::string path = oursTable(state.range(0), "reindex", false);
+  const std::int64_t n = state.range(0);
+  const std::string path = oursTable(n, "reindex", false);
+  Calls calls(state);
   for (auto _ : state) {
     useExclusive(path);
     qn::MakeIndex(tagDefs(), "");
     qn::CloseAll();
+    syncToDisk(path);
+    calls.pause();
+    fail(state, "the tag is out of order", oursInOrder(path, n));
+    calls.resume();
   }
+  calls.done(state.iterations() * n);
 }
 
 void ReindexSqlite(benchmark::State& state) {
-  sqlite3* db = sqliteTable(state.range(0), "reindex", false);
+  const std::int64_t n = state.range(0);
+  sqlite3* db = sqliteTable(n, "reindex", false);
+  Calls calls(state);
   for (auto _ : state) {
     createIndexes(db);
-    state.PauseTiming();
+    calls.pause();
+    fail(state, "the index is out of order", sqliteInOrder(db, n));
     dropIndexes(db);
-    state.ResumeTiming();
+    calls.resume();
   }
+  calls.done(state.iterations() * n);
   sqlite3_close(db);
 }
 
-// 3. Random exact finds on the 40-character client key and on client + date.
+// 3. Random exact finds on the 40-character client key and on client + date, each reading
+// the record found (SQLite: its columns).
 void FindOurs(benchmark::State& state, bool byDate) {
   const std::int64_t n = state.range(0);
-  openIndexed(n, false);
+  openTable(indexedTable(n), false);
   qn::SetOrderToTag(byDate ? "SL_CDATE" : "SL_CLIENT");
   qn::SetExact(true);
   std::mt19937 random(11);
   std::int64_t found = 0;
+  Calls calls(state);
   for (auto _ : state) {
     const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
-    found += qn::Find(byDate ? s.client + s.date : s.client);
+    found += qn::Find(byDate ? s.client + s.date : s.client) && oursClient() == qn::RTrim(s.client);
   }
-  if (found != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a key was not found");
+  calls.done(state.iterations());
+  fail(state, "a key was not found", found == static_cast<std::int64_t>(state.iterations()));
   qn::CloseAll();
 }
 
@@ -206,38 +339,49 @@ void FindSqlite(benchmark::State& state, bool byDate) {
   sqlite3* db = indexedSqlite(n);
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(db,
-                     byDate ? "SELECT rowid FROM slip WHERE sl_client = ? AND sl_datebeg = ? LIMIT 1"
-                            : "SELECT rowid FROM slip WHERE sl_client = ? LIMIT 1",
+                     byDate ? "SELECT * FROM slip WHERE sl_client = ? AND sl_datebeg = ? LIMIT 1"
+                            : "SELECT * FROM slip WHERE sl_client = ? LIMIT 1",
                      -1, &query, nullptr);
   std::mt19937 random(11);
   std::int64_t found = 0;
+  Calls calls(state);
   for (auto _ : state) {
     const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
     sqlite3_bind_text(query, 1, s.client.c_str(), -1, SQLITE_TRANSIENT);
     if (byDate) sqlite3_bind_text(query, 2, s.date.c_str(), -1, SQLITE_TRANSIENT);
-    found += sqlite3_step(query) == SQLITE_ROW;
+    if (sqlite3_step(query) == SQLITE_ROW) {
+      for (int c = 1; c < 14; ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+      found += text(query, 0) == s.client;
+    }
     sqlite3_reset(query);
   }
-  if (found != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a key was not found");
+  calls.done(state.iterations());
+  fail(state, "a key was not found", found == static_cast<std::int64_t>(state.iterations()));
   sqlite3_finalize(query);
 }
 
 // 4. Walk the whole table in key order, reading each record.
 void WalkOurs(benchmark::State& state) {
-  openIndexed(state.range(0), false);
+  const std::int64_t n = state.range(0);
+  openTable(indexedTable(n), false);
   qn::SetOrderToTag("SL_CPRJACT");
+  Calls calls(state);
   for (auto _ : state) {
     std::int64_t rows = 0;
+    qn::ReadRun run;  // the walk is one read: other processes' writers wait for its end
     for (qn::GoTop(); !qn::dEOF(); qn::SKIP(1)) ++rows;
-    if (rows != state.range(0)) state.SkipWithError("the walk missed records");
+    fail(state, "the walk missed records", rows == n);
   }
+  calls.done(state.iterations() * n);
   qn::CloseAll();
 }
 
 void WalkSqlite(benchmark::State& state) {
-  sqlite3* db = indexedSqlite(state.range(0));
+  const std::int64_t n = state.range(0);
+  sqlite3* db = indexedSqlite(n);
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM slip ORDER BY sl_client, sl_project, sl_act", -1, &query, nullptr);
+  Calls calls(state);
   for (auto _ : state) {
     std::int64_t rows = 0;
     while (sqlite3_step(query) == SQLITE_ROW) {
@@ -245,79 +389,130 @@ void WalkSqlite(benchmark::State& state) {
       ++rows;
     }
     sqlite3_reset(query);
-    if (rows != state.range(0)) state.SkipWithError("the walk missed records");
+    fail(state, "the walk missed records", rows == n);
   }
+  calls.done(state.iterations() * n);
   sqlite3_finalize(query);
 }
 
 // 5. A scan for a value of an unindexed field that no record holds; also one read of the file.
 void ScanOurs(benchmark::State& state) {
-  openIndexed(state.range(0), false);
+  const std::int64_t n = state.range(0);
+  openTable(indexedTable(n), false);
   qn::Set_Order_To(0);
-  for (auto _ : state) benchmark::DoNotOptimize(qn::Locate("SL_TIMEBEG", {"NOWHERE"}, false, true));
+  bool matched = false;
+  Calls calls(state);
+  for (auto _ : state) matched |= qn::Locate("SL_TIMEBEG", {"NOWHERE"}, false, true);
+  calls.done(state.iterations() * n);
+  fail(state, "the scan matched a record", !matched);
   qn::CloseAll();
 }
 
 void ScanSqlite(benchmark::State& state) {
-  sqlite3* db = indexedSqlite(state.range(0));
+  const std::int64_t n = state.range(0);
+  sqlite3* db = indexedSqlite(n);
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(db, "SELECT count(*) FROM slip WHERE sl_timebeg = 'NOWHERE'", -1, &query, nullptr);
+  std::int64_t matched = 0;
+  Calls calls(state);
   for (auto _ : state) {
     sqlite3_step(query);
-    benchmark::DoNotOptimize(sqlite3_column_int(query, 0));
+    matched += sqlite3_column_int(query, 0);
     sqlite3_reset(query);
   }
+  calls.done(state.iterations() * n);
+  fail(state, "the scan matched a record", matched == 0);
   sqlite3_finalize(query);
 }
 
 void ScanFile(benchmark::State& state) {
-  const std::string path = indexedTable(state.range(0));
+  const std::int64_t n = state.range(0);
+  const std::string path = indexedTable(n);
   std::vector<char> buffer(1 << 16);
+  Calls calls(state);
   for (auto _ : state) {
     std::ifstream in(path, std::ios::binary);
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
     }
   }
+  calls.done(state.iterations() * n);
 }
 
-// 6. A window's post on a shared table: lock one record, replace it, sync, unlock.
+// 6. A window's post on a shared table: lock one record, replace it, sync, unlock; the last
+// value posted is read back from the file.
+double postedHours(std::int64_t i) { return static_cast<double>(i % 1000) + 0.5; }
+
 void PostOurs(benchmark::State& state) {
-  openIndexed(state.range(0), false);
+  const std::int64_t n = state.range(0);
+  openTable(indexedTable(n), false);
   std::mt19937 random(7);
+  std::int32_t record = 0;
+  std::int64_t i = 0;
+  Calls calls(state);
   for (auto _ : state) {
-    qn::GO(static_cast<std::int32_t>(1 + random() % state.range(0)));
+    record = static_cast<std::int32_t>(1 + random() % n);
+    qn::GO(record);
     qn::RLock();
-    qn::SetSlotDouble(qn::FieldAddress(8), 1.5);
+    qn::SetSlotDouble(qn::FieldAddress(8), postedHours(++i));
     qn::Replace();
     qn::FlushFile(qn::Area()->file);
+    qn::FlushIndex();
     qn::Unlock();
   }
+  calls.done(state.iterations());
+  qn::CloseAll();
+  openTable(indexedTable(n), false);
+  qn::GO(record);
+  fail(state, "the posted value was not read back", qn::SlotDouble(qn::FieldAddress(8)) == postedHours(i));
   qn::CloseAll();
 }
 
 void PostSqlite(benchmark::State& state) {
-  sqlite3* db = indexedSqlite(state.range(0));
+  const std::int64_t n = state.range(0);
+  sqlite3* db = indexedSqlite(n);
   exec(db, "PRAGMA synchronous=FULL");
   sqlite3_stmt* update = nullptr;
-  sqlite3_prepare_v2(db, "UPDATE slip SET sl_hours = 1.5 WHERE rowid = ?", -1, &update, nullptr);
+  sqlite3_prepare_v2(db, "UPDATE slip SET sl_hours = ? WHERE rowid = ?", -1, &update, nullptr);
   std::mt19937 random(7);
+  sqlite3_int64 record = 0;
+  std::int64_t i = 0;
+  Calls calls(state);
   for (auto _ : state) {
-    sqlite3_bind_int64(update, 1, static_cast<sqlite3_int64>(1 + random() % state.range(0)));
+    record = static_cast<sqlite3_int64>(1 + random() % n);
+    sqlite3_bind_double(update, 1, postedHours(++i));
+    sqlite3_bind_int64(update, 2, record);
     sqlite3_step(update);
     sqlite3_reset(update);
   }
+  calls.done(state.iterations());
   sqlite3_finalize(update);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT sl_hours FROM slip WHERE rowid = ?", -1, &query, nullptr);
+  sqlite3_bind_int64(query, 1, record);
+  fail(state, "the posted value was not read back",
+       sqlite3_step(query) == SQLITE_ROW && sqlite3_column_double(query, 0) == postedHours(i));
+  sqlite3_finalize(query);
 }
 
-// Peak resident memory of our reindex of n records, in MB (the kernel's high-water mark
-// reset just before).
+// Peak resident memory of our bulk append with every tag and of our reindex of n records, in
+// MB (the kernel's high-water mark reset just before each).
+double peakMegabytes(const std::function<void()>& work) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  work();
+  return bench::ResidentMegabytes("VmHWM:");
+}
+
+double appendPeakMegabytes(std::int64_t n) {
+  return peakMegabytes([n] { oursTable(n, "memory-append", true); });
+}
+
 double reindexPeakMegabytes(std::int64_t n) {
   const std::string path = oursTable(n, "memory", false);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  useExclusive(path);
-  qn::MakeIndex(tagDefs(), "");
-  qn::CloseAll();
-  return bench::ResidentMegabytes("VmHWM:");
+  return peakMegabytes([&] {
+    useExclusive(path);
+    qn::MakeIndex(tagDefs(), "");
+    qn::CloseAll();
+  });
 }
 
 // Prints ours / SQLite (and ours / one read of the file) per work and size.
@@ -325,35 +520,48 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      const auto calls = run.counters.find("syscalls");
+      figures_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                                        calls == run.counters.end() ? -1.0 : calls->second.value};
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-24s %14s %14s %8s\n", "work", "ours", "other", "ratio");
-    for (const auto& [name, ours] : times_) {
+    std::printf("\n%-34s %12s %12s %8s %8s %11s %11s\n", "work", "ours", "other", "ratio", "CPU", "calls ours",
+                "calls other");
+    for (const auto& [name, ours] : figures_) {
       const auto at = name.find("/ours");
       if (at == std::string::npos) continue;
       const std::string work = name.substr(0, at) + name.substr(at + 5);
       for (const char* other : {"/sqlite", "/file"}) {
         std::string key = name;
         key.replace(at, 5, other);
-        if (const auto it = times_.find(key); it != times_.end())
-          std::printf("%-24s %14.3f %14.3f %8.2f  ours / %s\n", work.c_str(), ours, it->second, ours / it->second,
-                      other + 1);
+        if (const auto it = figures_.find(key); it != figures_.end())
+          std::printf("%-34s %12.3f %12.3f %8.2f %8.2f %11.2f %11.2f  ours / %s\n", work.c_str(), ours.time,
+                      it->second.time, ours.time / it->second.time, ours.cpu / it->second.cpu, ours.calls,
+                      it->second.calls, other + 1);
       }
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  // The real and CPU time and the system calls per item of one run.
+  struct Figures {
+    double time;
+    double cpu;
+    double calls;
+  };
+  std::map<std::string, Figures> figures_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--memory") {
-    std::printf("reindex of %lld records: peak memory %.1f MB\n", static_cast<long long>(kSizes.back()),
-                reindexPeakMegabytes(kSizes.back()));
+    const auto n = static_cast<long long>(kSizes.back());
+    std::printf("append of %lld records with every tag: peak memory %.1f MB\n", n, appendPeakMegabytes(kSizes.back()));
+    std::printf("reindex of %lld records: peak memory %.1f MB\n", n, reindexPeakMegabytes(kSizes.back()));
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);
     return 0;

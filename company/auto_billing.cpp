@@ -66,6 +66,7 @@ AutoBillingRun::AutoBillingRun(const Session& session) : session_(session) {}
 bool AutoBillingRun::OpenTables() {
   if (!OpenClientTable(session_, tblClient_)) return false;
   tblClient_.SetIndexName("NUMBER");
+  WaitForSlipAppends(tblSlip_);
   if (!OpenSlipTable(session_, tblSlip_) || !OpenActivityTable(session_, tblActivity_)) return false;
   WaitForSlipAppends(tblSlip_);
   tblActivity_.SetIndexName("ACTIVITY");

@@ -63,10 +63,12 @@ bool matchesLayout(qn::TQnTable& table, const TableLayout& layout) {
   return true;
 }
 
-// Company and installation tables hold Windows-1252 text.
+// Company and installation tables hold Windows-1252 text. A deleted record is gone: no
+// window, count or key search may show it.
 void useTable(qn::TQnTable& table, const std::string& folder, const std::string& fileName) {
   table.Close();
   table.TableLanguage = qn::TQnTableLanguage::tlAnsi;
+  table.HideDeletedRecs = true;
   table.SetTable(folder, fileName);
 }
 

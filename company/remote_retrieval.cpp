@@ -107,9 +107,8 @@ bool RemoteRetrieval::OpenTables() {
     if (opened && tag) table.SetIndexName(tag);
     return opened;
   };
-  const bool slips = open(tblSlip_, OpenSlipTable(session_, tblSlip_), "SL_NUMBER");
-  if (slips) WaitForSlipAppends(tblSlip_);
-  return slips &&
+  WaitForSlipAppends(tblSlip_);
+  return open(tblSlip_, OpenSlipTable(session_, tblSlip_), "SL_NUMBER") &&
          open(tblProject_, OpenProjectTable(session_, tblProject_), "PJ_CODE") &&
          open(tblActivity_, OpenActivityTable(session_, tblActivity_), "ACTIVITY") &&
          open(tblClient_, OpenClientTable(session_, tblClient_), "NUMBER") &&

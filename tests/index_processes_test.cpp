@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "engine/index/expressions.h"
 #include "engine/index/index_build.h"
 #include "engine/index/mdx_index.h"
 #include "engine/index/num_key.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/locate.h"
@@ -30,6 +32,7 @@ namespace {
 using namespace qn;
 using testing_support::appendRecord;
 using testing_support::CheckMdxTag;
+using testing_support::getField;
 using testing_support::setField;
 
 const std::vector<TTagDef> kTags = {
@@ -139,6 +142,70 @@ TEST_F(IndexProcessesTest, EveryTagEqualsARebuildAfterEightProcessesWrite) {
     EXPECT_EQ(maintained.size(), static_cast<std::size_t>(kChildren * kEach - (def.name == "LIVE" ? deleted : 0)));
   }
   EXPECT_GT(deleted, 0) << "the processes deleted records";
+}
+
+// Eight processes walk a shared table in key order, each walk one read run, while a ninth
+// posts. Runs of several readers overlap; the writer still gets its turn within the lock
+// time-out, and every walk sees each record once, in key order, without an error.
+TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns) {
+  constexpr int kReaders = 8, kRecords = 1500, kPosts = 15;
+  const std::string test = "IndexProcessesTest.AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns";
+  const std::string role = testing_support::childRole();
+  if (!role.empty()) {
+    std::istringstream args(testing_support::childArgs());
+    std::string table, stop;
+    args >> table >> stop;
+    use(table, false);
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    if (role == "writer") {
+      // Tells the readers to stop however the writer ends.
+      struct Stop {
+        std::string file;
+        ~Stop() { std::ofstream{file}; }
+      } stopAtEnd{stop};
+      StaleWait = std::chrono::seconds(20);  // the lock time-out a writer must stay under
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the readers are walking
+      std::mt19937 random(5);
+      for (int i = 0; i < kPosts; ++i) {
+        GO(static_cast<std::int32_t>(1 + random() % kRecords));
+        ASSERT_TRUE(RLock());
+        setField(1, "n" + std::to_string(random() % 100));
+        Replace();
+        ASSERT_EQ(ErrorCode, 0) << "post " << i << ": " << ErrorDetail;
+        Unlock();
+      }
+      return;
+    }
+    int walks = 0;
+    while (!std::filesystem::exists(stop)) {
+      ReadRun run;
+      int rows = 0;
+      std::string last;
+      for (GoTop(); !dEOF(); SKIP(1), ++rows) {
+        const std::string name = getField(1);
+        ASSERT_LE(last, name) << "record " << RecNo();
+        last = name;
+      }
+      ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+      ASSERT_EQ(rows, kRecords);
+      ++walks;
+    }
+    EXPECT_GT(walks, 0);
+    return;
+  }
+  const std::string table = dir.file("WALKS.DBF");
+  testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}});
+  use(table, true);
+  std::mt19937 random(3);
+  for (int i = 0; i < kRecords; ++i) ASSERT_TRUE(appendRecord({"n" + std::to_string(random() % 100)}));
+  ASSERT_TRUE(MakeIndex({{"NAME", "NAME", "", false, false}}, "")) << ErrorDetail;
+  CloseAll();
+  const std::string args = table + " " + dir.file("STOP");
+  std::vector<int> children;
+  for (int c = 0; c < kReaders; ++c) children.push_back(testing_support::startChild(test, "reader", args));
+  children.push_back(testing_support::startChild(test, "writer", args));
+  for (int status : testing_support::waitChildren(children, std::chrono::seconds(240))) EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/dataset_table_model.h"
 
+#include <QFont>
+
 #include "ui/field_binding.h"
 #include "ui/table_text.h"
 
@@ -79,7 +81,14 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::FontRole && section >= 0 && section < static_cast<int>(columns_.size()) &&
+      columns_[static_cast<std::size_t>(section)].boldTitle) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }
+  if (role != Qt::DisplayRole) return {};
   if (!columns_.empty() && section < columnCount() && !columns_[static_cast<std::size_t>(section)].title.isEmpty())
     return columns_[static_cast<std::size_t>(section)].title;
   if (const data::Field* f = field(section)) return fromTable(f->DisplayName());

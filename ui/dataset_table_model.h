@@ -30,6 +30,7 @@ struct GridColumn {
   bool readOnly = false;
   QStringList pickList;     // values offered in a drop-down while editing
   bool masked = false;
+  bool boldTitle = false;   // marks the column the rows are sorted by
 };
 
 class DatasetTableModel : public QAbstractTableModel {

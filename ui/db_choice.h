@@ -26,6 +26,7 @@ struct ChoiceItem {
 class DbCheckBox : public QCheckBox {
  public:
   explicit DbCheckBox(const QString& text, QWidget* parent = nullptr);
+  explicit DbCheckBox(QWidget* parent = nullptr) : DbCheckBox(QString(), parent) {}  // for layouts
   void bind(data::DataSet* dataSet, const std::string& fieldName) { binding_.bind(dataSet, fieldName); }
   void setValues(std::string checked, std::string unchecked);
 

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "company/settings.h"
+#include "ui/field_binding.h"
 
 namespace ui {
 namespace {
@@ -100,6 +101,19 @@ void TPOAPlace::RestorePlacement() {
   window_->setGeometry(rect);
   if (p->showCmd == kShowMaximized) window_->setWindowState(Qt::WindowMaximized);
   else if (p->showCmd == kShowMinimized) window_->setWindowState(Qt::WindowMinimized);
+}
+
+void UseSettingsFile(TPOAPlace& placement, const company::Session& session) {
+  placement.IniFileName = session.SettingsIniName.empty() ? std::filesystem::path()
+                                                          : company::SettingsFolder() / session.SettingsIniName;
+}
+
+void SavePlacementNoThrow(TPOAPlace& placement) noexcept {
+  try {
+    placement.SavePlacement();
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
 }
 
 }  // namespace ui

@@ -17,6 +17,10 @@
 
 class QWidget;
 
+namespace company {
+struct Session;
+}
+
 namespace ui {
 
 // The placement record as stored. Show commands: 1 normal, 2 minimised, 3 maximised.
@@ -49,5 +53,11 @@ class TPOAPlace : public QObject {
  private:
   QWidget* window_;
 };
+
+// Keeps the placement in the session's settings file (SettingsFolder() + SettingsIniName);
+// nowhere while the session names none, as in tests.
+void UseSettingsFile(TPOAPlace& placement, const company::Session& session);
+// SavePlacement for a destructor: a settings file that cannot be written is shown, not thrown.
+void SavePlacementNoThrow(TPOAPlace& placement) noexcept;
 
 }  // namespace ui

@@ -26,7 +26,6 @@ struct TagInfo {
   Path path;  // the position; empty when none
   bool bof = true;
   bool eof = true;
-  std::string current;  // the current record's key
   // Remembered before a replace: the old key and whether the record belonged to the tag.
   std::string oldKey;
   bool oldMember = false;
@@ -54,7 +53,13 @@ struct IndexState : LayerState {
 class ReadBracket {
  public:
   explicit ReadBracket(IndexState& state) : state_(state) {
-    if (state_.semaphore) state_.semaphore->incRead();
+    if (!state_.semaphore) return;
+    try {
+      state_.semaphore->incRead();
+    } catch (const EQuenError&) {
+      state_.semaphore->decRead();  // balances the depth the failed count-in kept
+      throw;
+    }
   }
   ~ReadBracket() {
     if (state_.semaphore) {
@@ -88,8 +93,5 @@ void WriteAnchors(IndexState& state);
 // Positions the tag on the current record (SyncIndex); a record outside the table or
 // outside the FOR condition leaves the tag at end of file.
 void SyncTag(IndexState& state, TagInfo& tag);
-// Builds every tag's key for the current record; with `remember` also the old key and the
-// membership that a replace compares afterwards (StoreKeys).
-void StoreKeys(IndexState& state, bool remember);
 
 }  // namespace qn::mdx

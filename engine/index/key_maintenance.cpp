@@ -36,7 +36,6 @@ void finish(IndexState& state) {
   WriteAnchors(state);
   for (auto& tag : state.tags) tag->path.clear();
   if (state.order) SyncTag(state, *state.order);
-  StoreKeys(state, false);
 }
 
 }  // namespace
@@ -69,7 +68,21 @@ void AppendNewKey() {
   state.keysPending = false;
 }
 
-void RememberKeys() { StoreKeys(RequireState("BeforeReplace"), true); }
+// The keys are built here, before a replace, and nowhere on a move: only a replace compares
+// them.
+void RememberKeys() {
+  IndexState& state = RequireState("BeforeReplace");
+  TWorkArea& area = *Area();
+  const bool present = area.recNo >= 1 && area.recNo <= area.recordCount;
+  for (auto& tag : state.tags) {
+    const auto where = [&] {
+      return tag->where(state.file) + " [StoreKeys]\r\nRecCount: " + std::to_string(area.recordCount) +
+             " RecNo: " + std::to_string(area.recNo);
+    };
+    tag->oldKey = present ? tag->key.make(where) : tag->key.blank();
+    tag->oldMember = present && tag->key.matches();
+  }
+}
 
 void CompareKeys() {
   IndexState& state = RequireState("CompareKeys");

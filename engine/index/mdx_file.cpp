@@ -13,6 +13,8 @@ namespace {
 // Slots of the direct-mapped node cache (a power of two): some thousand nodes keep the upper
 // levels of every tag and the leaves in use at hand.
 constexpr std::size_t kCacheSlots = 4096;
+// Held nodes written in one batch once this many wait.
+constexpr std::size_t kHeldLimit = 4096;
 
 std::string corrupt(const std::string& where, const std::string& what) {
   return "Corrupted index file " + where + ": " + what;
@@ -54,12 +56,15 @@ int MdxFile::close() {
   if (!file_.isOpen()) return 0;
   int rc = 0;
   try {
+    flush();
     writeHeader();
   } catch (const EQuenError&) {
     rc = ErrorCode;
   }
   clearCache();
-  updating_ = false;
+  held_.clear();
+  released_.clear();
+  updating_ = markHeld_ = lost_ = false;
   const int closed = file_.close();
   return rc != 0 ? rc : closed;
 }
@@ -103,7 +108,9 @@ std::string MdxFile::unfinishedText() const {
   return "Corrupted index file " + path().string() + ": an update of it was never finished";
 }
 
-bool MdxFile::unfinished() const { return header.updating && !updating_ && !file_.lockedByOthers(kUpdateLock, 1); }
+bool MdxFile::unfinished() const {
+  return header.updating && !updating_ && !markHeld_ && !file_.lockedByOthers(kUpdateLock, 1);
+}
 
 void MdxFile::writeMark() {
   std::array<std::uint8_t, kUpdateMark.size()> bytes{};
@@ -117,6 +124,11 @@ void MdxFile::writeMark() {
 
 void MdxFile::beginUpdate() {
   if (updating_) return;
+  if (markHeld_) {  // the mark and its lock are still in place
+    updating_ = true;
+    writeFailed_ = false;
+    return;
+  }
   // Writers of a table take turns (the semaphore's write bracket, or an exclusive table), so
   // the lock is free unless another area of this process writes the same file right now.
   if (const int rc = file_.lock(kUpdateLock, 1); rc != 0)
@@ -145,6 +157,11 @@ void MdxFile::beginUpdate() {
 void MdxFile::endUpdate(bool complete) {
   if (!updating_) return;
   updating_ = false;
+  lost_ |= !released_.empty();
+  released_.clear();
+  if (lost_) complete = false;
+  markHeld_ = holding_ && complete && !writeFailed_ && !held_.empty();
+  if (markHeld_) return;
   struct Unlock {
     os::File& file;
     ~Unlock() { file.unlock(kUpdateLock, 1); }
@@ -152,6 +169,27 @@ void MdxFile::endUpdate(bool complete) {
   if (!complete || writeFailed_) return;  // the mark stays, in the file and in memory
   header.updating = false;
   writeMark();
+}
+
+void MdxFile::writeHeld() {
+  std::vector<std::uint32_t> blocks;  // in file order
+  blocks.reserve(held_.size());
+  for (const auto& entry : held_) blocks.push_back(entry.first);
+  std::sort(blocks.begin(), blocks.end());
+  for (const std::uint32_t block : blocks) {
+    const Held& held = held_.at(block);
+    writePage(block, EncodeNode(*held.node, held.layout), path().string());
+    slot(block) = Cached{block, held.layout.keyLength, held.layout.itemLength, held.node};
+  }
+  held_.clear();
+}
+
+void MdxFile::flush() {
+  writeHeld();
+  if (!markHeld_ || updating_) return;
+  markHeld_ = false;
+  updating_ = true;
+  endUpdate(true);
 }
 
 void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where) const {
@@ -163,7 +201,7 @@ void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where
 }
 
 void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string& where) {
-  forget(block);
+  dropCached(block);
   const int rc = file_.writeAt(block * kBlockBytes, page);
   if (rc != 0) {
     writeFailed_ = true;
@@ -181,8 +219,11 @@ std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
 }
 
 MdxFile::Cached& MdxFile::slot(std::uint32_t block) const {
-  // Sized by the file when first used: a small file needs few slots, and is opened often.
-  if (cache_.empty()) cache_.resize(std::bit_ceil(std::clamp<std::uint64_t>(blocks() / 2, 16, kCacheSlots)));
+  // Sized by the file: a small file needs few slots, and is opened often. A file that grows
+  // while open (an import into an empty table) grows its cache too, starting afresh.
+  if (cache_.empty() && knownBlocks_ == 0) knownBlocks_ = blocks();
+  const std::size_t wanted = std::bit_ceil(std::clamp<std::uint64_t>(knownBlocks_ / 2, 16, kCacheSlots));
+  if (cache_.size() < wanted) cache_.assign(wanted, Cached{});
   // Pages take two blocks each.
   return cache_[(block / (kPageBytes / kBlockBytes)) % cache_.size()];
 }
@@ -197,19 +238,32 @@ std::uint64_t MdxFile::knownBlocks(std::uint32_t block) const {
   return knownBlocks_;
 }
 
-void MdxFile::forget(std::uint32_t block) const {
+void MdxFile::forget(std::uint32_t block) {
+  if (held_.erase(block) != 0) released_.push_back(block);
+  dropCached(block);
+}
+
+void MdxFile::dropCached(std::uint32_t block) const {
   if (cache_.empty()) return;
   Cached& entry = slot(block);
   if (entry.block == block) entry = Cached{};
 }
 
 NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const {
-  Cached& entry = slot(block);
   // A node is decoded for its tag's layout; another layout (a damaged file) decodes anew.
-  if (entry.node && entry.block == block && entry.keyLength == layout.keyLength &&
-      entry.itemLength == layout.itemLength) return entry.node;
+  const auto sameLayout = [&](std::uint16_t keyLength, std::uint16_t itemLength) {
+    return keyLength == layout.keyLength && itemLength == layout.itemLength;
+  };
+  const auto held = held_.find(block);
+  if (held != held_.end() && sameLayout(held->second.layout.keyLength, held->second.layout.itemLength))
+    return held->second.node;
+  Cached& entry = slot(block);
+  if (entry.node && entry.block == block && sameLayout(entry.keyLength, entry.itemLength)) return entry.node;
   Page page;
-  readPage(block, page, where);
+  if (held != held_.end())
+    page = EncodeNode(*held->second.node, held->second.layout);
+  else
+    readPage(block, page, where);
   std::string error;
   auto node = DecodeNode(page, layout, knownBlocks_, error);
   if (!node) node = DecodeNode(page, layout, knownBlocks_ = blocks(), error);  // children others appended
@@ -219,6 +273,13 @@ NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const st
 }
 
 void MdxFile::writeNode(std::uint32_t block, NodeRef node, const KeyLayout& layout, const std::string& where) {
+  if (holding_) {
+    std::erase(released_, block);
+    held_[block] = Held{node, layout};
+    slot(block) = Cached{block, layout.keyLength, layout.itemLength, std::move(node)};
+    if (held_.size() >= kHeldLimit) writeHeld();
+    return;
+  }
   writePage(block, EncodeNode(*node, layout), where);
   slot(block) = Cached{block, layout.keyLength, layout.itemLength, std::move(node)};
 }
@@ -237,7 +298,7 @@ TagHeader MdxFile::readTagHeader(std::uint32_t block, const std::string& where) 
 }
 
 void MdxFile::writeTagHeader(std::uint32_t block, const TagHeader& tag, const std::string& where) {
-  forget(block);
+  dropCached(block);
   const auto bytes = EncodeTagHeader(tag);
   const int rc = file_.writeAt(block * kBlockBytes, std::span<const std::uint8_t>(bytes));
   if (rc != 0) {

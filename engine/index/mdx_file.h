@@ -14,9 +14,15 @@
 // mark unless the change was left half done. So the mark set while nobody holds the lock
 // means an update that never finished (its writer died, or a write failed half-way): the
 // tags may disagree with the table until the file is rebuilt.
+//
+// A file held exclusively may hold its writes (holdWrites): changed nodes stay in memory,
+// written in a batch when many wait and at flush or close, and the update mark and its lock
+// stay from the first update until then. A process that dies first leaves the mark: the
+// next open knows the file needs a rebuild, never trusts a torn one.
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +45,12 @@ class MdxFile {
   // Creates the file with a new header for the table `baseName`, inside an update that the
   // caller ends (endUpdate); 0 or a DOS error.
   int create(const std::filesystem::path& path, const std::string& baseName);
-  // Writes the header when changed and closes; 0 or the I/O code.
+  // Writes held nodes and the header when changed and closes; 0 or the I/O code.
   int close();
+  // From now on changed nodes wait in memory (only for a file no other process uses).
+  void holdWrites() { holding_ = true; }
+  // Writes the held nodes and, when no update runs, clears the update mark they kept.
+  void flush();
   bool isOpen() const { return file_.isOpen(); }
   const std::filesystem::path& path() const { return file_.path(); }
   os::File& file() { return file_; }
@@ -55,8 +65,10 @@ class MdxFile {
   NodeRef readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const;
   void writeNode(std::uint32_t block, NodeRef node, const KeyLayout& layout, const std::string& where);
   std::uint32_t appendNode(const Node& node, const KeyLayout& layout, const std::string& where);
-  // Drops the block's cached node (before its holder changes it).
-  void forget(std::uint32_t block) const;
+  // Lets go of the block's node before its holder changes it in place: the cached and the
+  // held copy. A held node let go of and not written again by the end of the update leaves
+  // the file marked unfinished for good.
+  void forget(std::uint32_t block);
 
   TagHeader readTagHeader(std::uint32_t block, const std::string& where) const;
   void writeTagHeader(std::uint32_t block, const TagHeader& tag, const std::string& where);
@@ -71,6 +83,8 @@ class MdxFile {
   void endUpdate(bool complete);
   // The header as last read carries the mark of an update nobody is running.
   bool unfinished() const;
+  // Nodes written to memory and not yet to the file.
+  std::size_t heldNodes() const { return held_.size(); }
   // The error text of an unfinished file.
   std::string unfinishedText() const;
 
@@ -93,7 +107,18 @@ class MdxFile {
   std::uint64_t knownBlocks(std::uint32_t block) const;
   void clearCache() const;
   void writeMark();
+  void writeHeld();
+  void dropCached(std::uint32_t block) const;
+  struct Held {
+    NodeRef node;
+    KeyLayout layout;
+  };
   os::File file_;
+  bool holding_ = false;
+  std::unordered_map<std::uint32_t, Held> held_;  // by block
+  bool markHeld_ = false;  // finished updates keep the mark and its lock for held_
+  std::vector<std::uint32_t> released_;  // held nodes let go of and not yet written again
+  bool lost_ = false;                    // a held node was never written back: the mark stays
   bool updating_ = false;     // this object runs an update
   bool writeFailed_ = false;  // a write of the update failed
   mutable std::vector<Cached> cache_;

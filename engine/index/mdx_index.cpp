@@ -80,7 +80,6 @@ void openTags(TWorkArea& area, IndexState& state) {
     tag->key.setLength(tag->header.layout.keyLength);
     if (area.recordCount > 0 && measured != tag->header.layout.keyLength)
       IndexError(266, "Incorrect key length: Must be 1 to 100. " + file);
-    tag->current = tag->key.blank();
     state.tags.push_back(std::move(tag));
   }
   if (state.file.unfinished()) IndexError(kCorruptIndex, state.file.unfinishedText());
@@ -122,6 +121,8 @@ void SetIndexTo(const std::string& name) {
     }
     const int rc = state.file.open(path, area.shared());
     if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Unable to open index: " + path);
+    // Nobody else reads it: changed nodes may wait for the flush of a post or the close.
+    if (!area.shared()) state.file.holdWrites();
     openTags(area, state);
   } catch (const EQuenError&) {
     const std::uint16_t code = ErrorCode;
@@ -178,6 +179,9 @@ void CloseAllTags() {
 void FlushIndex() {
   IndexState* state = State();
   if (!state || !state->file.isOpen()) return;
+  bool flushed = false;
+  keepingErrors([&] { state->file.flush(), flushed = true; });
+  if (!flushed) return;
   if (const int rc = state->file.file().sync(); rc != 0)
     SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");
 }
@@ -196,7 +200,6 @@ void Set_Order_To(int n) {
     TWorkArea& area = *Area();
     if (area.recNo >= 1 && area.recNo <= area.recordCount) Dbf4RawGo(area.recNo);
     SyncTag(state, *state.order);
-    StoreKeys(state, false);
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -839,6 +841,44 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
   EXPECT_EQ(RecCount(), kChildren * kEach);
   checkAllTags("after the processes");
   EXPECT_FALSE(std::filesystem::exists(dir.file("PEOPLE.@S@")));
+}
+
+// An exclusive table keeps changed nodes in memory until a flush: a process killed before it
+// leaves the index marked unfinished (refused until rebuilt), never torn and trusted; one
+// killed after it leaves every tag whole.
+TEST_F(MdxTest, AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked) {
+  const std::string test = "MdxTest.AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked";
+  if (testing_support::childRole() == "appender") {
+    table = testing_support::childArgs().substr(testing_support::childArgs().find(' ') + 1);
+    use();
+    SetIndexTo("");
+    std::mt19937 random(9);
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(appendRecord({name(random, 60), std::to_string(random() % 100)}));
+    if (testing_support::childArgs().rfind("flush", 0) == 0) FlushIndex();
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    ::raise(SIGKILL);
+  }
+  use();
+  ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+  CloseAll();
+  for (const std::string when : {"held", "flush"}) {
+    SCOPED_TRACE(when);
+    const int child = testing_support::startChild(test, "appender", when + " " + table);
+    ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+    EXPECT_EQ(IndexUnfinished(mdx), when == "held");
+    use();
+    SetIndexTo("");
+    if (when == "held") {
+      EXPECT_EQ(ErrorCode, 222) << ErrorDetail;
+      ErrorCode = 0;
+      ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+    } else {
+      EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+      CloseAllTags();
+      checkAllTags("after the flush");
+    }
+    CloseAll();
+  }
 }
 
 }  // namespace

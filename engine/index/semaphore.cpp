@@ -47,10 +47,10 @@ void Semaphore::regionLock(const char* action) {
   regionLocked_ = true;
 }
 
-void Semaphore::regionUnlock(const char* action) {
+void Semaphore::regionUnlock(const char* action, std::uint64_t length) {
   if (!regionLocked_) return;
   regionLocked_ = false;
-  const int code = file_.unlock(1, 4);
+  const int code = file_.unlock(1, length);
   if (code != 0)
     IndexError(static_cast<std::uint16_t>(code), "Cannot unlock index semaphore file: " + name(file_) + " " + action +
                                                      " Reason code: " + std::to_string(code));
@@ -138,6 +138,8 @@ void Semaphore::logout() {
 void Semaphore::incRead() {
   const char* action = "INCREAD";
   if (++readDepth_ != 1 || regionLocked_ || readCounted_) return;
+  // A writer that waits goes first. On failure the depth stays: the caller's decRead balances it.
+  if (!Retry(StaleWait, [&] { return !file_.lockedByOthers(kWriterByte, 1); })) stale(action);
   // Present before counted, so a writer never sees a live reader's count without its lock.
   if (const int code = file_.lock(kPresenceByte, 1, false); code != 0)
     IndexError(static_cast<std::uint16_t>(code), "Cannot lock index semaphore file: " + name(file_) + " " + action);
@@ -162,11 +164,13 @@ void Semaphore::decRead() {
   }
   if (readDepth_ != 0 || regionLocked_ || !readCounted_) return;
   regionLock(action);
-  leaveRead();
   read(action);
   if (bytes_[1] > 0) --bytes_[1];
   write(action);
-  regionUnlock(action);
+  // The count and the presence lock go together: one unlock from the region through the
+  // presence byte.
+  readCounted_ = false;
+  regionUnlock(action, kPresenceByte);
 }
 
 // No longer counted: the presence lock goes with the count (under the region lock).
@@ -185,17 +189,29 @@ void Semaphore::stale(const char* action) {
 void Semaphore::lockWrite() {
   const char* action = "LOCKSEMAPHORE";
   if (++writeDepth_ != 1 || regionLocked_) return;
+  // Announced while it waits, so no new reader counts itself in meanwhile; one time-out
+  // covers the wait for that byte and for the readers.
+  const auto deadline = Clock::now() + StaleWait;
+  const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
+  if (!Retry(StaleWait, [&] { return file_.lock(kWriterByte, 1) == 0; })) stale(action);
   // This process's own read does not keep its writer out.
   const bool ownRead = readCounted_;
-  const bool free = Retry(StaleWait, [&] {
-    regionLock(action);
-    read(action);
-    if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
-    // Counted, yet nobody else present: whoever holds that count has died.
-    if (!file_.lockedByOthers(kPresenceByte, 1)) return true;
-    regionUnlock(action);
-    return false;
-  });
+  bool free = false;
+  try {
+    free = Retry(left(), [&] {
+      regionLock(action);
+      read(action);
+      if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
+      // Counted, yet nobody else present: whoever holds that count has died.
+      if (!file_.lockedByOthers(kPresenceByte, 1)) return true;
+      regionUnlock(action);
+      return false;
+    });
+  } catch (...) {
+    file_.unlock(kWriterByte, 1);
+    throw;
+  }
+  file_.unlock(kWriterByte, 1);
   // The depth stays: the caller's closing unlockWrite balances it and, holding no lock, does nothing.
   if (!free) stale(action);
   bytes_[1] = 1;

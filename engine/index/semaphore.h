@@ -13,6 +13,12 @@
 // writer that died) and takes the bracket at once. Live processes see the four bytes as
 // before.
 //
+// Readers may count themselves in for a run of moves, so runs of several readers could
+// overlap without end and keep a writer out. A writer that waits for readers therefore holds
+// a lock on kWriterByte, and a reader about to count itself in waits while anyone holds it:
+// the counted readers finish their runs, the writer goes next, new runs follow. Writers queue
+// on that byte one at a time.
+//
 // One Semaphore per work area while it is logged in. Waits are real time: the region lock
 // is tried for RegionLockWait, a writer waits StaleWait for readers before it reports a
 // stale semaphore file. Failures go through IndexError (1202, 254 or the I/O code).
@@ -53,10 +59,12 @@ class Semaphore {
 
   // Beyond the four bytes and the region lock on bytes 1-4.
   static constexpr std::uint64_t kPresenceByte = 8;
+  static constexpr std::uint64_t kWriterByte = 9;
 
  private:
   void regionLock(const char* action);
-  void regionUnlock(const char* action);
+  // Unlocks bytes 1 to `length` (4: the region; kPresenceByte: the presence lock as well).
+  void regionUnlock(const char* action, std::uint64_t length = 4);
   void leaveRead();
   void read(const char* action);
   void write(const char* action);

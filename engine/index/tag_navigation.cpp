@@ -1,4 +1,4 @@
-// Moving through a table in key order: the navigation hooks, SyncIndex and StoreKeys, Find,
+// Moving through a table in key order: the navigation hooks, SyncIndex, Find,
 // and IndexInit, which links them all into the storage layer.
 #include <cstring>
 #include <utility>
@@ -36,7 +36,6 @@ bool hasRecord(const TWorkArea& area) { return area.recNo >= 1 && area.recNo <= 
 // The tag lies on the item its path points at.
 std::int32_t settle(TagInfo& tag) {
   const Item* item = TagTree::current(tag.path);
-  tag.current = item->key;
   tag.bof = tag.eof = false;
   KeyFound = true;
   return static_cast<std::int32_t>(item->number);
@@ -99,11 +98,10 @@ std::int32_t step(bool forward) {
   return here;
 }
 
-// The controlling tag stands on the item of `path`, and the keys follow.
-void standOn(IndexState& state, TagInfo& tag, Path&& path) {
+// The controlling tag stands on the item of `path`.
+void standOn(TagInfo& tag, Path&& path) {
   tag.path = std::move(path);
   settle(tag);
-  StoreKeys(state, false);
 }
 
 // A seek that found nothing leaves the area at end of file, with any error it met.
@@ -200,22 +198,6 @@ void SyncTag(IndexState& state, TagInfo& tag) {
   settle(tag);
 }
 
-void StoreKeys(IndexState& state, bool remember) {
-  TWorkArea& area = *Area();
-  for (auto& tag : state.tags) {
-    const bool present = hasRecord(area);
-    const auto where = [&] {
-      return tag->where(state.file) + " [StoreKeys]\r\nRecCount: " + std::to_string(area.recordCount) +
-             " RecNo: " + std::to_string(area.recNo);
-    };
-    tag->current = present ? tag->key.make(where) : tag->key.blank();
-    if (remember) {
-      tag->oldKey = tag->current;
-      tag->oldMember = present && tag->key.matches();
-    }
-  }
-}
-
 }  // namespace mdx
 
 bool SetExact(bool on) { return std::exchange(Exact, on); }
@@ -250,7 +232,7 @@ bool Find(const std::string& text) {
     const bool match = tag.key.type() == 'C' ? std::memcmp(at.data(), key.data(), compared) == 0
                                              : tag.key.compare(at, key) == 0;
     if (!match) return false;
-    standOn(state, tag, std::move(path));
+    standOn(tag, std::move(path));
     return true;
   });
   if (!found) toEndKeepingError();
@@ -293,7 +275,7 @@ bool SeekNearest(const std::string& text, bool last) {
     }
     Dbf4RawGo(static_cast<std::int32_t>(TagTree::current(path)->number));
     if (ErrorCode != 0) return false;
-    standOn(state, tag, std::move(path));
+    standOn(tag, std::move(path));
     return true;
   });
   if (!found) toEndKeepingError();
@@ -329,12 +311,6 @@ void IndexInit() {
   };
   IndexHooks.SetKeyEof = [] {
     if (IndexState* state = State(); state && state->order) state->order->eof = true;
-  };
-  IndexHooks.StoreKeys = [] {
-    guarded(0, [] {
-      if (IndexState* state = State()) StoreKeys(*state, false);
-      return 0;
-    });
   };
   IndexHooks.AfterAppend = afterAppendHook;
   IndexHooks.BeforeReplace = beforeReplaceHook;

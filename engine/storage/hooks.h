@@ -21,7 +21,6 @@ struct TIndexHooks {
   bool (*KeyEof)() = nullptr;
   bool (*KeyBof)() = nullptr;
   void (*AfterAppend)() = nullptr;         // insert the new record's keys
-  void (*StoreKeys)() = nullptr;           // remember the current key
   void (*BeforeReplace)() = nullptr;       // remember the old keys
   void (*AfterReplace)() = nullptr;        // update the changed keys
   void (*SetKeyBof)() = nullptr;

@@ -73,9 +73,11 @@ std::uint16_t RecSize() { return Area() ? Area()->recordLength : 0; }
 bool dEOF() {
   TWorkArea* area = Area();
   if (!area) return true;
+  // In key order the tag answers; others' appends reach it through the index's update
+  // counter, which the next move reads, so no look at the file size per step.
+  if (IndexActive() && IndexHooks.KeyEof) return IndexHooks.KeyEof();
   RefreshRecCount();
   if (area->recNo > area->recordCount) area->eof = true;
-  if (IndexActive() && IndexHooks.KeyEof) return IndexHooks.KeyEof();
   return area->eof;
 }
 
@@ -140,10 +142,7 @@ void GO(std::int32_t n) {
     const bool check = SetErrorCheck(false);
     const bool ok = load(area, n);
     SetErrorCheck(check);
-    if (ok && ordered) {
-      call(IndexHooks.Sync);
-      call(IndexHooks.StoreKeys);
-    }
+    if (ok && ordered) call(IndexHooks.Sync);
   }
   if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
   AfterMove();
@@ -234,7 +233,6 @@ void SKIP(std::int32_t n) {
         call(IndexHooks.SetKeyBof);
       }
     }
-    if (ordered) call(IndexHooks.StoreKeys);
   }
   AfterMove();
 }
@@ -280,13 +278,26 @@ void goEnd(bool top) {
         if (!load(area, r)) return;
         if (!top && keyBof(area, ordered)) break;
       }
-      if (ordered) call(IndexHooks.StoreKeys);
     }
   }
   AfterMove();
 }
 
 }  // namespace
+
+ReadRun::ReadRun() {
+  if (!Area() || !IndexActive() || !IndexHooks.ReadSemaphore) return;
+  IndexHooks.ReadSemaphore(true);
+  area_ = CurrentArea;
+}
+
+ReadRun::~ReadRun() {
+  if (area_ == 0) return;
+  const std::uint8_t current = CurrentArea;
+  CurrentArea = static_cast<std::uint8_t>(area_);
+  IndexHooks.ReadSemaphore(false);
+  CurrentArea = current;
+}
 
 void GoTop() { goEnd(true); }
 void GoBottom() { goEnd(false); }

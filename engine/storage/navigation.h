@@ -21,4 +21,20 @@ void RefreshRecCount();
 void SetBOF();
 void SetEOF();
 
+// Counts the current area in as an index reader once for a run of moves (a walk, a report,
+// a page of a grid), so the moves inside skip counting themselves in and out. Writers of
+// other processes wait for the run to end, and a writer that waits holds new runs back:
+// keep a run to one piece of work, never across the user's idle time, and write nothing
+// inside it. Natural order or an exclusive table needs no count; the run then does nothing.
+class ReadRun {
+ public:
+  ReadRun();
+  ~ReadRun();
+  ReadRun(const ReadRun&) = delete;
+  ReadRun& operator=(const ReadRun&) = delete;
+
+ private:
+  int area_ = 0;  // 0: not counted
+};
+
 }  // namespace qn

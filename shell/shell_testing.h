@@ -1,0 +1,79 @@
+#pragma once
+// Test support of the shell's dialogs: an installed folder with its templates and a user's
+// settings folder of their own, a host that records what it is asked, and an answerer for
+// the message boxes (and other modal windows) a dialog brings up.
+#include <stdlib.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "company/catalogue_testing.h"
+#include "company/templates.h"
+#include "ui/window_host.h"
+
+namespace shell_testing {
+
+class TestHost : public ui::WindowHost {
+ public:
+  company::Session& session() override { return session_; }
+  bool checkMenuRights(const std::string& key) override {
+    checked.push_back(key);
+    return true;
+  }
+  void openWindow(const std::string& name) override { opened.push_back(name); }
+  std::vector<std::string> checked, opened;
+
+ private:
+  company::Session session_;
+};
+
+// While it lives, every message box that shows is answered with `answer` (or its only
+// button) and its text recorded; another modal window goes to `onModal`.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(QMessageBox::StandardButton reply = QMessageBox::Ok) : answer(reply) {
+    timer_.callOnTimeout([this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        texts.push_back(box->text());
+        QAbstractButton* button = box->button(this->answer);
+        (button ? button : box->buttons().front())->click();
+      } else if (modal && onModal) {
+        onModal(modal);
+      }
+    });
+    timer_.start(5);
+  }
+  QMessageBox::StandardButton answer;
+  std::function<void(QWidget*)> onModal;
+  std::vector<QString> texts;
+
+ private:
+  QTimer timer_;
+};
+
+class ShellTest : public company::CatalogueFixture {
+ protected:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    company::WriteTemplates(dir.path() / "Installed");
+    company::Session& session = host.session();
+    session.InstalledFolder = dir.file("Installed") + "/";
+    session.EditionName = "Corrindel";
+    session.SettingsIniName = "Corrindel.ini";
+    session.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    CatalogueFixture::TearDown();
+  }
+  TestHost host;
+};
+
+}  // namespace shell_testing

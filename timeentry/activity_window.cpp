@@ -1,0 +1,106 @@
+#include "timeentry/activity_window.h"
+
+#include "company/catalogue.h"
+#include "company/master_rules.h"
+#include "engine/storage/text.h"
+#include "timeentry/near_match_window.h"
+#include "ui/field_binding.h"
+#include "ui/input_dialog.h"
+#include "ui/table_text.h"
+#include "ui_activity_window.h"
+
+namespace timeentry {
+
+ActivityWindow::ActivityWindow(ui::WindowHost& host, QWidget* parent)
+    : MasterWindow(host, "FrmActivities", host.session().Terms.TermActivity, host.session().Terms.TermActivities,
+                   "Activity", parent),
+      form_(std::make_unique<Ui::ActivityPages>()) {
+  newKey = "A11";
+  deleteKey = "A12";
+  closeQuestion = "Save changes to this activity?";
+  const company::Terminology& t = session_.Terms;
+  auto* pagesWidget = new QWidget(this);
+  form_->setupUi(pagesWidget);
+  form_->PageControl1->setTabText(0, ui::fromTable(t.TermActivity + " Information"));
+  form_->TaxableCheckBox->setText(ui::fromTable(t.TermActivity + " is Taxable"));
+  form_->LblCmbType->setText(ui::fromTable(t.TermActivity + " Type:"));
+  form_->CmbType->setItems({{ui::fromTable("Billable " + t.TermActivity), "1"}, {"Billable Expense", "3"}});
+  form_->CmbDefStat->setItems({{"Pending", "0"}, {"On Hold", "1"}, {"Ready To Bill", "2"}});
+
+  session_.FormOpenFailed = false;
+  bool opened = false;
+  try {
+    opened = company::OpenActivityTable(session_, table_) && company::OpenSetupTable(session_, TblSetup);
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+  }
+  if (opened) {
+    table_.SetIndexName("ACTIVITY");
+    table_.FieldByName("TAXRATE").DisplayFormat = "0.000%";
+    table_.FieldByName("DEFHOURS").DisplayFormat = ",0.00";
+    for (const char* money : {"ACTRATE1", "ACTRATE2", "ACTRATE3", "ACTRATE4", "ACTRATE5", "FLATAMOUNT"})
+      table_.FieldByName(money).Money = true;
+    form_->EdCode->bind(&table_, "ACTIVITY");
+    form_->EdCode->setReadOnly(true);
+    const std::pair<ui::DbEdit*, const char*> fields[] = {
+        {form_->EdDesc, "DESC"},         {form_->EdGlAcct, "ACTGLACCT"},   {form_->EdExpAcct, "ACTEXPACCT"},
+        {form_->EdTaxRate, "TAXRATE"},   {form_->EdRate1, "ACTRATE1"},     {form_->EdRate2, "ACTRATE2"},
+        {form_->EdRate3, "ACTRATE3"},    {form_->EdRate4, "ACTRATE4"},     {form_->EdRate5, "ACTRATE5"},
+        {form_->EdRateDesc1, "ACTRATED1"}, {form_->EdRateDesc2, "ACTRATED2"}, {form_->EdRateDesc3, "ACTRATED3"},
+        {form_->EdRateDesc4, "ACTRATED4"}, {form_->EdRateDesc5, "ACTRATED5"}, {form_->EdFlatAmount, "FLATAMOUNT"},
+        {form_->EdDefHours, "DEFHOURS"}};
+    for (const auto& [edit, field] : fields) edit->bind(&table_, field);
+    form_->TaxableCheckBox->bind(&table_, "TAXABLE");
+    form_->CmbType->bind(&table_, "ACTTYPE");
+    form_->CmbDefStat->bind(&table_, "DEFSTAT");
+    form_->MemDefNote->bind(&table_, "DEFNOTE");
+    connect(form_->TaxableCheckBox, &QCheckBox::clicked, this, &ActivityWindow::TaxableCheckBoxClick);
+  }
+  start(opened, form_->PageControl1, "ACTIVITY");
+}
+
+ActivityWindow::~ActivityWindow() { dropControls(); }
+
+std::string ActivityWindow::caption() {
+  return session_.Terms.TermActivity + " - " + qn::RTrim(table_.FieldByName("ACTIVITY").AsString());
+}
+
+void ActivityWindow::newRecord() {
+  ui::TInputDialog dialog(session_.Terms, this);
+  dialog.Tag = ui::TInputDialog::NewActivity;
+  table_.DisableControls();
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  table_.EnableControls();
+  if (!accepted) return;
+  const std::string code = dialog.InputText();
+  if (std::string refusal = company::NewActivityRefusal(table_, code); !refusal.empty()) return inform(refusal);
+  try {
+    table_.Append();
+    company::SetNewActivity(table_, code);
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+    return;
+  }
+  form_->PageControl1->setCurrentIndex(0);
+  form_->EdDesc->setFocus();
+}
+
+void ActivityWindow::TaxableCheckBoxClick(bool ticked) {
+  // The tick itself has put the activity into edit when it could.
+  if (!ticked || !editing() || TblSetup.IsEmpty()) return;
+  try {
+    table_.FieldByName("TAXRATE").SetAsFloat(TblSetup.FieldByName("DEFTAXRATE").AsFloat());
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+  }
+}
+
+void ActivityWindow::deleteRecord() {
+  const std::string code = table_.FieldByName("ACTIVITY").AsString();
+  if (!slipsAllowDelete([&](qn::TQnTable& slips) { return company::ActivityDeleteRefusal(slips, code); })) return;
+  confirmDelete("Delete " + qn::RTrim(table_.FieldByName("DESC").AsString()) + "?");
+}
+
+void ActivityWindow::listRecords() { PickNearMatch(session_, company::NearMatchKind::Activity, table_, this); }
+
+}  // namespace timeentry

@@ -1,0 +1,32 @@
+#pragma once
+// TFrmActivities: the company's activities with their rates, tax status and the defaults a
+// new slip takes from them. An activity that slips use cannot be deleted.
+#include <memory>
+
+#include "timeentry/master_window.h"
+
+namespace Ui {
+class ActivityPages;
+}
+
+namespace timeentry {
+
+class ActivityWindow : public MasterWindow {
+ public:
+  explicit ActivityWindow(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~ActivityWindow() override;
+
+ protected:
+  std::string caption() override;
+  void newRecord() override;
+  void deleteRecord() override;
+  void listRecords() override;
+
+ private:
+  void TaxableCheckBoxClick(bool ticked);
+
+  std::unique_ptr<Ui::ActivityPages> form_;
+  qn::TQnTable TblSetup{"Setup"};
+};
+
+}  // namespace timeentry

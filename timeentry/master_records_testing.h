@@ -1,0 +1,114 @@
+#pragma once
+// Test support of the master-record and review windows: the sample company and its
+// timekeepers in a scratch folder, a host that records what windows ask of it, and a hand
+// for the modal boxes and dialogs a window opens.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "company/catalogue_testing.h"
+#include "company/sample_company.h"
+#include "company/templates.h"
+#include "ui/table_text.h"
+#include "ui/window_host.h"
+
+namespace timeentry_testing {
+
+class RecordingHost : public ui::WindowHost {
+ public:
+  company::Session& session() override { return session_; }
+  bool checkMenuRights(const std::string& key) override {
+    asked.push_back(key);
+    return refused != key;
+  }
+  void openWindow(const std::string& name) override {
+    opened.push_back(name);
+    modes.push_back(session_.TimeSlipMode);
+  }
+  company::Session session_;
+  std::string refused;  // the one key the user lacks
+  std::vector<std::string> asked, opened;
+  std::vector<int> modes;  // TimeSlipMode as each window was opened
+};
+
+// Answers each modal window as it opens, in turn: `answer` gets the window and may type or
+// click; the boxes' texts are kept. A modal window left unanswered is rejected, so a test
+// never hangs.
+class ModalHand : public QObject {
+ public:
+  using Answer = std::function<void(QWidget* modal)>;
+  ModalHand() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+    timer_.start();
+  }
+  void then(Answer answer) { answers_.push_back(std::move(answer)); }
+  // A message box answered with the button.
+  void thenBox(QMessageBox::StandardButton button = QMessageBox::Ok) {
+    then([button](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        if (QAbstractButton* b = box->button(button)) return b->click();
+        box->reject();
+      }
+    });
+  }
+  // A code dialog (TInputDialog) given `text` and OK.
+  void thenCode(const QString& text) {
+    then([text](QWidget* w) {
+      w->findChild<QLineEdit*>("InputEdit")->setText(text);
+      w->findChild<QPushButton*>("OKBtn")->click();
+    });
+  }
+  std::vector<QString> boxes;  // texts of the message boxes seen
+
+ private:
+  void poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == last_) return;
+    last_ = modal;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) boxes.push_back(box->text());
+    if (answers_.empty()) {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      return;
+    }
+    Answer answer = std::move(answers_.front());
+    answers_.erase(answers_.begin());
+    answer(modal);
+  }
+  QTimer timer_;
+  std::vector<Answer> answers_;
+  QPointer<QWidget> last_;
+};
+
+// The sample company "Sample" with a few hundred slips, and the installed folder with its
+// timekeepers, opened in the host's session.
+class SampleCompanyTest : public company::CatalogueFixture {
+ protected:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    if (!testing_support::childRole().empty()) return;  // a child works on its parent's files
+    const std::filesystem::path installed = dir.path() / "installed", company = dir.path() / "sample";
+    company::WriteTemplates(installed);
+    company::WriteSampleStaff(installed);
+    std::filesystem::create_directories(company);
+    company::WriteSampleCompany(company, "Sample", {0, 300, false, 2002});
+    company::Session& s = host.session_;
+    s.InstalledFolder = installed.string() + "/";
+    s.CompanyFolder = company.string() + "/";
+    s.CompanyPrefix = "Sample";
+    s.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+  }
+  std::string tablePath(const std::string& name) const { return host.session_.CompanyFolder + "Sample_" + name + ".dbf"; }
+
+  RecordingHost host;
+};
+
+}  // namespace timeentry_testing

@@ -1,0 +1,219 @@
+#include "timeentry/master_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "company/catalogue.h"
+#include "ui/db_navigator.h"
+#include "ui/field_binding.h"
+#include "ui/incremental_search.h"
+#include "ui/table_text.h"
+#include "ui/window_placement.h"
+
+namespace timeentry {
+
+MasterWindow::MasterWindow(ui::WindowHost& host, const char* objectName, std::string word, std::string plural,
+                           std::string tableName, QWidget* parent)
+    : QWidget(parent), host_(host), session_(host.session()), table_(std::move(tableName)), word_(std::move(word)),
+      plural_(std::move(plural)) {
+  setObjectName(objectName);
+  setAttribute(Qt::WA_DeleteOnClose);
+  placement_ = new ui::TPOAPlace(this);
+  ui::UseSettingsFile(*placement_, session_);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* menuBar = new QMenuBar(this);
+  layout->setMenuBar(menuBar);
+  recordMenu_ = menuBar->addMenu(ui::fromTable(word_));
+  MnNew = recordMenu_->addAction(ui::fromTable("New " + word_ + "..."));
+  MnDelete = recordMenu_->addAction(ui::fromTable("Delete " + word_ + "..."));
+  recordMenu_->addSeparator();
+  MnPrevious = recordMenu_->addAction(ui::fromTable("Goto Previous " + word_));
+  MnPrevious->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  MnNext = recordMenu_->addAction(ui::fromTable("Goto Next " + word_));
+  MnNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  recordMenu_->addSeparator();
+  MnList = recordMenu_->addAction(ui::fromTable("List " + plural_ + "..."));
+  MnList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+
+  auto* toolbar = toolbar_ = new QHBoxLayout;
+  navigator_ = new ui::DbNavigator(this);
+  for (auto button : {ui::DbNavigator::Insert, ui::DbNavigator::Delete, ui::DbNavigator::Post, ui::DbNavigator::Cancel})
+    navigator_->button(button)->hide();
+  toolbar->addWidget(navigator_);
+  BtnSearch = new QToolButton(this);
+  BtnSearch->setObjectName("BtnSearch");
+  BtnSearch->setText("...");
+  BtnSearch->setToolTip(ui::fromTable("List " + plural_));
+  toolbar->addWidget(BtnSearch);
+  searchLabel_ = new QLabel("Search For:", this);
+  toolbar->addWidget(searchLabel_);
+  EdName = new ui::IncrementalSearch(this);
+  EdName->setObjectName("EdName");
+  searchLabel_->setBuddy(EdName);
+  toolbar->addWidget(EdName, 1);
+  layout->addLayout(toolbar);
+
+  auto* buttons = new QHBoxLayout;
+  auto button = [&](const char* name, const char* text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    buttons->addWidget(b);
+    return b;
+  };
+  buttons->addStretch();
+  BtnNew = button("BtnNew", "&New");
+  BtnDelete = button("BtnDelete", "&Delete");
+  BtnSave = button("BtnSave", "&Save");
+  BtnCancel = button("BtnCancel", "Ca&ncel");
+  layout->addLayout(buttons);
+
+  auto runNew = [this] {
+    if (host_.checkMenuRights(newKey)) newRecord();
+  };
+  auto runDelete = [this] {
+    if (!table_.IsEmpty() && host_.checkMenuRights(deleteKey)) deleteRecord();
+  };
+  connect(BtnNew, &QPushButton::clicked, this, runNew);
+  connect(MnNew, &QAction::triggered, this, runNew);
+  connect(BtnDelete, &QPushButton::clicked, this, runDelete);
+  connect(MnDelete, &QAction::triggered, this, runDelete);
+  connect(BtnSave, &QPushButton::clicked, this, [this] { save(); });
+  connect(BtnCancel, &QPushButton::clicked, this, [this] { table_.Cancel(); });
+  connect(MnPrevious, &QAction::triggered, this, [this] { table_.Prior(); });
+  connect(MnNext, &QAction::triggered, this, [this] { table_.Next(); });
+  connect(BtnSearch, &QToolButton::clicked, this, [this] { listRecords(); });
+  connect(MnList, &QAction::triggered, this, [this] { listRecords(); });
+  source_.OnStateChange = [this](data::DataSource&) { updateState(); };
+  source_.OnDataChange = [this](data::DataSource&, const data::Field*) { updateState(); };
+}
+
+MasterWindow::~MasterWindow() {
+  if (!openFailed_) ui::SavePlacementNoThrow(*placement_);
+}
+
+void MasterWindow::dropControls() {
+  source_.OnStateChange = nullptr;
+  source_.OnDataChange = nullptr;
+  source_.SetDataSet(nullptr);
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void MasterWindow::start(bool opened, QTabWidget* pages, const std::string& searchField) {
+  openFailed_ = !opened;
+  session_.FormOpenFailed = openFailed_;
+  pages_ = pages;
+  static_cast<QVBoxLayout*>(layout())->insertWidget(1, pages);
+  pages->setCurrentIndex(0);
+  if (openFailed_) return;
+  table_.First();
+  navigator_->setDataSet(&table_);
+  EdName->setDataSet(&table_, searchField);
+  EdName->setUpperCase(true);  // every order of the three tables is an UPPER tag
+  source_.SetDataSet(&table_);
+  updateState();
+}
+
+void MasterWindow::addToToolbar(QWidget* label, QWidget* control) {
+  toolbar_->addWidget(label);
+  toolbar_->addWidget(control);
+}
+
+bool MasterWindow::editing() const {
+  return source_.State() == data::DataSetState::Edit || source_.State() == data::DataSetState::Insert;
+}
+
+void MasterWindow::updateState() {
+  const bool active = table_.Active(), edit = editing();
+  if (active) setWindowTitle(ui::fromTable(caption()));
+  BtnSave->setEnabled(edit);
+  BtnCancel->setEnabled(edit);
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnNew, BtnSearch, navigator_, EdName}) w->setEnabled(active && !edit);
+  BtnDelete->setEnabled(active && !edit && !table_.IsEmpty());
+  setBrowsing(active && !edit);
+  MnNew->setEnabled(BtnNew->isEnabled());
+  MnList->setEnabled(BtnSearch->isEnabled());
+  for (QAction* a : {MnDelete, MnPrevious, MnNext}) a->setEnabled(BtnDelete->isEnabled());
+}
+
+void MasterWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (openFailed_) {
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  placement_->RestorePlacement();
+}
+
+void MasterWindow::closeEvent(QCloseEvent* event) {
+  if (!closeQuestion.empty() && editing()) {
+    const auto answer = QMessageBox::question(this, QApplication::applicationDisplayName(),
+                                              ui::fromTable(closeQuestion),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save())) return event->ignore();
+    if (answer == QMessageBox::No) table_.Cancel();
+  }
+  event->accept();
+}
+
+bool MasterWindow::save() {
+  if (!editing()) return true;
+  if (!saveAllowed()) return false;
+  try {
+    table_.Post();
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+    return false;
+  }
+  return true;
+}
+
+bool MasterWindow::slipsAllowDelete(const std::function<std::string(qn::TQnTable& slips)>& guard) {
+  if (session_.CompanyFolder.empty()) return true;
+  qn::TQnTable slips("Slip");
+  std::string refusal;
+  try {
+    if (!company::OpenSlipTable(session_, slips)) return false;
+    refusal = guard(slips);
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+    return false;
+  }
+  slips.Close();
+  if (refusal.empty()) return true;
+  inform(refusal);
+  return false;
+}
+
+void MasterWindow::confirmDelete(const std::string& question) {
+  if (!confirm(question)) return;
+  try {
+    table_.Delete();
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+  }
+}
+
+void MasterWindow::inform(const std::string& text) {
+  QMessageBox::information(this, QApplication::applicationDisplayName(), ui::fromTable(text));
+}
+
+void MasterWindow::warn(const std::string& text) {
+  QMessageBox::warning(this, QApplication::applicationDisplayName(), ui::fromTable(text));
+}
+
+bool MasterWindow::confirm(const std::string& text) {
+  return QMessageBox::question(this, QApplication::applicationDisplayName(), ui::fromTable(text),
+                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+}  // namespace timeentry

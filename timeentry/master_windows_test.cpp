@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "company/catalogue.h"
+#include "company/passwords.h"
+#include "engine/storage/text.h"
+#include "tests/testing.h"
+#include "timeentry/activity_window.h"
+#include "timeentry/master_records_testing.h"
+#include "timeentry/project_window.h"
+#include "timeentry/timekeeper_window.h"
+
+namespace timeentry {
+namespace {
+
+using timeentry_testing::ModalHand;
+
+class MasterWindowsTest : public timeentry_testing::SampleCompanyTest {
+ protected:
+  static void click(QWidget& window, const char* button) {
+    QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
+  }
+  static void type(QWidget& window, const char* edit, const QString& text) {
+    auto* box = window.findChild<QLineEdit*>(edit);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  }
+  static bool seek(MasterWindow& w, const char* name, const std::string& value) {
+    return w.table().FindKey(w.table().KeyOf({{name, value}}));
+  }
+  static std::string field(MasterWindow& w, const char* name) { return qn::RTrim(w.table().FieldByName(name).AsString()); }
+  // The first slip's value of a field, whatever it is.
+  std::string slipValue(const char* name, const std::function<bool(qn::TQnTable&)>& wanted) {
+    qn::TQnTable slips("Slip");
+    EXPECT_TRUE(company::OpenSlipTable(host.session_, slips));
+    for (slips.First(); !slips.Eof(); slips.Next())
+      if (wanted(slips)) return qn::RTrim(slips.FieldByName(name).AsString());
+    return {};
+  }
+};
+
+TEST_F(MasterWindowsTest, ProjectsAreUniqueNeedAClientAndKeepTheirSlips) {
+  ProjectWindow window(host);
+  window.show();
+  ASSERT_FALSE(window.openFailed());
+  window.table().First();
+  const std::string taken = field(window, "PJ_CODE"), takenClient = field(window, "PJ_CLIENT");
+  EXPECT_EQ(window.windowTitle().toStdString(), "Project - " + field(window, "PJ_DESC"));
+
+  host.refused = "P11";
+  click(window, "BtnNew");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse) << "refused rights: nothing happens";
+  host.refused.clear();
+
+  ModalHand hand;
+  hand.thenCode(QString::fromStdString(qn::Upper(taken)).toLower());
+  hand.thenBox();
+  click(window, "BtnNew");
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_EQ(hand.boxes[0], "The selected Project Code is already in use.");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse);
+
+  hand.thenCode("LEASE-26");
+  click(window, "BtnNew");
+  ASSERT_EQ(window.table().State(), data::DataSetState::Insert);
+  EXPECT_FALSE(window.findChild<QPushButton*>("BtnNew")->isEnabled());
+  EXPECT_TRUE(window.findChild<QPushButton*>("BtnSave")->isEnabled());
+  type(window, "EdDesc", "Office lease review");
+  window.table().FieldByName("PJ_CLIENT").SetAsString("");
+  hand.thenBox();
+  click(window, "BtnSave");
+  EXPECT_EQ(hand.boxes.back(),
+            "Projects must be assigned a Client.  Please select the Client to be assigned to this Project.");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Insert) << "nothing is posted without a client";
+  window.table().FieldByName("PJ_CLIENT").SetAsString(takenClient);
+  click(window, "BtnSave");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse);
+  EXPECT_NE(testing_support::dbfread(tablePath("Project")).find("'LEASE-26'|'Office lease review'|'" + takenClient + "'"),
+            std::string::npos);
+
+  // A project that slips name stays; the new one goes after the question.
+  const std::string used = slipValue("SL_PROJECT", [](qn::TQnTable& s) { return !qn::AllTrim(s.FieldByName("SL_PROJECT").AsString()).empty(); });
+  ASSERT_FALSE(used.empty());
+  ASSERT_TRUE(seek(window, "PJ_CODE", used));
+  hand.thenBox();
+  click(window, "BtnDelete");
+  EXPECT_EQ(hand.boxes.back(), "This Project cannot be deleted.  Time Slips exist for this project.");
+  ASSERT_TRUE(seek(window, "PJ_CODE", "LEASE-26"));
+  hand.thenBox(QMessageBox::Ok);
+  click(window, "BtnDelete");
+  EXPECT_EQ(hand.boxes.back(), "Delete Project: Office lease review?");
+  EXPECT_FALSE(seek(window, "PJ_CODE", "LEASE-26")) << hand.boxes.back().toStdString();
+}
+
+TEST_F(MasterWindowsTest, ClosingWhileEditingAsksToSave) {
+  auto* window = new ActivityWindow(host);
+  window->show();
+  window->table().Edit();
+  ModalHand hand;
+  hand.thenBox(QMessageBox::Cancel);
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(hand.boxes.back(), "Save changes to this activity?");
+  EXPECT_EQ(window->table().State(), data::DataSetState::Edit);
+  hand.thenBox(QMessageBox::No);
+  EXPECT_TRUE(window->close());  // the window frees itself
+}
+
+TEST_F(MasterWindowsTest, NewActivitiesStartBillableReadyToBillAndTakeTheCompanysTaxRate) {
+  ActivityWindow window(host);
+  window.show();
+  ModalHand hand;
+  hand.thenCode("deposition");
+  click(window, "BtnNew");
+  ASSERT_EQ(window.table().State(), data::DataSetState::Insert) << (hand.boxes.empty() ? "" : hand.boxes[0].toStdString());
+  EXPECT_EQ(window.pages()->currentIndex(), 0);
+  type(window, "EdDesc", "Court filings");
+  auto* taxable = window.findChild<QCheckBox*>("TaxableCheckBox");
+  EXPECT_FALSE(taxable->isChecked());
+  QTest::mouseClick(taxable, Qt::LeftButton, {}, QPoint(4, taxable->height() / 2));
+  EXPECT_DOUBLE_EQ(window.table().FieldByName("TAXRATE").AsFloat(), 5.5) << "the sample company's default rate";
+  click(window, "BtnSave");
+  ASSERT_EQ(window.table().State(), data::DataSetState::Browse);
+  const std::string rows = testing_support::dbfread(tablePath("Activity"));
+  const auto row = rows.find("'deposition'|'Court filings'|'Y'");
+  ASSERT_NE(row, std::string::npos) << rows;
+  const std::string line = rows.substr(row, rows.find('\n', row) - row);
+  EXPECT_NE(line.find("|1|"), std::string::npos) << "type 1: " << line;
+  EXPECT_NE(line.find("|5.5|"), std::string::npos) << line;
+
+  hand.thenCode("CONSULT");
+  hand.thenBox();
+  click(window, "BtnNew");
+  EXPECT_EQ(hand.boxes.back(), "The selected Activity Code is already in use.");
+  EXPECT_EQ(field(window, "ACTIVITY"), "CONSULT") << "the window shows the activity that has the code";
+  hand.thenBox();
+  click(window, "BtnDelete");
+  EXPECT_EQ(hand.boxes.back(), "This Activity cannot be deleted.  Time Slips exist that use this activity.");
+  EXPECT_EQ(field(window, "ACTIVITY"), "CONSULT");
+}
+
+TEST_F(MasterWindowsTest, NewTimekeepersNeedAUsableUniqueIdAndStartAtTheLowestLevel) {
+  TimekeeperWindow window(host);
+  window.show();
+  ModalHand hand;
+  hand.thenCode("../x");
+  hand.thenBox();
+  hand.thenCode("101");
+  hand.thenBox();
+  hand.thenCode("JDOE");
+  click(window, "BtnNew");
+  ASSERT_EQ(hand.boxes.size(), 2u);
+  EXPECT_EQ(hand.boxes[0], "A Timekeeper ID is part of file names, so it cannot hold \"..\" or any of / \\ : * ? \" < > |.");
+  EXPECT_EQ(hand.boxes[1], "The selected ID is already in use.  Please select a unique ID for each Timekeeper.");
+  ASSERT_EQ(window.table().State(), data::DataSetState::Insert);
+  type(window, "EdName2", "Jane Doe");
+  hand.thenBox();
+  click(window, "BtnSave");
+  EXPECT_EQ(hand.boxes.back(), "Reminder: A Social Security Number has not been assigned to this Timekeeper.");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse) << "saved all the same";
+  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
+  EXPECT_NE(staff.find("'Jane Doe'|'JDOE'|''"), std::string::npos) << staff;
+  EXPECT_EQ(window.table().FieldByName("EMPLEVEL").AsInteger(), 1);
+  EXPECT_EQ(field(window, "EMPPAYTYPE"), "H");
+  EXPECT_EQ(window.windowTitle(), "Timekeeper - Jane Doe");
+
+  struct Case {
+    const char* id;
+    const char* message;
+  };
+  for (const Case& c : {Case{"000", "The Supervisor Record cannot be deleted."},
+                        Case{"101", "This Timekeeper cannot be deleted.  "}}) {
+    ASSERT_TRUE(seek(window, "EMPNUMBER", c.id));
+    hand.thenBox();
+    click(window, "BtnDelete");
+    EXPECT_EQ(hand.boxes.back().toStdString().rfind(c.message, 0), 0u) << hand.boxes.back().toStdString();
+    EXPECT_TRUE(seek(window, "EMPNUMBER", c.id));
+  }
+  EXPECT_NE(hand.boxes.back().toStdString().find(" Time Slips name this Timekeeper."), std::string::npos);
+  ASSERT_TRUE(seek(window, "EMPNUMBER", "JDOE"));
+  hand.thenBox(QMessageBox::Ok);
+  click(window, "BtnDelete");
+  EXPECT_EQ(hand.boxes.back(), "Delete Timekeeper Member: Jane Doe?");
+  EXPECT_FALSE(seek(window, "EMPNUMBER", "JDOE"));
+}
+
+TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed) {
+  TimekeeperWindow window(host);
+  window.show();
+  ASSERT_TRUE(seek(window, "EMPNUMBER", "101"));
+  auto* shown = window.findChild<QLineEdit*>("EdPassword");
+  EXPECT_TRUE(shown->text().isEmpty()) << "no password yet";
+  ModalHand hand;
+  auto passwords = [&](const QString& current, const QString& next) {
+    hand.then([=](QWidget* w) {
+      w->findChild<QLineEdit*>("InputEdit")->setText(current);
+      w->findChild<QLineEdit*>("Edit1")->setText(next);
+      w->findChild<QPushButton*>("OKBtn")->click();
+    });
+  };
+  passwords("GUESS", "MINE");
+  hand.thenBox();
+  click(window, "Button1");
+  EXPECT_EQ(hand.boxes.back(), "Invalid Password.");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse);
+  EXPECT_FALSE(company::HasPassword(window.table()));
+
+  passwords("", "S3CRET");
+  click(window, "Button1");
+  ASSERT_EQ(window.table().State(), data::DataSetState::Edit) << "saved with Save like any other change";
+  EXPECT_EQ(shown->text(), "********");
+  hand.thenBox();  // the SSN reminder
+  click(window, "BtnSave");
+  EXPECT_TRUE(company::StaffPasswordMatches(window.table(), "s3cret"));
+  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
+  EXPECT_EQ(staff.find("S3CRET"), std::string::npos) << "never stored in the clear";
+
+  host.refused = "T13";
+  const std::size_t seen = hand.boxes.size();
+  click(window, "Button1");
+  EXPECT_EQ(hand.boxes.size(), seen) << "refused rights: no dialog";
+}
+
+}  // namespace
+}  // namespace timeentry

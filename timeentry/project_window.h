@@ -1,0 +1,32 @@
+#pragma once
+// TFrmProject: the company's projects, one at a time, with their client, estimates and
+// actual figures. Codes are unique over the whole table; a project needs a client to be
+// saved and cannot be deleted while slips name it.
+#include <memory>
+
+#include "timeentry/master_window.h"
+
+namespace Ui {
+class ProjectPages;
+}
+
+namespace timeentry {
+
+class ProjectWindow : public MasterWindow {
+ public:
+  explicit ProjectWindow(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~ProjectWindow() override;
+
+ protected:
+  std::string caption() override;
+  void newRecord() override;
+  void deleteRecord() override;
+  void listRecords() override;
+  bool saveAllowed() override;
+
+ private:
+  std::unique_ptr<Ui::ProjectPages> form_;
+  qn::TQnTable TblProjectShadow{"ProjectShadow"}, TblClient{"Client"};
+};
+
+}  // namespace timeentry

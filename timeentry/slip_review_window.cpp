@@ -1,0 +1,188 @@
+#include "timeentry/slip_review_window.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QTableView>
+
+#include "company/catalogue.h"
+#include "company/helpers.h"
+#include "timeentry/locate_dialog.h"
+#include "ui/field_binding.h"
+#include "ui/table_text.h"
+#include "ui/window_placement.h"
+#include "ui_slip_review_window.h"
+
+namespace timeentry {
+
+namespace {
+
+// The grid's columns: field, width in characters, title (the user's word where empty).
+struct SlipColumn {
+  const char* field;
+  int width;
+  std::string title;
+};
+
+}  // namespace
+
+SlipReviewWindow::SlipReviewWindow(ui::WindowHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), session_(host.session()), form_(std::make_unique<Ui::SlipReviewWindow>()),
+      orders_(company::SlipReviewOrders(session_.Terms)) {
+  form_->setupUi(this);
+  setObjectName("FrmSlipReview");
+  setAttribute(Qt::WA_DeleteOnClose);
+  placement_ = new ui::TPOAPlace(this);
+  ui::UseSettingsFile(*placement_, session_);
+  for (const company::SlipOrder& order : orders_) form_->SlipTypestoView->addItem(ui::fromTable(order.text));
+
+  session_.FormOpenFailed = false;
+  try {
+    {
+      // Status and timer are shown as words; the stored numbers stay as they are.
+      auto& status = TblSlip.AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
+      status.SetKind(data::FieldKind::Calculated);
+      auto& timer = TblSlip.AddField(std::make_unique<data::StringField>("TIMERTEXT", 3));
+      timer.SetKind(data::FieldKind::Calculated);
+      TblSlip.OnCalcFields = [](data::DataSet& d) {
+        d.FieldByName("STATUSTEXT").SetAsString(company::SlipStatusText(d.FieldByName("SL_STATUS").AsInteger()));
+        d.FieldByName("TIMERTEXT").SetAsString(d.FieldByName("SL_TIMERON").AsInteger() == 1 ? "Yes" : "No");
+      };
+    }
+    openFailed_ = !company::OpenSlipTable(session_, TblSlip);
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+    openFailed_ = true;
+  }
+  session_.FormOpenFailed = openFailed_;
+  form_->SlipTypestoView->setCurrentIndex(0);
+  if (openFailed_) return;
+  TblSlip.FieldByName("SL_HOURS").DisplayFormat = "####.00";
+  TblSlip.FieldByName("SL_TOTAL").Money = true;
+  TblSlip.FieldByName("SL_RATE").Money = true;
+
+  QTableView* view = form_->DBGridSlips->view();
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  form_->DBGridSlips->setDataSet(&TblSlip);
+  setOrder(0);
+  connect(form_->SlipTypestoView, &QComboBox::activated, this, &SlipReviewWindow::SlipTypestoViewCloseUp);
+  connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &SlipReviewWindow::DBGridSlipsTitleButtonClick);
+  connect(view, &QTableView::doubleClicked, this, &SlipReviewWindow::BtnEditSlipClick);
+  connect(form_->BtnEditSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnEditSlipClick);
+  connect(form_->BtnNewSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnNewSlipClick);
+  connect(form_->BtnDeleteSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnDeleteSlipClick);
+  connect(form_->BtnSearchSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnSearchSlipClick);
+}
+
+SlipReviewWindow::~SlipReviewWindow() {
+  if (!openFailed_) ui::SavePlacementNoThrow(*placement_);
+  // The controls go before the table they are bound to.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void SlipReviewWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  if (openFailed_) {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
+  placement_->RestorePlacement();
+}
+
+// Sets the order and draws the title of its column in bold.
+void SlipReviewWindow::setOrder(int position) {
+  const company::Terminology& t = session_.Terms;
+  const SlipColumn layout[] = {
+      {"SL_NUMBER", 11, "Slip Number"}, {"SL_DATEBEG", 11, "Date"},  {"SL_ACT", 19, t.TermActivity},
+      {"SL_CLIENT", 20, "Client"},      {"SL_PROJECT", 14, t.TermProject}, {"SL_EMPLOY", 11, t.TermTimekeeper},
+      {"SL_HOURS", 6, "Hours"},         {"SL_TOTAL", 9, "Amount"},  {"STATUSTEXT", 12, "Status"},
+      {"SL_RATE", 10, "Rate"},          {"SL_TAXABLE", 6, "Taxable"}, {"TIMERTEXT", 7, "Timer On"},
+      {"SL_INVOICE", 10, "Invoice No."}};
+  const QFontMetrics metrics = form_->DBGridSlips->view()->fontMetrics();
+  std::vector<ui::GridColumn> columns;
+  for (const SlipColumn& c : layout) {
+    ui::GridColumn column;
+    column.field = c.field;
+    column.title = ui::fromTable(c.title);
+    column.width = std::max(c.width * metrics.averageCharWidth(), metrics.horizontalAdvance(column.title)) + 16;
+    column.readOnly = true;
+    column.boldTitle = position >= 0 && orders_[static_cast<std::size_t>(position)].column == c.field;
+    columns.push_back(std::move(column));
+  }
+  if (position >= 0) TblSlip.SetIndexName(orders_[static_cast<std::size_t>(position)].tag);
+  form_->DBGridSlips->setColumns(std::move(columns));
+  form_->SlipTypestoView->setCurrentIndex(position);
+}
+
+void SlipReviewWindow::SlipTypestoViewCloseUp(int position) {
+  if (position >= 0) setOrder(position);
+}
+
+void SlipReviewWindow::DBGridSlipsTitleButtonClick(int column) {
+  const std::vector<ui::GridColumn> columns = form_->DBGridSlips->columns();
+  if (column < 0 || column >= static_cast<int>(columns.size())) return;
+  const int position = company::SlipOrderOfColumn(orders_, columns[static_cast<std::size_t>(column)].field);
+  if (position < 0) return inform(company::SlipSortRefusal(session_.Terms));
+  setOrder(position);
+}
+
+void SlipReviewWindow::BtnEditSlipClick() {
+  if (TblSlip.IsEmpty() || !host_.checkMenuRights("C14")) return;
+  // Another slip window or user holding the slip shows here, before a window opens.
+  if (!company::TryEdit(TblSlip, false))
+    return inform("This slip is currently locked by another user or by another window on this computer.");
+  TblSlip.Cancel();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  company::LaunchSlipEdit(session_, TblSlip.FieldByName("SL_STATUS").AsInteger(),
+                          static_cast<long>(TblSlip.FieldByName("SL_NUMBER").AsFloat()),
+                          TblSlip.FieldByName("SL_CLIENT").AsString());
+  host_.openWindow("FrmTimeSlip");
+  QApplication::restoreOverrideCursor();
+}
+
+void SlipReviewWindow::BtnNewSlipClick() {
+  if (!host_.checkMenuRights("C13")) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  company::LaunchNewSlip(session_);
+  host_.openWindow("FrmTimeSlip");
+  QApplication::restoreOverrideCursor();
+}
+
+void SlipReviewWindow::BtnDeleteSlipClick() {
+  if (!host_.checkMenuRights("C15") || TblSlip.IsEmpty()) return;
+  if (std::string refusal = company::SlipDeleteRefusal(TblSlip.FieldByName("SL_STATUS").AsInteger());
+      !refusal.empty()) {
+    QMessageBox(QMessageBox::Question, QApplication::applicationDisplayName(), ui::fromTable(refusal), QMessageBox::Ok,
+                this)
+        .exec();
+    return;
+  }
+  const std::string question =
+      company::SlipDeleteQuestion(static_cast<long>(TblSlip.FieldByName("SL_NUMBER").AsFloat()));
+  if (QMessageBox::question(this, QApplication::applicationDisplayName(), ui::fromTable(question),
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  try {
+    TblSlip.Delete();
+    TblSlip.Refresh();
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+  }
+}
+
+void SlipReviewWindow::BtnSearchSlipClick() {
+  if (TblSlip.IsEmpty()) return;
+  LocateDialog dialog(TblSlip, "SL_NUMBER", this);
+  dialog.setWindowTitle("Locate Time Entry");
+  dialog.exec();
+}
+
+void SlipReviewWindow::inform(const std::string& text) {
+  QMessageBox::information(this, QApplication::applicationDisplayName(), ui::fromTable(text));
+}
+
+}  // namespace timeentry
