@@ -68,7 +68,6 @@ bool AutoBillingRun::OpenTables() {
   tblClient_.SetIndexName("NUMBER");
   WaitForSlipAppends(tblSlip_);
   if (!OpenSlipTable(session_, tblSlip_) || !OpenActivityTable(session_, tblActivity_)) return false;
-  WaitForSlipAppends(tblSlip_);
   tblActivity_.SetIndexName("ACTIVITY");
   return OpenTrackTable(session_, tblTrack_);
 }
