@@ -66,6 +66,7 @@ AutoBillingRun::AutoBillingRun(const Session& session) : session_(session) {}
 bool AutoBillingRun::OpenTables() {
   if (!OpenClientTable(session_, tblClient_)) return false;
   tblClient_.SetIndexName("NUMBER");
+  WaitForSlipAppends(tblSlip_);
   if (!OpenSlipTable(session_, tblSlip_) || !OpenActivityTable(session_, tblActivity_)) return false;
   tblActivity_.SetIndexName("ACTIVITY");
   return OpenTrackTable(session_, tblTrack_);
@@ -106,10 +107,10 @@ AutoBillingResult AutoBillingRun::Generate(const AutoBillingRange& range) {
     const std::string what = e.clientId + ", Auto Billing " + std::to_string(e.slot) + " (" + e.values.activity + ")";
     try {
       tblSlip_.Append();
-      const std::optional<double> number = TakeSlipNumber(tblTrack_, 5000);
+      const std::optional<std::int64_t> number = TakeNextSlipNumber(tblTrack_);
       if (!number) throw std::runtime_error("no slip number could be reserved (the counter record stayed locked)");
       const auto field = [this](const char* name) -> data::Field& { return tblSlip_.FieldByName(name); };
-      field("SL_NUMBER").SetAsFloat(*number);
+      field("SL_NUMBER").SetAsFloat(static_cast<double>(*number));
       field("SL_CLIENT").SetAsString(e.clientId);
       field("SL_ACT").SetAsString(e.values.activity);
       field("SL_PROJECT").SetAsString(e.values.project);
@@ -124,7 +125,7 @@ AutoBillingResult AutoBillingRun::Generate(const AutoBillingRange& range) {
       field("SL_INVOICE").SetAsFloat(-1);
       field("SL_RATESRC").SetAsInteger(e.rateSource);
       field("SL_TAXABLE").SetAsString(e.taxable);
-      PostWaiting(tblSlip_, 5000);
+      tblSlip_.Post();
       ++result.generated;
     } catch (const std::exception& error) {
       if (tblSlip_.State() == data::DataSetState::Insert) tblSlip_.Cancel();

@@ -139,6 +139,11 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
   const std::string file = layout.name + ".dbf";
   if (!qn::FileExist(folder + file))
     CopyFileContents(os::findExisting(folder + "Startfiles/" + file), folder + file);
+  const auto indexed = [&] {
+    if (!qn::FileExist(folder + layout.name + ".mdx")) recreateIndex(folder, file, layout);
+  };
+  // A table whose header names an index opens only with it, and an upgrade rewrites it without.
+  indexed();
   if (kind == Table::Staff) {
     // A table of the old format still holds clear passwords: hash them before anyone reads it.
     try {
@@ -149,7 +154,7 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
       return false;
     }
   }
-  if (!qn::FileExist(folder + layout.name + ".mdx")) recreateIndex(folder, file, layout);
+  indexed();
   return OpenInstalledTable(session, table, file) && matchesLayout(table, layout);
 }
 

@@ -9,7 +9,6 @@
 #include "company/layouts.h"
 #include "company/remote_tables.h"
 #include "company/slip_number.h"
-#include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
@@ -57,7 +56,10 @@ void copyValue(data::Field& from, data::Field& to) {
   }
 }
 
-std::string trimmedField(qn::TQnVFile& table, const char* name) { return Trim(table.GetCField(name)); }
+// Staged values are read through the dataset's current record: a grid bound to the table
+// moves the engine's record as it paints.
+std::string trimmedField(qn::TQnVFile& table, const char* name) { return Trim(table.FieldByName(name).AsString()); }
+bool ticked(qn::TQnVFile& table) { return table.FieldByName("SELECTED").AsBoolean(); }
 
 }  // namespace
 
@@ -105,6 +107,7 @@ bool RemoteRetrieval::OpenTables() {
     if (opened && tag) table.SetIndexName(tag);
     return opened;
   };
+  WaitForSlipAppends(tblSlip_);
   return open(tblSlip_, OpenSlipTable(session_, tblSlip_), "SL_NUMBER") &&
          open(tblProject_, OpenProjectTable(session_, tblProject_), "PJ_CODE") &&
          open(tblActivity_, OpenActivityTable(session_, tblActivity_), "ACTIVITY") &&
@@ -224,13 +227,14 @@ bool RemoteRetrieval::SetTick(RemoteSection section, bool on) {
   qn::TQnVFile& t = Table(section);
   if (t.IsEmpty()) return false;
   const bool refused = on && !Refusal(section).empty();
-  t.SetLField("SELECTED", on && !refused);
-  t.ReplaceRec();
+  t.Edit();
+  t.FieldByName("SELECTED").SetAsBoolean(on && !refused);
+  t.Post();
   return !refused;
 }
 
 void RemoteRetrieval::Toggle(RemoteSection section) {
-  if (!Table(section).IsEmpty()) SetTick(section, !Table(section).GetLField("SELECTED"));
+  if (!Table(section).IsEmpty()) SetTick(section, !ticked(Table(section)));
 }
 
 void RemoteRetrieval::TickAll(RemoteSection section, bool on) {
@@ -250,7 +254,7 @@ std::string RemoteRetrieval::describe(RemoteSection section) {
     case RemoteSection::Activities: return terms.TermActivity + " " + trimmedField(t, "ACTIVITY");
     case RemoteSection::Projects: return terms.TermProject + " " + trimmedField(t, "PJ_CODE");
     default:
-      return "Slip of " + YyyymmddToDateText(qn::Dtos(t.GetDField("SL_DATEBEG"))) + " for " + terms.TermClient + " " +
+      return "Slip of " + t.FieldByName("SL_DATEBEG").AsString() + " for " + terms.TermClient + " " +
              trimmedField(t, "SL_CLIENT") + ", " + terms.TermActivity + " " + trimmedField(t, "SL_ACT");
   }
 }
@@ -286,7 +290,7 @@ void RemoteRetrieval::mergeList(RemoteSection section) {
 
 void RemoteRetrieval::mergeSlip() {
   tblSlip_.Append();
-  const std::optional<double> number = TakeSlipNumber(tblTrack_, 5000);
+  const std::optional<std::int64_t> number = TakeNextSlipNumber(tblTrack_);
   if (!number) throw std::runtime_error("no slip number could be reserved (the counter record stayed locked)");
   qn::TQnVFile& staged = VSlips;
   for (int i = 0; i < staged.FieldCount(); ++i) {
@@ -294,11 +298,11 @@ void RemoteRetrieval::mergeSlip() {
     if (bookkeeping(from.FieldName())) continue;
     if (data::Field* to = tblSlip_.FindField(from.FieldName())) copyValue(from, *to);
   }
-  tblSlip_.FieldByName("SL_DESCCLN").SetAsString(Trim(staged.GetCField("NOTE")));
+  tblSlip_.FieldByName("SL_DESCCLN").SetAsString(trimmedField(staged, "NOTE"));
   tblSlip_.FieldByName("SL_TIMERON").SetAsInteger(0);
   tblSlip_.FieldByName("SL_INVOICE").SetAsFloat(-1);
-  tblSlip_.FieldByName("SL_NUMBER").SetAsFloat(*number);
-  PostWaiting(tblSlip_, 5000);
+  tblSlip_.FieldByName("SL_NUMBER").SetAsFloat(static_cast<double>(*number));
+  tblSlip_.Post();
 }
 
 MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total)>& progress) {
@@ -310,7 +314,7 @@ MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total
     t.DisableControls();
     for (t.First(); !t.Eof(); t.Next()) {
       if (progress) progress(++done, total);
-      if (!t.GetLField("SELECTED")) continue;
+      if (!ticked(t)) continue;
       const std::string what = describe(s);
       try {
         if (!Refusal(s).empty()) {

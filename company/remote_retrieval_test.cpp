@@ -33,8 +33,8 @@ class RemoteRetrievalTest : public SampleCompanyFixture {
     std::vector<std::string> rows;
     qn::TQnVFile& t = r.Table(s);
     for (t.First(); !t.Eof(); t.Next())
-      rows.push_back(Trim(t.GetCField(id)) + " " + t.GetCField("REMOTESTAT") + " " +
-                     (t.GetLField("SELECTED") ? "1" : "0"));
+      rows.push_back(Trim(t.FieldByName(id).AsString()) + " " + t.FieldByName("REMOTESTAT").AsString() + " " +
+                     (t.FieldByName("SELECTED").AsBoolean() ? "1" : "0"));
     t.First();
     return rows;
   }
@@ -175,6 +175,35 @@ TEST_F(RemoteRetrievalTest, ADamagedFileStagesWhatCameBeforeTheBadLineAndSaysWhe
   writeOfficeFile();
   EXPECT_TRUE(r.Load(file).ok());
   EXPECT_FALSE(r.LoadFailed());
+}
+
+// The staging is as wide as the company's tables: a long client ID of a project and an
+// amount beyond the remote columns' widths arrive whole.
+TEST_F(RemoteRetrievalTest, StagedValuesAsWideAsTheCompanysArriveWhole) {
+  const std::string longClient = "A-CLIENT-ID-OF-THIRTY-FIVE-CHARS-XY";
+  RemoteDataWriter writer(file);
+  writer.Heading({session.Terms, session.CurrentCompanyName});
+  for (RemoteSection s : kRemoteSections) {
+    writer.Section(s);
+    if (s == RemoteSection::Projects)
+      writer.Record({std::string("LONGPROJ"), std::string("A project"), longClient, std::string("N")});
+    if (s == RemoteSection::Activities) {
+      RemoteRecord activity = {std::string("RETAINER"), std::string("Annual retainer"), std::string("N"),
+                               std::string("N"), 123456.78, std::int32_t{2}, 0.0};
+      for (int n = 0; n < 5; ++n) activity.push_back(0.0);
+      for (int n = 0; n < 5; ++n) activity.push_back(std::string());
+      activity.push_back(std::int32_t{1});
+      writer.Record(activity);
+    }
+  }
+  ASSERT_EQ(writer.Commit(), "");
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  EXPECT_TRUE(r.Merge().complete());
+  EXPECT_EQ(dbfread("[(p['PJ_CODE'], p['PJ_CLIENT']) for p in t('Project') if p['PJ_CODE'] == 'LONGPROJ']"
+                    " + [(a['ACTIVITY'], a['FLATAMOUNT'], a['DEFSTAT']) for a in t('Activity') if a['ACTIVITY'] == 'RETAINER']"),
+            "('LONGPROJ', '" + longClient + "')\n('RETAINER', 123456.78, 2)\n");
 }
 
 // Each child merges its own file of slips; run at once they must never share a number.

@@ -1,8 +1,7 @@
 #pragma once
 // The rights check asked without a word: whether the logged-in user may use a rights key,
 // for windows that must know beforehand (to show a record as one the user cannot take)
-// rather than refuse a command. A key the Menu table lacks is allowed, as in the menu's own
-// check; a Menu table that cannot be opened allows nothing.
+// rather than refuse a command. Levels as the menu's own check gives them (menu_rights.h).
 #include <string>
 
 #include "company/session.h"

@@ -16,9 +16,11 @@ TEST_F(RightsQueryTest, TheQuietRightsCheckComparesTheKeysLevelWithTheUsers) {
   ASSERT_NE(guarded, rights.end());
   session.CurrentUserLevel = guarded->level - 1;
   EXPECT_FALSE(MayUseRightsKey(session, guarded->key));
-  EXPECT_TRUE(MayUseRightsKey(session, "ZZ9")) << "a key the table lacks";
+  EXPECT_FALSE(MayUseRightsKey(session, "ZZ9")) << "a key nobody knows needs the administrator";
   session.CurrentUserLevel = guarded->level;
   EXPECT_TRUE(MayUseRightsKey(session, guarded->key));
+  session.CurrentUserLevel = 9;
+  EXPECT_TRUE(MayUseRightsKey(session, "ZZ9"));
   EXPECT_TRUE(warnings.empty());
 }
 

@@ -68,7 +68,10 @@ TEST(ShippedData, TemplatesHoldTheLayoutsAndTheirRecords) {
     const std::size_t records = kind == Table::Menu ? 35 : kind == Table::Setup || kind == Table::Track || kind == Table::Staff;
     expected += layoutLine(Layout(kind).name, Layout(kind), records) + "\n";
   }
-  expected += layoutLine("Tutorial", Layout(Table::Tutorial), 0) + "\n";
+  std::size_t steps = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(CORRINDEL_SOURCE_DIR) / "data/tutorial"))
+    steps += entry.path().extension() == ".html";
+  expected += layoutLine("Tutorial", Layout(Table::Tutorial), steps) + "\n";
   expected += "(1, 1)\n(2, 'Custom Field 10')\n('000', 'Administrator', 9, '')\n";
   for (const MenuRight& right : DefaultMenuRights())
     expected += "('" + right.key + "', '" + right.description + "', " + std::to_string(right.level) + ", 'Y')\n";

@@ -1,6 +1,7 @@
 #pragma once
 // Test support: a small sample company (the hand-written firms, a few slips, no notes) with
 // the installed folder's templates, opened as the main program opens it.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@ class SampleCompanyFixture : public CatalogueFixture {
  protected:
   void SetUp() override {
     CatalogueFixture::SetUp();
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);  // the user's own settings stay untouched
     const std::filesystem::path installed = dir.path() / "installed", folder = dir.path() / "sample";
     WriteTemplates(installed);
     WriteSampleCompany(folder, "Sample", {0, 24, false, 2002});
@@ -25,6 +27,10 @@ class SampleCompanyFixture : public CatalogueFixture {
     session.CurrentUserID = "000";
     session.CurrentUserLevel = 9;
     session.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    CatalogueFixture::TearDown();
   }
   std::string tablePath(const std::string& name) const { return session.CompanyFolder + "Sample_" + name + ".dbf"; }
   // The lines of `facts`, a Python expression over t(name) (a company table's records as

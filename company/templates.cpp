@@ -85,8 +85,12 @@ void WriteTemplates(const std::filesystem::path& installedFolder) {
     menu.text("MENU_USED", "Y").append();
   }
   menu.close();
+}
 
+void WriteTutorial(const std::filesystem::path& installedFolder, const std::vector<std::string>& steps) {
   TableWriter tutorial(installedFolder, "Tutorial.dbf", Layout(Table::Tutorial));
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    tutorial.number("STEP", static_cast<double>(i + 1)).text("MEMO", steps[i]).append();
   tutorial.buildIndex();
   tutorial.close();
 }

@@ -27,8 +27,12 @@ struct Timekeeper {
 // password is stored: each user sets one at the first login.
 void WriteStaffTable(const std::filesystem::path& folder, const std::vector<Timekeeper>& others);
 
-// Writes "Startfiles/" with every template and "Tutorial.dbf" under `installedFolder`,
-// replacing what is there. Throws std::runtime_error on a failure.
+// Writes "Startfiles/" with every template under `installedFolder`, replacing what is there.
+// Throws std::runtime_error on a failure.
 void WriteTemplates(const std::filesystem::path& installedFolder);
+
+// Writes `installedFolder`/Tutorial.dbf with one record per step, STEP counting from 1 and
+// the step's text (HTML, Windows-1252) in MEMO.
+void WriteTutorial(const std::filesystem::path& installedFolder, const std::vector<std::string>& steps);
 
 }  // namespace company

@@ -1,9 +1,13 @@
 // Writes the installed folder's shipped tables with our engine: the templates, the Tutorial
 // table, the timekeepers and the sample company. With --large it writes instead a company
 // of 10 000 clients and 1 000 000 slips for the benchmarks.
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <vector>
 
 #include "company/sample_company.h"
 #include "company/templates.h"
@@ -13,14 +17,36 @@
 #include "engine/storage/memo.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/codepage.h"
+
+namespace {
+
+// The tutorial's steps: the .html files of `folder` in the order of their names, in 1252.
+std::vector<std::string> ReadTutorialSteps(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".html") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> steps;
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    steps.push_back(os::utf8To1252(text.str()));
+  }
+  return steps;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const bool large = argc == 3 && std::strcmp(argv[1], "--large") == 0;
-  if (argc != 2 && !large) {
-    std::cerr << "usage: make_data <installed folder> | make_data --large <folder>\n";
+  if (argc != 3) {
+    std::cerr << "usage: make_data <installed folder> <tutorial steps folder> | make_data --large <folder>\n";
     return 2;
   }
-  const std::filesystem::path out = argv[argc - 1];
+  const std::filesystem::path out = large ? argv[2] : argv[1];
   qn::StartEngine();
   qn::StartMemo();
   qn::StartExpressions();
@@ -34,6 +60,7 @@ int main(int argc, char** argv) {
       company::WriteSampleCompany(out, "LargeCompany", {10'000, 1'000'000, false, 2002});
     } else {
       company::WriteTemplates(out);
+      company::WriteTutorial(out, ReadTutorialSteps(argv[2]));
       company::WriteSampleStaff(out);
       company::WriteSampleCompany(out / "Sample", "SampleCompany", {});
     }

@@ -23,8 +23,7 @@ TFrmCompanyPref::TFrmCompanyPref(ui::WindowHost& host, QWidget* parent)
 }
 
 TFrmCompanyPref::~TFrmCompanyPref() {
-  CancelPending(setup_);
-  setup_.Close();
+  ReleaseTable(this, setup_);
 }
 
 void TFrmCompanyPref::FormCreate() {

@@ -27,8 +27,7 @@ TFrmCustomFields::TFrmCustomFields(ui::WindowHost& host, QWidget* parent)
 
 TFrmCustomFields::~TFrmCustomFields() {
   placement_->SavePlacement();
-  CancelPending(setup_);
-  setup_.Close();
+  ReleaseTable(this, setup_);
 }
 
 void TFrmCustomFields::showEvent(QShowEvent* event) {

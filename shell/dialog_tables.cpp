@@ -1,5 +1,7 @@
 #include "shell/dialog_tables.h"
 
+#include <QWidget>
+
 #include "company/settings.h"
 #include "engine/storage/runtime.h"
 #include "shell/message_boxes.h"
@@ -45,6 +47,16 @@ std::unique_ptr<ui::TPOAPlace> MakePlacement(QWidget* dialog, const company::Ses
   auto placement = std::make_unique<ui::TPOAPlace>(dialog);
   placement->IniFileName = company::SettingsFile(session).FileName();
   return placement;
+}
+
+void ReleaseTable(QWidget* dialog, qn::TQnTable& table) {
+  CancelPending(table);
+  table.Close();
+  qDeleteAll(dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+int ColumnWidth(const QWidget* dialog, int characters) {
+  return dialog->fontMetrics().averageCharWidth() * characters + 12;
 }
 
 QStringList SecurityLevels() {

@@ -25,10 +25,16 @@ bool OpenDialogTable(QWidget* dialog, const TableOpener& open, const company::Se
 bool PostPending(QWidget* dialog, qn::TQnTable& table);
 // Cancels a pending edit or insert.
 void CancelPending(qn::TQnTable& table);
+// At the dialog's destruction: cancels what is pending and closes the table, then deletes
+// the controls linked to it before the table goes with the dialog's members.
+void ReleaseTable(QWidget* dialog, qn::TQnTable& table);
 
 // The window's placement under its object name in the user's settings file; the dialog
 // restores it when shown and saves it when destroyed.
 std::unique_ptr<ui::TPOAPlace> MakePlacement(QWidget* dialog, const company::Session& session);
+
+// The pixels of a grid column `characters` wide in the dialog's font.
+int ColumnWidth(const QWidget* dialog, int characters);
 
 // "1" to "9": the levels the dialogs offer (a stored 10 is shown as it is).
 QStringList SecurityLevels();

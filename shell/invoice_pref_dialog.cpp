@@ -23,8 +23,7 @@ TFrmInvoicePref::TFrmInvoicePref(ui::WindowHost& host, QWidget* parent)
 }
 
 TFrmInvoicePref::~TFrmInvoicePref() {
-  CancelPending(setup_);
-  setup_.Close();
+  ReleaseTable(this, setup_);
 }
 
 void TFrmInvoicePref::showEvent(QShowEvent* event) {

@@ -21,7 +21,7 @@ TFrmMenuSecurity::TFrmMenuSecurity(ui::WindowHost& host, QWidget* parent)
 
 TFrmMenuSecurity::~TFrmMenuSecurity() {
   placement_->SavePlacement();
-  CancelPending(table_);
+  ReleaseTable(this, table_);
 }
 
 void TFrmMenuSecurity::FormCreate() {
@@ -38,8 +38,8 @@ void TFrmMenuSecurity::FormCreate() {
     table_.SetRange("Y", "Y");
   }
   form_->wwDBGrid1->setDataSet(&table_);
-  form_->wwDBGrid1->setColumns({{"FixedDescription", "Program Option Description", 32 * 8, true, {}, false},
-                                {"MENU_ACCES", "Required Access Level", 19 * 8, false, SecurityLevels(), false}});
+  form_->wwDBGrid1->setColumns({{"FixedDescription", "Program Option Description", ColumnWidth(this, 32), true, {}, false},
+                                {"MENU_ACCES", "Required Access Level", ColumnWidth(this, 19), false, SecurityLevels(), false}});
 }
 
 void TFrmMenuSecurity::showEvent(QShowEvent* event) {

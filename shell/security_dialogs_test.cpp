@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "company/catalogue.h"
+#include "company/helpers.h"
 #include "company/passwords.h"
 #include "platform/os/codepage.h"
 #include "shell/menu_security_dialog.h"
@@ -113,6 +114,23 @@ TEST_F(SecurityDialogsTest, TheAdministratorKeepsLevelNine) {
   EXPECT_EQ(check.FieldByName("EMPLEVEL").AsInteger(), 7);
   ASSERT_TRUE(check.FindKey("000"));
   EXPECT_EQ(check.FieldByName("EMPLEVEL").AsInteger(), 9);
+}
+
+TEST_F(SecurityDialogsTest, ClosingWithoutOkKeepsNothingAndHoldsNoRecord) {
+  {
+    TFrmStaffSecurity dialog(host);
+    dialog.show();
+    auto& grid = *dialog.findChild<ui::DbGrid*>("wwDBGrid2");
+    EXPECT_TRUE(grid.model()->setData(grid.model()->index(1, 2), "3"));
+    ASSERT_EQ(dialog.TblEmployee().State(), data::DataSetState::Edit);
+  }  // closed by its close box: the table is still open and in edit
+  qn::TQnTable check("TblCheck");
+  ASSERT_TRUE(company::OpenStaffTable(host.session(), check));
+  check.SetIndexName("EMPNUMBER");
+  ASSERT_TRUE(check.FindKey("101"));
+  EXPECT_EQ(check.FieldByName("EMPLEVEL").AsInteger(), 5);
+  EXPECT_TRUE(company::TryEdit(check, false)) << "no lock is left";
+  check.Cancel();
 }
 
 TEST_F(SecurityDialogsTest, MenuDescriptionsShowTheUsersWordsAndLevelsAreStored) {

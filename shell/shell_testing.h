@@ -7,14 +7,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "company/catalogue_testing.h"
 #include "company/templates.h"
 #include "ui/window_host.h"
+
+// Failures show texts, not bytes.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace shell_testing {
 
@@ -68,6 +73,25 @@ class ShellTest : public company::CatalogueFixture {
     session.EditionName = "Corrindel";
     session.SettingsIniName = "Corrindel.ini";
     session.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+  }
+  // Shows the window and gives it the keyboard, as a user's click would, so that focus moves.
+  static void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  // Selects what the edit holds and types over it (letters outside ASCII come as an input
+  // method sends them).
+  static void retype(QWidget& window, const char* edit, const QString& text) {
+    auto* box = window.findChild<QWidget*>(edit);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    for (const QChar c : text)
+      if (c.unicode() < 128)
+        QTest::keyClick(box, c.toLatin1());
+      else
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
   void TearDown() override {
     ::unsetenv("XDG_CONFIG_HOME");

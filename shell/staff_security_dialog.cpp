@@ -37,7 +37,7 @@ TFrmStaffSecurity::TFrmStaffSecurity(ui::WindowHost& host, QWidget* parent)
 
 TFrmStaffSecurity::~TFrmStaffSecurity() {
   placement_->SavePlacement();
-  CancelPending(table_);
+  ReleaseTable(this, table_);
 }
 
 void TFrmStaffSecurity::FormCreate() {
@@ -60,10 +60,10 @@ void TFrmStaffSecurity::FormCreate() {
   setWindowTitle(ui::fromTable(session.Terms.TermTimekeeper + " Security"));
   if (OpenDialogTable(this, company::OpenStaffTable, session, table_)) table_.SetIndexName("EMPNAME");
   form_->wwDBGrid2->setDataSet(&table_);
-  form_->wwDBGrid2->setColumns({{"EMPNUMBER", {}, 10 * 8, true, {}, false},
-                                {"EMPNAME", {}, 19 * 8, true, {}, false},
-                                {"EMPLEVEL", "Access Level", 11 * 8, false, SecurityLevels(), false},
-                                {"PASSWORD", "Password", 12 * 8, true, {}, false}});
+  form_->wwDBGrid2->setColumns({{"EMPNUMBER", {}, ColumnWidth(this, 10), true, {}, false},
+                                {"EMPNAME", {}, ColumnWidth(this, 19), true, {}, false},
+                                {"EMPLEVEL", "Access Level", ColumnWidth(this, 11), false, SecurityLevels(), false},
+                                {"PASSWORD", "Password", ColumnWidth(this, 12), true, {}, false}});
   showPassword();
 }
 

@@ -1,6 +1,7 @@
 #include "timeentry/near_match_window.h"
 
 #include <QShowEvent>
+#include <algorithm>
 #include <QTableView>
 
 #include "company/catalogue.h"
@@ -94,11 +95,15 @@ void NearMatchWindow::CmBxSortChange(int entry) {
   table_.SetIndexName(sort.tag);
   form_->EdSearch->setUpperCase(sort.upperCase);
   std::vector<ui::GridColumn> columns;
+  const QFontMetrics metrics = form_->DBGrid1->view()->fontMetrics();
   for (const company::NearMatchColumn& column : list_.ColumnsSortedBy(entry)) {
     ui::GridColumn shown;
     shown.field = column.field;
     shown.title = ui::fromTable(column.title);
     shown.readOnly = true;
+    // As wide as its title or 30 characters of its field, whichever is more.
+    const int characters = std::min(table_.FieldByName(column.field).Size(), 30);
+    shown.width = std::max(metrics.horizontalAdvance(shown.title), characters * metrics.averageCharWidth()) + 16;
     columns.push_back(std::move(shown));
   }
   form_->DBGrid1->setDataSet(&table_);

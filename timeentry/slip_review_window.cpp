@@ -1,6 +1,7 @@
 #include "timeentry/slip_review_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QShowEvent>
@@ -101,13 +102,13 @@ void SlipReviewWindow::setOrder(int position) {
       {"SL_HOURS", 6, "Hours"},         {"SL_TOTAL", 9, "Amount"},  {"STATUSTEXT", 12, "Status"},
       {"SL_RATE", 10, "Rate"},          {"SL_TAXABLE", 6, "Taxable"}, {"TIMERTEXT", 7, "Timer On"},
       {"SL_INVOICE", 10, "Invoice No."}};
-  const int charWidth = form_->DBGridSlips->view()->fontMetrics().averageCharWidth();
+  const QFontMetrics metrics = form_->DBGridSlips->view()->fontMetrics();
   std::vector<ui::GridColumn> columns;
   for (const SlipColumn& c : layout) {
     ui::GridColumn column;
     column.field = c.field;
     column.title = ui::fromTable(c.title);
-    column.width = c.width * charWidth + 8;
+    column.width = std::max(c.width * metrics.averageCharWidth(), metrics.horizontalAdvance(column.title)) + 16;
     column.readOnly = true;
     column.boldTitle = position >= 0 && orders_[static_cast<std::size_t>(position)].column == c.field;
     columns.push_back(std::move(column));

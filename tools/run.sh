@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up and builds everything. The main program does not exist yet: this builds the engine
-# and its tests so that the tree is ready to run.
+# Sets up, builds and starts HX2002. Its installed folder is ~/.local/share/Corrindel, seeded
+# from the build's shipped data on the first start; the first start shows the welcome window
+# (its option 2 opens the sample company), later starts open the last company, else the sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-release -j "$(nproc)"
-echo "HX2002 is not built yet: the engine, its tests and benchmarks are built in build-release/."
+exec build-release/shell/HX2002 "$@"

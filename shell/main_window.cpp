@@ -1,0 +1,510 @@
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <array>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "company/catalogue.h"
+#include "company/company_files.h"
+#include "company/login.h"
+#include "company/recent_files.h"
+#include "company/terminology.h"
+#include "company/settings.h"
+#include "shell/about_box.h"
+#include "shell/help_window.h"
+#include "shell/new_company_dialog.h"
+#include "shell/startup_rules.h"
+#include "shell/tutorial_window.h"
+#include "shell/welcome_window.h"
+#include "ui/table_text.h"
+#include "ui_main_window.h"
+
+namespace shell {
+namespace {
+
+const char* const kProductTitle = "Corrindel Time Billing";
+// The maker's product page; a site may point it elsewhere.
+const company::TextSetting kProductPage{"HXSettings", "ProductPage", "https://corrindel.example.com/time-billing/"};
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+data::TDateTime Today() {
+  const QDate today = QDate::currentDate();
+  return data::EncodeDate(today.year(), today.month(), today.day());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(company::Session& session, WindowRegistry registry, ShellServices services,
+                       std::vector<std::string> arguments, std::filesystem::path shippedData, QWidget* splash)
+    : ui_(std::make_unique<Ui::MainWindow>()),
+      session_(session),
+      registry_(std::move(registry)),
+      services_(std::move(services)),
+      arguments_(std::move(arguments)),
+      shippedData_(std::move(shippedData)),
+      splash_(splash),
+      placement_(this) {
+  ui_->setupUi(this);
+  setCentralWidget(ui_->mdiArea);
+  FormCreate();
+}
+
+MainWindow::~MainWindow() {
+  // The work area outlives this part of the window and reports its children going.
+  disconnect(workArea(), nullptr, this, nullptr);
+}
+
+QMdiArea* MainWindow::workArea() const { return ui_->mdiArea; }
+
+QAction* MainWindow::action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+void MainWindow::FormCreate() {
+  session_.EditionName = "Corrindel";
+  session_.SettingsIniName = "Corrindel.ini";
+  setWindowTitle(kProductTitle);
+  ui_->N7->setSeparator(true);
+
+  for (int i = 0; i < 3; ++i) {
+    panels_[i] = new QLabel(this);
+    panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+    panels_[i]->setMinimumWidth(std::array{420, 110, 50}[i]);
+    statusBar()->addWidget(panels_[i], i == 2 ? 1 : 0);
+  }
+  panels_[0]->setText(QStringLiteral("File: "));
+
+  // The Field Clock drop-down: the two remote-data commands again.
+  auto* fieldClock = new QToolButton(this);
+  fieldClock->setObjectName(QStringLiteral("ToolButton1"));
+  fieldClock->setText(QStringLiteral("Field Clock Input Module"));
+  fieldClock->setToolTip(fieldClock->text());
+  fieldClock->setPopupMode(QToolButton::InstantPopup);
+  auto* popup = new QMenu(fieldClock);
+  popup->setObjectName(QStringLiteral("PopupMenu1"));
+  popup->addAction(ui_->CreateDataFilesforTIM1);
+  popup->addAction(ui_->RetrieveDatafromFieldCLOC1);
+  fieldClock->setMenu(popup);
+  const QList<QAction*> buttons = ui_->ToolBar2->actions();
+  ui_->ToolBar2->insertWidget(buttons.at(buttons.indexOf(ui_->GenerateInvoices1) - 1), fieldClock);
+
+  ini::IniFile settings = company::SettingsFile(session_);
+  placement_.Entry = QStringLiteral("MainForm");
+  placement_.IniFileName = settings.FileName();
+  session_.ReportFontName = company::Read(settings, company::ini_keys::ReportFont);
+  session_.LastLoginName = company::Read(settings, company::ini_keys::LoginName);
+  session_.InstalledFolder = company::FindInstalledFolder(settings, shippedData_);
+
+  hints_ = company::Read(settings, company::ini_keys::Hints);
+  ui_->ShowHints1->setChecked(hints_);
+  ui_->Toolbar1->setChecked(company::Read(settings, company::ini_keys::ToolBar));
+  ui_->Statusbar1->setChecked(company::Read(settings, company::ini_keys::StatusBar));
+  ui_->ToolBar2->setVisible(ui_->Toolbar1->isChecked());
+  statusBar()->setVisible(ui_->Statusbar1->isChecked());
+  qApp->installEventFilter(this);
+
+  panels_[1]->setText(QStringLiteral("Date: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+  StartupCompanyPath = company::Read(settings, company::ini_keys::Mru(1));
+  ReopenList = ReadReopenList(settings);
+  ShowRecentFiles();
+
+  ini::IniFile config = company::ConfigFile(session_);
+  firstRun_ = company::MarkFirstRun(config, Today());
+
+  company::OpenMenuTable(session_, tables_.TblMenu);
+
+  SetCompanyMenus(false);
+  if (!firstRun_) {
+    const std::string given = JoinCommandLine(arguments_);
+    if (!given.empty()) StartupCompanyPath = given;
+    if (StartupCompanyPath.empty()) StartupCompanyPath = session_.InstalledFolder + "Sample/SampleCompany.hxf";
+    if (!OpenCompany(StartupCompanyPath)) session_.CompanyPrefix.clear();
+  }
+  company::LoadTerminology(session_);
+  ApplyTermsToMenus();
+  registerShellWindows();
+  connectCommands();
+}
+
+void MainWindow::registerShellWindows() {
+  // A window the given registry already has (a test's stand-in) stays.
+  WindowRegistry own;
+  const std::string sample = session_.InstalledFolder + "Sample/SampleCompany.hxf";
+  own.add({"FrmSampleInfo", "", WindowKind::SingleChild, [this, sample](ui::WindowHost&) {
+                   // Queued: closing the company closes the welcome window whose click runs these.
+                   const auto later = [this](std::function<void()> step) { QTimer::singleShot(0, this, step); };
+                   return new WelcomeWindow(session_.EditionName,
+                                            {[this] { openWindow("FrmTutorial"); },
+                                             [this, sample, later] { later([this, sample] { OpenCompany(sample); }); },
+                                             [this, later] { later([this] { ui_->NewCompany1->trigger(); }); }});
+                 }});
+  own.add({"FrmNewCompany", "F10", WindowKind::Modal, [this](ui::WindowHost& host) {
+                   return new TFrmNewCompany(host, [this](const std::string& path) { OpenCompanyOrSay(path); });
+                 }});
+  own.add({"FrmTutorial", "", WindowKind::SingleChild,
+                 [this](ui::WindowHost&) { return new TutorialWindow(session_); }});
+  own.add({"FrmHelp", "", WindowKind::SingleChild, [this](ui::WindowHost&) {
+                   return new HelpWindow(QString::fromStdString(session_.InstalledFolder + "help"));
+                 }});
+  own.add({"AboutBox", "", WindowKind::Modal,
+                 [this](ui::WindowHost&) { return new AboutBox(session_.EditionName); }});
+  for (const char* name : {"FrmNewCompany", "FrmSampleInfo", "FrmTutorial", "FrmHelp", "AboutBox"})
+    if (!registry_.find(name)) registry_.add(*own.find(name));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // After the window is on the screen, as the login box belongs over it.
+  QTimer::singleShot(0, this, &MainWindow::FormShow);
+}
+
+void MainWindow::FormShow() {
+  if (splash_) splash_->hide();
+  if (!company::OpenStaffTable(session_, tables_.TblStaff) || !services_.login(this, tables_)) {
+    appTerminating_ = true;
+    close();
+    return;
+  }
+  panels_[2]->setText(FromUtf8(session_.Terms.TermTimekeeper) + ": " + ui::fromTable(session_.CurrentUserID));
+  ApplySecurityItems();
+  if (!session_.CompanyPrefix.empty()) {
+    for (const ReopenedWindow& window : ReopenedWindows())
+      if (ReopenList.find(window.letter) != std::string::npos) action(window.command)->trigger();
+  } else if (!firstRun_) {
+    services_.information("Unable to load Company " + StartupCompanyPath);
+  }
+  placement_.RestorePlacement();
+  if (splash_) splash_->close();
+  if (firstRun_) {
+    ini::IniFile config = company::ConfigFile(session_);
+    company::ApplyOrganizationType(config, session_.Terms);
+    ApplyTermsToMenus();
+    SetCompanyMenus(false);
+    openWindow("FrmSampleInfo");
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!appTerminating_) FormClose();
+  FormDestroy();
+  event->accept();
+}
+
+void MainWindow::FormClose() {
+  ini::IniFile settings = company::SettingsFile(session_);
+  company::Write(settings, company::ini_keys::ReportFont, session_.ReportFontName);
+  company::Write(settings, company::ini_keys::LoginName, session_.LastLoginName);
+  company::Write(settings, company::ini_keys::Hints, ui_->ShowHints1->isChecked());
+  company::Write(settings, company::ini_keys::ToolBar, ui_->Toolbar1->isChecked());
+  company::Write(settings, company::ini_keys::StatusBar, ui_->Statusbar1->isChecked());
+  std::vector<std::string> open;
+  for (QMdiSubWindow* child : workArea()->subWindowList()) open.push_back(child->widget()->objectName().toStdString());
+  WriteOpenScreens(settings, open);
+}
+
+void MainWindow::FormDestroy() {
+  if (!appTerminating_) placement_.SavePlacement();
+  // The children go first: they hold tables of the company.
+  for (QMdiSubWindow* child : workArea()->subWindowList()) delete child;
+  if (tables_.TblStaff.Active()) company::Logout(tables_.TblStaff);  // the record lock that marks the user
+  if (!repairRequested_) return;
+  tables_.TblTrack.Close();
+  tables_.TblStaff.Close();
+  tables_.TblMenu.Close();
+  const std::string held = TableHeldByOthers(session_);
+  if (!held.empty()) {
+    services_.information("The database files cannot be repaired while another user has " + held +
+                          " open. Make sure all users are logged out of the system, then choose "
+                          "Repair Database Files again.");
+  } else {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DeleteRepairIndexFiles(session_);  // a file left behind is rebuilt or repaired at the next start anyway
+    QApplication::restoreOverrideCursor();
+  }
+  hide();
+  restartRequested_ = true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !hints_) return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::connectCommands() {
+  for (QAction* command : findChildren<QAction*>()) {
+    const QString window = command->property("window").toString();
+    if (window.isEmpty()) continue;
+    command->setEnabled(registry_.find(window.toStdString()) != nullptr);
+    connect(command, &QAction::triggered, this, [this, command] { runWindowCommand(command); });
+  }
+  connect(ui_->OpenCompany1, &QAction::triggered, this, &MainWindow::OpenCompanyFile);
+  connect(ui_->CloseCompany1, &QAction::triggered, this, &MainWindow::CloseCompany);
+  connect(ui_->FileExitMn, &QAction::triggered, this, &QWidget::close);
+  for (QAction* mru : {ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4})
+    connect(mru, &QAction::triggered, this, [this, mru] { OpenCompanyOrSay(mru->data().toString().toStdString()); });
+  connect(ui_->Cut1, &QAction::triggered, this, [this] { sendEditCommand("cut"); });
+  connect(ui_->Copy1, &QAction::triggered, this, [this] { sendEditCommand("copy"); });
+  connect(ui_->Paste1, &QAction::triggered, this, [this] { sendEditCommand("paste"); });
+  connect(ui_->SelectAll1, &QAction::triggered, this, &MainWindow::SelectAll);
+  connect(ui_->Toolbar1, &QAction::toggled, this,
+          [this](bool on) { ui_->ToolBar2->setVisible(on && !session_.CompanyPrefix.empty()); });
+  connect(ui_->Statusbar1, &QAction::toggled, statusBar(), &QWidget::setVisible);
+  connect(ui_->ShowHints1, &QAction::toggled, this, [this](bool on) { hints_ = on; });
+  connect(ui_->CompressDataFiles1, &QAction::triggered, this, &MainWindow::Repair);
+  connect(ui_->Cascade1, &QAction::triggered, workArea(), &QMdiArea::cascadeSubWindows);
+  connect(ui_->Tile1, &QAction::triggered, workArea(), &QMdiArea::tileSubWindows);
+  connect(ui_->ArrangeIcons1, &QAction::triggered, this, &MainWindow::ArrangeIcons);
+  connect(ui_->MinimizeAll1, &QAction::triggered, this, [this] {
+    for (QMdiSubWindow* child : workArea()->subWindowList()) child->showMinimized();
+  });
+  connect(ui_->HelpContentsItem, &QAction::triggered, this, [this] { ShowHelp(""); });
+  connect(ui_->HelpButton, &QAction::triggered, this, [this] { ShowHelp(""); });
+  connect(ui_->HelpSearchItem, &QAction::triggered, this, [this] {
+    ShowHelp("");
+    if (QMdiSubWindow* help = findChildWindow("FrmHelp")) static_cast<HelpWindow*>(help->widget())->startSearch();
+  });
+  connect(ui_->HelpHowToUseItem, &QAction::triggered, this, [this] { ShowHelp("HowToUseHelp"); });
+  connect(ui_->ProductInformation1, &QAction::triggered, this, &MainWindow::ProductInformation);
+  connect(workArea(), &QMdiArea::subWindowActivated, this, &MainWindow::MergeChildMenus);
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(f1, &QShortcut::activated, this, [this] {
+    QMdiSubWindow* active = workArea()->activeSubWindow();
+    ShowHelp(active ? active->widget()->objectName().toStdString() : "MainForm");
+  });
+}
+
+bool MainWindow::checkMenuRights(const std::string& key) { return services_.checkMenuRights(tables_, key); }
+
+void MainWindow::runWindowCommand(QAction* command) {
+  const std::string window = command->property("window").toString().toStdString();
+  if (window == "FrmTimeSlip") {  // an empty slip
+    session_.TimeSlipMode = 4;
+    session_.TimeSlipNumber = 0;
+    session_.TimeSlipClient.clear();
+  }
+  openWindow(window);
+  if (window == "FrmInvoices")  // the balances changed: open client windows read them again
+    if (QMdiSubWindow* clients = findChildWindow("FrmClients")) {
+      QEvent activate(QEvent::WindowActivate);
+      QApplication::sendEvent(clients->widget(), &activate);
+    }
+}
+
+QMdiSubWindow* MainWindow::findChildWindow(const std::string& name) const {
+  for (QMdiSubWindow* child : workArea()->subWindowList())
+    if (child->widget() && child->widget()->objectName().toStdString() == name) return child;
+  return nullptr;
+}
+
+void MainWindow::openWindow(const std::string& name) {
+  const RegisteredWindow* entry = registry_.find(name);
+  if (!entry) return;
+  if (entry->kind == WindowKind::SingleChild)
+    if (QMdiSubWindow* open = findChildWindow(name)) {
+      open->showNormal();
+      workArea()->setActiveSubWindow(open);
+      return;
+    }
+  if (!entry->rightsKey.empty() && !checkMenuRights(entry->rightsKey)) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QWidget* window = entry->make(*this);
+  QApplication::restoreOverrideCursor();
+  if (!window) return;
+  window->setObjectName(QString::fromStdString(name));
+  if (entry->kind == WindowKind::Modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+      dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
+      dialog->exec();
+    }
+    delete window;
+    return;
+  }
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  QMdiSubWindow* child = workArea()->addSubWindow(window);
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  // A window that closes itself takes its frame with it.
+  connect(window, &QObject::destroyed, child, &QWidget::close);
+  child->show();
+}
+
+void MainWindow::MergeChildMenus(QMdiSubWindow* active) {
+  for (const QPointer<QAction>& merged : std::as_const(mergedMenus_))
+    if (merged) menuBar()->removeAction(merged);
+  mergedMenus_.clear();
+  if (!active || !active->widget()) return;
+  for (QMenu* menu : active->widget()->findChildren<QMenu*>())
+    if (menu->property("mergeIntoMenuBar").toBool()) {
+      menuBar()->insertAction(ui_->Window1->menuAction(), menu->menuAction());
+      mergedMenus_.push_back(menu->menuAction());
+    }
+}
+
+void MainWindow::ApplySecurityItems() {
+  const bool administrator = session_.CurrentUserLevel > 8;
+  for (QAction* item : {ui_->N7, ui_->StaffSecurity1, ui_->MenuSecurity1}) item->setVisible(true);
+  for (QAction* item : {ui_->StaffSecurity1, ui_->MenuSecurity1})
+    item->setEnabled(administrator && registry_.find(item->property("window").toString().toStdString()));
+}
+
+void MainWindow::SetCompanyMenus(bool visible) {
+  for (QMenu* menu : {ui_->Settings1, ui_->Options1, ui_->Lists1, ui_->Reports1, ui_->Window1})
+    menu->menuAction()->setVisible(visible);
+  ui_->ToolBar2->setVisible(visible && ui_->Toolbar1->isChecked());
+}
+
+void MainWindow::ApplyTermsToMenus() {
+  const company::Terminology& t = session_.Terms;
+  const auto set = [](QAction* item, const std::string& text) { item->setText(ui::fromTable(text)); };
+  set(ui_->StaffSecurity1, t.TermTimekeeper + " Security...");
+  set(ui_->PrintClientStatements1, "Print " + t.TermClient + " Statements...");
+  set(ui_->PrintClientLettersForms1, "Print " + t.TermClient + " Form Letters...");
+  set(ui_->ViewClients1, t.TermClients);
+  set(ui_->ViewActivities1, t.TermActivities);
+  set(ui_->ViewProjects1, t.TermProjects);
+  set(ui_->ViewStaffMembers1, t.TermTimekeepers);
+  set(ui_->ActivityListing1, t.TermActivity + " Listing");
+  set(ui_->ActivityTotals1, t.TermActivity + " Totals");
+  set(ui_->StaffListing1, t.TermTimekeeper + " Listing");
+  set(ui_->SlipListingbyTimekeeper1, "Slip Listing by " + t.TermTimekeeper);
+  set(ui_->SlipListingbyActivity1, "Slip Listing by " + t.TermActivity);
+  set(ui_->SlipListingbyClient1, "Slip Listing by " + t.TermClient);
+  set(ui_->SlipSummarybyTimekeeper1, "Slip Summary by " + t.TermTimekeeper);
+  set(ui_->SlipSummarybyActivity1, "Slip Summary by " + t.TermActivity);
+  set(ui_->SlipSummarybyClient1, "Slip Summary by " + t.TermClient);
+  ui_->ClientReports1->setTitle(ui::fromTable(t.TermClient + " Analysis Reports"));
+  ui_->ProjectAnalysisReports1->setTitle(ui::fromTable(t.TermProject + " Analysis Reports"));
+  set(ui_->ClientListing1, t.TermClient + " Listing");
+  set(ui_->ProjectListing1, t.TermProject + " Listing");
+  set(ui_->ProjectsBudgettoActual1, t.TermProject + " Budget to Actual");
+  // The toolbar shows the hints as its buttons' texts.
+  const auto hint = [](QAction* item, const std::string& text) {
+    item->setIconText(ui::fromTable(text));
+    item->setToolTip(ui::fromTable(text));
+  };
+  hint(ui_->ViewClients1, t.TermClients);
+  hint(ui_->ViewProjects1, t.TermProjects);
+  hint(ui_->ViewActivities1, t.TermActivities);
+  hint(ui_->ViewStaffMembers1, t.TermTimekeepers);
+  hint(ui_->PrintClientStatements1, "Print " + t.TermClient + " Statements");
+  if (!session_.CurrentUserID.empty())
+    panels_[2]->setText(ui::fromTable(t.TermTimekeeper + ": " + session_.CurrentUserID));
+}
+
+void MainWindow::ShowRecentFiles() {
+  const auto paths = company::RecentFiles(company::SettingsFile(session_));
+  bool any = false;
+  const std::array items{ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4};
+  for (int i = 0; i < company::kRecentFiles; ++i) {
+    const std::string& path = paths[i];
+    items[i]->setVisible(!path.empty());
+    items[i]->setText(FromUtf8(company::RecentFileCaption(i + 1, path)));
+    items[i]->setData(FromUtf8(path));
+    any = any || !path.empty();
+  }
+  ui_->PreviouslyOpenedCompanyFiles1->setEnabled(any);
+}
+
+bool MainWindow::OpenCompany(const std::string& path) {
+  if (!session_.CompanyPrefix.empty()) CloseCompany();
+  if (!services_.openCompany(tables_, path)) {
+    SetCompanyMenus(false);
+    return false;
+  }
+  ShowRecentFiles();
+  setWindowTitle(ui::fromTable(session_.EditionName + " Time Billing - " + session_.CurrentCompanyName));
+  panels_[0]->setText(QStringLiteral("File: ") + FromUtf8(path));
+  SetCompanyMenus(true);
+  return true;
+}
+
+void MainWindow::CloseCompany() {
+  for (QMdiSubWindow* child : workArea()->subWindowList()) {
+    const QString name = child->widget() ? child->widget()->objectName() : QString();
+    if (name != QLatin1String("FrmTutorial") && name != QLatin1String("FrmHelp")) delete child;
+  }
+  services_.closeCompany(tables_);
+  setWindowTitle(kProductTitle);
+  panels_[0]->setText(QStringLiteral("File: "));
+  SetCompanyMenus(false);
+}
+
+void MainWindow::OpenCompanyFile() {
+  QFileDialog dialog(this, QStringLiteral("Select Company File to Open"));
+  dialog.setNameFilter(QStringLiteral("Vevi & Rizidar Data File (*.hxf)"));
+  dialog.setDefaultSuffix(QStringLiteral("hxf"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() == QDialog::Accepted) OpenCompanyOrSay(dialog.selectedFiles().value(0).toStdString());
+}
+
+void MainWindow::OpenCompanyOrSay(const std::string& path) {
+  if (!OpenCompany(path)) services_.information(company::UnableToLoad(path));
+}
+
+void MainWindow::Repair() {
+  if (!checkMenuRights("O40")) return;
+  if (!services_.confirm(
+          "This option will repair any damage to the database files that may have been caused by a system crash, or "
+          "power outage.  Make sure ALL users are logged out of the system before performing this option.  Pressing "
+          "Yes will repair the files, close the program and then reload the program.  Do you want to perform the "
+          "repair?"))
+    return;
+  repairRequested_ = true;
+  close();
+}
+
+void MainWindow::sendEditCommand(const char* slot) {
+  if (workArea()->subWindowList().isEmpty()) return;
+  QMdiSubWindow* active = workArea()->activeSubWindow();
+  QWidget* control = active ? active->widget()->focusWidget() : nullptr;
+  if (control) QMetaObject::invokeMethod(control, slot);  // edits and memos have these slots; others ignore it
+}
+
+void MainWindow::SelectAll() {
+  QWidget* control = QApplication::focusWidget();
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+  if (auto* memo = qobject_cast<QTextEdit*>(control)) memo->selectAll();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->selectAll();
+}
+
+void MainWindow::ArrangeIcons() {
+  // Minimised windows in a row along the bottom of the work area.
+  int x = 0;
+  for (QMdiSubWindow* child : workArea()->subWindowList()) {
+    if (!child->isMinimized()) continue;
+    child->move(x, workArea()->viewport()->height() - child->height());
+    x += child->width();
+  }
+}
+
+void MainWindow::ProductInformation() {
+  const ini::IniFile settings = company::SettingsFile(session_);
+  QDesktopServices::openUrl(QUrl(FromUtf8(company::Read(settings, kProductPage))));
+}
+
+void MainWindow::ShowHelp(const std::string& topic) {
+  openWindow("FrmHelp");
+  if (QMdiSubWindow* help = findChildWindow("FrmHelp"))
+    static_cast<HelpWindow*>(help->widget())->showTopic(QString::fromStdString(topic));
+}
+
+}  // namespace shell

@@ -1,0 +1,283 @@
+#include "shell/main_window.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "shell/main_window_testing.h"
+
+namespace {
+
+using company::Read;
+namespace keys = company::ini_keys;
+
+class MainWindowTest : public main_window_testing::MainWindowFixture {
+ protected:
+  void registerLists() {
+    registerWindow("FrmActivities", "A10");
+    registerWindow("FrmClients", "C10");
+    registerWindow("FrmEmployee", "T10");
+    registerWindow("FrmProject", "P10");
+    registerWindow("FrmTimeSlip", "O10", shell::WindowKind::NewChild);
+    registerWindow("FrmReports", "R10");
+  }
+  bool companyMenusVisible() { return window->findChild<QMenu*>("Lists1")->menuAction()->isVisible(); }
+};
+
+TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
+  markSeen();
+  registerLists();
+  {
+    ini::IniFile ini = settings();
+    company::Write(ini, keys::Hints, false);
+    company::Write(ini, keys::ToolBar, false);
+    company::Write(ini, keys::ReportFont, "Courier New");
+    company::Write(ini, keys::LoginName, "004");
+    company::Write(ini, keys::Mru(1), "/firms/Last.hxf");
+    company::Write(ini, keys::OpenSlip, true);
+    company::Write(ini, keys::OpenClient, true);
+  }
+  start();
+  EXPECT_EQ(opened, std::vector<std::string>{"/firms/Last.hxf"});
+  EXPECT_EQ(window->windowTitle(), "Corrindel Time Billing - Test Company");
+  EXPECT_FALSE(command("ShowHints1")->isChecked());
+  EXPECT_FALSE(command("Toolbar1")->isChecked());
+  EXPECT_FALSE(window->findChild<QToolBar*>("ToolBar2")->isVisible());
+  EXPECT_TRUE(window->statusBar()->isVisible());
+  EXPECT_EQ(shellSession.ReportFontName, "Courier New");
+  EXPECT_EQ(shellSession.InstalledFolder, installed.string() + "/");
+  EXPECT_EQ(window->findChild<QLabel*>("Panel0")->text(), "File: /firms/Last.hxf");
+  EXPECT_EQ(window->findChild<QLabel*>("Panel2")->text(), "Timekeeper: 000");
+  EXPECT_EQ(made, (std::vector<std::string>{"FrmClients", "FrmTimeSlip"}));
+
+  // The user changes the display and the open windows, then leaves.
+  command("Toolbar1")->trigger();
+  command("Statusbar1")->trigger();
+  window->findChildWindow("FrmClients")->close();
+  settle();
+  command("ViewProjects1")->trigger();
+  window->close();
+
+  const ini::IniFile ini = settings();
+  EXPECT_TRUE(Read(ini, keys::ToolBar));
+  EXPECT_FALSE(Read(ini, keys::StatusBar));
+  EXPECT_FALSE(Read(ini, keys::Hints));
+  EXPECT_EQ(Read(ini, keys::ReportFont), "Courier New");
+  EXPECT_EQ(Read(ini, keys::LoginName), "004");
+  EXPECT_EQ(Read(ini, keys::InstalledPath), installed.string() + "/");
+  EXPECT_FALSE(Read(ini, keys::OpenClient));
+  EXPECT_TRUE(Read(ini, keys::OpenProject));
+  EXPECT_TRUE(Read(ini, keys::OpenSlip));
+  EXPECT_FALSE(Read(ini, keys::OpenActivity));
+  EXPECT_FALSE(Read(ini, keys::Placement("MainForm")).empty());
+}
+
+TEST_F(MainWindowTest, WindowsReopenInTheFixedOrderEachBehindTheUsersRights) {
+  markSeen();
+  registerLists();
+  {
+    ini::IniFile ini = settings();
+    for (const auto* key : {&keys::OpenReports, &keys::OpenSlip, &keys::OpenProject, &keys::OpenStaff,
+                            &keys::OpenClient, &keys::OpenActivity})
+      company::Write(ini, *key, true);
+  }
+  refused = {"C10", "P10"};
+  start();
+  EXPECT_EQ(asked, (std::vector<std::string>{"A10", "C10", "T10", "P10", "O10", "R10"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"FrmActivities", "FrmEmployee", "FrmTimeSlip", "FrmReports"}));
+  EXPECT_EQ(shellSession.TimeSlipMode, 4);
+}
+
+TEST_F(MainWindowTest, TheCommandLineNamesTheCompanyUnlessNoneOpens) {
+  markSeen();
+  write(settings(), keys::Mru(1), "/firms/Last.hxf");
+  companyOpens = false;
+  start({"/home/ann/My", "Firm", "Files/Firm.hxf"});
+  EXPECT_EQ(opened, std::vector<std::string>{"/home/ann/My Firm Files/Firm.hxf"});
+  EXPECT_EQ(informed, std::vector<std::string>{"Unable to load Company /home/ann/My Firm Files/Firm.hxf"});
+  EXPECT_FALSE(companyMenusVisible());
+  EXPECT_EQ(window->windowTitle(), "Corrindel Time Billing");
+}
+
+TEST_F(MainWindowTest, WithoutARecentCompanyTheSampleOpens) {
+  markSeen();
+  start();
+  EXPECT_EQ(opened, std::vector<std::string>{installed.string() + "/Sample/SampleCompany.hxf"});
+  EXPECT_TRUE(companyMenusVisible());
+}
+
+TEST_F(MainWindowTest, EveryKeyedCommandIsRefusedBelowItsLevel) {
+  markSeen();
+  const struct {
+    const char* command;
+    const char* window;
+    const char* key;
+    shell::WindowKind kind;
+  } commands[] = {
+      {"NewCompany1", "FrmNewCompany", "F10", shell::WindowKind::Modal},
+      {"CompanyPreferences1", "FrmCompanySetup", "S10", shell::WindowKind::Modal},
+      {"CustomFieldDescriptions1", "FrmCustomFields", "S11", shell::WindowKind::Modal},
+      {"InvoicePreferences1", "FrmInvoicePrefs", "S12", shell::WindowKind::Modal},
+      {"TerminologyPreferences1", "FrmTerminology", "S13", shell::WindowKind::Modal},
+      {"InputTimeExpenseEntries1", "FrmTimeSlip", "O10", shell::WindowKind::NewChild},
+      {"GenerateAutoBillings2", "FrmGenerateTS", "O11", shell::WindowKind::Modal},
+      {"ReviewTimeSlips1", "FrmSlipReview", "O12", shell::WindowKind::SingleChild},
+      {"GenerateInvoices1", "FrmInvoices", "O20", shell::WindowKind::Modal},
+      {"PrintClientStatements1", "FrmStatements", "O21", shell::WindowKind::Modal},
+      {"PrintClientLettersForms1", "FrmPrintForms", "O22", shell::WindowKind::Modal},
+      {"QueuedLabels1", "FrmPrintLabels", "O23", shell::WindowKind::Modal},
+      {"UpdateBalancestoGL1", "FrmUpdateGL", "O30", shell::WindowKind::Modal},
+      {"InputTimeDatatoPayroll1", "FrmPayroll", "O31", shell::WindowKind::Modal},
+      {"ViewClients1", "FrmClients", "C10", shell::WindowKind::SingleChild},
+      {"ViewActivities1", "FrmActivities", "A10", shell::WindowKind::SingleChild},
+      {"ViewStaffMembers1", "FrmEmployee", "T10", shell::WindowKind::SingleChild},
+      {"ViewProjects1", "FrmProject", "P10", shell::WindowKind::SingleChild},
+      {"SlipListingbyNumber1", "FrmReports", "R10", shell::WindowKind::SingleChild},
+  };
+  for (const auto& c : commands) registerWindow(c.window, c.key, c.kind);
+  start();
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    asked.clear();
+    refused = {c.key};
+    ASSERT_TRUE(command(c.command)->isEnabled());
+    command(c.command)->trigger();
+    EXPECT_EQ(asked, std::vector<std::string>{c.key});
+    EXPECT_TRUE(made.empty());
+    refused.clear();  // the same command for a user who may run it
+    command(c.command)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(made, std::vector<std::string>{c.window});
+    made.clear();
+  }
+  // Repair asks nothing and closes nothing for a user without the right.
+  asked.clear();
+  refused = {"O40"};
+  confirms = true;
+  command("CompressDataFiles1")->trigger();
+  EXPECT_EQ(asked, std::vector<std::string>{"O40"});
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, CommandsOfWindowsNotYetBuiltAreDisabled) {
+  markSeen();
+  registerWindow("FrmClients", "C10");
+  start();
+  EXPECT_TRUE(command("ViewClients1")->isEnabled());
+  for (const char* name : {"ViewProjects1", "GenerateInvoices1", "ReceivePayments1", "CreateDataFilesforTIM1"})
+    EXPECT_FALSE(command(name)->isEnabled()) << name;
+  EXPECT_TRUE(command("QuickStartTutorial1")->isEnabled());
+  EXPECT_TRUE(command("HelpAboutItem")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ASingleInstanceWindowIsRestoredNotOpenedTwice) {
+  markSeen();
+  registerLists();
+  start();
+  command("ViewClients1")->trigger();
+  window->findChildWindow("FrmClients")->showMinimized();
+  command("ViewClients1")->trigger();
+  EXPECT_EQ(made, std::vector<std::string>{"FrmClients"});
+  EXPECT_FALSE(window->findChildWindow("FrmClients")->isMinimized());
+  EXPECT_EQ(window->workArea()->activeSubWindow(), window->findChildWindow("FrmClients"));
+  // A slip window is new on every call.
+  command("InputTimeExpenseEntries1")->trigger();
+  command("InputTimeExpenseEntries1")->trigger();
+  EXPECT_EQ(window->workArea()->subWindowList().size(), 3);
+}
+
+TEST_F(MainWindowTest, TheActiveWindowsOwnMenuStandsInTheMenuBar) {
+  markSeen();
+  registerWindow("FrmProject", "P10");
+  registry.add({"FrmClients", "C10", shell::WindowKind::SingleChild, [](ui::WindowHost&) {
+                  auto* clients = new QWidget;
+                  auto* menu = new QMenu(QStringLiteral("Client"), clients);
+                  menu->setProperty("mergeIntoMenuBar", true);
+                  return clients;
+                }});
+  start();
+  const auto titles = [this] {
+    QStringList names;
+    for (QAction* item : window->menuBar()->actions())
+      if (item->isVisible()) names << item->text();
+    return names.join(' ');
+  };
+  command("ViewClients1")->trigger();
+  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports Client &Window &Help");
+  command("ViewProjects1")->trigger();
+  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
+  command("ViewClients1")->trigger();
+  window->findChildWindow("FrmClients")->close();
+  settle();
+  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
+}
+
+TEST_F(MainWindowTest, ClosingTheCompanyKeepsOnlyTheTutorialOpen) {
+  markSeen();
+  registerLists();
+  start();
+  command("ViewClients1")->trigger();
+  command("QuickStartTutorial1")->trigger();
+  command("ViewActivities1")->trigger();
+  command("CloseCompany1")->trigger();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(openChildren(), std::vector<std::string>{"FrmTutorial"});
+  EXPECT_FALSE(companyMenusVisible());
+  EXPECT_FALSE(window->findChild<QToolBar*>("ToolBar2")->isVisible());
+  EXPECT_EQ(window->findChild<QLabel*>("Panel0")->text(), "File: ");
+}
+
+TEST_F(MainWindowTest, TheFirstRunAppliesTheOrganisationsWordsAndWelcomes) {
+  write(config(), company::cfg_keys::OrganizationType, "Legal Practice");
+  write(settings(), keys::OpenClient, true);
+  registerLists();
+  start({"/firms/Given.hxf"});
+  EXPECT_TRUE(window->firstRun());
+  EXPECT_TRUE(opened.empty()) << "no company opens on the first run";
+  EXPECT_TRUE(informed.empty());
+  EXPECT_TRUE(made.empty());
+  EXPECT_EQ(openChildren(), std::vector<std::string>{"FrmSampleInfo"});
+  EXPECT_EQ(command("ViewProjects1")->text(), "Cases");
+  EXPECT_EQ(command("ViewActivities1")->text(), "Tasks");
+  EXPECT_EQ(command("ProjectsBudgettoActual1")->text(), "Case Budget to Actual");
+  EXPECT_EQ(command("ViewClients1")->text(), "Clients");
+  EXPECT_EQ(config().ReadString("Terminology", "Projects", ""), "Cases");
+  EXPECT_FALSE(Read(config(), company::cfg_keys::IntroScreen).empty());
+  EXPECT_FALSE(companyMenusVisible());
+
+  // The next start is not the first.
+  window.reset();
+  start();
+  EXPECT_FALSE(window->firstRun());
+  EXPECT_EQ(command("ViewProjects1")->text(), "Cases");
+}
+
+TEST_F(MainWindowTest, ACancelledLoginEndsWithoutSavingSettings) {
+  markSeen();
+  loginSucceeds = false;
+  start();
+  EXPECT_TRUE(window->appTerminating());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(Read(settings(), keys::Placement("MainForm")).empty());
+  EXPECT_EQ(settings().ReadString("HXSettings", "ToolBar", "missing"), "missing");
+}
+
+TEST_F(MainWindowTest, SecurityItemsNeedTheAdministratorsLevel) {
+  markSeen();
+  registerWindow("FrmStaffSecurity", "", shell::WindowKind::Modal);
+  registerWindow("FrmMenuSecurity", "", shell::WindowKind::Modal);
+  for (int level : {8, 9}) {
+    SCOPED_TRACE(level);
+    userLevel = level;
+    start();
+    EXPECT_EQ(command("StaffSecurity1")->isEnabled(), level > 8);
+    EXPECT_EQ(command("MenuSecurity1")->isEnabled(), level > 8);
+    window.reset();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "shell/program_services.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "company/company_files.h"
+#include "company/menu_rights.h"
+#include "company/settings.h"
+#include "engine/index/expressions.h"
+#include "shell/login_dialog.h"
+#include "engine/index/mdx_index.h"
+#include "engine/storage/memo.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/vfile.h"
+#include "ui/status_windows.h"
+#include "ui/table_text.h"
+
+namespace shell {
+
+void StartEngineLayers() {
+  qn::StartEngine();
+  qn::StartMemo();
+  qn::StartVirtualFiles();
+  qn::StartExpressions();
+  qn::IndexInit();
+  qn::SetErrorCheck(false);
+  qn::AnsiTables = true;
+  ui::InstallStatusWindows();
+}
+
+ShellServices ProgramServices(company::Session& session) {
+  ShellServices services;
+  services.information = [](const std::string& text) {
+    QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Information"), QString::fromStdString(text));
+  };
+  services.confirm = [](const std::string& text) {
+    return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("Confirm"), QString::fromStdString(text)) ==
+           QMessageBox::Yes;
+  };
+  services.checkMenuRights = [&session](ShellTables& tables, const std::string& key) {
+    return company::CheckMenuRights(&tables.TblMenu, session, key, [](const std::string& refusal) {
+      QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Warning"), ui::fromTable(refusal));
+    });
+  };
+  services.openCompany = [&session](ShellTables& tables, const std::string& path) {
+    ini::IniFile settings = company::SettingsFile(session);
+    return company::OpenCompany(session, settings, tables.TblTrack, path);
+  };
+  services.closeCompany = [&session](ShellTables& tables) { company::CloseCompany(session, tables.TblTrack); };
+  services.login = [&session](QWidget* parent, ShellTables& tables) {
+    TFrmLogin login(session, tables.TblStaff, parent);
+    return login.exec() == QDialog::Accepted;
+  };
+  return services;
+}
+
+}  // namespace shell

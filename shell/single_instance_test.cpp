@@ -1,0 +1,93 @@
+#include "shell/single_instance.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "tests/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::childArgs;
+using testing_support::childRole;
+
+const QString kName = QStringLiteral("Corrindel Time Billing");
+
+bool waitFor(const fs::path& file) {
+  for (int i = 0; i < 300 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(file);
+}
+
+void touch(const fs::path& file) { std::ofstream(file) << "x"; }
+
+// The first instance: takes the guard, says so in "<args>/ready", and ends when a later
+// start asks it to raise its window, after noting that in "<args>/raised".
+TEST(SingleInstanceChild, First) {
+  if (childRole() != "first") GTEST_SKIP() << "runs as a child of the tests below";
+  const fs::path folder = childArgs();
+  shell::SingleInstance guard(kName);
+  ASSERT_TRUE(guard.claim());
+  QObject::connect(&guard, &shell::SingleInstance::raiseRequested, [&] {
+    touch(folder / "raised");
+    QCoreApplication::quit();
+  });
+  touch(folder / "ready");
+  QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+  ASSERT_EQ(QCoreApplication::exec(), 0);
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+  testing_support::ScratchDir dir;
+};
+
+TEST_F(SingleInstanceTest, TheProgramStartedAgainRaisesTheFirstAndEndsWithoutAWindow) {
+  const int first = testing_support::startChild("SingleInstanceChild.First", "first", dir.path().string());
+  ASSERT_TRUE(waitFor(dir.path() / "ready"));
+  QProcess second;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir.path() / "config").string()));
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(CORRINDEL_HX2002), {});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(testing_support::waitChild(first), 0);
+  EXPECT_TRUE(fs::exists(dir.path() / "raised"));
+  // It ended before its main window made the settings folder.
+  EXPECT_FALSE(fs::exists(dir.path() / "config"));
+}
+
+TEST_F(SingleInstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart) {
+  const int first = testing_support::startChild("SingleInstanceChild.First", "first", dir.path().string());
+  ASSERT_TRUE(waitFor(dir.path() / "ready"));
+  {
+    shell::SingleInstance later(kName);
+    EXPECT_FALSE(later.claim()) << "the first still runs";
+  }
+  ASSERT_TRUE(waitFor(dir.path() / "raised"));
+  EXPECT_EQ(testing_support::waitChild(first), 0);
+
+  fs::remove(dir.path() / "ready");
+  const int killed = testing_support::startChild("SingleInstanceChild.First", "first", dir.path().string());
+  ASSERT_TRUE(waitFor(dir.path() / "ready"));
+  ::kill(killed, SIGKILL);
+  EXPECT_EQ(testing_support::waitChild(killed), 128 + SIGKILL);
+  shell::SingleInstance next(kName);
+  EXPECT_TRUE(next.claim());
+  // And a start after this one finds it.
+  shell::SingleInstance another(kName);
+  EXPECT_FALSE(another.claim());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// TFrmGenerateTS, "Generate Auto Billings": turns the automatic-billing slots of a client
+// range and a cycle range into slips ("&Generate "), or shows the "Proforma Auto Entry
+// Report" of those slots in the report viewer ("Print Listing"). Stays open after a run;
+// Cancel reads "&Close" after a successful one.
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "ui/window_host.h"
+
+namespace Ui {
+class TFrmGenerateTS;
+}
+namespace company {
+class AutoBillingRun;
+}
+namespace ui {
+class TPOAPlace;
+}
+
+namespace timeentry {
+
+class GenerateAutoBillingsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // What the dialog tells and shows; Qt's boxes and the report viewer by default.
+  struct Dialogs {
+    std::function<void(QWidget*, const QString&)> warning, information;
+    std::function<void(QWidget*, const QString& reportFile)> showReport;  // modal
+  };
+
+  explicit GenerateAutoBillingsDialog(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~GenerateAutoBillingsDialog() override;
+
+  Dialogs dialogs;
+
+  void OKBtnClick(bool listing);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  ui::WindowHost& host_;
+  std::unique_ptr<Ui::TFrmGenerateTS> ui_;
+  std::unique_ptr<company::AutoBillingRun> run_;
+  std::unique_ptr<ui::TPOAPlace> placement_;
+};
+
+}  // namespace timeentry

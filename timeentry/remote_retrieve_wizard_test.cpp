@@ -1,0 +1,164 @@
+// The retrieval wizard driven as a user drives it: the file page, the review grids with
+// their Merge ticks, the merge and the offer to delete the file, and the cases where the
+// file is kept (a damaged file, refused records) or the wizard stops (another company).
+#include "timeentry/remote_retrieve_wizard.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <fstream>
+#include <sstream>
+
+#include "company/remote_retrieval.h"
+#include "company/remote_retrieval_testing.h"
+#include "company/sample_company_testing.h"
+#include "company/settings.h"
+#include "ui/db_grid.h"
+
+namespace timeentry {
+namespace {
+
+using company::RemoteSection;
+
+class TestHost : public ui::WindowHost {
+ public:
+  explicit TestHost(company::Session& s) : session_(s) {}
+  company::Session& session() override { return session_; }
+  bool checkMenuRights(const std::string& key) override {
+    asked.push_back(key);
+    return true;
+  }
+  void openWindow(const std::string& name) override { opened.push_back(name); }
+  std::vector<std::string> asked, opened;
+
+ private:
+  company::Session& session_;
+};
+
+class RetrieveWizardTest : public company::SampleCompanyFixture {
+ protected:
+  void SetUp() override {
+    SampleCompanyFixture::SetUp();
+    session.SettingsIniName = "Corrindel.ini";
+    file = dir.path() / "Field.tim";
+    company::WriteOfficeFile(session, file);
+  }
+
+  // A wizard whose boxes are recorded; `answer` answers every question.
+  std::unique_ptr<RemoteRetrieveWizard> wizard(bool answer) {
+    auto w = std::make_unique<RemoteRetrieveWizard>(host);
+    w->dialogs.confirm = [this, answer](QWidget*, const QString& q) {
+      questions.push_back(q);
+      return answer;
+    };
+    w->dialogs.warning = [this](QWidget*, const QString& text) { warnings.push_back(text); };
+    w->show();
+    return w;
+  }
+  static QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
+  void typeFile(RemoteRetrieveWizard& w, const QString& path) {
+    auto* edit = w.findChild<QLineEdit*>("ExportFile");
+    edit->clear();
+    QTest::keyClicks(edit, path);
+  }
+  static void clickMerge(ui::DbGrid& grid, int row) {
+    QTableView* view = grid.view();
+    const QRect cell = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  static QString gridText(ui::DbGrid& grid, int row, int column) {
+    return grid.view()->model()->index(row, column).data().toString();
+  }
+
+  TestHost host{session};
+  std::filesystem::path file;
+  std::vector<QString> questions, warnings;
+};
+
+TEST_F(RetrieveWizardTest, ReviewTickMergeAndKeepTheFileWhenTheUserSaysNo) {
+  company::WorkInFieldclock(file);
+  auto w = wizard(false);
+  QPushButton* next = button(*w, "BtnNext");
+  typeFile(*w, QString::fromStdString((dir.path() / "missing.tim").string()));
+  EXPECT_FALSE(next->isEnabled());
+  typeFile(*w, QString::fromStdString(file.string()));
+  ASSERT_TRUE(next->isEnabled());
+
+  QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(w->Step(), 2);
+  ui::DbGrid& clients = w->Grid(RemoteSection::Clients);
+  ASSERT_EQ(clients.view()->model()->rowCount(), 2);
+  EXPECT_EQ(gridText(clients, 0, 2), "ANDERSON");
+  EXPECT_EQ(clients.view()->model()->headerData(0, Qt::Horizontal).toString(), "Merge");
+  // NEWCO is not taken over: its tick is cleared with a click.
+  clickMerge(clients, 1);
+  EXPECT_FALSE(w->Retrieval().VClients.FieldByName("SELECTED").AsBoolean());
+
+  for (int step = 3; step <= 6; ++step) QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(w->Step(), 6);
+  EXPECT_EQ(next->text(), "&Finish");
+  EXPECT_EQ(w->Grid(RemoteSection::Slips).view()->model()->rowCount(), 3);
+  QTest::mouseClick(next, Qt::LeftButton);
+
+  const QString memo = w->findChild<QPlainTextEdit*>("Memo3")->toPlainText();
+  EXPECT_TRUE(memo.startsWith("The process is complete.  The selected records have been merged")) << memo.toStdString();
+  EXPECT_FALSE(memo.contains("Client NEWCO")) << "unticked";
+  EXPECT_EQ(memo.count("Client ANDERSON ("), 1);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Process complete.  Do you want to delete " + QString::fromStdString(file.string()) + "?");
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(button(*w, "BtnCancel")->text(), "&Close");
+  EXPECT_FALSE(next->isEnabled());
+  EXPECT_EQ(company::Read(company::ConfigFile(session), company::cfg_keys::LastRemoteFileRetrieved), file.string());
+
+  // The same file again shows the same records; a new wizard starts from the stored name.
+  auto again = wizard(true);
+  EXPECT_EQ(again->findChild<QLineEdit*>("ExportFile")->text(), QString::fromStdString(file.string()));
+  QTest::mouseClick(button(*again, "BtnNext"), Qt::LeftButton);
+  EXPECT_EQ(again->Grid(RemoteSection::Clients).view()->model()->rowCount(), 2);
+}
+
+TEST_F(RetrieveWizardTest, ADamagedFileIsReadAsFarAsItGoesAndNeverOfferedForDeletion) {
+  company::WorkInFieldclock(file);
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  std::ofstream(file, std::ios::trunc) << text.str() << "ANDERSON\tbroken\n";
+  auto w = wizard(true);
+  typeFile(*w, QString::fromStdString(file.string()));
+  QTest::mouseClick(button(*w, "BtnNext"), Qt::LeftButton);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].startsWith("Unable to load Remote Data from " + QString::fromStdString(file.string())));
+  for (int step = 3; step <= 7; ++step) QTest::mouseClick(button(*w, "BtnNext"), Qt::LeftButton);
+  EXPECT_TRUE(questions.empty()) << "no deletion is offered";
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(w->findChild<QPlainTextEdit*>("Memo3")->toPlainText().contains("could not be read completely"));
+}
+
+TEST_F(RetrieveWizardTest, AnotherCompanysFileIsNamedAndTheWizardStaysWhenTheUserDeclines) {
+  session.CurrentCompanyName = "Harbor Accounting";
+  auto w = wizard(false);
+  typeFile(*w, QString::fromStdString(file.string()));
+  QTest::mouseClick(button(*w, "BtnNext"), Qt::LeftButton);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].contains("\"Sample Company\"") && questions[0].contains("\"Harbor Accounting\""));
+  EXPECT_EQ(w->Step(), 1);
+}
+
+TEST_F(RetrieveWizardTest, InsertAndCtrlDeleteAddOrRemoveNoStagedRow) {
+  company::WorkInFieldclock(file);
+  auto w = wizard(true);
+  typeFile(*w, QString::fromStdString(file.string()));
+  QTest::mouseClick(button(*w, "BtnNext"), Qt::LeftButton);
+  QTableView* view = w->Grid(RemoteSection::Clients).view();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Insert);
+  QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(view->model()->rowCount(), 2);
+  EXPECT_EQ(w->Retrieval().StagedCount(), 6);
+}
+
+}  // namespace
+}  // namespace timeentry
