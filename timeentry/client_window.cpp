@@ -187,6 +187,7 @@ void ClientWindow::buildMenu() {
   const company::Terminology& t = host_.session().Terms;
   const QString client = ui::fromTable(t.TermClient);
   menu_ = new QMenu(client, this);
+  menu_->setProperty("mergeIntoMenuBar", true);  // the main window shows it while this window is active
   auto add = [this](const QString& text, std::function<void()> handler, QKeySequence keys = {}) {
     QAction* action = menu_->addAction(text);
     action->setShortcut(keys);
