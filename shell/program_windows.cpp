@@ -6,7 +6,14 @@
 #include "shell/menu_security_dialog.h"
 #include "shell/staff_security_dialog.h"
 #include "shell/terminology_dialog.h"
+#include "timeentry/activity_window.h"
+#include "timeentry/client_window.h"
+#include "timeentry/generate_auto_billings_dialog.h"
+#include "timeentry/project_window.h"
 #include "timeentry/remote_data_wizard.h"
+#include "timeentry/remote_retrieve_wizard.h"
+#include "timeentry/slip_review_window.h"
+#include "timeentry/timekeeper_window.h"
 
 namespace shell {
 
@@ -17,6 +24,17 @@ WindowRegistry ProgramWindows() {
   const auto modal = [&windows](const char* name, const char* key, auto make) {
     windows.add({name, key, WindowKind::Modal, make});
   };
+  const auto child = [&windows](const char* name, const char* key, auto make) {
+    windows.add({name, key, WindowKind::SingleChild, make});
+  };
+  child("FrmClients", "C10", [](ui::WindowHost& host) { return new timeentry::ClientWindow(host); });
+  child("FrmActivities", "A10", [](ui::WindowHost& host) { return new timeentry::ActivityWindow(host); });
+  child("FrmProject", "P10", [](ui::WindowHost& host) { return new timeentry::ProjectWindow(host); });
+  child("FrmEmployee", "T10", [](ui::WindowHost& host) { return new timeentry::TimekeeperWindow(host); });
+  child("FrmSlipReview", "O12", [](ui::WindowHost& host) { return new timeentry::SlipReviewWindow(host); });
+  modal("FrmGenerateTS", "O11",
+        [](ui::WindowHost& host) { return new timeentry::GenerateAutoBillingsDialog(host); });
+  modal("FrmRetrieveTim", "", [](ui::WindowHost& host) { return new timeentry::RemoteRetrieveWizard(host); });
   modal("FrmCompanySetup", "S10", [](ui::WindowHost& host) { return new TFrmCompanyPref(host); });
   modal("FrmCustomFields", "S11", [](ui::WindowHost& host) { return new TFrmCustomFields(host); });
   modal("FrmInvoicePrefs", "S12", [](ui::WindowHost& host) { return new TFrmInvoicePref(host); });

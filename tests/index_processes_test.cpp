@@ -177,8 +177,9 @@ TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns) 
       }
       return;
     }
+    // At least one whole walk, even when the writer was done before this process started.
     int walks = 0;
-    while (!std::filesystem::exists(stop)) {
+    do {
       ReadRun run;
       int rows = 0;
       std::string last;
@@ -190,7 +191,7 @@ TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns) 
       ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
       ASSERT_EQ(rows, kRecords);
       ++walks;
-    }
+    } while (!std::filesystem::exists(stop));
     EXPECT_GT(walks, 0);
     return;
   }
