@@ -12,9 +12,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "company/catalogue.h"
@@ -277,6 +279,46 @@ TEST_F(SlipWindowTest, TheTimerCountsMinutesAndSetsTheStatus) {
   EXPECT_EQ(control<QPushButton>(w, "BtnTimer")->text(), "Start &Timer");
   EXPECT_EQ(control<QComboBox>(w, "CmBxStatus")->currentText(), "Ready To Bill");
   EXPECT_EQ(field(w, "SL_TIMERON"), 0);
+}
+
+TEST_F(SlipWindowTest, ARunningSlipReopenedCountsTheTimeItWasClosedAndTimesComeFromTheDialog) {
+  qn::TQnTable slips("Slip");
+  ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));
+  ASSERT_TRUE(slips.Locate("SL_STATUS;SL_RATESRC", {"2", "2"}, 0));  // hours, not a fixed amount
+  const long number = static_cast<long>(slips.FieldByName("SL_NUMBER").AsFloat());
+  // Saved running with 1.00 hours an hour and a half ago.
+  const data::TDateTime saved = company::CurrentDate() + company::CurrentTime() - 1.5 / 24;
+  slips.Edit();
+  slips.FieldByName("SL_TIMERON").SetAsInteger(1);
+  slips.FieldByName("SL_HOURS").SetAsFloat(1);
+  slips.FieldByName("SL_TMRDATE").SetAsDateTime(std::floor(saved));
+  slips.FieldByName("SL_TMRTIME").SetAsString(company::TimeOfDayText(saved - std::floor(saved)));
+  slips.Post();
+  slips.Close();
+
+  auto window = open(1, number);
+  SlipWindow& w = *window;
+  EXPECT_EQ(control<QLineEdit>(w, "EdTotalTime")->text(), "2.50");
+  EXPECT_EQ(control<QPushButton>(w, "BtnTimer")->text(), "Stop Timer");
+  EXPECT_TRUE(w.findChild<QTimer*>("Timer1")->isActive());
+  EXPECT_EQ(control<QComboBox>(w, "CmBxStatus")->currentText(), "Pending");
+  click(w, "BtnTimer");
+
+  ModalHand hand;
+  hand.then([](QWidget* dialog) {
+    dialog->findChild<QTimeEdit*>("BegTime")->setTime(QTime(9, 0));
+    dialog->findChild<QTimeEdit*>("EndTime")->setTime(QTime(10, 20));
+    dialog->findChild<QPushButton*>("Button1")->click();
+  });
+  click(w, "BtnTotalTime");
+  EXPECT_EQ(control<QLineEdit>(w, "EdTotalTime")->text(), "1.33");
+  click(w, "BtnSave");
+  const QJsonObject slip = storedSlip(number);
+  EXPECT_EQ(slip["SL_HOURS"].toDouble(), 1.33);
+  EXPECT_EQ(slip["SL_TIMEBEG"].toString(), "9:00:00 AM");
+  EXPECT_EQ(slip["SL_TIMEEND"].toString(), "10:20:00 AM");
+  EXPECT_EQ(slip["SL_TIMERON"].toDouble(), 0);
+  EXPECT_EQ(slip["SL_STATUS"].toDouble(), 2) << "the stopped timer made it ready to bill";
 }
 
 TEST_F(SlipWindowTest, ClosingAChangedSlipAsksAndSavesOnlyWhenTheSaveSucceeds) {
