@@ -17,6 +17,7 @@
 #include "timeentry/slip_time_dialog.h"
 #include "ui/field_binding.h"
 #include "ui/rtf_text.h"
+#include "ui/spell_check_dialog.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_slip_window.h"
@@ -314,7 +315,18 @@ void SlipWindow::BtnNewClick() {
   form_->DBLupClient->setFocus();
 }
 
-void SlipWindow::BtnSpellCheckClick() {}
+void SlipWindow::BtnSpellCheckClick() {
+  const QString title = "Spell Checker";
+  form_->PageControl1->setCurrentWidget(form_->TabInvoiceNote);
+  if (!ui::CheckSpelling(this, form_->MemoInvoiceNotes, title)) return;
+  if (!form_->MemoInternalNotes->document()->isEmpty()) {
+    form_->PageControl1->setCurrentWidget(form_->TabInternalNote);
+    const bool checked = ui::CheckSpelling(this, form_->MemoInternalNotes, title);
+    form_->PageControl1->setCurrentWidget(form_->TabInvoiceNote);
+    if (!checked) return;
+  }
+  inform("Spell check complete.");
+}
 
 void SlipWindow::closeEvent(QCloseEvent* event) {
   if (openFailed_ || !IsSlipEditing()) return QWidget::closeEvent(event);

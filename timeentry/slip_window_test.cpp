@@ -147,6 +147,9 @@ TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber)
   EXPECT_EQ(field(w, "SL_RATE"), 120);
   EXPECT_EQ(control<QComboBox>(w, "CmBxRateSource")->currentText(), "Client Rates");
   EXPECT_EQ(control<QLineEdit>(w, "EdTotalTime")->text(), "0.00");
+  const QAbstractItemModel* timekeepers = control<QComboBox>(w, "DBLupTimekeeper")->model();
+  ASSERT_EQ(timekeepers->columnCount(), 2) << "no social security numbers";
+  EXPECT_EQ(timekeepers->headerData(1, Qt::Horizontal).toString(), "Name");
 
   choose(w, "DBLupActivity", "COPIES");  // a taxable expense
   EXPECT_EQ(control<QComboBox>(w, "CmBxStatus")->currentText(), "On Hold") << "the activity's status";
@@ -319,6 +322,43 @@ TEST_F(SlipWindowTest, ARunningSlipReopenedCountsTheTimeItWasClosedAndTimesComeF
   EXPECT_EQ(slip["SL_TIMEEND"].toString(), "10:20:00 AM");
   EXPECT_EQ(slip["SL_TIMERON"].toDouble(), 0);
   EXPECT_EQ(slip["SL_STATUS"].toDouble(), 2) << "the stopped timer made it ready to bill";
+}
+
+TEST_F(SlipWindowTest, SpellCheckGoesThroughBothNotesAndTheChangesAreSaved) {
+  setRecord("Activity", "ACTIVITY", "AUDIT", {{"DEFNOTE", "Recieved the ledgers."}});  // the first activity
+  const double next = nextSlip();
+  auto window = open(3, 0, "ANDERSON");
+  SlipWindow& w = *window;
+  choose(w, "DBLupActivity", "AUDIT");
+  auto* internal = control<QTextEdit>(w, "MemoInternalNotes");
+  internal->setFocus();
+  QTest::keyClicks(internal, "Teh toner");
+  const auto change = [](const QString& word) {
+    return [word](QWidget* dialog) {
+      dialog->findChild<QLineEdit*>("ChangeTo")->setText(word);
+      dialog->findChild<QPushButton*>("BtnChange")->click();
+    };
+  };
+  ModalHand hand;
+  QStringList titles;
+  hand.then([&](QWidget* dialog) {
+    titles << dialog->windowTitle();
+    change("Received")(dialog);
+  });
+  hand.then([&](QWidget* dialog) {
+    titles << dialog->windowTitle();
+    change("The")(dialog);
+  });
+  hand.thenBox();
+  click(w, "BtnSpellCheck");
+  EXPECT_EQ(titles, (QStringList{"Spell Checker", "Spell Checker"}));
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_EQ(hand.boxes[0], "Spell check complete.");
+  EXPECT_EQ(control<QTabWidget>(w, "PageControl1")->currentIndex(), 0) << "back on the invoice note";
+  click(w, "BtnSave");
+  const QJsonObject slip = storedSlip(next);
+  EXPECT_EQ(slip["SL_DESCCLN"].toString(), "Received the ledgers.");
+  EXPECT_TRUE(slip["SL_DESCINT"].toString().contains("The toner"));
 }
 
 TEST_F(SlipWindowTest, ClosingAChangedSlipAsksAndSavesOnlyWhenTheSaveSucceeds) {
