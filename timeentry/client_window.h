@@ -95,6 +95,7 @@ class ClientWindow : public QWidget {
   void editRates();
   void fillAutoBillingList();
   int selectedAutoBillingSlot();
+  void editAutoBilling();
   void deleteAutoBilling();
   void showNotes();
   void editNotesClicked();
