@@ -21,6 +21,7 @@
 #include "company/settings.h"
 #include "report/printer_engine.h"
 #include "tests/testing.h"
+#include "timeentry/notes_page.h"
 #include "ui/db_edit.h"
 #include "ui/incremental_search.h"
 #include "ui/ui_testing.h"
@@ -235,12 +236,13 @@ TEST_F(ClientWindowTest, RatesAreShownAsMoneyAndStoredWithTheDefault) {
 }
 
 TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
-  window->editNotes = [](QWidget*, QString& html) {
+  auto* notes = find<NotesPage>("ClientNotes");
+  notes->editNotes = [](QWidget*, QString& html) {
     html = "<p>Quarterly review due in March.</p>";
     return true;
   };
   const fs::path pdf = dir.path() / "notes.pdf";
-  window->printDialog = [&pdf](QWidget*, report::TReportPrinter& printer) {
+  notes->printDialog = [&pdf](QWidget*, report::TReportPrinter& printer) {
     printer.printer().setOutputFormat(QPrinter::PdfFormat);
     printer.printer().setOutputFileName(QString::fromStdString(pdf.string()));
     return true;

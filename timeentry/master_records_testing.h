@@ -106,6 +106,12 @@ class SampleCompanyTest : public company::CatalogueFixture {
     s.CompanyPrefix = "Sample";
     s.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
   }
+  void TearDown() override {
+    // A window closed by the test deletes itself later: before its company goes, not during
+    // the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CatalogueFixture::TearDown();
+  }
   std::string tablePath(const std::string& name) const { return host.session_.CompanyFolder + "Sample_" + name + ".dbf"; }
 
   RecordingHost host;
