@@ -9,7 +9,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "company/catalogue_testing.h"
 #include "company/sample_company.h"
 #include "company/templates.h"
+#include "engine/dataset/qn_table.h"
+#include "tests/testing.h"
 #include "ui/table_text.h"
 #include "ui/window_host.h"
 
@@ -86,6 +92,46 @@ class ModalHand : public QObject {
   QTimer timer_;
   std::vector<Answer> answers_;
   QPointer<QWidget> last_;
+};
+
+// Another process that holds the first record of the company's Slip table in edit (its lock)
+// until released. The test's body starts with `if (SlipHolder::runChild()) return;`.
+class SlipHolder {
+ public:
+  // In the holder process: holds the record until the parent releases it, then true.
+  static bool runChild() {
+    if (testing_support::childRole() != "holder") return false;
+    const std::string folder = testing_support::childArgs();
+    qn::TQnTable slips("Slip");
+    slips.SetTable(folder, "Sample_Slip.dbf");
+    slips.Open();
+    slips.Edit();
+    std::ofstream(folder + "held").put('1');
+    waitFor(folder + "done");
+    slips.Cancel();
+    return true;
+  }
+  // Starts the holder of `test` on the company folder; true once it holds the record.
+  bool start(const std::string& test, const std::string& folder) {
+    folder_ = folder;
+    pid_ = testing_support::startChild(test, "holder", folder);
+    return pid_ > 0 && waitFor(folder + "held");
+  }
+  // Lets the record go; the holder's exit status.
+  int release() {
+    std::ofstream(folder_ + "done").put('1');
+    return testing_support::waitChild(pid_);
+  }
+
+ private:
+  static bool waitFor(const std::string& file) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+      QThread::msleep(20);
+    return std::filesystem::exists(file);
+  }
+  std::string folder_;
+  int pid_ = 0;
 };
 
 // The sample company "Sample" with a few hundred slips, and the installed folder with its
