@@ -21,6 +21,7 @@
 #include "company/settings.h"
 #include "report/printer_engine.h"
 #include "tests/testing.h"
+#include "timeentry/slip_window.h"
 #include "timeentry/notes_page.h"
 #include "ui/db_edit.h"
 #include "ui/incremental_search.h"
@@ -43,6 +44,11 @@ class TestHost : public ui::WindowHost {
   }
   void openWindow(const std::string& name) override {
     opened.push_back(name + " " + std::to_string(session_.TimeSlipMode) + " " + session_.TimeSlipClient);
+    if (realSlipWindow) {
+      slipWindow = new SlipWindow(*this);
+      slipWindow->show();
+      return;
+    }
     if (session_.TimeSlipMode != 3) return;
     qn::TQnTable slips("TblSlip");
     ASSERT_TRUE(company::OpenSlipTable(session_, slips));
@@ -55,6 +61,8 @@ class TestHost : public ui::WindowHost {
   }
   company::Session& session_;
   std::vector<std::string> rights, opened;
+  bool realSlipWindow = false;
+  QPointer<SlipWindow> slipWindow;
 };
 
 // The window over the whole sample company, with its boxes recorded.
@@ -74,6 +82,7 @@ class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixt
     showActive(*window);
   }
   void TearDown() override {
+    delete host.slipWindow.data();
     delete window.data();
     KitTestOn::TearDown();
   }
@@ -211,6 +220,40 @@ TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) 
   bool found = false;
   for (slips.First(); !slips.Eof(); slips.Next()) found |= slips.FieldByName("SL_NUMBER").AsInteger() == 900001;
   EXPECT_TRUE(found) << "the new slip shows once the window is active again";
+}
+
+// "New Slip..." opens the real slip window for the client; the slip saved there is on the
+// slip page once the client window is active again.
+TEST_F(ClientWindowTest, ASlipSavedInTheSlipWindowShowsOnTheSlipPage) {
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSlips"));
+  const std::string id = current("NUMBER");
+  host.realSlipWindow = true;
+  QTest::mouseClick(find<QPushButton>("BtnNewSlip"), Qt::LeftButton);
+  EXPECT_EQ(host.opened, std::vector<std::string>{"FrmTimeSlip 3 " + id});
+  ASSERT_FALSE(host.slipWindow.isNull());
+  SlipWindow& slip = *host.slipWindow;
+  ASSERT_FALSE(slip.openFailed());
+  showActive(slip);
+  EXPECT_EQ(slip.findChild<QLineEdit*>("EdClient")->text().toStdString(), "Anderson Hardware Supply");
+  auto* activity = slip.findChild<QComboBox*>("DBLupActivity");
+  const int row = activity->findText("CONSULT");
+  ASSERT_GE(row, 0);
+  activity->setFocus();
+  activity->setCurrentIndex(row);
+  emit activity->activated(row);
+  retype(slip.findChild<QLineEdit*>("EdTotalTime"), "2:15");
+  QTest::keyClick(slip.findChild<QLineEdit*>("EdTotalTime"), Qt::Key_Tab);
+  QTest::mouseClick(slip.findChild<QPushButton*>("BtnSave"), Qt::LeftButton);
+  slip.close();
+
+  showActive(*window);
+  qn::TQnTable& slips = window->slips();
+  int found = 0;
+  for (slips.First(); !slips.Eof(); slips.Next())
+    if (slips.FieldByName("SL_ACT").AsString() == "CONSULT" && slips.FieldByName("SL_HOURS").AsFloat() == 2.25 &&
+        slips.FieldByName("SL_DATEBEG").AsDateTime() == company::CurrentDate())
+      ++found;
+  EXPECT_EQ(found, 1) << "the saved slip, once";
 }
 
 TEST_F(ClientWindowTest, RatesAreShownAsMoneyAndStoredWithTheDefault) {
