@@ -183,8 +183,14 @@ void SlipWindow::showEvent(QShowEvent* event) {
 
 void SlipWindow::showLaunchedSlip() {
   LaunchMode = session_.TimeSlipMode;
-  if (session_.TimeSlipNumber != 0)
-    TblSlip.FindKey(TblSlip.KeyOf({{"SL_NUMBER", std::to_string(session_.TimeSlipNumber)}}));
+  const bool found = session_.TimeSlipNumber != 0 &&
+                     TblSlip.FindKey(TblSlip.KeyOf({{"SL_NUMBER", std::to_string(session_.TimeSlipNumber)}}));
+  if ((LaunchMode == 1 || LaunchMode == 2) && !found) {
+    // Deleted meanwhile by another user: never show, or edit, another slip in its place.
+    inform("Slip Number " + QString::number(session_.TimeSlipNumber) + " no longer exists.");
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
   if (!session_.TimeSlipClient.empty()) {
     TblClient.FindKey(TblClient.KeyOf({{"NUMBER", session_.TimeSlipClient}}));
   }

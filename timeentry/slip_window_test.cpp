@@ -239,8 +239,25 @@ TEST_F(SlipWindowTest, NewSlipsFollowTheClientsRatesAndTheLastSlipsDate) {
   // The next slip is dated like the one just saved.
   const data::TDateTime date = data::EncodeDate(2025, 3, 4);
   w.slips().FieldByName("SL_DATEBEG").SetAsDateTime(date);
+  retype(w, "EdTotalTime", "1.25");
+  const double next = nextSlip();
   click(w, "BtnSave");
   ASSERT_NE(w.slips().State(), data::DataSetState::Insert);
+  const QJsonObject slip = storedSlip(next);
+  ASSERT_FALSE(slip.isEmpty());
+  EXPECT_EQ(slip["SL_CLIENT"].toString(), "ANDERSON");
+  EXPECT_EQ(slip["SL_PROJECT"].toString(), "");
+  EXPECT_EQ(slip["SL_ACT"].toString(), "AUDIT");
+  EXPECT_EQ(slip["SL_DATEBEG"].toString(), "2025-03-04");
+  EXPECT_EQ(slip["SL_RATESRC"].toDouble(), 1);
+  EXPECT_EQ(slip["SL_RATE"].toDouble(), 140);
+  EXPECT_EQ(slip["SL_HOURS"].toDouble(), 1.25);
+  EXPECT_EQ(slip["SL_TOTAL"].toDouble(), 175);
+  EXPECT_EQ(slip["SL_EXPAMT"].toDouble(), 0) << "not an expense";
+  EXPECT_EQ(slip["SL_TAXABLE"].toString(), "N");
+  EXPECT_EQ(slip["SL_INVOICE"].toDouble(), -1);
+  EXPECT_EQ(slip["SL_STATUS"].toDouble(), 2);
+  EXPECT_EQ(nextSlip(), next + 1);
   click(w, "BtnNew");
   EXPECT_EQ(w.slips().FieldByName("SL_DATEBEG").AsDateTime(), date);
   click(w, "BtnCancel");
@@ -420,6 +437,19 @@ TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
   EXPECT_EQ(w.findChild<QBoxLayout*>("ButtonLayout")->indexOf(control(w, "BtnClose")), 0) << "Close moves to the top";
   click(w, "BtnClose");
   EXPECT_FALSE(w.isVisible());
+
+  // A slip deleted since the list showed it: nothing else is shown in its place.
+  ModalHand hand;
+  hand.thenBox();
+  host.session_.TimeSlipNumber = 999999;
+  host.session_.TimeSlipMode = 1;
+  auto gone = std::make_unique<SlipWindow>(host);
+  gone->setAttribute(Qt::WA_DeleteOnClose, false);
+  gone->show();
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_EQ(hand.boxes[0], "Slip Number 999999 no longer exists.");
+  QTRY_VERIFY(!gone->isVisible());
+  EXPECT_EQ(gone->slips().State(), data::DataSetState::Browse);
 }
 
 TEST_F(SlipWindowTest, AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited) {
