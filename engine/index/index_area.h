@@ -32,7 +32,7 @@ struct TagInfo {
 
   std::string where(const MdxFile& file) const { return file.path().string() + " [tag: " + name + "]"; }
   TagTree tree(MdxFile& file) {
-    return TagTree(file, header, [this](const std::string& a, const std::string& b) { return key.compare(a, b); },
+    return TagTree(file, header, [this](std::string_view a, std::string_view b) { return key.compare(a, b); },
                    where(file));
   }
 };
