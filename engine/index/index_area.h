@@ -55,7 +55,7 @@ class ReadBracket {
   explicit ReadBracket(IndexState& state) : state_(state) {
     if (!state_.semaphore) return;
     try {
-      state_.semaphore->incRead();
+      state_.semaphore->incRead(false);
     } catch (const EQuenError&) {
       state_.semaphore->decRead();  // balances the depth the failed count-in kept
       throw;

@@ -125,11 +125,11 @@ void afterAppendHook() { guarded(0, [] { return AppendNewKey(), 0; }); }
 void beforeReplaceHook() { guarded(0, [] { return RememberKeys(), 0; }); }
 void afterReplaceHook() { guarded(0, [] { return CompareKeys(), 0; }); }
 
-void readSemaphore(bool on) {
-  guarded(0, [on] {
+void readSemaphore(bool on, bool run) {
+  guarded(0, [on, run] {
     IndexState* state = State();
     if (!state) return 0;
-    if (on && state->readBrackets++ == 0 && state->semaphore) state->semaphore->incRead();
+    if (on && state->readBrackets++ == 0 && state->semaphore) state->semaphore->incRead(run);
     if (!on) {
       if (state->readBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetReadSemaphoreProc]");
       if (--state->readBrackets == 0 && state->semaphore) state->semaphore->decRead();
