@@ -289,12 +289,16 @@ ReadRun::ReadRun() {
   if (!Area() || !IndexActive() || !IndexHooks.ReadSemaphore) return;
   IndexHooks.ReadSemaphore(true, true);
   area_ = CurrentArea;
+  // Counted in, no other process writes until the run ends: a small table's records may be
+  // read in pieces.
+  if (ErrorCode == 0) HoldRecords(*Area());
 }
 
 ReadRun::~ReadRun() {
   if (area_ == 0) return;
   const std::uint8_t current = CurrentArea;
   CurrentArea = static_cast<std::uint8_t>(area_);
+  if (TWorkArea* area = Area()) ReleaseRecords(*area);
   IndexHooks.ReadSemaphore(false, true);
   CurrentArea = current;
 }
