@@ -18,6 +18,7 @@
 #include "company/helpers.h"
 #include "company/label_queue.h"
 #include "company/settings.h"
+#include "timeentry/auto_billing_dialog.h"
 #include "timeentry/billing_rates_dialog.h"
 #include "timeentry/client_id_dialog.h"
 #include "timeentry/locate_dialog.h"
@@ -238,7 +239,7 @@ void ClientWindow::bindControls() {
   form_->DBCmbxCycle->setItems(cycles);
   form_->DBCmbxCycle->bind(client, "CYCLE");
   std::vector<ui::ChoiceItem> terms;
-  for (const char* term : {"Due On Receipt", "Net 10", "Net 15", "Net 30"}) terms.push_back({term, term});
+  for (const char* term : company::kClientTerms) terms.push_back({term, term});
   form_->DBCmbxTerms->setItems(terms);
   form_->DBCmbxTerms->bind(client, "TERMS");
   form_->DBCmbxRateSource->setItems(
@@ -297,8 +298,10 @@ void ClientWindow::connectCommands() {
   button(form_->BtnDeleteSlip, [this] { deleteSlip(); });
   button(form_->BtnSearchSlip, [this] { searchSlip(); });
   button(form_->BtnEditRate, [this] { editRates(); });
+  button(form_->BtnEditAuto, [this] { editAutoBilling(); });
   button(form_->BtnDeleteAuto, [this] { deleteAutoBilling(); });
-  form_->BtnEditAuto->setEnabled(false);  // the slot dialog comes with automatic billings
+  connect(form_->LBAutoBillings, &QTreeWidget::itemDoubleClicked, this,
+          [this] { run([this] { editAutoBilling(); }); });
   connect(form_->LBRates, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { editRates(); }); });
   connect(form_->CmBxIndex, &QComboBox::activated, this, [this](int p) { run([this, p] { sortChanged(p); }); });
   connect(form_->SlipTypestoView, &QComboBox::activated, this, [this](int p) {
@@ -574,7 +577,7 @@ void ClientWindow::newClient() {
   qn::TQnTable& client = *tblClient_;
   client.Append();
   client.FieldByName("NUMBER").SetAsString(id);
-  client.FieldByName("TERMS").SetAsString("Due on Receipt");
+  client.FieldByName("TERMS").SetAsString(company::kClientTerms[0]);
   client.FieldByName("TAXABLE").SetAsBoolean(true);
   client.FieldByName("CYCLE").SetAsInteger(1);
   client.FieldByName("B_RATESRC").SetAsInteger(1);
@@ -681,6 +684,15 @@ void ClientWindow::fillAutoBillingList() {
 int ClientWindow::selectedAutoBillingSlot() {
   const int slot = form_->LBAutoBillings->indexOfTopLevelItem(form_->LBAutoBillings->currentItem()) + 1;
   return slot >= 1 && slot <= company::kAutoBillingSlots ? slot : 1;
+}
+
+// The client stays in edit after the dialog: the window's Save or Cancel ends it.
+void ClientWindow::editAutoBilling() {
+  if (tblClient_->IsEmpty()) return;
+  company::TryEdit(*tblClient_, true);
+  AutoBillingDialog dialog(host_, *tblClient_, selectedAutoBillingSlot(), this);
+  dialog.exec();
+  fillAutoBillingList();
 }
 
 void ClientWindow::deleteAutoBilling() {

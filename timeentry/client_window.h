@@ -88,6 +88,7 @@ class ClientWindow : public QWidget {
   void editRates();
   void fillAutoBillingList();
   int selectedAutoBillingSlot();
+  void editAutoBilling();
   void deleteAutoBilling();
 
   void run(const std::function<void()>& command);
