@@ -1,7 +1,6 @@
 // HX2002, the main program: the single-instance guard before any window, the splash, the
 // main window, and the restart that ends an index repair.
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -12,20 +11,7 @@
 #include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/window_registry.h"
-
-namespace {
-
-// The shipped data beside the program: installed under <prefix>/share/corrindel, in the
-// build tree under <build>/data.
-std::filesystem::path ShippedData() {
-  const QDir program(QCoreApplication::applicationDirPath());
-  for (const QString& candidate : {QStringLiteral("../share/corrindel"), QStringLiteral("../data")})
-    if (program.exists(candidate + QStringLiteral("/Startfiles")))
-      return QDir::cleanPath(program.filePath(candidate)).toStdString();
-  return QDir::cleanPath(program.filePath(QStringLiteral("../share/corrindel"))).toStdString();
-}
-
-}  // namespace
+#include "ui/shipped_data.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -53,7 +39,7 @@ int main(int argc, char** argv) {
   bool restart = false;
   {
     shell::MainWindow window(session, shell::ProgramWindows(), shell::ProgramServices(session), arguments,
-                             ShippedData(), splash);
+                             ui::ShippedDataFolder(), splash);
     QObject::connect(&guard, &shell::SingleInstance::raiseRequested, &window, [&window] {
       if (window.isMinimized()) window.showNormal();
       window.raise();
