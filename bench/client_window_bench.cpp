@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "bench/bench_support.h"
+#include "bench/qt_bench.h"
 #include "company/session.h"
 #include "engine/storage/runtime.h"
 #include "timeentry/client_window.h"
@@ -20,21 +21,11 @@ namespace fs = std::filesystem;
 
 constexpr int kClients = 1000;
 
-class BenchHost : public ui::WindowHost {
- public:
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-  company::Session session_;
-};
-
 void MoveThroughClients(benchmark::State& state, fs::path folder, std::string prefix) {
-  BenchHost host;
+  bench::BenchHost host;
   host.session_.CompanyFolder = folder.string() + "/";
   host.session_.CompanyPrefix = prefix;
   host.session_.SettingsIniName = "Corrindel.ini";
-  host.session_.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper",
-                         "Timekeepers"};
   auto* window = new timeentry::ClientWindow(host);
   if (window->openFailed()) {
     state.SkipWithError("the company's tables do not open");
@@ -61,26 +52,22 @@ void MoveThroughClients(benchmark::State& state, fs::path folder, std::string pr
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // the platform's notes
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  bench::StartEngineLayers();
-  qn::AnsiTables = true;
-  // The window keeps its settings in the user's folder: a scratch one here.
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(bench::ScratchFolder("client-window").string()));
-  const fs::path sample = fs::path(CORRINDEL_DATA_DIR) / "Sample", large = CORRINDEL_LARGE_COMPANY;
-  benchmark::RegisterBenchmark("clients_1000/sample", MoveThroughClients, sample, std::string("SampleCompany"))
-      ->Unit(benchmark::kMillisecond);
-  if (fs::exists(large / "LargeCompany_Client.dbf"))
-    benchmark::RegisterBenchmark("clients_1000/large", MoveThroughClients, large, std::string("LargeCompany"))
+  const int result = bench::RunQtBenchmarks(argc, argv, [](int, char**) {
+    qn::AnsiTables = true;
+    // The window keeps its settings in the user's folder: a scratch one here.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(bench::ScratchFolder("client-window").string()));
+    const fs::path sample = fs::path(CORRINDEL_DATA_DIR) / "Sample", large = CORRINDEL_LARGE_COMPANY;
+    benchmark::RegisterBenchmark("clients_1000/sample", MoveThroughClients, sample, std::string("SampleCompany"))
         ->Unit(benchmark::kMillisecond);
-  else
-    std::printf("no large company in %s: build the target large_company for the second measure\n",
-                large.string().c_str());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+    if (fs::exists(large / "LargeCompany_Client.dbf"))
+      benchmark::RegisterBenchmark("clients_1000/large", MoveThroughClients, large, std::string("LargeCompany"))
+          ->Unit(benchmark::kMillisecond);
+    else
+      std::printf("no large company in %s: build the target large_company for the second measure\n",
+                  large.string().c_str());
+    return 0;
+  });
   std::error_code ignored;
   fs::remove_all(bench::ScratchFolder("client-window"), ignored);
-  return 0;
+  return result;
 }

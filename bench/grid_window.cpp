@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "bench/qt_bench.h"
 #include "bench/slip_data.h"
 #include "engine/dataset/qn_table.h"
 #include "engine/index/expressions.h"
@@ -105,27 +106,22 @@ void PageDown(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // the platform's notes
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  bench::StartEngineLayers();
-  std::printf("making a table of %lld slips...\n", static_cast<long long>(kRecords));
-  makeTable();
-  { Window indexBuilt(true); }  // the client tag is built here, outside the measures
-  const double baseline = bench::ResidentMegabytes("VmRSS:");
-  std::printf("resident before any grid: %.1f MB\n", baseline);
-  for (const int byClient : {0, 1}) {
-    benchmark::RegisterBenchmark(byClient ? "open/by_client" : "open/record_order", Open)->Arg(byClient)
-        ->Unit(benchmark::kMillisecond)->Iterations(20);
-    benchmark::RegisterBenchmark(byClient ? "last_row/by_client" : "last_row/record_order", LastRow)->Arg(byClient)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(byClient ? "page_down/by_client" : "page_down/record_order", PageDown)->Arg(byClient)
-        ->Unit(benchmark::kMicrosecond);
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = bench::RunQtBenchmarks(argc, argv, [](int, char**) {
+    std::printf("making a table of %lld slips...\n", static_cast<long long>(kRecords));
+    makeTable();
+    { Window indexBuilt(true); }  // the client tag is built here, outside the measures
+    std::printf("resident before any grid: %.1f MB\n", bench::ResidentMegabytes("VmRSS:"));
+    for (const int byClient : {0, 1}) {
+      benchmark::RegisterBenchmark(byClient ? "open/by_client" : "open/record_order", Open)->Arg(byClient)
+          ->Unit(benchmark::kMillisecond)->Iterations(20);
+      benchmark::RegisterBenchmark(byClient ? "last_row/by_client" : "last_row/record_order", LastRow)->Arg(byClient)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(byClient ? "page_down/by_client" : "page_down/record_order", PageDown)
+          ->Arg(byClient)->Unit(benchmark::kMicrosecond);
+    }
+    return 0;
+  });
   std::error_code ignored;
   fs::remove_all(scratch(), ignored);
-  return 0;
+  return result;
 }

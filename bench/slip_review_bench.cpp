@@ -11,26 +11,14 @@
 #include <memory>
 
 #include "bench/bench_support.h"
-#include "company/session.h"
-#include "engine/index/expressions.h"
-#include "engine/index/mdx_index.h"
-#include "engine/storage/memo.h"
+#include "bench/qt_bench.h"
 #include "engine/storage/runtime.h"
-#include "engine/storage/work_area.h"
 #include "timeentry/slip_review_window.h"
 #include "ui/db_grid.h"
 
 namespace {
 
-class BenchHost : public ui::WindowHost {
- public:
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-  company::Session session_;
-};
-
-BenchHost host;
+bench::BenchHost host;
 
 // The window showing the slips in order `position` (0 slip number ... 4 invoice).
 struct Review {
@@ -86,33 +74,26 @@ void PageDown(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // the platform's notes
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  const std::filesystem::path company = argc > 1 ? argv[1] : LARGE_COMPANY;
-  if (!std::filesystem::exists(company / "LargeCompany_Slip.dbf")) {
-    std::fprintf(stderr, "no large company in %s: cmake --build <dir> --target large_company\n", company.c_str());
-    return 2;
-  }
-  qn::StartEngine();
-  qn::SetErrorCheck(false);
-  qn::StartMemo();
-  qn::StartExpressions();
-  qn::IndexInit();
-  qn::AnsiTables = true;
-  host.session_.CompanyFolder = company.string() + "/";
-  host.session_.CompanyPrefix = "LargeCompany";
-  host.session_.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
-  std::printf("resident before the window: %.1f MB\n", bench::ResidentMegabytes("VmRSS:"));
-  const char* const names[] = {"slip_number", "client", "activity", "timekeeper", "invoice"};
-  for (int position = 0; position < 5; ++position) {
-    const std::string name = names[position];
-    benchmark::RegisterBenchmark(("open/" + name).c_str(), Open)->Arg(position)->Unit(benchmark::kMillisecond)->Iterations(10);
-    benchmark::RegisterBenchmark(("last_slip/" + name).c_str(), LastSlip)->Arg(position)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("page_down/" + name).c_str(), PageDown)->Arg(position)->Unit(benchmark::kMicrosecond);
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunQtBenchmarks(argc, argv, [](int args, char** arg) {
+    const std::filesystem::path company = args > 1 ? arg[1] : LARGE_COMPANY;
+    if (!std::filesystem::exists(company / "LargeCompany_Slip.dbf")) {
+      std::fprintf(stderr, "no large company in %s: cmake --build <dir> --target large_company\n", company.c_str());
+      return 2;
+    }
+    qn::AnsiTables = true;
+    host.session_.CompanyFolder = company.string() + "/";
+    host.session_.CompanyPrefix = "LargeCompany";
+    std::printf("resident before the window: %.1f MB\n", bench::ResidentMegabytes("VmRSS:"));
+    const char* const names[] = {"slip_number", "client", "activity", "timekeeper", "invoice"};
+    for (int position = 0; position < 5; ++position) {
+      const std::string name = names[position];
+      benchmark::RegisterBenchmark(("open/" + name).c_str(), Open)->Arg(position)->Unit(benchmark::kMillisecond)
+          ->Iterations(10);
+      benchmark::RegisterBenchmark(("last_slip/" + name).c_str(), LastSlip)->Arg(position)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("page_down/" + name).c_str(), PageDown)->Arg(position)
+          ->Unit(benchmark::kMicrosecond);
+    }
+    return 0;
+  });
 }

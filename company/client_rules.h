@@ -2,12 +2,17 @@
 // The rules of the client list that the client window applies: which ID a new or renamed
 // client may take, when a client may be deleted, and the change of a client's ID across the
 // company. Messages use the session's terminology and are the texts the window shows.
+#include <array>
 #include <string>
 
 #include "company/session.h"
 #include "engine/dataset/qn_table.h"
 
 namespace company {
+
+// The billing terms the client card offers. A new client, added there or merged from a
+// remote data file, gets the first, so the card shows it chosen.
+inline constexpr std::array<const char*, 4> kClientTerms = {"Due On Receipt", "Net 10", "Net 15", "Net 30"};
 
 enum class ClientIdStatus { Free, Empty, InUse };
 

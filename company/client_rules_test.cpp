@@ -4,10 +4,13 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "company/catalogue_testing.h"
 #include "company/layouts.h"
 #include "company/table_writer.h"
+#include "engine/index/semaphore.h"
+#include "engine/storage/navigation.h"
 #include "tests/testing.h"
 
 namespace company {
@@ -77,6 +80,28 @@ class ClientRulesTest : public CatalogueFixture {
     EXPECT_EQ(exitCode, 0) << out;
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
+  }
+  // A child process of `test` in `role` on this company, once it has done what the test
+  // waits for (it writes the file "ready"); it goes on until the file "release" appears.
+  int startChild(const std::string& test, const std::string& role) {
+    const int child = testing_support::startChild("ClientRulesTest." + test, role, company.string());
+    EXPECT_GT(child, 0);
+    EXPECT_TRUE(waitFor(company / "ready"));
+    return child;
+  }
+  // In the child: the company of the parent, and the hold until the parent releases it.
+  static fs::path childCompany(Session& session) {
+    const fs::path folder = testing_support::childArgs();
+    session.CompanyFolder = folder.string() + "/";
+    return folder;
+  }
+  static void holdUntilReleased(const fs::path& folder) {
+    std::ofstream(folder / "ready") << "1";
+    waitFor(folder / "release");
+  }
+  static bool waitFor(const fs::path& file) {
+    for (int i = 0; i < 3000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(file);
   }
   std::string everyTable() {
     std::string all;
@@ -165,26 +190,18 @@ TEST_F(ClientRulesTest, ARefusedIdChangesNothing) {
 // record and leaves every table as it was, also the tables before the slips.
 TEST_F(ClientRulesTest, ASlipHeldByAnotherProcessStopsTheChangeBeforeAnythingChanges) {
   if (testing_support::childRole() == "holder") {
-    const fs::path folder = testing_support::childArgs();
-    session.CompanyFolder = folder.string() + "/";
+    const fs::path folder = childCompany(session);
     qn::TQnTable slips("TblSlip");
     ASSERT_TRUE(OpenSlipTable(session, slips));
     slips.SetIndexName("SL_NUMBER");
     ASSERT_TRUE(slips.FindKey(slips.KeyOf({{"SL_NUMBER", "3"}})));
     slips.Edit();
-    std::ofstream(folder / "locked") << "1";
-    for (int i = 0; i < 3000 && !fs::exists(folder / "release"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    holdUntilReleased(folder);
     slips.Cancel();
     return;
   }
   const std::string before = everyTable();
-  const int child = testing_support::startChild(
-      "ClientRulesTest.ASlipHeldByAnotherProcessStopsTheChangeBeforeAnythingChanges", "holder", company.string());
-  ASSERT_GT(child, 0);
-  for (int i = 0; i < 3000 && !fs::exists(company / "locked"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(company / "locked"));
+  const int child = startChild("ASlipHeldByAnotherProcessStopsTheChangeBeforeAnythingChanges", "holder");
 
   EXPECT_EQ(ChangeClientId(session, "ACME", "ZED"),
             "The Customer ID was not changed: record 3 of the Slip table is in use by another user or window.");
@@ -192,6 +209,42 @@ TEST_F(ClientRulesTest, ASlipHeldByAnotherProcessStopsTheChangeBeforeAnythingCha
   EXPECT_EQ(testing_support::waitChild(child), 0);
   EXPECT_EQ(everyTable(), before);
 
+  EXPECT_EQ(ChangeClientId(session, "ACME", "ZED"), "") << "every lock was given back";
+}
+
+// A second process reads the label queue for longer than a writer waits: the change has
+// written the client, its projects, slips, invoices, payments, archives and funds when the
+// label row cannot be written, and puts every one of them back.
+TEST_F(ClientRulesTest, AWriteThatFailsPartWayPutsBackWhatWasWritten) {
+  if (testing_support::childRole() == "reader") {
+    const fs::path folder = childCompany(session);
+    qn::TQnTable labels("TblLabels");
+    ASSERT_TRUE(OpenLabelsTable(session, labels));
+    labels.SetIndexName("NUMBER");
+    labels.First();
+    qn::Select(labels.AreaNumber());
+    qn::ReadRun run;
+    holdUntilReleased(folder);
+    return;
+  }
+  const std::string before = everyTable();
+  const int child = startChild("AWriteThatFailsPartWayPutsBackWhatWasWritten", "reader");
+
+  const auto savedWait = std::exchange(qn::StaleWait, std::chrono::milliseconds(300));
+  const std::string failure = ChangeClientId(session, "ACME", "ZED");
+  qn::StaleWait = savedWait;
+  std::ofstream(company / "release") << "1";
+  EXPECT_EQ(testing_support::waitChild(child), 0);
+  EXPECT_EQ(failure.rfind("The Customer ID was not changed: ", 0), 0u) << failure;
+  EXPECT_NE(failure.find("Acme_Labels.@S@ LOCKSEMAPHORE"), std::string::npos) << "the last table's write failed";
+  EXPECT_EQ(everyTable(), before);
+  {
+    qn::TQnTable slips("TblSlip");
+    ASSERT_TRUE(OpenSlipTable(session, slips));
+    slips.SetIndexName("SL_CLIENT");
+    EXPECT_TRUE(slips.FindKey(slips.KeyOf({{"SL_CLIENT", "ACME"}}))) << "the index is put back too";
+    EXPECT_FALSE(slips.FindKey(slips.KeyOf({{"SL_CLIENT", "ZED"}})));
+  }
   EXPECT_EQ(ChangeClientId(session, "ACME", "ZED"), "") << "every lock was given back";
 }
 

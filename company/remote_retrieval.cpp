@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "company/catalogue.h"
+#include "company/client_rules.h"
 #include "company/helpers.h"
 #include "company/layouts.h"
 #include "company/remote_tables.h"
@@ -275,7 +276,7 @@ void RemoteRetrieval::mergeList(RemoteSection section) {
       table.FieldByName("B_RATEDEF").SetAsInteger(1);
       table.FieldByName("ACTIVE").SetAsString("Y");
       table.FieldByName("CYCLE").SetAsInteger(1);
-      table.FieldByName("TERMS").SetAsString("Due on Receipt");
+      table.FieldByName("TERMS").SetAsString(kClientTerms[0]);
       table.FieldByName("SETUPDATE").SetAsDateTime(CurrentDate());
     }
   }

@@ -86,7 +86,7 @@ TEST_F(RemoteRetrievalTest, FieldclocksChangesAreStagedAndMergedByTrimmedId) {
                    " for s in t('Slip') if s['SL_NUMBER'] >= " + n + "]"),
             "27\n"
             "('ANDERSON', 'Anderson Hardware & Paint', 'Y', 'Net 30', 2, 1, 140.0)\n"
-            "('NEWCO', 'New Company Ltd', 'Y', 'Due on Receipt', 1, 1, 95.5)\n"
+            "('NEWCO', 'New Company Ltd', 'Y', 'Due On Receipt', 1, 1, 95.5)\n"
             "('NEWCO-SETUP', 'NEWCO')\n"
             "(0, 'ANDERSON', 1.0, 150.0, 0, -1, 2, 'Remote slip 1')\n"
             "(1, 'ANDERSON', 2.0, 300.0, 0, -1, 2, 'Remote slip 2')\n"

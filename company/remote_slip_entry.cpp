@@ -96,7 +96,9 @@ SlipProblem CheckSlip(RemoteTables& tables, const RemoteSlipForm& form) {
   if (Trim(form.timekeeper).empty()) return {SlipProblem::Timekeeper, incomplete("A", terms.TermTimekeeper)};
   if (!Trim(form.project).empty()) {
     const bool found = tables.VProjects.Locate("PJ_CODE", {Trim(form.project)}, 0);
-    if (!found || Trim(tables.VProjects.GetCField("PJ_CLIENT")) != Trim(form.client))
+    // The project holds the client's ID only as far as its field reaches.
+    const auto width = static_cast<std::size_t>(tables.VProjects.FieldByName("PJ_CLIENT").Size());
+    if (!found || Trim(tables.VProjects.GetCField("PJ_CLIENT")) != Trim(Trim(form.client).substr(0, width)))
       return {SlipProblem::Project,
               "The selected project does not belong to the selected client.  Please select another project."};
   }

@@ -54,11 +54,12 @@ class RemoteSlipEntryTest : public dataset_testing::DatasetTest {
         "CompanyName=Acme\r\n[Clients]\r\n"
         "C1\tFixed Co\t\t\t\t\t\t\t\t\tY\tO\t100\t150\t0\t0\t0\tStandard\tSenior\t\t\t\t2\t4\r\n"
         "C2\tHourly Co\t\t\t\t\t\t\t\t\tN\tO\t120\t0\t0\t0\t0\tStandard\t\t\t\t\t1\t1\r\n"
+        "LONGCLIENTIDENTIFIER12345\tLong Co\t\t\t\t\t\t\t\t\tN\tO\t120\t0\t0\t0\t0\tStandard\t\t\t\t\t1\t1\r\n"
         "[Activities]\r\n"
         "RES\tResearch\tY\tO\t250\t2\t1.5\t90\t0\t0\t0\t0\tHourly\t\t\t\t\t1\r\n"
         "TRV\tTravel\tN\tO\t0\t1\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t3\r\n"
         "[Timekeepers]\r\nAnn Lee\tAL\tO\t200\t0\t0\t0\t0\tPartner\t\t\t\t\r\n"
-        "[Projects]\r\nP1\tAudit\tC1\tO\r\nP2\tMove\tC2\tO\r\n[Slips]\r\n";
+        "[Projects]\r\nP1\tAudit\tC1\tO\r\nP2\tMove\tC2\tO\r\nP3\tLong\tLONGCLIENTIDENTIFIER12345\tO\r\n[Slips]\r\n";
     path = dir.path() / "field.tim";
     ASSERT_EQ(os::replaceFileContents(path, text), 0);
     owner = std::make_unique<RemoteTables>();
@@ -129,6 +130,10 @@ TEST_F(RemoteSlipEntryTest, ChecksComeInOrderWithTheFilesWords) {
       {hugeTotal, SlipProblem::Total, "The total 123456.00 is too large for a slip."},
       {filled("C1", "RES", "P1"), SlipProblem::None, ""},
       {filled("C2", "RES", ""), SlipProblem::None, ""},
+      // The project's client field holds 20 of the ID's 25 characters.
+      {filled("LONGCLIENTIDENTIFIER12345", "RES", "P3"), SlipProblem::None, ""},
+      {filled("C1", "RES", "P3"), SlipProblem::Project,
+       "The selected project does not belong to the selected client.  Please select another project."},
   };
   for (const Case& c : cases) {
     const SlipProblem problem = CheckSlip(tables, c.form);

@@ -189,6 +189,9 @@ RemoteTables::RemoteTables() {
   };
   VProjects.AfterInsert = [](data::DataSet& t) { setStatus(t, "N"); };
   VClients.BeforePost = VActivities.BeforePost = VProjects.BeforePost = markChanged;
+  for (RemoteSection s : kRemoteSections) Table(s).AfterPost = Table(s).AfterDelete = [this](data::DataSet&) {
+    unsaved_ = true;
+  };
 }
 
 RemoteTables::~RemoteTables() {
@@ -242,6 +245,7 @@ RemoteFileResult RemoteTables::Load(const std::filesystem::path& path) {
   Heading = {DefaultRemoteTerms(), {}};
   const RemoteFileResult result = ReadRemoteDataFile(path, loader);
   loadFailed_ = !result.ok();
+  unsaved_ = false;
   return result;
 }
 
@@ -269,12 +273,16 @@ RemoteFileResult RemoteTables::Save(const std::filesystem::path& path) {
     if (OnSection) OnSection(s);
   }
   const std::string why = writer.Commit();
-  if (why.empty()) return {};
+  if (why.empty()) {
+    unsaved_ = false;
+    return {};
+  }
   return {message, why + ". The file on disk was left as it was."};
 }
 
 void RemoteTables::ResetTimeEntries() {
   Quiet quiet(*this);
+  unsaved_ = true;
   reopen(VSlips);
   for (RemoteSection s : {RemoteSection::Clients, RemoteSection::Activities, RemoteSection::Projects}) {
     // Rebuilt rather than rewritten in place: a rewrite in a sorted list may move a record

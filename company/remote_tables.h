@@ -60,6 +60,9 @@ class RemoteTables {
   // Refused while LoadFailed: the tables do not hold all of the file that was opened.
   RemoteFileResult Save(const std::filesystem::path& path);
   bool LoadFailed() const { return loadFailed_; }
+  // Something was posted or deleted through the tables, or the time entries were reset,
+  // since the file was loaded or last saved.
+  bool Unsaved() const { return unsaved_; }
 
   // After the office merged the file: no slips, and every client, activity and project
   // "O" again (without turning them "C").
@@ -71,6 +74,7 @@ class RemoteTables {
   void append(qn::TQnVFile& table, const RemoteFields& fields, const RemoteRecord& record);
 
   bool loadFailed_ = false;
+  bool unsaved_ = false;
 };
 
 }  // namespace company

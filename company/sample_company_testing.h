@@ -1,6 +1,6 @@
 #pragma once
 // Test support: a small sample company (the hand-written firms, a few slips, no notes) with
-// the installed folder's templates, opened as the main program opens it.
+// the installed folder's templates and timekeepers, opened as the main program opens it.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,7 +19,8 @@ class SampleCompanyFixture : public CatalogueFixture {
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);  // the user's own settings stay untouched
     const std::filesystem::path installed = dir.path() / "installed", folder = dir.path() / "sample";
     WriteTemplates(installed);
-    WriteSampleCompany(folder, "Sample", {0, 24, false, 2002});
+    WriteSampleStaff(installed);
+    WriteSampleCompany(folder, "Sample", sample);
     session.InstalledFolder = installed.string() + "/";
     session.CompanyFolder = folder.string() + "/";
     session.CompanyPrefix = "Sample";
@@ -46,6 +47,8 @@ class SampleCompanyFixture : public CatalogueFixture {
     return out;
   }
 
+  // What the company holds: a fixture that needs more sets it before this SetUp runs.
+  SampleOptions sample{0, 24, false, 2002};
   Session session;
 };
 

@@ -50,6 +50,16 @@ double ReadHours(std::string_view text, const data::FormatSettings& settings) {
   }
 }
 
+std::string CleanHoursText(std::string_view text, const data::FormatSettings& settings) {
+  std::string typed(text);
+  for (char& c : typed)
+    if (c == settings.decimalSeparator) c = '.';
+  std::string cleaned = CleanNumberText(typed);
+  for (char& c : cleaned)
+    if (c == '.') c = settings.decimalSeparator;
+  return cleaned;
+}
+
 std::string HoursText(double hours, const data::FormatSettings& settings) {
   return data::FormatNumber("0.00", Round2(hours), settings);
 }

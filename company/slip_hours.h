@@ -16,6 +16,10 @@ namespace company {
 std::string ConvertHoursText(std::string_view text, const data::FormatSettings& settings = data::DefaultFormatSettings());
 // The hours box's value: converted, then read as a typed number; 0 when it is no number.
 double ReadHours(std::string_view text, const data::FormatSettings& settings = data::DefaultFormatSettings());
+// Typed hours kept to digits and the decimal separator (a leading "-" when the text held
+// "(", ")" or "-"; "0" when nothing is left), "." and the user's separator both read as it:
+// "1,5" stays "1,5" where the user writes decimals with a comma.
+std::string CleanHoursText(std::string_view text, const data::FormatSettings& settings = data::DefaultFormatSettings());
 // Hours rounded to two decimals with both decimals shown ("0.55", "-30.00").
 std::string HoursText(double hours, const data::FormatSettings& settings = data::DefaultFormatSettings());
 

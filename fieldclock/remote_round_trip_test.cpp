@@ -8,7 +8,7 @@
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/remote_export.h"
-#include "company/sample_session_testing.h"
+#include "company/sample_company_testing.h"
 #include "fieldclock/remote_list_window.h"
 #include "fieldclock/remote_window.h"
 #include "fieldclock/ui_remote_list_window.h"
@@ -40,24 +40,9 @@ struct Statuses : company::RemoteDataSink {
   std::vector<std::pair<std::string, std::string>> of[5];
 };
 
-class RemoteRoundTripTest : public ui_testing::KitTest {
- protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    qn::AnsiTables = true;
-    company::SetCatalogueMessages({[this](const std::string& t) { errors.push_back(t); },
-                                   [this](const std::string& t) { errors.push_back(t); }});
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.path() / "config").string()));
-  }
-  void TearDown() override {
-    qunsetenv("XDG_CONFIG_HOME");
-    company::SetCatalogueMessages({});
-    KitTest::TearDown();
-  }
-};
+using RemoteRoundTripTest = ui_testing::KitTestOn<company::SampleCompanyFixture>;
 
 TEST_F(RemoteRoundTripTest, StatusesTravelBackAndNoSecretLeaves) {
-  const company::Session session = company_testing::SampleSession(dir.path(), CORRINDEL_DATA_DIR);
   const std::filesystem::path file = dir.path() / "Sample.tim";
   // A timekeeper with everything the office keeps secret.
   const std::vector<std::string> secrets = {"987-65-4321", "pw$x7Qz9"};
@@ -126,6 +111,7 @@ TEST_F(RemoteRoundTripTest, StatusesTravelBackAndNoSecretLeaves) {
     window.close();  // saves
   }
   EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(warnings, std::vector<std::string>{});
 
   Statuses back;
   ASSERT_TRUE(company::ReadRemoteDataFile(file, back).ok());

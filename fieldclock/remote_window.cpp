@@ -27,6 +27,7 @@ const company::TextSetting kLastOpenFile{"Settings", "Last Open File", ""};
 const company::IntSetting kDetailHeight{"Settings", "DetailHeight", 448};
 const company::BoolSetting kDetailShowing{"Settings", "DetailShowing", true};
 constexpr int kHiddenHeight = 345;
+const char* const kSaveSlipQuestion = "Do you want to save changes to this Time Slip?";
 
 // The folder is made when missing; one that cannot be made shows as a failed write.
 ini::IniFile remoteConfig() {
@@ -211,8 +212,8 @@ void TFrmRemote::loadFile() {
   applyTerminologyCaptions();
 }
 
-void TFrmRemote::saveFile() {
-  withStatus("Saving Remote Data...", [this] { return tables_.Save(remoteFileName_); });
+bool TFrmRemote::saveFile() {
+  return withStatus("Saving Remote Data...", [this] { return tables_.Save(remoteFileName_); }).ok();
 }
 
 void TFrmRemote::reloadLookups() {
@@ -276,8 +277,7 @@ void TFrmRemote::showEvent(QShowEvent* event) {
 
 void TFrmRemote::closeEvent(QCloseEvent* event) {
   if (!remoteFileName_.empty() && !tables_.LoadFailed() && !slipMode_.empty()) {
-    if (say(QMessageBox::Question, "Do you want to save changes to this Time Slip?",
-            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    if (say(QMessageBox::Question, kSaveSlipQuestion, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
       saveSlip();
     else
       cancelSlip();
@@ -332,10 +332,25 @@ void TFrmRemote::openFile() {
                              ? dialogs_.chooseFile(false, start)
                              : QFileDialog::getOpenFileName(this, "Select Remote Data File", start,
                                                             "Field Clock Input Data File (*.tim)");
-  if (chosen.isEmpty()) return;
+  if (chosen.isEmpty() || !settleUnsaved()) return;
   cancelSlip();
   remoteFileName_ = ui::toTable(chosen);
   loadFile();
+}
+
+// Another file empties the tables: what was entered since the last save is saved first or
+// let go, as the user answers. False: stay on this file (cancelled, or the save failed).
+bool TFrmRemote::settleUnsaved() {
+  if (remoteFileName_.empty() || tables_.LoadFailed() || (slipMode_.empty() && !tables_.Unsaved())) return true;
+  const auto answer = say(QMessageBox::Question, kSaveSlipQuestion,
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Cancel) return false;
+  if (answer != QMessageBox::Yes) return true;
+  if (!slipMode_.empty()) {
+    saveSlip();
+    if (!slipMode_.empty()) return false;  // the slip's checks refused it
+  }
+  return saveFile();
 }
 
 void TFrmRemote::saveAs(bool choose) {

@@ -56,12 +56,13 @@ class TFrmRemote : public QMainWindow {
   // failure is shown.
   company::RemoteFileResult withStatus(const char* caption, const std::function<company::RemoteFileResult()>& work);
   void loadFile();
-  void saveFile();
+  bool saveFile();  // false when it failed (shown)
   void applyTerminologyCaptions();
   void refreshNames();
   void reloadLookups();
 
   void openFile();
+  bool settleUnsaved();
   void saveAs(bool choose);
   void editList(company::RemoteSection section);
   void resetTimeEntries();

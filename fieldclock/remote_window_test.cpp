@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 
 #include "company/helpers.h"
@@ -201,6 +202,67 @@ TEST_F(RemoteWindowTest, WithoutAFileEveryDataCommandSaysSo) {
   f.SaveAs1->trigger();
   EXPECT_EQ(window->windowTitle().toStdString(), "Field CLOCK - " + path.string());
   EXPECT_EQ(contents(path), kFile);  // nothing written
+}
+
+// Opening another file over unsaved entries asks the question of the close: Cancel stays,
+// No lets them go, Yes saves the slip on the form and the file before the other opens.
+TEST_F(RemoteWindowTest, OpenAsksBeforeUnsavedEntriesAreLeft) {
+  const std::filesystem::path other = dir.path() / "other.tim";
+  ASSERT_EQ(os::replaceFileContents(other, kFile), 0);
+  const auto slipsIn = [](const std::filesystem::path& file) {
+    const std::string text = contents(file);
+    const std::string tail = text.substr(text.find("[Slips]\r\n") + 9);
+    return std::count(tail.begin(), tail.end(), '\n');
+  };
+  const struct {
+    QMessageBox::StandardButton answer;
+    bool complete;  // the slip on the form passes its checks
+    std::string openAfter;
+    long slipsSaved;
+  } cases[] = {{QMessageBox::Cancel, true, path.string(), 0},
+               {QMessageBox::No, true, other.string(), 0},
+               {QMessageBox::Yes, false, path.string(), 0},  // the form's refusal keeps the file open
+               {QMessageBox::Yes, true, other.string(), 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer) + (c.complete ? " complete" : " incomplete"));
+    ASSERT_EQ(os::replaceFileContents(path, kFile), 0);
+    auto window = open(path.string());
+    Ui::TFrmRemote& f = window->form();
+    for (int slip = 0; slip < 2; ++slip) {  // one stored in the tables, one left on the form
+      QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+      choose(f.DBLupClient, "C2");
+      choose(f.DBLupActivity, "R");
+      choose(f.DBLupTimekeeper, "A");
+      if (slip == 1 && !c.complete) choose(f.DBLupProject, "P1");  // the other client's
+      ui_testing::KitTest::retype(f.EdTotalTime, "1:00");
+      leave(f.EdTotalTime);
+      if (slip == 0) QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+    }
+    ASSERT_EQ(window->tables().VSlips.RecordCount(), 1);
+    messages.clear();
+    answer = c.answer;
+    chosen = QString::fromStdString(other.string());
+    f.OpenRemoteData1->trigger();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "Do you want to save changes to this Time Slip?");
+    EXPECT_EQ(window->RemoteFileName(), c.openAfter);
+    EXPECT_EQ(slipsIn(path), c.slipsSaved);
+    if (c.openAfter == path.string()) {
+      EXPECT_EQ(window->SlipMode(), "Adding") << "the slip stays on the form";
+      EXPECT_EQ(window->tables().VSlips.RecordCount(), 1);
+    }
+
+    // Nothing entered since: the next open asks nothing.
+    if (c.openAfter == other.string()) {
+      messages.clear();
+      chosen = QString::fromStdString(path.string());
+      f.OpenRemoteData1->trigger();
+      EXPECT_EQ(messages, std::vector<std::string>{});
+      EXPECT_EQ(window->RemoteFileName(), path.string());
+    }
+    answer = QMessageBox::No;  // the close's own question lets the form go
+    window->close();
+  }
 }
 
 TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {

@@ -13,6 +13,7 @@
 #include "timeentry/remote_data_wizard.h"
 #include "timeentry/remote_retrieve_wizard.h"
 #include "timeentry/slip_review_window.h"
+#include "timeentry/slip_window.h"
 #include "timeentry/timekeeper_window.h"
 
 namespace shell {
@@ -32,6 +33,9 @@ WindowRegistry ProgramWindows() {
   child("FrmProject", "P10", [](ui::WindowHost& host) { return new timeentry::ProjectWindow(host); });
   child("FrmEmployee", "T10", [](ui::WindowHost& host) { return new timeentry::TimekeeperWindow(host); });
   child("FrmSlipReview", "O12", [](ui::WindowHost& host) { return new timeentry::SlipReviewWindow(host); });
+  // A slip window for each call: several slips may be open at once.
+  windows.add({"FrmTimeSlip", "O10", WindowKind::NewChild,
+               [](ui::WindowHost& host) { return new timeentry::SlipWindow(host); }});
   modal("FrmGenerateTS", "O11",
         [](ui::WindowHost& host) { return new timeentry::GenerateAutoBillingsDialog(host); });
   modal("FrmRetrieveTim", "", [](ui::WindowHost& host) { return new timeentry::RemoteRetrieveWizard(host); });

@@ -3,7 +3,6 @@
 #include "company/catalogue.h"
 #include "company/master_rules.h"
 #include "engine/storage/text.h"
-#include "timeentry/near_match_window.h"
 #include "ui/field_binding.h"
 #include "ui/input_dialog.h"
 #include "ui/table_text.h"
@@ -12,11 +11,9 @@
 namespace timeentry {
 
 ActivityWindow::ActivityWindow(ui::WindowHost& host, QWidget* parent)
-    : MasterWindow(host, "FrmActivities", host.session().Terms.TermActivity, host.session().Terms.TermActivities,
-                   "Activity", parent),
+    : MasterWindow(host, {company::NearMatchKind::Activity, "FrmActivities", "Activity", "ACTIVITY", "A11", "A12"},
+                   parent),
       form_(std::make_unique<Ui::ActivityPages>()) {
-  newKey = "A11";
-  deleteKey = "A12";
   closeQuestion = "Save changes to this activity?";
   const company::Terminology& t = session_.Terms;
   auto* pagesWidget = new QWidget(this);
@@ -61,10 +58,6 @@ ActivityWindow::ActivityWindow(ui::WindowHost& host, QWidget* parent)
 
 ActivityWindow::~ActivityWindow() { dropControls(); }
 
-std::string ActivityWindow::caption() {
-  return session_.Terms.TermActivity + " - " + qn::RTrim(table_.FieldByName("ACTIVITY").AsString());
-}
-
 void ActivityWindow::newRecord() {
   ui::TInputDialog dialog(session_.Terms, this);
   dialog.Tag = ui::TInputDialog::NewActivity;
@@ -100,7 +93,5 @@ void ActivityWindow::deleteRecord() {
   if (!slipsAllowDelete([&](qn::TQnTable& slips) { return company::ActivityDeleteRefusal(slips, code); })) return;
   confirmDelete("Delete " + qn::RTrim(table_.FieldByName("DESC").AsString()) + "?");
 }
-
-void ActivityWindow::listRecords() { PickNearMatch(session_, company::NearMatchKind::Activity, table_, this); }
 
 }  // namespace timeentry

@@ -17,10 +17,8 @@ class ActivityWindow : public MasterWindow {
   ~ActivityWindow() override;
 
  protected:
-  std::string caption() override;
   void newRecord() override;
   void deleteRecord() override;
-  void listRecords() override;
 
  private:
   void TaxableCheckBoxClick(bool ticked);

@@ -3,13 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSplitter>
 #include <QTableView>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,8 +18,7 @@
 #include "company/helpers.h"
 #include "company/label_queue.h"
 #include "company/settings.h"
-#include "report/canvas.h"
-#include "report/printer_engine.h"
+#include "timeentry/auto_billing_dialog.h"
 #include "timeentry/billing_rates_dialog.h"
 #include "timeentry/client_id_dialog.h"
 #include "timeentry/locate_dialog.h"
@@ -31,7 +27,6 @@
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
-#include "ui/rtf_text.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_client_window.h"
@@ -44,24 +39,6 @@ const char* const kClientTags[] = {"NUMBER", "NAME", "CONTACT", "PHONE", "FAX"};
 
 bool InEdit(data::DataSet& table) {
   return table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert;
-}
-
-// The default notes editor: a rich-text box in a dialog.
-bool EditNotesInDialog(QWidget* parent, QString& html) {
-  QDialog dialog(parent);
-  dialog.setWindowTitle("Edit Client Notes");
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* editor = new QTextEdit(&dialog);
-  editor->setHtml(html);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  layout->addWidget(editor);
-  layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  dialog.resize(560, 400);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  html = editor->toHtml();
-  return true;
 }
 
 // The slip grid's status column shows the status by name.
@@ -84,8 +61,6 @@ const ClientWindow::StatusRange ClientWindow::kStatusRanges[6] = {
 
 ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
     : QWidget(parent),
-      editNotes(EditNotesInDialog),
-      printDialog([](QWidget* owner, report::TReportPrinter& printer) { return printer.ShowPrintDialog(owner); }),
       host_(host),
       form_(std::make_unique<Ui::ClientWindow>()),
       tblClient_(std::make_unique<qn::TQnTable>("TblClient")),
@@ -134,6 +109,7 @@ ClientWindow::~ClientWindow() {
                  notesSplitterTop_ < 238 ? notesSplitterTop_ : 240);
   dsClient_->SetDataSet(nullptr);
   dsSlip_->SetDataSet(nullptr);
+  form_->ClientNotes->bind(nullptr, {}, nullptr);
 }
 
 void ClientWindow::openTables() {
@@ -220,6 +196,7 @@ void ClientWindow::buildMenu() {
 
 void ClientWindow::bindControls() {
   qn::TQnTable* client = tblClient_.get();
+  form_->ClientNotes->bind(client, "MEMO", &host_.session(), "RichEditClientNotes", "Edit Client Notes");
   const std::pair<ui::DbEdit*, const char*> edits[] = {
       {form_->EdNumber, "NUMBER"},   {form_->EdName, "NAME"},         {form_->EdSADD, "SADD"},
       {form_->EdSADD2, "SADD2"},     {form_->EdSCITY, "SCITY"},       {form_->EdSSTATE, "SSTATE"},
@@ -262,7 +239,7 @@ void ClientWindow::bindControls() {
   form_->DBCmbxCycle->setItems(cycles);
   form_->DBCmbxCycle->bind(client, "CYCLE");
   std::vector<ui::ChoiceItem> terms;
-  for (const char* term : {"Due On Receipt", "Net 10", "Net 15", "Net 30"}) terms.push_back({term, term});
+  for (const char* term : company::kClientTerms) terms.push_back({term, term});
   form_->DBCmbxTerms->setItems(terms);
   form_->DBCmbxTerms->bind(client, "TERMS");
   form_->DBCmbxRateSource->setItems(
@@ -321,10 +298,10 @@ void ClientWindow::connectCommands() {
   button(form_->BtnDeleteSlip, [this] { deleteSlip(); });
   button(form_->BtnSearchSlip, [this] { searchSlip(); });
   button(form_->BtnEditRate, [this] { editRates(); });
+  button(form_->BtnEditAuto, [this] { editAutoBilling(); });
   button(form_->BtnDeleteAuto, [this] { deleteAutoBilling(); });
-  button(form_->BtnEditNote, [this] { editNotesClicked(); });
-  button(form_->BtnPrintNote, [this] { printNotesClicked(); });
-  form_->BtnEditAuto->setEnabled(false);  // the slot dialog comes with automatic billings
+  connect(form_->LBAutoBillings, &QTreeWidget::itemDoubleClicked, this,
+          [this] { run([this] { editAutoBilling(); }); });
   connect(form_->LBRates, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { editRates(); }); });
   connect(form_->CmBxIndex, &QComboBox::activated, this, [this](int p) { run([this, p] { sortChanged(p); }); });
   connect(form_->SlipTypestoView, &QComboBox::activated, this, [this](int p) {
@@ -422,7 +399,6 @@ void ClientWindow::clientScrolled() {
   position == 0 ? setClientSlipRange() : applyStatusRange(position);
   fillRateList();
   fillAutoBillingList();
-  showNotes();
   setWindowTitle(ui::fromTable(host_.session().Terms.TermClient) + " - " +
                  ui::fromTable(tblClient_->IsEmpty() ? std::string() : tblClient_->FieldByName("NAME").AsString()));
 }
@@ -601,7 +577,7 @@ void ClientWindow::newClient() {
   qn::TQnTable& client = *tblClient_;
   client.Append();
   client.FieldByName("NUMBER").SetAsString(id);
-  client.FieldByName("TERMS").SetAsString("Due on Receipt");
+  client.FieldByName("TERMS").SetAsString(company::kClientTerms[0]);
   client.FieldByName("TAXABLE").SetAsBoolean(true);
   client.FieldByName("CYCLE").SetAsInteger(1);
   client.FieldByName("B_RATESRC").SetAsInteger(1);
@@ -710,46 +686,21 @@ int ClientWindow::selectedAutoBillingSlot() {
   return slot >= 1 && slot <= company::kAutoBillingSlots ? slot : 1;
 }
 
+// The client stays in edit after the dialog: the window's Save or Cancel ends it.
+void ClientWindow::editAutoBilling() {
+  if (tblClient_->IsEmpty()) return;
+  company::TryEdit(*tblClient_, true);
+  AutoBillingDialog dialog(host_, *tblClient_, selectedAutoBillingSlot(), this);
+  dialog.exec();
+  fillAutoBillingList();
+}
+
 void ClientWindow::deleteAutoBilling() {
   if (tblClient_->IsEmpty()) return;
   const int slot = selectedAutoBillingSlot();
   company::TryEdit(*tblClient_, true);
   company::ClearAutoBillingSlot(*tblClient_, slot);
   fillAutoBillingList();
-}
-
-// Notes page.
-
-void ClientWindow::showNotes() {
-  const std::string notes = tblClient_->IsEmpty() ? std::string() : tblClient_->FieldByName("MEMO").AsString();
-  ui::MemoToDocument(notes, *form_->RichEditClientNotes->document());
-}
-
-void ClientWindow::editNotesClicked() {
-  if (tblClient_->IsEmpty()) return;
-  QString html = form_->RichEditClientNotes->toHtml();
-  if (!editNotes(this, html)) return;
-  QTextDocument document;
-  document.setHtml(html);
-  company::TryEdit(*tblClient_, true);
-  tblClient_->FieldByName("MEMO").SetAsString(ui::DocumentToRtf(document));
-  showNotes();
-}
-
-void ClientWindow::printNotesClicked() {
-  report::TReportPrinter engine;
-  engine.Title = "Notes";
-  if (!printDialog(this, engine)) return;
-  const QStringList lines = form_->RichEditClientNotes->toPlainText().split('\n');
-  const std::string font = host_.session().ReportFontName.empty() ? "Arial" : host_.session().ReportFontName;
-  engine.OnPrint = [&lines, &font](report::TCanvas& canvas) {
-    canvas.SetFont(font, 10);
-    for (const QString& line : lines) {
-      if (canvas.LinesLeft() < 1) canvas.NewPage();
-      canvas.Println(line);
-    }
-  };
-  engine.Execute();
 }
 
 }  // namespace timeentry

@@ -23,10 +23,6 @@ class ClientWindow;
 class QMenu;
 class QAction;
 
-namespace report {
-class TReportPrinter;
-}
-
 namespace timeentry {
 
 class ClientWindow : public QWidget {
@@ -47,11 +43,8 @@ class ClientWindow : public QWidget {
   qn::TQnTable& clients() { return *tblClient_; }
   qn::TQnTable& slips() { return *tblSlip_; }
 
-  // What tests replace: the boxes, the notes editor (true when the user saved) and the
-  // print dialog (true when the user chose to print).
+  // What tests replace: the boxes.
   ClientBoxes boxes;
-  std::function<bool(QWidget* parent, QString& html)> editNotes;
-  std::function<bool(QWidget* parent, report::TReportPrinter& printer)> printDialog;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -95,10 +88,8 @@ class ClientWindow : public QWidget {
   void editRates();
   void fillAutoBillingList();
   int selectedAutoBillingSlot();
+  void editAutoBilling();
   void deleteAutoBilling();
-  void showNotes();
-  void editNotesClicked();
-  void printNotesClicked();
 
   void run(const std::function<void()>& command);
   std::string clientId();

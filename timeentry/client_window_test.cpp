@@ -17,9 +17,12 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/sample_company_testing.h"
 #include "company/settings.h"
 #include "report/printer_engine.h"
 #include "tests/testing.h"
+#include "timeentry/slip_window.h"
+#include "timeentry/notes_page.h"
 #include "ui/db_edit.h"
 #include "ui/incremental_search.h"
 #include "ui/ui_testing.h"
@@ -29,12 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = CORRINDEL_DATA_DIR;
-
 // The host of the tests: every right granted and recorded; opening the slip window records
 // the launch values and, for a new slip, appends one as the slip window would.
 class TestHost : public ui::WindowHost {
  public:
+  explicit TestHost(company::Session& session) : session_(session) {}
   company::Session& session() override { return session_; }
   bool checkMenuRights(const std::string& key) override {
     rights.push_back(key);
@@ -42,6 +44,11 @@ class TestHost : public ui::WindowHost {
   }
   void openWindow(const std::string& name) override {
     opened.push_back(name + " " + std::to_string(session_.TimeSlipMode) + " " + session_.TimeSlipClient);
+    if (realSlipWindow) {
+      slipWindow = new SlipWindow(*this);
+      slipWindow->show();
+      return;
+    }
     if (session_.TimeSlipMode != 3) return;
     qn::TQnTable slips("TblSlip");
     ASSERT_TRUE(company::OpenSlipTable(session_, slips));
@@ -52,25 +59,19 @@ class TestHost : public ui::WindowHost {
     slips.FieldByName("SL_DATEBEG").SetAsDateTime(company::CurrentDate());
     slips.Post();
   }
-  company::Session session_;
+  company::Session& session_;
   std::vector<std::string> rights, opened;
+  bool realSlipWindow = false;
+  QPointer<SlipWindow> slipWindow;
 };
 
-// The window over a copy of the sample company, with its boxes recorded.
-class ClientWindowTest : public ui_testing::KitTest {
+// The window over the whole sample company, with its boxes recorded.
+class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixture> {
  protected:
   void SetUp() override {
-    KitTest::SetUp();
-    qn::AnsiTables = true;
-    company::SetCatalogueMessages({[this](const std::string& t) { errors.push_back(t); },
-                                   [this](const std::string& t) { errors.push_back(t); }});
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.path().string()));
-    fs::copy(kData / "Sample", dir.path() / "Sample", fs::copy_options::recursive);
-    company::Session& s = host.session_;
-    s.CompanyFolder = (dir.path() / "Sample").string() + "/";
-    s.CompanyPrefix = "SampleCompany";
-    s.SettingsIniName = "Corrindel.ini";
-    s.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+    sample = {0, 300, true, 2002};  // a few hundred slips, and the notes
+    KitTestOn::SetUp();
+    session.SettingsIniName = "Corrindel.ini";
     window = new ClientWindow(host);
     window->boxes.information = [this](QWidget*, const QString& text) { boxes.push_back(text.toStdString()); };
     window->boxes.ask = [this](QWidget*, const QString& text, QMessageBox::StandardButtons buttons) {
@@ -81,9 +82,9 @@ class ClientWindowTest : public ui_testing::KitTest {
     showActive(*window);
   }
   void TearDown() override {
+    delete host.slipWindow.data();
     delete window.data();
-    company::SetCatalogueMessages({});
-    KitTest::TearDown();
+    KitTestOn::TearDown();
   }
   template <typename T>
   T* find(const char* name) {
@@ -122,7 +123,7 @@ class ClientWindowTest : public ui_testing::KitTest {
     emit combo->activated(position);
   }
 
-  TestHost host;
+  TestHost host{session};
   QPointer<ClientWindow> window;
   std::vector<std::string> boxes;
 };
@@ -148,7 +149,7 @@ TEST_F(ClientWindowTest, EachSlipStatusRangeShowsTheClientsSlipsOfThoseStatuses)
   {
     qn::TQnTable all("TblAll");
     all.HideDeletedRecs = true;
-    ASSERT_TRUE(company::OpenSlipTable(host.session_, all));
+    ASSERT_TRUE(company::OpenSlipTable(session, all));
     for (all.First(); !all.Eof(); all.Next())
       if (all.FieldByName("SL_CLIENT").AsString() == id) ++byStatus[all.FieldByName("SL_STATUS").AsInteger()];
   }
@@ -180,15 +181,17 @@ TEST_F(ClientWindowTest, ANewClientIsSavedWithItsDefaults) {
   QTest::mouseClick(find<QPushButton>("BtnNewClient"), Qt::LeftButton);
   EXPECT_FALSE(find<QPushButton>("BtnNewClient")->isEnabled()) << "in insert until saved";
   retype(find<ui::DbEdit>("EdName"), "Zephyr Sails");
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabBillingRates"));
+  EXPECT_EQ(find<QComboBox>("DBCmbxTerms")->currentText().toStdString(), "Due On Receipt") << "shown chosen";
   QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
   EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
 
   qn::TQnTable clients("TblCheck");
-  ASSERT_TRUE(company::OpenClientTable(host.session_, clients));
+  ASSERT_TRUE(company::OpenClientTable(session, clients));
   clients.SetIndexName("NUMBER");
   ASSERT_TRUE(clients.FindKey("ZEPHYR"));
   EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Zephyr Sails");
-  EXPECT_EQ(clients.FieldByName("TERMS").AsString(), "Due on Receipt");
+  EXPECT_EQ(clients.FieldByName("TERMS").AsString(), "Due On Receipt");
   EXPECT_EQ(clients.FieldByName("ACTIVE").AsString(), "Y");
   EXPECT_EQ(clients.FieldByName("B_RATEDEF").AsInteger(), 1);
   EXPECT_EQ(host.rights, std::vector<std::string>{"C11"});
@@ -219,6 +222,40 @@ TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) 
   EXPECT_TRUE(found) << "the new slip shows once the window is active again";
 }
 
+// "New Slip..." opens the real slip window for the client; the slip saved there is on the
+// slip page once the client window is active again.
+TEST_F(ClientWindowTest, ASlipSavedInTheSlipWindowShowsOnTheSlipPage) {
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSlips"));
+  const std::string id = current("NUMBER");
+  host.realSlipWindow = true;
+  QTest::mouseClick(find<QPushButton>("BtnNewSlip"), Qt::LeftButton);
+  EXPECT_EQ(host.opened, std::vector<std::string>{"FrmTimeSlip 3 " + id});
+  ASSERT_FALSE(host.slipWindow.isNull());
+  SlipWindow& slip = *host.slipWindow;
+  ASSERT_FALSE(slip.openFailed());
+  showActive(slip);
+  EXPECT_EQ(slip.findChild<QLineEdit*>("EdClient")->text().toStdString(), "Anderson Hardware Supply");
+  auto* activity = slip.findChild<QComboBox*>("DBLupActivity");
+  const int row = activity->findText("CONSULT");
+  ASSERT_GE(row, 0);
+  activity->setFocus();
+  activity->setCurrentIndex(row);
+  emit activity->activated(row);
+  retype(slip.findChild<QLineEdit*>("EdTotalTime"), "2:15");
+  QTest::keyClick(slip.findChild<QLineEdit*>("EdTotalTime"), Qt::Key_Tab);
+  QTest::mouseClick(slip.findChild<QPushButton*>("BtnSave"), Qt::LeftButton);
+  slip.close();
+
+  showActive(*window);
+  qn::TQnTable& slips = window->slips();
+  int found = 0;
+  for (slips.First(); !slips.Eof(); slips.Next())
+    if (slips.FieldByName("SL_ACT").AsString() == "CONSULT" && slips.FieldByName("SL_HOURS").AsFloat() == 2.25 &&
+        slips.FieldByName("SL_DATEBEG").AsDateTime() == company::CurrentDate())
+      ++found;
+  EXPECT_EQ(found, 1) << "the saved slip, once";
+}
+
 TEST_F(ClientWindowTest, RatesAreShownAsMoneyAndStoredWithTheDefault) {
   onModal([](QWidget* dialog) {
     auto* r1 = dialog->findChild<QLineEdit*>("R1");
@@ -242,12 +279,13 @@ TEST_F(ClientWindowTest, RatesAreShownAsMoneyAndStoredWithTheDefault) {
 }
 
 TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
-  window->editNotes = [](QWidget*, QString& html) {
+  auto* notes = find<NotesPage>("ClientNotes");
+  notes->editNotes = [](QWidget*, QString& html) {
     html = "<p>Quarterly review due in March.</p>";
     return true;
   };
   const fs::path pdf = dir.path() / "notes.pdf";
-  window->printDialog = [&pdf](QWidget*, report::TReportPrinter& printer) {
+  notes->printDialog = [&pdf](QWidget*, report::TReportPrinter& printer) {
     printer.printer().setOutputFormat(QPrinter::PdfFormat);
     printer.printer().setOutputFileName(QString::fromStdString(pdf.string()));
     return true;
@@ -282,7 +320,7 @@ TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWind
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 2 + drag));
   ASSERT_GT(splitter->sizes().at(0), 238) << "dragged down";
   delete window.data();
-  const ini::IniFile settings = company::SettingsFile(host.session_);
+  const ini::IniFile settings = company::SettingsFile(session);
   EXPECT_EQ(company::Read(settings, company::ini_keys::ClientIndex), 1);
   EXPECT_EQ(company::Read(settings, company::ini_keys::SlipIndex), 3);
   EXPECT_EQ(company::Read(settings, company::ini_keys::NotesSplitter(0)), 240) << "300 is stored as 240";
@@ -311,6 +349,53 @@ TEST_F(ClientWindowTest, ADeletedAutomaticBillingShowsAsNotSet) {
   EXPECT_EQ(window->clients().FieldByName("D_CYCLE1").AsInteger(), 0);
 }
 
+// The chosen line's slot is edited with the client in edit; a client that another window
+// holds is not, and shows the lock's error instead.
+TEST_F(ClientWindowTest, AnAutomaticBillingIsEditedOnTheChosenLine) {
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabMisc"));
+  auto* list = find<QTreeWidget>("LBAutoBillings");
+  list->setCurrentItem(list->topLevelItem(2));
+  {
+    qn::TQnTable other("TblOther");
+    ASSERT_TRUE(company::OpenClientTable(session, other));
+    other.SetIndexName("NUMBER");
+    ASSERT_TRUE(other.FindKey(other.KeyOf({{"NUMBER", current("NUMBER")}})));
+    other.Edit();
+    bool dialogShown = false;
+    QTimer::singleShot(0, window, [&dialogShown] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialogShown = true;
+        dialog->close();
+      }
+    });
+    QTest::mouseClick(find<QPushButton>("BtnEditAuto"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(errors.empty()) << "the lock's error is shown";
+    EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+    other.Cancel();
+  }
+
+  onModal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Auto Billing: Three");
+    auto* activity = dialog->findChild<QComboBox*>("LupActivity");
+    activity->setFocus();
+    QTest::keyClicks(activity, "CONS");
+    typeIn(dialog, "EdHours", "2");
+    typeIn(dialog, "EdRate", "150");
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("EdTotal")->text().toStdString(), "$300.00");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("BtnSave"), Qt::LeftButton);
+  });
+  QTest::mouseClick(find<QPushButton>("BtnEditAuto"), Qt::LeftButton);
+  ASSERT_EQ(window->clients().State(), data::DataSetState::Edit) << "until the window's Save or Cancel";
+  EXPECT_EQ(list->topLevelItem(2)->text(0).toStdString(), "CONSULT");
+  EXPECT_EQ(list->topLevelItem(2)->text(3).toStdString(), "$300.00");
+  QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
+  EXPECT_EQ(dbfread("[(c['D_ACT3'], c['D_HOURS3'], c['D_RATE3'], c['D_TOTAL3']) for c in t('Client') "
+                    "if c['NUMBER'] == '" + current("NUMBER") + "']"),
+            "('CONSULT', 2.0, 150.0, 300.0)\n");
+}
+
 TEST_F(ClientWindowTest, TheMenuQueuesTheClientsLabel) {
   QAction* queue = menuAction("Add Client to Label Queue");
   ASSERT_NE(queue, nullptr);
@@ -318,7 +403,7 @@ TEST_F(ClientWindowTest, TheMenuQueuesTheClientsLabel) {
   EXPECT_EQ(boxes,
             std::vector<std::string>{"The address for Anderson Hardware Supply has been added to the label queue."});
   qn::TQnTable labels("TblCheck");
-  ASSERT_TRUE(company::OpenLabelsTable(host.session_, labels));
+  ASSERT_TRUE(company::OpenLabelsTable(session, labels));
   labels.SetIndexName("NUMBER");
   EXPECT_TRUE(labels.FindKey(labels.KeyOf({{"NUMBER", "ANDERSON"}})));
 }
@@ -330,7 +415,7 @@ TEST_F(ClientWindowTest, ClosingAsksToSaveAClientInEdit) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull()) << "the window frees itself";
   qn::TQnTable clients("TblCheck");
-  ASSERT_TRUE(company::OpenClientTable(host.session_, clients));
+  ASSERT_TRUE(company::OpenClientTable(session, clients));
   clients.SetIndexName("NUMBER");
   ASSERT_TRUE(clients.FindKey("ANDERSON"));
   EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Anderson Hardware Ltd");

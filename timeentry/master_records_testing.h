@@ -9,7 +9,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "company/catalogue_testing.h"
 #include "company/sample_company.h"
 #include "company/templates.h"
+#include "engine/dataset/qn_table.h"
+#include "tests/testing.h"
 #include "ui/table_text.h"
 #include "ui/window_host.h"
 
@@ -88,6 +94,46 @@ class ModalHand : public QObject {
   QPointer<QWidget> last_;
 };
 
+// Another process that holds the first record of the company's Slip table in edit (its lock)
+// until released. The test's body starts with `if (SlipHolder::runChild()) return;`.
+class SlipHolder {
+ public:
+  // In the holder process: holds the record until the parent releases it, then true.
+  static bool runChild() {
+    if (testing_support::childRole() != "holder") return false;
+    const std::string folder = testing_support::childArgs();
+    qn::TQnTable slips("Slip");
+    slips.SetTable(folder, "Sample_Slip.dbf");
+    slips.Open();
+    slips.Edit();
+    std::ofstream(folder + "held").put('1');
+    waitFor(folder + "done");
+    slips.Cancel();
+    return true;
+  }
+  // Starts the holder of `test` on the company folder; true once it holds the record.
+  bool start(const std::string& test, const std::string& folder) {
+    folder_ = folder;
+    pid_ = testing_support::startChild(test, "holder", folder);
+    return pid_ > 0 && waitFor(folder + "held");
+  }
+  // Lets the record go; the holder's exit status.
+  int release() {
+    std::ofstream(folder_ + "done").put('1');
+    return testing_support::waitChild(pid_);
+  }
+
+ private:
+  static bool waitFor(const std::string& file) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+      QThread::msleep(20);
+    return std::filesystem::exists(file);
+  }
+  std::string folder_;
+  int pid_ = 0;
+};
+
 // The sample company "Sample" with a few hundred slips, and the installed folder with its
 // timekeepers, opened in the host's session.
 class SampleCompanyTest : public company::CatalogueFixture {
@@ -105,6 +151,12 @@ class SampleCompanyTest : public company::CatalogueFixture {
     s.CompanyFolder = company.string() + "/";
     s.CompanyPrefix = "Sample";
     s.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+  }
+  void TearDown() override {
+    // A window closed by the test deletes itself later: before its company goes, not during
+    // the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CatalogueFixture::TearDown();
   }
   std::string tablePath(const std::string& name) const { return host.session_.CompanyFolder + "Sample_" + name + ".dbf"; }
 

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "company/catalogue.h"
+#include "engine/storage/text.h"
+#include "timeentry/near_match_window.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
 #include "ui/incremental_search.h"
@@ -21,11 +23,30 @@
 
 namespace timeentry {
 
-MasterWindow::MasterWindow(ui::WindowHost& host, const char* objectName, std::string word, std::string plural,
-                           std::string tableName, QWidget* parent)
-    : QWidget(parent), host_(host), session_(host.session()), table_(std::move(tableName)), word_(std::move(word)),
-      plural_(std::move(plural)) {
-  setObjectName(objectName);
+namespace {
+
+// The user's word for the records of a kind, singular or plural.
+std::string Word(const company::Terminology& t, company::NearMatchKind kind, bool plural) {
+  switch (kind) {
+    case company::NearMatchKind::Client: return plural ? t.TermClients : t.TermClient;
+    case company::NearMatchKind::Project: return plural ? t.TermProjects : t.TermProject;
+    case company::NearMatchKind::Staff: return plural ? t.TermTimekeepers : t.TermTimekeeper;
+    case company::NearMatchKind::Activity: return plural ? t.TermActivities : t.TermActivity;
+  }
+  return {};
+}
+
+}  // namespace
+
+MasterWindow::MasterWindow(ui::WindowHost& host, const Records& records, QWidget* parent)
+    : QWidget(parent),
+      host_(host),
+      session_(host.session()),
+      table_(records.tableName),
+      word_(Word(session_.Terms, records.kind, false)),
+      plural_(Word(session_.Terms, records.kind, true)),
+      records_(records) {
+  setObjectName(records.objectName);
   setAttribute(Qt::WA_DeleteOnClose);
   placement_ = new ui::TPOAPlace(this);
   ui::UseSettingsFile(*placement_, session_);
@@ -78,10 +99,10 @@ MasterWindow::MasterWindow(ui::WindowHost& host, const char* objectName, std::st
   layout->addLayout(buttons);
 
   auto runNew = [this] {
-    if (host_.checkMenuRights(newKey)) newRecord();
+    if (host_.checkMenuRights(records_.newKey)) newRecord();
   };
   auto runDelete = [this] {
-    if (!table_.IsEmpty() && host_.checkMenuRights(deleteKey)) deleteRecord();
+    if (!table_.IsEmpty() && host_.checkMenuRights(records_.deleteKey)) deleteRecord();
   };
   connect(BtnNew, &QPushButton::clicked, this, runNew);
   connect(MnNew, &QAction::triggered, this, runNew);
@@ -132,9 +153,12 @@ bool MasterWindow::editing() const {
   return source_.State() == data::DataSetState::Edit || source_.State() == data::DataSetState::Insert;
 }
 
+void MasterWindow::listRecords() { PickNearMatch(session_, records_.kind, table_, this); }
+
 void MasterWindow::updateState() {
   const bool active = table_.Active(), edit = editing();
-  if (active) setWindowTitle(ui::fromTable(caption()));
+  if (active) setWindowTitle(ui::fromTable(word_ + " - " +
+                                           qn::RTrim(table_.FieldByName(records_.captionField).AsString())));
   BtnSave->setEnabled(edit);
   BtnCancel->setEnabled(edit);
   for (QWidget* w : std::initializer_list<QWidget*>{BtnNew, BtnSearch, navigator_, EdName}) w->setEnabled(active && !edit);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "company/near_match.h"
 #include "company/session.h"
 #include "engine/dataset/qn_table.h"
 #include "platform/data/data_source.h"
@@ -39,19 +40,23 @@ class MasterWindow : public QWidget {
   QTabWidget* pages() const { return pages_; }
 
  protected:
-  // objectName names the window and its placement entry ("FrmProject"); word and plural
-  // are the user's words for the records; tableName names the main component.
-  MasterWindow(ui::WindowHost& host, const char* objectName, std::string word, std::string plural,
-               std::string tableName, QWidget* parent);
+  // What a window keeps.
+  struct Records {
+    company::NearMatchKind kind;  // the user's words for them and the list command's list
+    const char* objectName;       // the window and its placement entry ("FrmProject")
+    const char* tableName;        // the main table component
+    const char* captionField;     // the caption is the word, " - " and this field
+    const char* newKey;           // the rights of New and Delete
+    const char* deleteKey;
+  };
+  MasterWindow(ui::WindowHost& host, const Records& records, QWidget* parent);
 
   // After the tables are open (opened false: one failed). searchField: the field the
   // search box seeks when the table has no order.
   void start(bool opened, QTabWidget* pages, const std::string& searchField);
 
-  virtual std::string caption() = 0;
   virtual void newRecord() = 0;     // the rights are checked before
   virtual void deleteRecord() = 0;  // the rights are checked before; the table is not empty
-  virtual void listRecords() = 0;
   // The checks of a save; false keeps the record in edit.
   virtual bool saveAllowed() { return true; }
   // Adds a control of the derived window at the end of the toolbar.
@@ -60,7 +65,6 @@ class MasterWindow : public QWidget {
   virtual void setBrowsing(bool) {}
   // Asked when the window closes while editing (Yes/No/Cancel); empty: not asked.
   std::string closeQuestion;
-  std::string newKey, deleteKey;
 
   // Deletes the window's controls; the first step of a derived window's destructor, since
   // the controls are bound to tables that die before this class's destructor runs.
@@ -90,6 +94,9 @@ class MasterWindow : public QWidget {
 
  private:
   void updateState();
+  void listRecords();
+
+  const Records records_;
 
   bool openFailed_ = false;
   data::DataSource source_;

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTest>
+#include <QToolBar>
 
 #include "company/catalogue.h"
 #include "company/passwords.h"
 #include "engine/storage/text.h"
+#include "report/printer_engine.h"
 #include "tests/testing.h"
 #include "timeentry/activity_window.h"
 #include "timeentry/master_records_testing.h"
+#include "timeentry/notes_page.h"
 #include "timeentry/project_window.h"
 #include "timeentry/timekeeper_window.h"
 
@@ -96,6 +103,64 @@ TEST_F(MasterWindowsTest, ProjectsAreUniqueNeedAClientAndKeepTheirSlips) {
   click(window, "BtnDelete");
   EXPECT_EQ(hand.boxes.back(), "Delete Project: Office lease review?");
   EXPECT_FALSE(seek(window, "PJ_CODE", "LEASE-26")) << hand.boxes.back().toStdString();
+}
+
+TEST_F(MasterWindowsTest, ProjectNotesAreEditedInRichTextSavedAndPrinted) {
+  auto* window = new ProjectWindow(host);
+  window->show();
+  ASSERT_FALSE(window->openFailed());
+  const std::string code = field(*window, "PJ_CODE");
+  auto* pages = window->findChild<QTabWidget*>("PageControl1");
+  pages->setCurrentIndex(2);
+  EXPECT_EQ(pages->tabText(2).toStdString(), "Project Notes");
+
+  ModalHand hand;
+  QString editorTitle;
+  hand.then([&editorTitle](QWidget* editor) {
+    editorTitle = editor->windowTitle();
+    auto* text = editor->findChild<QTextEdit*>("NotesEdit");
+    text->clear();
+    QTest::keyClicks(text, "Lease renewal ");
+    auto* tools = editor->findChild<QToolBar*>();
+    QTest::mouseClick(tools->widgetForAction(editor->findChild<QAction*>("ActBold")), Qt::LeftButton);
+    QTest::keyClicks(text, "due in May");
+    QTest::mouseClick(editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  click(*window, "BtnEditNote");
+  EXPECT_EQ(editorTitle.toStdString(), "Edit Project Notes");
+  EXPECT_EQ(window->table().State(), data::DataSetState::Edit) << "the edit waits for Save";
+  click(*window, "BtnSave");
+  EXPECT_EQ(window->table().State(), data::DataSetState::Browse);
+  ASSERT_TRUE(window->close());
+
+  ProjectWindow reopened(host);
+  reopened.show();
+  ASSERT_TRUE(seek(reopened, "PJ_CODE", code));
+  const std::string memo = reopened.table().FieldByName("PJ_MEMO").AsString();
+  EXPECT_EQ(memo.rfind("{\\rtf", 0), 0u) << memo;
+  const QTextDocument* shown = reopened.findChild<QTextBrowser*>("RichEditProjectNotes")->document();
+  EXPECT_EQ(shown->toPlainText().toStdString(), "Lease renewal due in May");
+  const QTextCursor bold = shown->find("due in May");
+  ASSERT_FALSE(bold.isNull());
+  EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold) << memo;
+  EXPECT_NE(shown->find("Lease").charFormat().fontWeight(), QFont::Bold);
+
+  const std::filesystem::path pdf = dir.path() / "notes.pdf";
+  reopened.findChild<NotesPage*>("ProjectNotes")->printDialog = [&pdf](QWidget*, report::TReportPrinter& printer) {
+    printer.printer().setOutputFormat(QPrinter::PdfFormat);
+    printer.printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  };
+  click(reopened, "BtnPrintNote");
+  int exitCode = 0;
+  const std::string printed = testing_support::runPython(
+      "import subprocess\nfor tool in (['pdftotext', '" + pdf.string() + "', '-'], ['pdfinfo', '" +
+          pdf.string() + "']):\n  print(subprocess.run(tool, capture_output=True, text=True).stdout)",
+      exitCode);
+  EXPECT_NE(printed.find("Lease renewal due in May"), std::string::npos) << printed;
+  const std::size_t title = printed.find("Title:");
+  ASSERT_NE(title, std::string::npos) << printed;
+  EXPECT_EQ(qn::AllTrim(printed.substr(title + 6, printed.find('\n', title) - title - 6)), "Notes") << "the job title";
 }
 
 TEST_F(MasterWindowsTest, ClosingWhileEditingAsksToSave) {

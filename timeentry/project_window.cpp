@@ -3,7 +3,6 @@
 #include "company/catalogue.h"
 #include "company/master_rules.h"
 #include "engine/storage/text.h"
-#include "timeentry/near_match_window.h"
 #include "ui/field_binding.h"
 #include "ui/input_dialog.h"
 #include "ui/table_text.h"
@@ -16,11 +15,9 @@ constexpr int kCharWidth = 7;  // pixels per character of the lookup's columns
 }
 
 ProjectWindow::ProjectWindow(ui::WindowHost& host, QWidget* parent)
-    : MasterWindow(host, "FrmProject", host.session().Terms.TermProject, host.session().Terms.TermProjects, "Project",
+    : MasterWindow(host, {company::NearMatchKind::Project, "FrmProject", "Project", "PJ_DESC", "P11", "P12"},
                    parent),
       form_(std::make_unique<Ui::ProjectPages>()) {
-  newKey = "P11";
-  deleteKey = "P12";
   const company::Terminology& t = session_.Terms;
   closeQuestion = "Save changes to this " + t.TermProject + "?";
   auto* pagesWidget = new QWidget(this);
@@ -30,6 +27,7 @@ ProjectWindow::ProjectWindow(ui::WindowHost& host, QWidget* parent)
   form_->LblwwDBLookupComboDlg1->setText(ui::fromTable(t.TermClient + ":"));
   form_->GrpEstimates->setTitle(ui::fromTable(t.TermProject + " Estimates"));
   form_->GrpActual->setTitle(ui::fromTable(t.TermProject + " Actual"));
+  form_->PageControl1->setTabText(2, ui::fromTable(t.TermProject + " Notes"));
 
   session_.FormOpenFailed = false;
   bool opened = false;
@@ -56,15 +54,13 @@ ProjectWindow::ProjectWindow(ui::WindowHost& host, QWidget* parent)
         {form_->EdEstHours, "PJ_ESTHOUR"}, {form_->EdEstCost, "PJ_ESTCOST"}, {form_->EdStart, "PJ_STARTDT"},
         {form_->EdDone, "PJ_DONEDT"},      {form_->EdTotHours, "PJ_TOTHOUR"}, {form_->EdTotCharges, "PJ_TOTCHG"}};
     for (const auto& [edit, field] : fields) edit->bind(&table_, field);
+    form_->ProjectNotes->bind(&table_, "PJ_MEMO", &session_, "RichEditProjectNotes",
+                              ui::fromTable("Edit " + t.TermProject + " Notes"));
   }
   start(opened, form_->PageControl1, "PJ_CODE");
 }
 
 ProjectWindow::~ProjectWindow() { dropControls(); }
-
-std::string ProjectWindow::caption() {
-  return session_.Terms.TermProject + " - " + qn::RTrim(table_.FieldByName("PJ_DESC").AsString());
-}
 
 void ProjectWindow::newRecord() {
   ui::TInputDialog dialog(session_.Terms, this);
@@ -99,7 +95,5 @@ void ProjectWindow::deleteRecord() {
     return;
   confirmDelete("Delete " + session_.Terms.TermProject + ": " + qn::RTrim(table_.FieldByName("PJ_DESC").AsString()) + "?");
 }
-
-void ProjectWindow::listRecords() { PickNearMatch(session_, company::NearMatchKind::Project, table_, this); }
 
 }  // namespace timeentry

@@ -1,7 +1,7 @@
 #pragma once
-// TFrmProject: the company's projects, one at a time, with their client, estimates and
-// actual figures. Codes are unique over the whole table; a project needs a client to be
-// saved and cannot be deleted while slips name it.
+// TFrmProject: the company's projects, one at a time, with their client, estimates, actual
+// figures and rich-text notes. Codes are unique over the whole table; a project needs a
+// client to be saved and cannot be deleted while slips name it.
 #include <memory>
 
 #include "timeentry/master_window.h"
@@ -18,10 +18,8 @@ class ProjectWindow : public MasterWindow {
   ~ProjectWindow() override;
 
  protected:
-  std::string caption() override;
   void newRecord() override;
   void deleteRecord() override;
-  void listRecords() override;
   bool saveAllowed() override;
 
  private:

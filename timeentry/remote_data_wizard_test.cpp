@@ -6,7 +6,7 @@
 
 #include "company/catalogue.h"
 #include "company/remote_data_file.h"
-#include "company/sample_session_testing.h"
+#include "company/sample_company_testing.h"
 #include "company/settings.h"
 #include "timeentry/ui_remote_data_wizard.h"
 #include "ui/ui_testing.h"
@@ -31,27 +31,14 @@ class Host : public ui::WindowHost {
   company::Session& session_;
 };
 
-class RemoteDataWizardTest : public ui_testing::KitTest {
+class RemoteDataWizardTest : public ui_testing::KitTestOn<company::SampleCompanyFixture> {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    qn::AnsiTables = true;
-    company::SetCatalogueMessages({[this](const std::string& t) { warnings.push_back(t); },
-                                   [this](const std::string& t) { warnings.push_back(t); }});
-    session = company_testing::SampleSession(dir.path(), CORRINDEL_DATA_DIR);
-  }
-  void TearDown() override {
-    company::SetCatalogueMessages({});
-    KitTest::TearDown();
-  }
   std::unique_ptr<TFrmCreateTim> wizard() {
     auto w = std::make_unique<TFrmCreateTim>(host);
     w->warn = [this](const QString& text) { warnings.push_back(text.toStdString()); };
     return w;
   }
-  company::Session session;
   Host host{session};
-  std::vector<std::string> warnings;
 };
 
 TEST_F(RemoteDataWizardTest, ThreePagesThenTheSampleCompanysFile) {
@@ -59,7 +46,7 @@ TEST_F(RemoteDataWizardTest, ThreePagesThenTheSampleCompanysFile) {
   auto w = wizard();
   Ui::TFrmCreateTim& f = w->form();
   showActive(*w);
-  const std::string fallback = session.InstalledFolder + "SampleCompany.tim";
+  const std::string fallback = session.InstalledFolder + "Sample.tim";
   EXPECT_EQ(f.ExportFile->text().toStdString(), fallback);
   EXPECT_TRUE(f.MemoWiz1->toPlainText().contains("remote data file containing your Matters, Activities, Projects &\n"
                                                  "Timekeepers to be used by FieldCLOCK."));
@@ -125,7 +112,7 @@ TEST_F(RemoteDataWizardTest, AFileThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(RemoteDataWizardTest, ATableThatDoesNotOpenClosesTheWizard) {
-  std::filesystem::remove_all(dir.path() / "Sample");
+  std::filesystem::remove_all(session.CompanyFolder);
   auto w = wizard();
   EXPECT_TRUE(session.FormOpenFailed);
   EXPECT_FALSE(warnings.empty());

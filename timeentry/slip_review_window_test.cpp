@@ -127,28 +127,10 @@ TEST_F(SlipReviewWindowTest, SlipsOpenInTheSlipWindowBilledOnesOnlyToView) {
 }
 
 TEST_F(SlipReviewWindowTest, ASlipHeldByAnotherProcessShowsTheLockMessage) {
-  const std::string test = "SlipReviewWindowTest.ASlipHeldByAnotherProcessShowsTheLockMessage";
-  if (testing_support::childRole() == "holder") {
-    // Holds slip 1 in edit until the parent is done.
-    const std::string folder = testing_support::childArgs();
-    qn::TQnTable slips("Slip");
-    slips.SetTable(folder, "Sample_Slip.dbf");
-    slips.Open();
-    slips.Edit();
-    std::ofstream(folder + "held").put('1');
-    for (auto start = std::chrono::steady_clock::now();
-         !std::filesystem::exists(folder + "done") && std::chrono::steady_clock::now() - start < 60s;)
-      std::this_thread::sleep_for(20ms);
-    slips.Cancel();
-    return;
-  }
-  const std::string folder = host.session_.CompanyFolder;
-  const int pid = testing_support::startChild(test, "holder", folder);
-  ASSERT_GT(pid, 0);
-  for (auto start = std::chrono::steady_clock::now();
-       !std::filesystem::exists(folder + "held") && std::chrono::steady_clock::now() - start < 60s;)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(std::filesystem::exists(folder + "held"));
+  if (timeentry_testing::SlipHolder::runChild()) return;
+  timeentry_testing::SlipHolder holder;
+  ASSERT_TRUE(holder.start("SlipReviewWindowTest.ASlipHeldByAnotherProcessShowsTheLockMessage",
+                           host.session_.CompanyFolder));
   {
     SlipReviewWindow window(host);
     window.show();
@@ -160,8 +142,7 @@ TEST_F(SlipReviewWindowTest, ASlipHeldByAnotherProcessShowsTheLockMessage) {
     EXPECT_EQ(hand.boxes[0], "This slip is currently locked by another user or by another window on this computer.");
     EXPECT_TRUE(host.opened.empty());
   }
-  std::ofstream(folder + "done").put('1');
-  EXPECT_EQ(testing_support::waitChild(pid), 0);
+  EXPECT_EQ(holder.release(), 0);
 }
 
 TEST_F(SlipReviewWindowTest, OnlyUnbilledSlipsAreDeletedAndOnlyAfterYes) {

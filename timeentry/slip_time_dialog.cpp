@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "company/helpers.h"
 #include "company/slip_hours.h"
 #include "ui/table_text.h"
 #include "ui_slip_time_dialog.h"
@@ -47,7 +46,7 @@ void TFrmSlipTimeInput::BegTimeChange() {
 }
 
 void TFrmSlipTimeInput::EdHoursExit() {
-  form_->EdHours->setText(ui::fromTable(company::CleanNumberText(ui::toTable(form_->EdHours->text()))));
+  form_->EdHours->setText(ui::fromTable(company::CleanHoursText(ui::toTable(form_->EdHours->text()))));
 }
 
 void TFrmSlipTimeInput::done(int result) {

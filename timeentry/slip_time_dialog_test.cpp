@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/data/date_time.h"
+
 namespace timeentry {
 namespace {
 
@@ -56,20 +58,33 @@ TEST(SlipTimeDialog, TheSpanOfTwoTimesIsShownAndANegativeOneRefused) {
   EXPECT_EQ(dialog.TimeInputHours(), 0) << "Cancel clears the hours";
 }
 
-TEST(SlipTimeDialog, TypedHoursAreCleanedAndOkAccepts) {
-  TFrmSlipTimeInput dialog;
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-  auto* hours = dialog.findChild<QLineEdit*>("EdHours");
-  hours->setFocus();
-  hours->clear();
-  QTest::keyClicks(hours, "(1,5 h)");
-  QTest::keyClick(hours, Qt::Key_Tab);
-  EXPECT_EQ(hours->text(), "-15");
-  hours->setText("2.25");
-  QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.HoursText(), "2.25");
+TEST(SlipTimeDialog, TypedHoursAreReadWithTheUsersSeparatorAndOkAccepts) {
+  const data::FormatSettings saved = data::DefaultFormatSettings();
+  struct Case {
+    char decimal, thousands;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{'.', ',', "(1,5 h)", "-15"},  // a comma groups thousands here
+               {',', '.', "1,5", "1,5"},      // and is the decimal point here
+               {',', '.', "2.25", "2,25"},    // where "." still reads as one
+               {',', '.', "abc", "0"}};
+  for (const Case& c : cases) {
+    data::DefaultFormatSettings().decimalSeparator = c.decimal;
+    data::DefaultFormatSettings().thousandSeparator = c.thousands;
+    TFrmSlipTimeInput dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* hours = dialog.findChild<QLineEdit*>("EdHours");
+    hours->setFocus();
+    hours->clear();
+    QTest::keyClicks(hours, c.typed);
+    QTest::keyClick(hours, Qt::Key_Tab);
+    EXPECT_EQ(hours->text(), c.shown) << c.typed;
+    QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.HoursText(), c.shown);
+  }
+  data::DefaultFormatSettings() = saved;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "company/passwords.h"
 #include "company/settings.h"
 #include "engine/storage/text.h"
-#include "timeentry/near_match_window.h"
 #include "ui/field_binding.h"
 #include "ui/input_dialog.h"
 #include "ui/table_text.h"
@@ -22,11 +21,9 @@ const char* const kOrders[] = {"EMPNUMBER", "EMPNAME", "SSN"};
 }
 
 TimekeeperWindow::TimekeeperWindow(ui::WindowHost& host, QWidget* parent)
-    : MasterWindow(host, "FrmEmployee", host.session().Terms.TermTimekeeper, host.session().Terms.TermTimekeepers,
-                   "Employee", parent),
+    : MasterWindow(host, {company::NearMatchKind::Staff, "FrmEmployee", "Employee", "EMPNAME", "T11", "T12"},
+                   parent),
       form_(std::make_unique<Ui::TimekeeperPages>()) {
-  newKey = "T11";
-  deleteKey = "T12";
   const company::Terminology& t = session_.Terms;
   auto* pagesWidget = new QWidget(this);
   form_->setupUi(pagesWidget);
@@ -87,10 +84,6 @@ TimekeeperWindow::~TimekeeperWindow() {
   } catch (const std::exception& error) {
     ui::ShowError(error);
   }
-}
-
-std::string TimekeeperWindow::caption() {
-  return session_.Terms.TermTimekeeper + " - " + qn::RTrim(table_.FieldByName("EMPNAME").AsString());
 }
 
 void TimekeeperWindow::setBrowsing(bool browsing) { CmBxIndex->setEnabled(browsing); }
@@ -165,7 +158,5 @@ void TimekeeperWindow::deleteRecord() {
   confirmDelete("Delete " + session_.Terms.TermTimekeeper + " Member: " + qn::RTrim(table_.FieldByName("EMPNAME").AsString()) +
                 "?");
 }
-
-void TimekeeperWindow::listRecords() { PickNearMatch(session_, company::NearMatchKind::Staff, table_, this); }
 
 }  // namespace timeentry

@@ -20,10 +20,8 @@ class TimekeeperWindow : public MasterWindow {
   ~TimekeeperWindow() override;
 
  protected:
-  std::string caption() override;
   void newRecord() override;
   void deleteRecord() override;
-  void listRecords() override;
   bool saveAllowed() override;
   void setBrowsing(bool browsing) override;
 

@@ -10,11 +10,13 @@
 
 namespace ui_testing {
 
-class KitTest : public dataset_testing::IndexedDatasetTest {
+// Over any fixture built on the indexed dataset fixture (a sample company, say).
+template <class Fixture = dataset_testing::IndexedDatasetTest>
+class KitTestOn : public Fixture {
  protected:
   void SetUp() override {
-    IndexedDatasetTest::SetUp();
-    qn::StatusCallbacks callbacks = recorder();
+    Fixture::SetUp();
+    qn::StatusCallbacks callbacks = this->recorder();
     callbacks.handleException = [this](const std::exception& e) { errors.push_back(e.what()); };
     qn::SetStatusCallbacks(callbacks);
   }
@@ -39,5 +41,6 @@ class KitTest : public dataset_testing::IndexedDatasetTest {
   }
   std::vector<std::string> errors;
 };
+class KitTest : public KitTestOn<> {};
 
 }  // namespace ui_testing
