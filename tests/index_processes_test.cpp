@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "engine/index/expressions.h"
 #include "engine/index/index_build.h"
 #include "engine/index/mdx_index.h"
@@ -144,12 +146,14 @@ TEST_F(IndexProcessesTest, EveryTagEqualsARebuildAfterEightProcessesWrite) {
   EXPECT_GT(deleted, 0) << "the processes deleted records";
 }
 
-// Eight processes walk a shared table in key order, each walk one read run, while a ninth
-// posts. Runs of several readers overlap; the writer still gets its turn within the lock
-// time-out, and every walk sees each record once, in key order, without an error.
-TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns) {
+// Eight processes read a shared table while a ninth posts: four walk it in key order, each
+// walk one read run, four find single keys (each find holding the region shared, uncounted).
+// Runs of several readers overlap; the writer still gets its turn within the lock time-out,
+// every walk sees each record once, in key order, and every record found carries the key it
+// was found by, without an error.
+TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInRunsAndFind) {
   constexpr int kReaders = 8, kRecords = 1500, kPosts = 15;
-  const std::string test = "IndexProcessesTest.AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns";
+  const std::string test = "IndexProcessesTest.AWriterGetsItsTurnWhileEightProcessesWalkInRunsAndFind";
   const std::string role = testing_support::childRole();
   if (!role.empty()) {
     std::istringstream args(testing_support::childArgs());
@@ -175,6 +179,20 @@ TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns) 
         ASSERT_EQ(ErrorCode, 0) << "post " << i << ": " << ErrorDetail;
         Unlock();
       }
+      return;
+    }
+    if (role == "finder") {
+      std::mt19937 random(static_cast<unsigned>(::getpid()));
+      int found = 0;
+      do {
+        const std::string text = "n" + std::to_string(random() % 100);
+        if (Find(text)) {
+          ASSERT_EQ(getField(1).rfind(text, 0), 0u) << getField(1) << " found by " << text;
+          ++found;
+        }
+        ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+      } while (!std::filesystem::exists(stop));
+      EXPECT_GT(found, 0);
       return;
     }
     // At least one whole walk, even when the writer was done before this process started.
@@ -204,7 +222,7 @@ TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInReadRuns) 
   CloseAll();
   const std::string args = table + " " + dir.file("STOP");
   std::vector<int> children;
-  for (int c = 0; c < kReaders; ++c) children.push_back(testing_support::startChild(test, "reader", args));
+  for (int c = 0; c < kReaders; ++c) children.push_back(testing_support::startChild(test, c % 2 ? "finder" : "reader", args));
   children.push_back(testing_support::startChild(test, "writer", args));
   for (int status : testing_support::waitChildren(children, std::chrono::seconds(240))) EXPECT_EQ(status, 0);
 }

@@ -32,7 +32,7 @@ struct TagInfo {
 
   std::string where(const MdxFile& file) const { return file.path().string() + " [tag: " + name + "]"; }
   TagTree tree(MdxFile& file) {
-    return TagTree(file, header, [this](const std::string& a, const std::string& b) { return key.compare(a, b); },
+    return TagTree(file, header, [this](std::string_view a, std::string_view b) { return key.compare(a, b); },
                    where(file));
   }
 };
@@ -55,7 +55,7 @@ class ReadBracket {
   explicit ReadBracket(IndexState& state) : state_(state) {
     if (!state_.semaphore) return;
     try {
-      state_.semaphore->incRead();
+      state_.semaphore->incRead(false);
     } catch (const EQuenError&) {
       state_.semaphore->decRead();  // balances the depth the failed count-in kept
       throw;

@@ -115,7 +115,7 @@ void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
                         std::to_string(needed / 1024) + " KBytes [MakeIndex]");
 
   const std::string where = file.path().string() + " [tag: " + name + "]";
-  KeySorter sorter(tag.layout.keyLength, [&key](const std::string& a, const std::string& b) { return key.compare(a, b); });
+  KeySorter sorter(tag.layout.keyLength, [&key](std::string_view a, std::string_view b) { return key.compare(a, b); });
   {
     Progress progress(2 * std::int64_t{area.recordCount});
     RawFieldReads raw;

@@ -10,9 +10,9 @@ namespace qn::mdx {
 
 namespace {
 
-// Slots of the direct-mapped node cache (a power of two): some thousand nodes keep the upper
-// levels of every tag and the leaves in use at hand.
-constexpr std::size_t kCacheSlots = 4096;
+// Slots of the direct-mapped node cache (a power of two): enough for the leaves a bulk append
+// into the eleven tags of 100 000 slips keeps touching; a node held flat costs about a kilobyte.
+constexpr std::size_t kCacheSlots = 16384;
 // Held nodes written in one batch once this many wait.
 constexpr std::size_t kHeldLimit = 4096;
 
@@ -254,11 +254,13 @@ NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const st
   const auto sameLayout = [&](std::uint16_t keyLength, std::uint16_t itemLength) {
     return keyLength == layout.keyLength && itemLength == layout.itemLength;
   };
+  // The slot holds the latest node of its block (every write and forget passes through it),
+  // so it is asked before the held nodes, which only a slot taken by another block hides.
+  Cached& entry = slot(block);
+  if (entry.node && entry.block == block && sameLayout(entry.keyLength, entry.itemLength)) return entry.node;
   const auto held = held_.find(block);
   if (held != held_.end() && sameLayout(held->second.layout.keyLength, held->second.layout.itemLength))
     return held->second.node;
-  Cached& entry = slot(block);
-  if (entry.node && entry.block == block && sameLayout(entry.keyLength, entry.itemLength)) return entry.node;
   Page page;
   if (held != held_.end())
     page = EncodeNode(*held->second.node, held->second.layout);

@@ -303,14 +303,53 @@ std::optional<TagHeader> DecodeTagHeader(std::span<const std::uint8_t> b, std::u
   return tag;
 }
 
+void Node::setKey(std::size_t i, std::string_view key) {
+  char* at = keys_.data() + i * keyLength_;
+  const std::size_t n = std::min(key.size(), keyLength_);
+  std::memcpy(at, key.data(), n);
+  std::memset(at + n, 0, keyLength_ - n);
+}
+
+void Node::insert(std::size_t i, std::uint32_t number, std::string_view key) {
+  numbers_.insert(numbers_.begin() + static_cast<std::ptrdiff_t>(i), number);
+  keys_.insert(i * keyLength_, keyLength_, '\0');
+  setKey(i, key);
+}
+
+void Node::erase(std::size_t i) {
+  numbers_.erase(numbers_.begin() + static_cast<std::ptrdiff_t>(i));
+  keys_.erase(i * keyLength_, keyLength_);
+}
+
+void Node::reserve(std::size_t items) {
+  numbers_.reserve(items);
+  keys_.reserve(items * keyLength_);
+}
+
+void Node::clear() {
+  numbers_.clear();
+  keys_.clear();
+}
+
+Node Node::takeUpper(std::size_t count) {
+  Node upper(keyLength_);
+  const std::size_t from = size() - count;
+  upper.numbers_.assign(numbers_.begin() + static_cast<std::ptrdiff_t>(from), numbers_.end());
+  upper.keys_.assign(keys_, from * keyLength_);
+  numbers_.resize(from);
+  keys_.resize(from * keyLength_);
+  return upper;
+}
+
 std::array<std::uint8_t, kPageBytes> EncodeNode(const Node& node, const KeyLayout& layout) {
   std::array<std::uint8_t, kPageBytes> bytes{};
   std::span<std::uint8_t> b(bytes);
-  put32(b, 0, static_cast<std::uint32_t>(node.items.size()));
+  put32(b, 0, static_cast<std::uint32_t>(node.size()));
   std::size_t at = kNodeItemsStart;
-  for (const Item& item : node.items) {
-    put32(b, at, item.number);
-    std::memcpy(b.data() + at + 4, item.key.data(), std::min<std::size_t>(item.key.size(), layout.keyLength));
+  const std::size_t length = std::min<std::size_t>(node.keyLength(), layout.keyLength);
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    put32(b, at, node.number(i));
+    std::memcpy(b.data() + at + 4, node.key(i).data(), length);
     at += layout.itemLength;
   }
   put32(b, at, node.trailing);
@@ -324,21 +363,22 @@ std::optional<Node> DecodeNode(std::span<const std::uint8_t> b, const KeyLayout&
     error = "node holds " + std::to_string(count) + " keys, room for " + std::to_string(layout.keysPerNode);
     return std::nullopt;
   }
-  Node node;
+  Node node(layout.keyLength);
   const std::size_t trailingAt = kNodeItemsStart + count * layout.itemLength;
   node.trailing = get32(b, trailingAt);
   if (!node.leaf() && !PageInFile(node.trailing, fileBlocks)) {
     error = "child block " + std::to_string(node.trailing) + " outside the file";
     return std::nullopt;
   }
-  node.items.resize(count);
+  node.reserve(layout.keysPerNode + 1u);  // the item that splits a full node
+  node.numbers_.resize(count);
+  node.keys_.resize(count * layout.keyLength);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kNodeItemsStart + i * layout.itemLength;
-    Item& item = node.items[i];
-    item.number = get32(b, at);
-    item.key.assign(reinterpret_cast<const char*>(b.data() + at + 4), layout.keyLength);
-    if (!node.leaf() && !PageInFile(item.number, fileBlocks)) {
-      error = "child block " + std::to_string(item.number) + " outside the file";
+    node.numbers_[i] = get32(b, at);
+    std::memcpy(node.keys_.data() + i * layout.keyLength, b.data() + at + 4, layout.keyLength);
+    if (!node.leaf() && !PageInFile(node.numbers_[i], fileBlocks)) {
+      error = "child block " + std::to_string(node.numbers_[i]) + " outside the file";
       return std::nullopt;
     }
   }

@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qn::mdx {
@@ -112,15 +113,49 @@ std::array<std::uint8_t, kTagHeaderBytes> EncodeTagHeader(const TagHeader& tag);
 std::optional<TagHeader> DecodeTagHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileBlocks,
                                          std::string& error);
 
+// One item of a node as the tree reads it; the key views the node's bytes and lives as
+// long as the node does.
 struct Item {
   std::uint32_t number = 0;  // record number in a leaf, child block in an interior node
-  std::string key;           // keyLength bytes
+  std::string_view key;      // keyLength bytes
 };
 
-struct Node {
-  std::vector<Item> items;
+// A node's items held flat: the numbers in one array and the keys end to end in one
+// string, so reading a node costs two allocations whatever its item count.
+class Node {
+ public:
+  explicit Node(std::size_t keyLength = 0) : keyLength_(keyLength) {}
+
+  std::size_t size() const { return numbers_.size(); }
+  bool empty() const { return numbers_.empty(); }
+  std::size_t keyLength() const { return keyLength_; }
+  std::uint32_t number(std::size_t i) const { return numbers_[i]; }
+  std::string_view key(std::size_t i) const { return {keys_.data() + i * keyLength_, keyLength_}; }
+  Item item(std::size_t i) const { return {numbers_[i], key(i)}; }
+  Item back() const { return item(size() - 1); }
+
+  void setNumber(std::size_t i, std::uint32_t number) { numbers_[i] = number; }
+  // Keys of another length are cut or zero-filled to the node's, as the page stores them.
+  void setKey(std::size_t i, std::string_view key);
+  void insert(std::size_t i, std::uint32_t number, std::string_view key);
+  void push_back(std::uint32_t number, std::string_view key) { insert(size(), number, key); }
+  void erase(std::size_t i);
+  void pop_back() { erase(size() - 1); }
+  void clear();
+  // Room for this many items: a node read for a change takes its extra item without moving.
+  void reserve(std::size_t items);
+  // Moves the last `count` items into a new node.
+  Node takeUpper(std::size_t count);
+
   std::uint32_t trailing = 0;  // 0 in a leaf
   bool leaf() const { return trailing == 0; }
+
+ private:
+  friend std::optional<Node> DecodeNode(std::span<const std::uint8_t> bytes, const KeyLayout& layout,
+                                        std::uint64_t fileBlocks, std::string& error);
+  std::size_t keyLength_;
+  std::vector<std::uint32_t> numbers_;
+  std::string keys_;
 };
 
 std::array<std::uint8_t, kPageBytes> EncodeNode(const Node& node, const KeyLayout& layout);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 namespace qn::mdx {
 namespace {
 
@@ -90,8 +93,8 @@ TEST(MdxFormat, DamagedHeadersAndNodesAreRefused) {
   header[12] = 101;
   EXPECT_FALSE(DecodeTagHeader(header, 8, error));
 
-  Node node;
-  node.items = {{3, std::string(10, 'a')}};
+  Node node(tag.layout.keyLength);
+  node.push_back(3, std::string(10, 'a'));
   auto page = EncodeNode(node, tag.layout);
   ASSERT_TRUE(DecodeNode(page, tag.layout, 8, error));
   page[0] = static_cast<std::uint8_t>(tag.layout.keysPerNode + 1);
@@ -127,15 +130,88 @@ TEST(MdxFormat, StoredItemSizesAreUsedWhenTheyHoldTheKey) {
     EXPECT_EQ(decoded->layout.itemLength, c.itemLength);
     EXPECT_EQ(decoded->layout.keysPerNode, c.perNode);
     // A full node of the stored size round-trips.
-    Node node;
-    for (std::uint16_t i = 0; i < c.perNode; ++i) node.items.push_back({i + 1u, std::string(decoded->layout.keyLength, 'k')});
+    Node node(decoded->layout.keyLength);
+    for (std::uint16_t i = 0; i < c.perNode; ++i) node.push_back(i + 1u, std::string(decoded->layout.keyLength, 'k'));
     const auto page = EncodeNode(node, decoded->layout);
     const auto back = DecodeNode(page, decoded->layout, 8, error);
     ASSERT_TRUE(back) << error;
-    EXPECT_EQ(back->items.size(), c.perNode);
-    EXPECT_EQ(back->items.back().number, c.perNode);
+    EXPECT_EQ(back->size(), c.perNode);
+    EXPECT_EQ(back->back().number, c.perNode);
   }
   EXPECT_EQ(LayoutFor('N', 12).itemLength, 20) << "our own numeric items";
+}
+
+// Nodes keep their keys end to end in one buffer: every item read from a random page must be
+// the bytes at its place in the page, the page must come back byte for byte, and edits must
+// agree with a plain list of (number, key) pairs.
+TEST(MdxFormat, FlatNodesReadAndEditLikeAListOfItems) {
+  std::mt19937 random(11);
+  const auto randomKey = [&](std::size_t length) {
+    std::string k(length, '\0');
+    for (char& c : k) c = static_cast<char>(random() % 256);
+    return k;
+  };
+  for (const KeyLayout layout : {LayoutFor('C', 40), LayoutFor('C', 10), LayoutFor('N', 12), LayoutFor('C', 100)}) {
+    SCOPED_TRACE(std::to_string(layout.keyLength));
+    std::array<std::uint8_t, kPageBytes> page{};
+    const std::size_t count = 1 + random() % layout.keysPerNode;
+    page[0] = static_cast<std::uint8_t>(count);
+    std::vector<std::pair<std::uint32_t, std::string>> model;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = kNodeItemsStart + i * layout.itemLength;
+      model.emplace_back(static_cast<std::uint32_t>(random()), randomKey(layout.keyLength));
+      for (int b = 0; b < 4; ++b) page[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(model.back().first >> (8 * b));
+      std::memcpy(page.data() + at + 4, model.back().second.data(), layout.keyLength);
+    }
+    std::string error;
+    auto node = DecodeNode(page, layout, 8, error);
+    ASSERT_TRUE(node) << error;
+    const auto same = [&] {
+      ASSERT_EQ(node->size(), model.size());
+      for (std::size_t i = 0; i < model.size(); ++i) {
+        EXPECT_EQ(node->number(i), model[i].first) << i;
+        EXPECT_EQ(node->key(i), model[i].second) << i;
+      }
+    };
+    same();
+    EXPECT_EQ(EncodeNode(*node, layout), page);
+
+    for (int step = 0; step < 300; ++step) {
+      const std::size_t at = model.empty() ? 0 : random() % model.size();
+      switch (model.empty() ? 0 : random() % 4) {
+        case 0: {
+          const std::string k = randomKey(layout.keyLength);
+          const auto n = static_cast<std::uint32_t>(random());
+          node->insert(at, n, k);
+          model.insert(model.begin() + static_cast<long>(at), {n, k});
+          break;
+        }
+        case 1:
+          node->erase(at);
+          model.erase(model.begin() + static_cast<long>(at));
+          break;
+        case 2: {
+          // A short key is stored zero-filled, as the page holds it.
+          std::string k = randomKey(layout.keyLength / 2);
+          node->setKey(at, k);
+          k.resize(layout.keyLength, '\0');
+          model[at].second = k;
+          break;
+        }
+        default: {
+          const std::size_t upper = model.size() / 2;
+          const Node right = node->takeUpper(upper);
+          ASSERT_EQ(right.size(), upper);
+          for (std::size_t i = 0; i < upper; ++i) {
+            EXPECT_EQ(right.number(i), model[model.size() - upper + i].first);
+            EXPECT_EQ(right.key(i), model[model.size() - upper + i].second);
+          }
+          model.resize(model.size() - upper);
+        }
+      }
+      same();
+    }
+  }
 }
 
 }  // namespace

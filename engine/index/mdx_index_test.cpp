@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -454,6 +455,62 @@ TEST_F(MdxTest, FindAndNavigationCases) {
   Set_Order_To(0);
   EXPECT_FALSE(Find("A"));
   EXPECT_EQ(ErrorCode, 254);
+}
+
+// A read run on a small shared table reads its records in pieces: a walk in the run sees
+// what a walk of single moves sees, and this process's own write inside a run (a post, a
+// poke, a deletion) shows at once.
+TEST_F(MdxTest, AReadRunOnASmallTableSeesTheRecordsAndItsOwnWrites) {
+  use();
+  std::mt19937 random(9);
+  for (int i = 0; i < 600; ++i) ASSERT_TRUE(appendRecord({name(random, 400), std::to_string(i)}));  // pieces of 4 KB
+  ASSERT_TRUE(MakeIndex({kTags[0]}, ""));
+  CloseAll();
+  use(false);
+  SetIndexTo("");
+  SetOrderToTag("NAME");
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  const auto walk = [] {
+    std::vector<std::pair<std::int32_t, std::string>> rows;
+    for (GoTop(); !dEOF(); SKIP(1)) rows.emplace_back(RecNo(), getField(1) + getField(2) + (Deleted() ? "*" : ""));
+    EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+    return rows;
+  };
+  const auto single = walk();
+  ASSERT_EQ(single.size(), 600u);
+  {
+    ReadRun run;
+    ASSERT_TRUE(Area()->heldRecords) << "a small table is held for the run";
+    EXPECT_EQ(walk(), single);
+  }
+  EXPECT_FALSE(Area()->heldRecords) << "let go of at the end of the run";
+
+  // Each write in a run of its own, record 300's piece read first.
+  struct Write {
+    std::string what;
+    std::function<void()> write;
+    std::function<bool()> shows;
+  };
+  const Write writes[] = {
+      {"post", [] { setField(1, "POSTED"), Replace(); }, [] { return getField(1) == "POSTED"; }},
+      {"poke", [] { Poke("     -2.00", 2, 300); }, [] { return getField(2) == "-2"; }},  // a field no tag reads
+      {"delete", [] { DeleteRec(); }, [] { return Deleted(); }},
+  };
+  for (const auto& [what, write, shows] : writes) {
+    SCOPED_TRACE(what);
+    ReadRun run;
+    GO(300);
+    ASSERT_TRUE(RLock());
+    write();
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    Unlock();
+    GO(301);
+    GO(300);
+    EXPECT_TRUE(shows());
+  }
+  EXPECT_EQ(getField(1), "POSTED");
+  EXPECT_EQ(getField(2), "-2");
+  EXPECT_TRUE(Deleted());
 }
 
 TEST_F(MdxTest, ExactTagNameWinsOverAPrefixAndA48thTagIsRefused) {

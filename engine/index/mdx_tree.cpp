@@ -1,7 +1,6 @@
 #include "engine/index/mdx_tree.h"
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 
 #include "engine/index/index_error.h"
@@ -11,34 +10,17 @@ namespace qn::mdx {
 namespace {
 
 std::uint32_t childAt(const Node& node, std::size_t index) {
-  return index < node.items.size() ? node.items[index].number : node.trailing;
+  return index < node.size() ? node.number(index) : node.trailing;
 }
 
 }  // namespace
 
-std::size_t TagTree::lowerBound(const Node& node, const std::string& key) const {
-  const auto at = std::partition_point(node.items.begin(), node.items.end(),
-                                       [&](const Item& item) { return compare_(item.key, key) < 0; });
-  return static_cast<std::size_t>(at - node.items.begin());
-}
-
-// In a leaf the first item not below (key, record). In an interior node several children
-// may end on the key: the first of them whose last record is not below `record` holds the
-// place, found by a binary search that looks at each candidate's last item.
-std::size_t TagTree::entryIndex(const Node& node, const std::string& key, std::uint32_t record,
-                                const Path& path) const {
-  const auto below = [&](const Item& item) {
-    const int order = compare_(item.key, key);
-    return order < 0 || (order == 0 && node.leaf() && item.number < record);
-  };
-  std::size_t lo = static_cast<std::size_t>(std::partition_point(node.items.begin(), node.items.end(), below) -
-                                            node.items.begin());
-  if (node.leaf()) return lo;
-  std::size_t hi = lo;
-  while (hi < node.items.size() && compare_(node.items[hi].key, key) == 0) ++hi;
+// The first index in [lo, hi) where `below` turns false.
+template <typename Below>
+std::size_t partitionPoint(std::size_t lo, std::size_t hi, Below below) {
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (lastRecord(node.items[mid].number, path) < record)
+    if (below(mid))
       lo = mid + 1;
     else
       hi = mid;
@@ -46,14 +28,33 @@ std::size_t TagTree::entryIndex(const Node& node, const std::string& key, std::u
   return lo;
 }
 
+std::size_t TagTree::lowerBound(const Node& node, std::string_view key) const {
+  return partitionPoint(0, node.size(), [&](std::size_t i) { return compare_(node.key(i), key) < 0; });
+}
+
+// In a leaf the first item not below (key, record). In an interior node several children
+// may end on the key: the first of them whose last record is not below `record` holds the
+// place, found by a binary search that looks at each candidate's last item.
+std::size_t TagTree::entryIndex(const Node& node, std::string_view key, std::uint32_t record,
+                                const Path& path) const {
+  const std::size_t lo = partitionPoint(0, node.size(), [&](std::size_t i) {
+    const int order = compare_(node.key(i), key);
+    return order < 0 || (order == 0 && node.leaf() && node.number(i) < record);
+  });
+  if (node.leaf()) return lo;
+  std::size_t hi = lo;
+  while (hi < node.size() && compare_(node.key(hi), key) == 0) ++hi;
+  return partitionPoint(lo, hi, [&](std::size_t i) { return lastRecord(node.number(i), path) < record; });
+}
+
 std::uint32_t TagTree::lastRecord(std::uint32_t block, const Path& path) const {
   Path below = path;
   descend(below, block, Toward::Last, nullptr);
-  const Item* item = current(below);
+  const auto item = current(below);
   return item ? item->number : 0;
 }
 
-void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std::string* key,
+void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std::string_view* key,
                       std::uint32_t record) const {
   for (;;) {
     const bool seen = std::any_of(path.begin(), path.end(), [&](const Frame& f) { return f.block == block; });
@@ -62,7 +63,7 @@ void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std:
                                     std::to_string(kMaxDepth) + " at block " + std::to_string(block));
     Frame frame{block, file_.readNode(block, tag_.layout, where_), 0};
     const Node& node = *frame.node;
-    const std::size_t count = node.items.size();
+    const std::size_t count = node.size();
     switch (toward) {
       case Toward::Key: frame.index = lowerBound(node, *key); break;
       case Toward::Entry: frame.index = entryIndex(node, *key, record, path); break;
@@ -75,13 +76,13 @@ void TagTree::descend(Path& path, std::uint32_t block, Toward toward, const std:
   }
 }
 
-Path TagTree::seek(const std::string& key) const {
+Path TagTree::seek(std::string_view key) const {
   Path path;
   descend(path, tag_.root, Toward::Key, &key);
   return path;
 }
 
-Path TagTree::seekEntry(const std::string& key, std::uint32_t record) const {
+Path TagTree::seekEntry(std::string_view key, std::uint32_t record) const {
   Path path;
   descend(path, tag_.root, Toward::Entry, &key, record);
   return path;
@@ -101,18 +102,19 @@ Path TagTree::last() const {
   return path;
 }
 
-const Item* TagTree::current(const Path& path) {
-  if (path.empty()) return nullptr;
+std::optional<Item> TagTree::current(const Path& path) {
+  if (path.empty()) return std::nullopt;
   const Frame& leaf = path.back();
-  return leaf.index < leaf.node->items.size() ? &leaf.node->items[leaf.index] : nullptr;
+  if (leaf.index >= leaf.node->size()) return std::nullopt;
+  return leaf.node->item(leaf.index);
 }
 
-bool TagTree::empty() const { return current(first()) == nullptr; }
+bool TagTree::empty() const { return !current(first()); }
 
 bool TagTree::next(Path& path) const {
   if (path.empty()) return false;
   Frame& leaf = path.back();
-  if (leaf.index + 1 < leaf.node->items.size()) {
+  if (leaf.index + 1 < leaf.node->size()) {
     ++leaf.index;
     return true;
   }
@@ -121,7 +123,7 @@ bool TagTree::next(Path& path) const {
     p.pop_back();
     if (p.empty()) return false;
     Frame& f = p.back();
-    if (f.index >= f.node->items.size()) continue;  // came up from the rightmost child
+    if (f.index >= f.node->size()) continue;  // came up from the rightmost child
     ++f.index;
     descend(p, childAt(*f.node, f.index), Toward::First, nullptr);
     if (current(p)) break;
@@ -133,8 +135,8 @@ bool TagTree::next(Path& path) const {
 bool TagTree::prior(Path& path) const {
   if (path.empty()) return false;
   Frame& leaf = path.back();
-  if (leaf.index > 0 && !leaf.node->items.empty()) {
-    leaf.index = std::min(leaf.index, leaf.node->items.size()) - 1;
+  if (leaf.index > 0 && !leaf.node->empty()) {
+    leaf.index = std::min(leaf.index, leaf.node->size()) - 1;
     return true;
   }
   Path p = path;
@@ -156,16 +158,17 @@ bool TagTree::prior(Path& path) const {
 Node& TagTree::edit(Frame& frame) {
   file_.forget(frame.block);
   auto own = frame.node.use_count() == 1 ? std::const_pointer_cast<Node>(frame.node) : std::make_shared<Node>(*frame.node);
+  own->reserve(tag_.layout.keysPerNode + 1u);
   frame.node = own;
   return *own;
 }
 
 void TagTree::write(const Frame& frame) { file_.writeNode(frame.block, frame.node, tag_.layout, where_); }
 
-bool TagTree::insert(const std::string& key, std::uint32_t record) {
+bool TagTree::insert(std::string_view key, std::uint32_t record) {
   Path path = seekEntry(key, record);
   if (tag_.unique) {
-    const Item* found = current(path);
+    auto found = current(path);
     Path after = path;
     if (!found && next(after)) found = current(after);
     if (found && compare_(found->key, key) == 0) return false;
@@ -174,8 +177,8 @@ bool TagTree::insert(const std::string& key, std::uint32_t record) {
     if (prior(before) && compare_(current(before)->key, key) == 0) return false;
   }
   Frame& leaf = path.back();
-  std::vector<Item>& items = edit(leaf).items;
-  items.insert(items.begin() + static_cast<std::ptrdiff_t>(leaf.index), Item{record, key});
+  Node& items = edit(leaf);
+  items.insert(leaf.index, record, key);
   const bool newLast = leaf.index + 1 == items.size();
   if (items.size() > tag_.layout.keysPerNode) return split(path, path.size() - 1), true;
   write(leaf);
@@ -191,27 +194,19 @@ void TagTree::split(Path& path, std::size_t level) {
   for (;;) {
     Frame& f = path[level];
     Node& node = edit(f);
-    std::vector<Item>& items = node.items;
-    const std::size_t upper = items.size() / 2;
-    Node right;
-    right.items.assign(std::make_move_iterator(items.end() - static_cast<std::ptrdiff_t>(upper)),
-                       std::make_move_iterator(items.end()));
+    Node right = node.takeUpper(node.size() / 2);
     right.trailing = node.trailing;
-    items.resize(items.size() - upper);
-    std::string leftMax;
-    if (node.leaf()) {
-      leftMax = items.back().key;
-    } else {
+    std::string leftMax(node.back().key);
+    if (!node.leaf()) {
       // The lower half gives up its last item, whose child becomes its trailing pointer.
-      node.trailing = items.back().number;
-      leftMax = items.back().key;
-      items.pop_back();
+      node.trailing = node.back().number;
+      node.pop_back();
     }
     const std::uint32_t rightBlock = file_.appendNode(right, tag_.layout, where_);
     write(f);
     if (level == 0) {
-      Node root;
-      root.items.push_back(Item{f.block, leftMax});
+      Node root(tag_.layout.keyLength);
+      root.push_back(f.block, leftMax);
       root.trailing = rightBlock;
       tag_.root = file_.appendNode(root, tag_.layout, where_);
       headerChanged = true;
@@ -219,19 +214,19 @@ void TagTree::split(Path& path, std::size_t level) {
     }
     Frame& parent = path[level - 1];
     Node& above = edit(parent);
-    if (parent.index < above.items.size())
-      above.items[parent.index].number = rightBlock;
+    if (parent.index < above.size())
+      above.setNumber(parent.index, rightBlock);
     else
       above.trailing = rightBlock;
-    above.items.insert(above.items.begin() + static_cast<std::ptrdiff_t>(parent.index), Item{f.block, std::move(leftMax)});
-    if (above.items.size() <= tag_.layout.keysPerNode) return write(parent);
+    above.insert(parent.index, f.block, leftMax);
+    if (above.size() <= tag_.layout.keysPerNode) return write(parent);
     --level;
   }
 }
 
-bool TagTree::remove(const std::string& key, std::uint32_t record) {
+bool TagTree::remove(std::string_view key, std::uint32_t record) {
   Path path = seekEntry(key, record);
-  const Item* item = current(path);
+  auto item = current(path);
   if (!item || item->number != record || compare_(item->key, key) != 0) {
     // Equal keys another writer left out of record order: look through all of them.
     path = seek(key);
@@ -249,7 +244,7 @@ bool TagTree::remove(const std::string& key, std::uint32_t record) {
 
 bool TagTree::removeRecord(std::uint32_t record) {
   Path path = first();
-  for (const Item* item = current(path); item; item = next(path) ? current(path) : nullptr) {
+  for (auto item = current(path); item; item = next(path) ? current(path) : std::nullopt) {
     if (item->number == record) {
       erase(path);
       return true;
@@ -261,8 +256,8 @@ bool TagTree::removeRecord(std::uint32_t record) {
 void TagTree::erase(Path& path) {
   const std::size_t level = path.size() - 1;
   Frame& leaf = path[level];
-  std::vector<Item>& items = edit(leaf).items;
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(leaf.index));
+  Node& items = edit(leaf);
+  items.erase(leaf.index);
   if (items.empty()) {
     removeChild(path, level);
   } else {
@@ -277,22 +272,21 @@ void TagTree::erase(Path& path) {
 void TagTree::removeChild(Path& path, std::size_t level) {
   for (;; --level) {
     Frame& f = path[level];
-    f.node = std::make_shared<const Node>();
+    f.node = std::make_shared<const Node>(tag_.layout.keyLength);
     write(f);
     if (level == 0) return;
     Frame& parent = path[level - 1];
     Node& above = edit(parent);
-    std::vector<Item>& items = above.items;
-    if (parent.index < items.size()) {
+    if (parent.index < above.size()) {
       // A keyed child goes with its item; the parent's greatest key stays.
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(parent.index));
+      above.erase(parent.index);
       return write(parent);
     }
-    if (!items.empty()) {
+    if (!above.empty()) {
       // The rightmost child went: the last item's child takes the trailing pointer.
-      above.trailing = items.back().number;
-      std::string maxKey = items.back().key;
-      items.pop_back();
+      above.trailing = above.back().number;
+      std::string maxKey(above.back().key);
+      above.pop_back();
       write(parent);
       return newMaximum(path, level - 1, maxKey);
     }
@@ -302,12 +296,12 @@ void TagTree::removeChild(Path& path, std::size_t level) {
 
 // The greatest key under the node at `level` is now `key`: correct the separator that
 // names it, which sits at the first ancestor reached through a keyed item.
-void TagTree::newMaximum(Path& path, std::size_t level, const std::string& key) {
+void TagTree::newMaximum(Path& path, std::size_t level, std::string_view key) {
   for (; level > 0; --level) {
     Frame& parent = path[level - 1];
-    if (parent.index < parent.node->items.size()) {
-      if (parent.node->items[parent.index].key == key) return;
-      edit(parent).items[parent.index].key = key;
+    if (parent.index < parent.node->size()) {
+      if (parent.node->key(parent.index) == key) return;
+      edit(parent).setKey(parent.index, key);
       return write(parent);
     }
   }
@@ -316,39 +310,39 @@ void TagTree::newMaximum(Path& path, std::size_t level, const std::string& key) 
 void TagTree::collapseRoot() {
   for (std::size_t depth = 0; depth < kMaxDepth; ++depth) {
     const NodeRef root = file_.readNode(tag_.root, tag_.layout, where_);
-    if (root->leaf() || !root->items.empty()) return;
+    if (root->leaf() || !root->empty()) return;
     tag_.root = root->trailing;
     headerChanged = true;
   }
 }
 
 Node& TreeWriter::at(std::size_t level) {
-  if (levels_.size() <= level) levels_.resize(level + 1);
+  while (levels_.size() <= level) levels_.emplace_back(layout_.keyLength);
   return levels_[level];
 }
 
-void TreeWriter::add(const std::string& key, std::uint32_t record) {
+void TreeWriter::add(std::string_view key, std::uint32_t record) {
   Node& leaf = at(0);
-  if (leaf.items.size() == layout_.keysPerNode) {
-    const std::string maxKey = leaf.items.back().key;
+  if (leaf.size() == layout_.keysPerNode) {
+    const std::string maxKey(leaf.back().key);
     const std::uint32_t block = file_.appendNode(leaf, layout_, where_);
-    leaf.items.clear();
+    leaf.clear();
     pushUp(1, block, maxKey);
   }
-  at(0).items.push_back(Item{record, key});
+  at(0).push_back(record, key);
 }
 
-void TreeWriter::pushUp(std::size_t level, std::uint32_t block, const std::string& maxKey) {
+void TreeWriter::pushUp(std::size_t level, std::uint32_t block, std::string_view maxKey) {
   for (;; ++level) {
     Node& node = at(level);
-    if (node.items.size() < layout_.keysPerNode) {
-      node.items.push_back(Item{block, maxKey});
+    if (node.size() < layout_.keysPerNode) {
+      node.push_back(block, maxKey);
       return;
     }
     // A full node takes the block as its trailing pointer and goes up in turn.
     node.trailing = block;
     block = file_.appendNode(node, layout_, where_);
-    node = Node{};
+    node = Node(layout_.keyLength);
   }
 }
 

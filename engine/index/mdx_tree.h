@@ -12,7 +12,9 @@
 // never loops: every descent is bounded and refuses a block already on its path.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/index/mdx_file.h"
@@ -21,7 +23,7 @@
 namespace qn::mdx {
 
 // The tag's order of two keys of keyLength bytes: < 0, 0 or > 0.
-using KeyCompare = std::function<int(const std::string& a, const std::string& b)>;
+using KeyCompare = std::function<int(std::string_view a, std::string_view b)>;
 
 // One visited node and the item position in it; in an interior node index == item count
 // stands for the trailing pointer, in a leaf for "after the last item".
@@ -43,21 +45,22 @@ class TagTree {
 
   // The path to the first item whose key is >= key (the leaf index may be after its last
   // item when every key is smaller).
-  Path seek(const std::string& key) const;
+  Path seek(std::string_view key) const;
   Path first() const;
   Path last() const;
   // Moves to the next (prior) item; false and the path unchanged when there is none.
   bool next(Path& path) const;
   bool prior(Path& path) const;
-  static const Item* current(const Path& path);
+  // The item the path points at; its key views the leaf the path holds.
+  static std::optional<Item> current(const Path& path);
 
   // The path to the first item not below (key, record): equal keys stand in record order.
-  Path seekEntry(const std::string& key, std::uint32_t record) const;
+  Path seekEntry(std::string_view key, std::uint32_t record) const;
   // Inserts among the equal keys in record order, as a build stores them; false (nothing
   // written) when the tag is unique and holds the key.
-  bool insert(const std::string& key, std::uint32_t record);
+  bool insert(std::string_view key, std::uint32_t record);
   // Removes the item (key, record); false when there is none.
-  bool remove(const std::string& key, std::uint32_t record);
+  bool remove(std::string_view key, std::uint32_t record);
   // Removes the first item of the record whatever its key, by a walk of the whole tag: for
   // an entry whose key was made another way. False when the tag has none.
   bool removeRecord(std::uint32_t record);
@@ -68,15 +71,15 @@ class TagTree {
 
  private:
   enum class Toward { Key, Entry, First, Last };
-  void descend(Path& path, std::uint32_t block, Toward toward, const std::string* key,
+  void descend(Path& path, std::uint32_t block, Toward toward, const std::string_view* key,
                std::uint32_t record = 0) const;
-  std::size_t lowerBound(const Node& node, const std::string& key) const;
-  std::size_t entryIndex(const Node& node, const std::string& key, std::uint32_t record, const Path& path) const;
+  std::size_t lowerBound(const Node& node, std::string_view key) const;
+  std::size_t entryIndex(const Node& node, std::string_view key, std::uint32_t record, const Path& path) const;
   std::uint32_t lastRecord(std::uint32_t block, const Path& path) const;
   void erase(Path& path);
   void split(Path& path, std::size_t level);
   void removeChild(Path& path, std::size_t level);
-  void newMaximum(Path& path, std::size_t level, const std::string& key);
+  void newMaximum(Path& path, std::size_t level, std::string_view key);
   Node& edit(Frame& frame);
   void write(const Frame& frame);
   void collapseRoot();
@@ -92,12 +95,12 @@ class TreeWriter {
  public:
   TreeWriter(MdxFile& file, const KeyLayout& layout, std::string where)
       : file_(file), layout_(layout), where_(std::move(where)) {}
-  void add(const std::string& key, std::uint32_t record);
+  void add(std::string_view key, std::uint32_t record);
   // Writes the partial nodes and answers the root block.
   std::uint32_t finish();
 
  private:
-  void pushUp(std::size_t level, std::uint32_t block, const std::string& maxKey);
+  void pushUp(std::size_t level, std::uint32_t block, std::string_view maxKey);
   Node& at(std::size_t level);
 
   MdxFile& file_;

@@ -19,7 +19,7 @@ using testing_support::CheckMdxTag;
 using testing_support::MdxEntry;
 using testing_support::Sorted;
 
-int byteOrder(const std::string& a, const std::string& b) { return a.compare(b); }
+int byteOrder(std::string_view a, std::string_view b) { return a.compare(b); }
 
 // One C tag "T" with 40-byte keys (23 per node) in a fresh file.
 class TreeTest : public testing_support::EngineTest {
@@ -32,7 +32,7 @@ class TreeTest : public testing_support::EngineTest {
     tag.keyExpr = "NAME";
     Page empty{};
     headerBlock = file.appendPage(empty, "T");
-    tag.root = file.appendNode(Node{}, tag.layout, "T");
+    tag.root = file.appendNode(Node(40), tag.layout, "T");
     ASSERT_TRUE(AddTagEntry(file.header, "T", headerBlock, 'C'));
   }
   void TearDown() override {
@@ -150,9 +150,9 @@ TEST_F(TreeTest, ARootLeafSplitsIntoHalvesUnderANewRoot) {
   EXPECT_EQ(file.blocks(), before + 4);  // the new leaf and the new root
   EXPECT_TRUE(tree.headerChanged);
   const Node root = *file.readNode(tag.root, tag.layout, "T");
-  ASSERT_EQ(root.items.size(), 1u);
-  EXPECT_EQ(file.readNode(root.items[0].number, tag.layout, "T")->items.size(), 12u);
-  EXPECT_EQ(file.readNode(root.trailing, tag.layout, "T")->items.size(), 12u);
+  ASSERT_EQ(root.size(), 1u);
+  EXPECT_EQ(file.readNode(root.number(0), tag.layout, "T")->size(), 12u);
+  EXPECT_EQ(file.readNode(root.trailing, tag.layout, "T")->size(), 12u);
   EXPECT_EQ(check().size(), 24u);
 }
 

@@ -101,16 +101,7 @@ int CompareNumKeys(const std::uint8_t* a, const std::uint8_t* b) {
 int CompareNumKeysDesc(const std::uint8_t* a, const std::uint8_t* b) { return CompareNumKeys(b, a); }
 
 int CompareKeyBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
-  // Keys share long prefixes: skip equal words before looking at single bytes.
-  std::size_t i = 0;
-  for (std::uint64_t x = 0, y = 0; i + sizeof x <= count; i += sizeof x) {
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) break;
-  }
-  for (; i < count; ++i)
-    if (a[i] != b[i]) return a[i] - b[i];
-  return 0;
+  return std::memcmp(a, b, count);
 }
 
 int CompareKeyBytesDesc(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {

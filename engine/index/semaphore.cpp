@@ -39,18 +39,20 @@ bool Retry(std::chrono::milliseconds wait, const std::function<bool()>& attempt)
   }
 }
 
-void Semaphore::regionLock(const char* action) {
+void Semaphore::regionLock(const char* action, bool exclusive) {
   int code = 0;
-  if (!Retry(RegionLockWait, [&] { return (code = file_.lock(1, 4)) == 0; }))
+  if (!Retry(RegionLockWait, [&] { return (code = file_.lock(1, 4, exclusive)) == 0; }))
     IndexError(1202, "10 second timeout: Cannot lock index semaphore file: " + name(file_) + " " + action +
                          "\r\nPossible cause: Network lock limit exceeded\r\n Lock result code: " + std::to_string(code));
-  regionLocked_ = true;
+  regionLocked_ = exclusive;
 }
 
 void Semaphore::regionUnlock(const char* action, std::uint64_t length) {
   if (!regionLocked_) return;
   regionLocked_ = false;
-  const int code = file_.unlock(1, length);
+  // Inside a single descent the region goes back to shared (never fails), so this process's
+  // own write leaves the descent still guarded.
+  const int code = glancing_ ? file_.lock(1, 4, false) : file_.unlock(1, length);
   if (code != 0)
     IndexError(static_cast<std::uint16_t>(code), "Cannot unlock index semaphore file: " + name(file_) + " " + action +
                                                      " Reason code: " + std::to_string(code));
@@ -135,11 +137,23 @@ void Semaphore::logout() {
   UnlockDatabase();
 }
 
-void Semaphore::incRead() {
+void Semaphore::waitForWriters(const char* action) {
+  if (!Retry(StaleWait, [&] { return !file_.lockedByOthers(kWriterByte, 1); })) stale(action);
+}
+
+void Semaphore::glance(const char* action) {
+  waitForWriters(action);
+  regionLock(action, false);
+  glancing_ = true;
+  read(action);  // the update counter, for changed()
+}
+
+void Semaphore::incRead(bool run) {
   const char* action = "INCREAD";
   if (++readDepth_ != 1 || regionLocked_ || readCounted_) return;
   // A writer that waits goes first. On failure the depth stays: the caller's decRead balances it.
-  if (!Retry(StaleWait, [&] { return !file_.lockedByOthers(kWriterByte, 1); })) stale(action);
+  if (!run) return glance(action);
+  waitForWriters(action);
   // Present before counted, so a writer never sees a live reader's count without its lock.
   if (const int code = file_.lock(kPresenceByte, 1, false); code != 0)
     IndexError(static_cast<std::uint16_t>(code), "Cannot lock index semaphore file: " + name(file_) + " " + action);
@@ -162,7 +176,14 @@ void Semaphore::decRead() {
     readDepth_ = 0;
     IndexError(kIndexInternal, "Unbalanced IncRead/DecRead for semaphore file: " + name(file_) + " " + action);
   }
-  if (readDepth_ != 0 || regionLocked_ || !readCounted_) return;
+  if (readDepth_ != 0) return;
+  if (glancing_) {
+    glancing_ = false;
+    if (const int code = file_.unlock(1, 4); code != 0)
+      IndexError(static_cast<std::uint16_t>(code), "Cannot unlock index semaphore file: " + name(file_) + " " + action);
+    return;
+  }
+  if (regionLocked_ || !readCounted_) return;
   regionLock(action);
   read(action);
   if (bytes_[1] > 0) --bytes_[1];
@@ -241,9 +262,9 @@ void Semaphore::unlockWrite() {
 bool Semaphore::changed() {
   if (!file_.isOpen()) return false;
   std::array<std::uint8_t, 4> now = bytes_;
-  // Inside a bracket the bytes read on entering it still hold: a counted reader keeps every
-  // writer out, and a writer holds the region itself.
-  if (!readCounted_ && !regionLocked_) {
+  // Inside a bracket the bytes read on entering it still hold: a counted or glancing reader
+  // keeps every writer out, and a writer holds the region itself.
+  if (!readCounted_ && !regionLocked_ && !glancing_) {
     std::size_t got = 0;
     if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
   }

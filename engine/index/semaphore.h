@@ -19,6 +19,11 @@
 // the counted readers finish their runs, the writer goes next, new runs follow. Writers queue
 // on that byte one at a time.
 //
+// A single descent or move (not a run) holds the region shared instead of counting itself
+// in: a writer takes the region exclusively, so the shared lock keeps it out as a count
+// would, and the kernel drops it with a dead process. It too waits while a writer is
+// announced. Four system calls instead of ten.
+//
 // One Semaphore per work area while it is logged in. Waits are real time: the region lock
 // is tried for RegionLockWait, a writer waits StaleWait for readers before it reports a
 // stale semaphore file. Failures go through IndexError (1202, 254 or the I/O code).
@@ -50,7 +55,9 @@ class Semaphore {
   void login(TWorkArea& area);
   // LOGOUT: leaves, under the current area's database lock; the last user deletes the file.
   void logout();
-  void incRead();
+  // Enters a read (counted for a run, shared region for a single descent); nested reads
+  // take the outer one's kind.
+  void incRead(bool run = true);
   void decRead();
   void lockWrite();
   void unlockWrite();
@@ -62,10 +69,12 @@ class Semaphore {
   static constexpr std::uint64_t kWriterByte = 9;
 
  private:
-  void regionLock(const char* action);
+  void regionLock(const char* action, bool exclusive = true);
   // Unlocks bytes 1 to `length` (4: the region; kPresenceByte: the presence lock as well).
   void regionUnlock(const char* action, std::uint64_t length = 4);
   void leaveRead();
+  void glance(const char* action);
+  void waitForWriters(const char* action);
   void read(const char* action);
   void write(const char* action);
   std::uint16_t counter() const { return static_cast<std::uint16_t>(bytes_[2] | bytes_[3] << 8); }
@@ -76,6 +85,7 @@ class Semaphore {
   std::uint16_t seen_ = 0;
   bool regionLocked_ = false;
   bool readCounted_ = false;
+  bool glancing_ = false;  // the region held shared for a single descent
   int readDepth_ = 0;
   int writeDepth_ = 0;
 };

@@ -105,16 +105,19 @@ TEST_F(SemaphoreTest, AProcessKilledInsideABracketKeepsNobodyWaiting) {
     UseTable(path, {});
     Semaphore mine;
     login(mine, 3);
-    bracket == "read" ? mine.incRead() : mine.lockWrite();
+    if (bracket == "write")
+      mine.lockWrite();
+    else
+      mine.incRead(bracket == "read");
     ::raise(SIGKILL);
   }
-  for (const std::string bracket : {"read", "write"}) {
+  for (const std::string bracket : {"read", "write", "descent"}) {
     SCOPED_TRACE(bracket);
     login(one, 1);
     const int child = testing_support::startChild("SemaphoreTest.AProcessKilledInsideABracketKeepsNobodyWaiting",
                                                   "bracket", bracket + " " + table);
     ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
-    EXPECT_EQ(bytes()[1], 1) << "the dead process's count is still there";
+    EXPECT_EQ(bytes()[1], bracket == "descent" ? 0 : 1) << "the dead process's count is still there";
     StaleWait = std::chrono::seconds(5);
     EXPECT_NO_THROW(one.lockWrite()) << ErrorDetail;
     one.unlockWrite();
@@ -157,6 +160,58 @@ TEST_F(SemaphoreTest, ReadsNestAndWritersWaitForOthersReads) {
   EXPECT_EQ(bytes()[1], 1) << "its read stays counted";
   one.decRead();
   EXPECT_TRUE(two.changed());
+}
+
+// A single descent holds the region shared: uncounted, yet it keeps writers out as a count
+// does, waits for a writer's bracket and for an announced writer, and survives its own
+// process's write.
+TEST_F(SemaphoreTest, ASingleDescentHoldsTheRegionSharedWithoutCounting) {
+  login(one, 1);
+  login(two, 2);
+  one.incRead(false);
+  one.incRead();  // nested: the outer kind holds
+  EXPECT_EQ(bytes()[1], 0) << "not counted";
+  expectError(1202, "Cannot lock index semaphore file", [&] { two.lockWrite(); });
+  two.unlockWrite();
+  two.incRead(false);  // descents share the region
+  two.decRead();
+  one.decRead();
+  one.decRead();
+  two.lockWrite();
+  two.unlockWrite();
+
+  // A writer's bracket keeps a descent out.
+  two.lockWrite();
+  expectError(1202, "Cannot lock index semaphore file", [&] { one.incRead(false); });
+  one.decRead();
+  two.unlockWrite();
+  EXPECT_TRUE(one.changed());
+
+  // The update counter is read on entering, as a count-in reads it.
+  two.lockWrite();
+  two.unlockWrite();
+  one.incRead(false);
+  EXPECT_TRUE(one.changed());
+  EXPECT_FALSE(one.changed());
+
+  // Its own write inside the descent leaves the region shared again, not free.
+  one.lockWrite();
+  one.unlockWrite();
+  EXPECT_EQ(bytes()[1], 0);
+  expectError(1202, "Cannot lock index semaphore file", [&] { two.lockWrite(); });
+  two.unlockWrite();
+  one.decRead();
+
+  // A writer announced on its byte goes first.
+  os::File other;
+  ASSERT_EQ(other.open(file(), os::Access::ReadWrite, os::Share::DenyNone), 0);
+  ASSERT_EQ(other.lock(Semaphore::kWriterByte, 1), 0);
+  expectError(1202, "second timeout, cannot read", [&] { one.incRead(false); });
+  one.decRead();
+  other.unlock(Semaphore::kWriterByte, 1);
+  one.incRead(false);
+  one.decRead();
+  expectError(254, "Unbalanced IncRead/DecRead", [&] { one.decRead(); });
 }
 
 TEST_F(SemaphoreTest, AWriterThatMissedAnUpdateStillSeesIt) {

@@ -25,13 +25,13 @@ std::string doubleKey(double value) {
   return key;
 }
 
-double keyDouble(const std::string& key) {
+double keyDouble(std::string_view key) {
   std::uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<std::uint8_t>(key[static_cast<std::size_t>(i)]);
   return std::bit_cast<double>(bits);
 }
 
-const std::uint8_t* bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+const std::uint8_t* bytes(std::string_view s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 
 }  // namespace
 
@@ -104,9 +104,9 @@ std::string TagKey::make(const std::function<std::string()>& where) const {
 
 bool TagKey::matches() const { return !forExpr_ || *static_cast<const bool*>(Evaluate(forExpr_)); }
 
-int TagKey::compare(const std::string& a, const std::string& b) const {
-  const std::string& x = descending_ ? b : a;
-  const std::string& y = descending_ ? a : b;
+int TagKey::compare(std::string_view a, std::string_view b) const {
+  const std::string_view x = descending_ ? b : a;
+  const std::string_view y = descending_ ? a : b;
   switch (type_) {
     case 'N': return CompareNumKeys(bytes(x), bytes(y));
     case 'D': return CompareDoubles(keyDouble(x), keyDouble(y));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/index/expr_rec.h"
 #include "engine/index/mdx_format.h"
@@ -43,7 +44,7 @@ class TagKey {
   std::string make(const std::function<std::string()>& where) const;
   // The current record satisfies the FOR condition (true without one).
   bool matches() const;
-  int compare(const std::string& a, const std::string& b) const;
+  int compare(std::string_view a, std::string_view b) const;
   // The search key of a Find text and the number of leading bytes that must match.
   std::string searchKey(const std::string& text, bool exact, std::size_t& compared) const;
   // Key bytes of "nothing": blanks for C keys, zero bytes otherwise.

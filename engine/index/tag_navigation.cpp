@@ -35,7 +35,7 @@ bool hasRecord(const TWorkArea& area) { return area.recNo >= 1 && area.recNo <= 
 
 // The tag lies on the item its path points at.
 std::int32_t settle(TagInfo& tag) {
-  const Item* item = TagTree::current(tag.path);
+  const auto item = TagTree::current(tag.path);
   tag.bof = tag.eof = false;
   KeyFound = true;
   return static_cast<std::int32_t>(item->number);
@@ -125,11 +125,11 @@ void afterAppendHook() { guarded(0, [] { return AppendNewKey(), 0; }); }
 void beforeReplaceHook() { guarded(0, [] { return RememberKeys(), 0; }); }
 void afterReplaceHook() { guarded(0, [] { return CompareKeys(), 0; }); }
 
-void readSemaphore(bool on) {
-  guarded(0, [on] {
+void readSemaphore(bool on, bool run) {
+  guarded(0, [on, run] {
     IndexState* state = State();
     if (!state) return 0;
-    if (on && state->readBrackets++ == 0 && state->semaphore) state->semaphore->incRead();
+    if (on && state->readBrackets++ == 0 && state->semaphore) state->semaphore->incRead(run);
     if (!on) {
       if (state->readBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetReadSemaphoreProc]");
       if (--state->readBrackets == 0 && state->semaphore) state->semaphore->decRead();
@@ -186,7 +186,7 @@ void SyncTag(IndexState& state, TagInfo& tag) {
   Path path = tree.seek(key);
   if (!TagTree::current(path)) tree.next(path);
   for (;;) {
-    const Item* item = TagTree::current(path);
+    const auto item = TagTree::current(path);
     if (!item || tag.key.compare(item->key, key) != 0)
       IndexError(212, "Key: \"" + key + "\" not in index: " + tag.where(state.file) + ". [SyncIndex-1] Record: " +
                           std::to_string(area.recNo));
@@ -228,7 +228,7 @@ bool Find(const std::string& text) {
       if (RecordVisible()) break;
       if (!tree.next(path)) return false;
     }
-    const std::string& at = TagTree::current(path)->key;
+    const std::string_view at = TagTree::current(path)->key;
     const bool match = tag.key.type() == 'C' ? std::memcmp(at.data(), key.data(), compared) == 0
                                              : tag.key.compare(at, key) == 0;
     if (!match) return false;

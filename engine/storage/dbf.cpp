@@ -163,6 +163,43 @@ void CountRecordsFromFile(TWorkArea& area) {
   area.recordCount = static_cast<std::int32_t>(std::min<std::uint64_t>(records, kMaxRecordCount));
 }
 
+namespace {
+
+constexpr std::size_t kHeldPiece = 4096;
+
+// Record n from the held records, reading the pieces it lies in; false when it lies beyond
+// them or a piece cannot be read (the plain read then reports it).
+bool readHeld(TWorkArea& area, std::int32_t n) {
+  HeldRecords& held = *area.heldRecords;
+  const std::size_t at = static_cast<std::size_t>(n - 1) * area.recordLength;
+  if (at + area.recordLength > held.size) return false;
+  for (std::size_t piece = at / kHeldPiece; piece * kHeldPiece < at + area.recordLength; ++piece) {
+    if (held.loaded[piece]) continue;
+    const std::size_t from = piece * kHeldPiece;
+    const std::size_t length = std::min(kHeldPiece, held.size - from);
+    std::size_t got = 0;
+    if (area.file.readAt(area.recordOffset(1) + from, {held.bytes.get() + from, length}, got) != 0 || got != length)
+      return false;
+    held.loaded[piece] = true;
+  }
+  std::memcpy(area.raw, held.bytes.get() + at, area.recordLength);
+  return true;
+}
+
+}  // namespace
+
+void HoldRecords(TWorkArea& area) {
+  const std::size_t size = static_cast<std::size_t>(std::max(area.recordCount, 0)) * area.recordLength;
+  if (area.isVirtual || size == 0 || size > kHeldRecordBytes) return;
+  auto held = std::make_unique<HeldRecords>();
+  held->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  held->loaded.assign((size + kHeldPiece - 1) / kHeldPiece, false);
+  held->size = size;
+  area.heldRecords = std::move(held);
+}
+
+void ReleaseRecords(TWorkArea& area) { area.heldRecords.reset(); }
+
 void GetDbfRecord(TWorkArea& area, std::int32_t n) {
   if (n > area.recordCount && area.shared()) CountRecordsFromFile(area);
   if (n > area.recordCount || n < 1) {
@@ -171,6 +208,11 @@ void GetDbfRecord(TWorkArea& area, std::int32_t n) {
   }
   area.eof = area.bof = false;
   if (area.isVirtual) return VFileOperation(area, TVFileOp::Go, n, "GetDbfRecord");
+  if (area.heldRecords && readHeld(area, n)) {
+    area.recNo = n;
+    TranslateRecord(false, area.oem, area.readFilter, area.recordLength, area.recordLength, area.raw);
+    return;
+  }
   std::size_t got = 0;
   int rc = area.file.readAt(area.recordOffset(n), {area.raw, area.recordLength}, got);
   if (rc == 0 && got < area.recordLength) rc = 213;
@@ -187,6 +229,7 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   const bool appending = n > area.recordCount;
   if (appending) n = area.recordCount + 1;
   if (area.isVirtual) return VFileOperation(area, TVFileOp::Write, n, "PutDbfRecord");
+  ReleaseRecords(area);
   if (!writable(area, "[Replace/Append/PutDbfRecord]")) return;
   TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
   int rc = 0;
@@ -213,6 +256,7 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
 }
 
 int TakeBackAppend(TWorkArea& area, std::int32_t n) {
+  ReleaseRecords(area);
   const std::uint64_t at = area.recordOffset(n);
   int rc = area.file.cutBack(at + 1);
   const std::uint8_t mark = kFileEnd;
@@ -222,6 +266,7 @@ int TakeBackAppend(TWorkArea& area, std::int32_t n) {
 }
 
 void PutDeleteFlag(TWorkArea& area, std::int32_t n) {
+  ReleaseRecords(area);
   if (!writable(area, "[DeleteRec/RecallRec]")) return;
   if (n > area.recordCount) {
     SetError(212, "Invalid record number = " + std::to_string(n) + " (" + area.fileName + ")  [DeleteRec/RecallRec]");

@@ -27,7 +27,7 @@ struct TIndexHooks {
   void (*SetKeyEof)() = nullptr;
   bool* (*BusyFlag)() = nullptr;           // the index layer's positioning flag
   void (*CloseTags)() = nullptr;
-  void (*ReadSemaphore)(bool on) = nullptr;
+  void (*ReadSemaphore)(bool on, bool run) = nullptr;  // run: a read run, else one move
   void (*LockSemaphore)(bool on) = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/storage/dates.h"
+#include "engine/storage/dbf.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/navigation.h"
@@ -288,6 +289,7 @@ void Poke(const std::string& data, int field, std::int32_t record) {
   const std::uint16_t offset = field == 0 ? 0 : fieldDesc(field).offset;
   const std::size_t width = field == 0 ? 1 : std::min<std::size_t>(data.size(), fieldDesc(field).width);
   if (data.size() < width) return;
+  ReleaseRecords(area);
   const int rc = area.file.writeAt(area.recordOffset(record) + offset,
                                    {reinterpret_cast<const std::uint8_t*>(data.data()), width});
   if (rc == 101) return SetError(101, context);

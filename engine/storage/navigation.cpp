@@ -18,10 +18,10 @@ std::string database(const TWorkArea& area) { return "Database " + kQuote + area
 class ReadBracket {
  public:
   explicit ReadBracket(bool ordered) : ordered_(ordered) {
-    if (ordered_ && IndexHooks.ReadSemaphore) IndexHooks.ReadSemaphore(true);
+    if (ordered_ && IndexHooks.ReadSemaphore) IndexHooks.ReadSemaphore(true, false);
   }
   ~ReadBracket() {
-    if (ordered_ && IndexHooks.ReadSemaphore) IndexHooks.ReadSemaphore(false);
+    if (ordered_ && IndexHooks.ReadSemaphore) IndexHooks.ReadSemaphore(false, false);
   }
   ReadBracket(const ReadBracket&) = delete;
   ReadBracket& operator=(const ReadBracket&) = delete;
@@ -287,15 +287,19 @@ void goEnd(bool top) {
 
 ReadRun::ReadRun() {
   if (!Area() || !IndexActive() || !IndexHooks.ReadSemaphore) return;
-  IndexHooks.ReadSemaphore(true);
+  IndexHooks.ReadSemaphore(true, true);
   area_ = CurrentArea;
+  // Counted in, no other process writes until the run ends: a small table's records may be
+  // read in pieces.
+  if (ErrorCode == 0) HoldRecords(*Area());
 }
 
 ReadRun::~ReadRun() {
   if (area_ == 0) return;
   const std::uint8_t current = CurrentArea;
   CurrentArea = static_cast<std::uint8_t>(area_);
-  IndexHooks.ReadSemaphore(false);
+  if (TWorkArea* area = Area()) ReleaseRecords(*area);
+  IndexHooks.ReadSemaphore(false, true);
   CurrentArea = current;
 }
 
