@@ -9,7 +9,9 @@
 #include "company/passwords.h"
 #include "engine/storage/dbf_format.h"
 #include "engine/storage/file_names.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/runtime.h"
+#include "platform/os/errors.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
 
@@ -17,8 +19,10 @@ namespace company {
 
 namespace {
 
-constexpr std::uint16_t kTableInUse = 225;
 constexpr int kNotATable = 210;  // the engine's "Not a dBASE data file"
+// How long a table that another program holds alone is waited for: it is re-creating the
+// index, and whoever opens meanwhile finds the index made once it is done.
+constexpr std::chrono::seconds kAloneWait{5};
 
 CatalogueMessages& messages() {
   static CatalogueMessages installed;
@@ -74,42 +78,48 @@ void useTable(qn::TQnTable& table, const std::string& folder, const std::string&
 
 bool openAt(qn::TQnTable& table, const std::string& folder, const std::string& fileName, bool tell) {
   useTable(table, folder, fileName);
-  try {
-    table.Open();
-    return true;
-  } catch (const std::exception&) {
-    table.Close();
-    qn::ErrorCode = 0;
-    if (tell) information("Unable to open the file: " + folder + fileName);
-    return false;
-  }
-}
-
-void discardIndex(const std::string& dbfPath) {
-  std::error_code ignored;
-  std::filesystem::remove(os::findExisting(qn::ForceExt(dbfPath, "MDX")), ignored);
-  ClearProductionIndexFlag(dbfPath);
-}
-
-// Adds the layout's tags to a table whose index file is missing, then packs it.
-void recreateIndex(const std::string& folder, const std::string& fileName, const TableLayout& layout) {
-  ClearProductionIndexFlag(folder + fileName);
-  qn::TQnTable scratch("TblIndexRepair");
-  useTable(scratch, folder, fileName);
-  for (const TagLayout& tag : layout.tags) {
+  // Another program holding the table alone (re-creating its index) is waited for.
+  const bool opened = qn::Retry(kAloneWait, [&] {
     try {
-      scratch.AddIndex(tag.name, tag.key);
-    } catch (const qn::EQuenError&) {
-      const bool inUse = qn::ErrorCode == kTableInUse;
+      table.Open();
+      return true;
+    } catch (const std::exception&) {
+      const bool held = qn::ErrorCode == os::kSharingViolation;
+      table.Close();
       qn::ErrorCode = 0;
-      // In use by another user: the table opens without its index until an opening finds
-      // it free. Damaged or out of space: no half index stays behind, and the open that
-      // follows reports the table.
-      if (!inUse) discardIndex(folder + fileName);
-      return;
+      return !held;
     }
+  }) && table.Active();
+  if (!opened && tell) information("Unable to open the file: " + folder + fileName);
+  return opened;
+}
+
+// True when another program has the table open, alone or shared.
+bool inUseElsewhere(const std::string& dbfPath) {
+  os::File file;
+  const int rc = file.open(os::findExisting(dbfPath), os::Access::ReadOnly, os::Share::DenyNone);
+  return rc == os::kSharingViolation || (rc == 0 && file.heldByOthers());
+}
+
+// Re-creates a missing index with the table held alone: the engine builds the layout's tags
+// as it opens the table, then the pack drops the deleted records. Two programs opening the
+// table at the same instant never both repair it (one clearing the flag of, or deleting, the
+// index the other is building): the second waits and finds the index made. While others keep
+// the table open no index is made, and the table opens without one.
+void recreateIndex(const std::string& folder, const std::string& fileName, const std::string& mdx,
+                   const TableLayout& layout) {
+  qn::TQnTable scratch("TblIndexRepair");
+  for (const TagLayout& tag : layout.tags) scratch.IndexList.insert(scratch.IndexList.end(), {tag.name + ",F,F," + tag.key, ""});
+  qn::Retry(kAloneWait, [&] {
+    return qn::FileExist(mdx) || RebuildIndexes(scratch, fileName, folder) || !inUseElsewhere(folder + fileName);
+  });
+  if (qn::FileExist(mdx)) return;
+  try {
+    // Kept by others: the header must not name the missing index, or nobody could open it.
+    ClearProductionIndexFlag(folder + fileName);
+  } catch (const std::runtime_error&) {
+    // Held alone by a repair that outlasted the wait: the open that follows reports the table.
   }
-  RebuildIndexes(scratch, fileName, folder);
 }
 
 // The files a table must have, the first one missing reported with its full path; then a
@@ -123,7 +133,8 @@ bool prepare(const std::string& folder, const std::string& base, const TableLayo
       warning("Missing File: " + folder + base + ext);
       return false;
     }
-  if (!layout.tags.empty() && !qn::FileExist(folder + base + ".mdx")) recreateIndex(folder, base + ".dbf", layout);
+  if (!layout.tags.empty() && !qn::FileExist(folder + base + ".mdx"))
+    recreateIndex(folder, base + ".dbf", folder + base + ".mdx", layout);
   return true;
 }
 
@@ -140,7 +151,8 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
   if (!qn::FileExist(folder + file))
     CopyFileContents(os::findExisting(folder + "Startfiles/" + file), folder + file);
   const auto indexed = [&] {
-    if (!qn::FileExist(folder + layout.name + ".mdx")) recreateIndex(folder, file, layout);
+    const std::string mdx = folder + layout.name + ".mdx";
+    if (!qn::FileExist(mdx)) recreateIndex(folder, file, mdx, layout);
   };
   // A table whose header names an index opens only with it, and an upgrade rewrites it without.
   indexed();
@@ -216,25 +228,31 @@ void ClearProductionIndexFlag(const std::string& dbfPath) {
   if (rc == 0) rc = file.size(size);
   // A file shorter than a table's header is not made longer.
   if (rc == 0 && size < qn::dbf::kPrologSize) rc = kNotATable;
+  // Checked while the file is held: nobody can be re-creating the index meanwhile, and one
+  // made just before keeps its flag.
+  const bool indexMissing = !qn::FileExist(qn::ForceExt(dbfPath, "MDX"));
   const std::uint8_t clear = 0;
-  if (rc == 0) rc = file.writeAt(qn::dbf::kProductionIndexFlag, {&clear, 1});
+  if (rc == 0 && indexMissing) rc = file.writeAt(qn::dbf::kProductionIndexFlag, {&clear, 1});
   if (const int closed = file.close(); rc == 0) rc = closed;
   if (rc != 0)
     throw std::runtime_error("Cannot clear the index flag of " + dbfPath + ": " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
 }
 
-void RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std::string& folder) {
+bool RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std::string& folder) {
   useTable(table, folder, fileName);
   table.SetExclusive(true);
+  bool done = true;
   try {
     table.Open();
     table.Pack();
   } catch (const std::exception&) {
-    // Somebody else opened the table meanwhile: the index stays as the tag additions made it.
+    // Somebody else opened the table meanwhile: the index stays as it was.
     qn::ErrorCode = 0;
+    done = false;
   }
   table.Close();
   table.SetExclusive(false);
+  return done;
 }
 
 }  // namespace company

@@ -60,10 +60,11 @@ bool OpenInvoicewkTable(const Session& session, qn::TQnTable& table);
 bool OpenArchiveHTable(const Session& session, qn::TQnTable& table);
 
 // The two steps of re-creating an index. ClearProductionIndexFlag writes a 0 into header
-// byte 28 of the .dbf (throws std::runtime_error when it cannot). RebuildIndexes opens the
-// table exclusively and packs it, which rebuilds every tag; when the table cannot be had
-// exclusively the index stays as it is.
+// byte 28 of the .dbf unless the index file exists by then (throws std::runtime_error when
+// it cannot). RebuildIndexes opens the table exclusively and packs it, which rebuilds every
+// tag (and builds the tags of the table's IndexList when its index file is missing); false,
+// with the index as it was, when the table cannot be had alone.
 void ClearProductionIndexFlag(const std::string& dbfPath);
-void RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std::string& folder);
+bool RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std::string& folder);
 
 }  // namespace company

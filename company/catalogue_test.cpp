@@ -376,5 +376,63 @@ TEST_F(CatalogueTest, ARebuildWhileAnotherProcessHoldsTheTableLeavesItWorking) {
   EXPECT_TRUE(warnings.empty());
 }
 
+
+// A process of the simultaneous-open test: once "go" appears it opens and closes the Slip
+// table a few times, each time finding all the slips.
+TEST(CatalogueChild, OpensTheSlipTable) {
+  const std::string role = testing_support::childRole();
+  if (role.empty() || role == "holder") GTEST_SKIP() << "runs only as a child of the catalogue tests";
+  std::istringstream args(testing_support::childArgs());
+  const Session session = StartCompanyChild(args);
+  std::string signals;
+  int records = 0;
+  args >> signals >> records;
+  std::ofstream(signals + "/ready-" + role).close();
+  for (int wait = 0; !fs::exists(signals + "/go"); ++wait) {
+    if (wait > 30000) std::_Exit(4);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  for (int n = 0; n < 5; ++n) {
+    qn::TQnTable slips("TblSlip");
+    if (!OpenSlipTable(session, slips)) std::_Exit(3);
+    if (slips.RecordCount() != records) std::_Exit(5);
+    slips.Close();
+  }
+  std::_Exit(qn::ErrorCode == 0 ? 0 : 6);
+}
+
+TEST_F(CatalogueTest, ProcessesOpeningATableAtTheSameInstantAllGetIt) {
+  writeSlips(20);
+  const std::string mdx = mdxOf(file("Slip.dbf"));
+  for (int round = 0; round < 6; ++round) {
+    // Even rounds start as a new company does, with no index: every process wants to make it.
+    if (round % 2 == 0) fs::remove(mdxOf(file("Slip.dbf")));
+    const fs::path signals = dir.path() / ("round" + std::to_string(round));
+    fs::create_directories(signals);
+    std::vector<int> children;
+    for (int n = 0; n < 4; ++n)
+      children.push_back(testing_support::startChild("CatalogueChild.OpensTheSlipTable", std::to_string(n),
+                                                     session.CompanyFolder + " " + signals.string() + " 20"));
+    const auto allReady = [&] {
+      for (int n = 0; n < 4; ++n)
+        if (!fs::exists(signals / ("ready-" + std::to_string(n)))) return false;
+      return true;
+    };
+    for (int wait = 0; !allReady() && wait < 6000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ofstream(signals / "go").close();
+    ASSERT_EQ(testing_support::waitChildren(children, std::chrono::seconds(120)), std::vector<int>(4, 0)) << "round " << round;
+  }
+
+  // The index made in the rush is whole and finds every slip.
+  EXPECT_EQ(testing_support::CheckMdxTag(mdx, "SL_NUMBER", testing_support::numericKeyOrder).size(), 20u);
+  qn::TQnTable slips("TblSlip");
+  ASSERT_TRUE(OpenSlipTable(session, slips));
+  EXPECT_EQ(slips.RecordCount(), 20);
+  slips.SetIndexName("SL_NUMBER");
+  EXPECT_TRUE(slips.FindKey("17"));
+  EXPECT_EQ(slips.FieldByName("SL_DESCCLN").AsString(), "note 17");
+  EXPECT_TRUE(warnings.empty());
+}
+
 }  // namespace
 }  // namespace company

@@ -66,7 +66,6 @@ TEST(SlipNumberChild, Run) {
     }
     qn::TQnTable slips("TblSlip");
     if (!OpenSlipTable(session, slips)) std::_Exit(3);
-    std::ofstream(session.CompanyFolder + "opened-" + role).close();
     WaitForSlipAppends(slips);
     for (int n = 0; n < std::stoi(extra); ++n) {
       slips.Append();
@@ -85,10 +84,6 @@ TEST(SlipNumberChild, Run) {
 TEST_F(SlipNumberTest, TwoProcessesSavingAtOnceGetDistinctConsecutiveNumbers) {
   const double first = nextSlip();
   const int a = testing_support::startChild("SlipNumberChild.Run", "A", session.CompanyFolder + " 200");
-  // Two first opens of the Slip table at the same instant can still fail (a known fault of the
-  // open with deleted records hidden): the second process starts once the first has the table.
-  for (int wait = 0; !fs::exists(session.CompanyFolder + "opened-A") && wait < 3000; ++wait)
-    std::this_thread::sleep_for(10ms);
   const int b = testing_support::startChild("SlipNumberChild.Run", "B", session.CompanyFolder + " 200");
   ASSERT_EQ(testing_support::waitChildren({a, b}, 180s), (std::vector<int>{0, 0}));
 

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -96,6 +97,8 @@ void MainWindow::FormCreate() {
   auto* fieldClock = new QToolButton(this);
   fieldClock->setObjectName(QStringLiteral("ToolButton1"));
   fieldClock->setText(QStringLiteral("Field Clock Input Module"));
+  fieldClock->setIcon(QIcon(QStringLiteral(":/icons/field-clock.svg")));
+  fieldClock->setIconSize(ui_->ToolBar2->iconSize());
   fieldClock->setToolTip(fieldClock->text());
   fieldClock->setPopupMode(QToolButton::InstantPopup);
   auto* popup = new QMenu(fieldClock);
@@ -396,7 +399,7 @@ void MainWindow::ApplyTermsToMenus() {
   set(ui_->ClientListing1, t.TermClient + " Listing");
   set(ui_->ProjectListing1, t.TermProject + " Listing");
   set(ui_->ProjectsBudgettoActual1, t.TermProject + " Budget to Actual");
-  // The toolbar shows the hints as its buttons' texts.
+  // The toolbar's buttons take the hints as their tool tips.
   const auto hint = [](QAction* item, const std::string& text) {
     item->setIconText(ui::fromTable(text));
     item->setToolTip(ui::fromTable(text));

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "shell/main_window_testing.h"
 
@@ -74,6 +75,25 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
   EXPECT_TRUE(Read(ini, keys::OpenSlip));
   EXPECT_FALSE(Read(ini, keys::OpenActivity));
   EXPECT_FALSE(Read(ini, keys::Placement("MainForm")).empty());
+}
+
+TEST_F(MainWindowTest, TheToolbarShowsIconsNamedByTheirTipsAndFitsASmallScreen) {
+  markSeen();
+  start();
+  auto* toolbar = window->findChild<QToolBar*>("ToolBar2");
+  std::vector<QAction*> buttons;
+  for (QAction* action : toolbar->actions())
+    if (!action->isSeparator()) buttons.push_back(action);
+  ASSERT_EQ(buttons.size(), 18u);
+  for (QAction* action : buttons) {
+    QWidget* button = toolbar->widgetForAction(action);
+    auto* tool = qobject_cast<QToolButton*>(button);
+    ASSERT_NE(tool, nullptr) << action->objectName().toStdString();
+    EXPECT_FALSE(tool->icon().pixmap(24).isNull()) << tool->toolTip().toStdString();
+    EXPECT_FALSE(tool->toolTip().isEmpty());
+    EXPECT_EQ(tool->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  }
+  EXPECT_LE(toolbar->sizeHint().width(), 1024);
 }
 
 TEST_F(MainWindowTest, WindowsReopenInTheFixedOrderEachBehindTheUsersRights) {

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -38,9 +39,16 @@ class ShellWindowsTest : public main_window_testing::MainWindowFixture {
 };
 
 TEST_F(ShellWindowsTest, TheWelcomeWindowLightsItsOptionsAndRunsThem) {
+  window->setGeometry(window->screen()->availableGeometry());
+  settle();
   command("ShowWelcomeScreen1")->trigger();
   auto* welcome = child<shell::WelcomeWindow>("FrmSampleInfo");
   ASSERT_NE(welcome, nullptr);
+  settle();
+  const QMdiSubWindow* frame = window->findChildWindow("FrmSampleInfo");
+  EXPECT_EQ(welcome->size(), QSize(560, 360)) << "the whole window shows";
+  EXPECT_LE((frame->mapToGlobal(frame->rect().center()) - window->screen()->availableGeometry().center()).manhattanLength(), 2)
+      << "it opens in the middle of the screen";
   EXPECT_EQ(welcome->windowTitle(), "Welcome to Corrindel Time Billing");
   EXPECT_EQ(welcome->optionLabel(1)->text(), "Learn About Using Corrindel Time Billing");
   const QColor normal(0x8B, 0x8B, 0xB1), lit(0x46, 0x46, 0x68);

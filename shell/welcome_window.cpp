@@ -1,6 +1,7 @@
 #include "shell/welcome_window.h"
 
 #include <QMouseEvent>
+#include <QScreen>
 #include <algorithm>
 #include <array>
 
@@ -20,6 +21,8 @@ const QColor kCloseHighlight(Qt::black);
 WelcomeWindow::WelcomeWindow(const std::string& editionName, WelcomeActions actions, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::WelcomeWindow>()), actions_(std::move(actions)) {
   ui_->setupUi(this);
+  // Its parts are placed by hand, with no layout to size the window: it keeps its drawn size.
+  setFixedSize(size());
   QPalette background = palette();
   background.setColor(QPalette::Window, Qt::white);
   setPalette(background);
@@ -103,6 +106,21 @@ bool WelcomeWindow::eventFilter(QObject* watched, QEvent* event) {
 void WelcomeWindow::mouseMoveEvent(QMouseEvent* event) {
   FormMouseMove();
   QWidget::mouseMoveEvent(event);
+}
+
+void WelcomeWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_ || !screen()) return;
+  centred_ = true;
+  // A child window moves its frame within the work area, kept wholly inside it.
+  QWidget* frame = isWindow() ? this : parentWidget();
+  QWidget* area = frame->isWindow() ? nullptr : frame->parentWidget();
+  const QPoint centre = screen()->availableGeometry().center();
+  QPoint at = (area ? area->mapFromGlobal(centre) : centre) - QPoint(frame->width() / 2, frame->height() / 2);
+  if (area)
+    at = QPoint(std::clamp(at.x(), 0, std::max(0, area->width() - frame->width())),
+                std::clamp(at.y(), 0, std::max(0, area->height() - frame->height())));
+  frame->move(at);
 }
 
 }  // namespace shell

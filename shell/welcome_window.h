@@ -1,7 +1,8 @@
 #pragma once
 // The welcome window: three numbered options (learn with the tutorial, open the sample
 // company, create a company) that light up under the mouse, and "Close This Window". An
-// option stays lit until the mouse crosses the window's background.
+// option stays lit until the mouse crosses the window's background. It opens centred on the
+// screen (inside the work area when it is a child window).
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ class WelcomeWindow : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void FormMouseMove();
@@ -41,6 +43,7 @@ class WelcomeWindow : public QWidget {
 
   std::unique_ptr<Ui::WelcomeWindow> ui_;
   WelcomeActions actions_;
+  bool centred_ = false;
 };
 
 }  // namespace shell

@@ -111,7 +111,7 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
   bool written = false;
   try {
     dataSet_.Edit();
-    f->SetText(toTable(value.toString()));
+    f->SetText(toTableExactly(value.toString()));
     written = true;
   } catch (const data::Abort&) {
   } catch (const std::exception& e) {

@@ -153,6 +153,48 @@ TEST_F(DbControlsTest, AValueTheFieldCannotHoldIsRefusedAndTheStoredOneShown) {
   EXPECT_EQ(dbfread(path), "'ann'|''|''|5.0|1.5|datetime.date(2026, 1, 2)|False|''|0|''|None\n");
 }
 
+TEST_F(DbControlsTest, ACharacterTheTableCannotHoldIsRefusedByNameAndTheTextKeptToMend) {
+  const std::string path = openSlips({{"ann"}});
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* name = new ui::DbEdit;
+  auto* notes = new ui::DbMemo;
+  auto* nav = new ui::DbNavigator;
+  for (QWidget* w : std::initializer_list<QWidget*>{name, notes, nav}) layout->addWidget(w);
+  name->bind(&slips, "NAME");
+  notes->bind(&slips, "NOTES");
+  nav->setDataSet(&slips);
+  showActive(form);
+  const auto refused = [](const std::string& code, const std::string& where) {
+    return "The character U+" + code + " (" + where +
+           ") cannot be stored: this field holds Western European (Windows-1252) text only. Remove or replace it.";
+  };
+
+  retype(name, QString::fromUtf8("Nord\u2192Sud"));
+  notes->setFocus();  // leaving the box writes it
+  EXPECT_EQ(errors, std::vector<std::string>{refused("2192", "after \"Nord\"")});
+  EXPECT_EQ(name->text(), QString::fromUtf8("Nord\u2192Sud")) << "the user's text stays to be mended";
+  retype(notes, QString::fromUtf8("\u0416ok"));
+  errors.clear();
+  QTest::mouseClick(nav->button(ui::DbNavigator::Post), Qt::LeftButton);
+  EXPECT_EQ(errors, std::vector<std::string>{refused("2192", "after \"Nord\"")});
+  EXPECT_EQ(slips.State(), data::DataSetState::Edit) << "nothing is posted";
+
+  // Western characters beyond ASCII are the table's own: the euro sign is stored as it is.
+  retype(name, QString::fromUtf8("Nord\u20acSud"));
+  errors.clear();
+  QTest::mouseClick(nav->button(ui::DbNavigator::Post), Qt::LeftButton);
+  EXPECT_EQ(errors, std::vector<std::string>{refused("0416", "at the start")});
+  EXPECT_EQ(notes->toPlainText(), QString::fromUtf8("\u0416ok"));
+  retype(notes, "ok");
+  errors.clear();
+  QTest::mouseClick(nav->button(ui::DbNavigator::Post), Qt::LeftButton);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(slips.State(), data::DataSetState::Browse);
+  slips.Close();
+  EXPECT_EQ(dbfread(path), "'Nord\xE2\x82\xACSud'|''|''|0.0|0.0|None|False|''|0|''|'ok'\n");
+}
+
 TEST_F(DbControlsTest, ALockHeldByAnotherProcessRefusesTheEditAndShowsTheStoredValue) {
   const std::filesystem::path folder = testing_support::childArgs();
   if (testing_support::childRole() == "holder") {

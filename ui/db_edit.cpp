@@ -35,7 +35,7 @@ void DbEdit::showField(data::Field* field) {
   setText(field ? fromTable(hasFocus() ? field->EditText() : field->GetText()) : QString());
 }
 
-void DbEdit::storeField(data::Field& field) { field.SetText(toTable(text())); }
+void DbEdit::storeField(data::Field& field) { field.SetText(toTableExactly(text())); }
 
 void DbEdit::edited() {
   if (upperCase_) {
@@ -84,7 +84,7 @@ DbMemo::DbMemo(QWidget* parent)
             setPlainText(text.replace("\r\n", "\n"));
             showing_ = false;
           },
-          [this](data::Field& f) { f.SetAsString(toTable(toPlainText().replace('\n', "\r\n"))); }) {
+          [this](data::Field& f) { f.SetAsString(toTableExactly(toPlainText().replace('\n', "\r\n"))); }) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (!showing_) binding_.change();
   });

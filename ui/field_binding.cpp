@@ -1,6 +1,7 @@
 #include "ui/field_binding.h"
 
 #include "engine/dataset/utilities.h"
+#include "ui/table_text.h"
 
 namespace ui {
 
@@ -13,6 +14,10 @@ FieldBinding::FieldBinding(std::function<void(data::Field*)> showValue, std::fun
     try {
       store_(*link_.GetField());
     } catch (const data::Abort&) {
+      throw;
+    } catch (const UnstorableText&) {
+      // The user's text stays in the control to be mended; the post stops and its caller
+      // shows why.
       throw;
     } catch (const std::exception& e) {
       ShowError(e);

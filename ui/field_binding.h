@@ -7,7 +7,9 @@
 // a change, change() puts the dataset into edit, which takes the record lock: a refused lock
 // shows the engine's message and the control shows the stored value again. commit() (and
 // every post) writes the control's value; a value the field cannot hold shows its message
-// and the control shows the stored value again. No exception leaves these calls.
+// and the control shows the stored value again. Text with a character the table cannot
+// hold is refused (UnstorableText names it) but stays in the control for the user to mend:
+// a post raises it to its caller. No exception leaves these calls.
 #include <functional>
 #include <string>
 

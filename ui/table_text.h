@@ -2,6 +2,7 @@
 // Table text is Windows-1252 bytes; Qt speaks Unicode. The conversion happens here, at the
 // boundary, through our own 1252 table.
 #include <QString>
+#include <stdexcept>
 #include <string>
 
 #include "platform/os/codepage.h"
@@ -11,5 +12,14 @@ namespace ui {
 inline QString fromTable(const std::string& bytes) { return QString::fromStdString(os::utf8From1252(bytes)); }
 // Characters without a 1252 form become '?'.
 inline std::string toTable(const QString& text) { return os::utf8To1252(text.toStdString()); }
+
+// What the user typed cannot be stored as it stands; the message names the character.
+class UnstorableText : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// The table text of what the user typed into a field: a character without a 1252 form is
+// refused (UnstorableText) rather than changed into '?' behind the user's back.
+std::string toTableExactly(const QString& text);
 
 }  // namespace ui

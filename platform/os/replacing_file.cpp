@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <system_error>
 
@@ -34,6 +36,32 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
+// The name open() gives a temporary file of `target`: mkostemp's six letters or digits.
+bool isTemporaryOf(const std::string& name, const std::string& target) {
+  const std::string prefix = "." + target + ".";
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.end() - 6, name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
+// Removes what writes of `target` killed mid-way left behind. A live write keeps its file's
+// time fresh; one untouched this long belongs to a dead process.
+void sweepStaleTemporaries(const fs::path& target) {
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::string name = target.filename().string();
+  const auto cutoff = fs::file_time_type::clock::now() - kStaleTemporaryAge;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code failed;
+    if (!isTemporaryOf(it->path().filename().string(), name) ||
+        it->symlink_status(failed).type() != fs::file_type::regular)
+      continue;
+    const auto written = it->last_write_time(failed);
+    if (!failed && written < cutoff) fs::remove(it->path(), failed);
+  }
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { discard(); }
@@ -51,6 +79,7 @@ void ReplacingFile::discard() {
 int ReplacingFile::open(const fs::path& target) {
   discard();
   target_ = target;
+  sweepStaleTemporaries(target);
   // A hidden name beside the target: same file system, so the rename is atomic.
   std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);

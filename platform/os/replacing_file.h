@@ -3,14 +3,18 @@
 //
 // The new content goes to a temporary file in the target's folder; only when all of it is
 // written and synced is that file renamed over the target (and the folder synced), so a
-// failed or interrupted write leaves the old file as it was. Every call returns 0 or a DOS
-// error number (see errors.h).
+// failed or interrupted write leaves the old file as it was. The temporary file of a process
+// killed mid-write is removed by the next write of the same target once it is
+// kStaleTemporaryAge old. Every call returns 0 or a DOS error number (see errors.h).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
 
 namespace os {
+
+constexpr std::chrono::hours kStaleTemporaryAge{1};
 
 class ReplacingFile {
  public:
