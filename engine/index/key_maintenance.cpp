@@ -40,6 +40,13 @@ void finish(IndexState& state) {
 
 }  // namespace
 
+void ReserveKeySpace(IndexState& state) {
+  // Nodes are only ever appended: a key can split each level of its tag and add a root.
+  std::uint64_t pages = 0;
+  for (auto& tag : state.tags) pages += tag->tree(state.file).first().size() + 1;
+  state.file.reserve(pages);
+}
+
 void AppendNewKey() {
   IndexState& state = RequireState("AppendNewKey");
   const auto record = static_cast<std::uint32_t>(Area()->recNo);

@@ -12,6 +12,11 @@
 // is looked up by record number; a record is never listed twice.
 namespace qn::mdx {
 
+struct IndexState;
+
+// Takes the disk space the keys of one record may need in every tag, before the write
+// bracket writes anything; raises 101 when the disk cannot hold it.
+void ReserveKeySpace(IndexState& state);
 void AppendNewKey();
 void RememberKeys();
 void CompareKeys();

@@ -218,6 +218,11 @@ std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
   return block;
 }
 
+void MdxFile::reserve(std::uint64_t pages) {
+  if (const int rc = file_.reserve(blocks() * kBlockBytes, pages * kPageBytes); rc != 0)
+    IndexError(static_cast<std::uint16_t>(rc), "Not enough disk space for index file: " + path().string());
+}
+
 MdxFile::Cached& MdxFile::slot(std::uint32_t block) const {
   // Sized by the file: a small file needs few slots, and is opened often. A file that grows
   // while open (an import into an empty table) grows its cache too, starting afresh.

@@ -61,6 +61,9 @@ class MdxFile {
   void writePage(std::uint32_t block, const Page& page, const std::string& where);
   // Appends a page at the end and answers its block.
   std::uint32_t appendPage(const Page& page, const std::string& where);
+  // Takes the disk space of `pages` pages beyond the end, so that appending them cannot fail
+  // for lack of space; raises 101 (nothing written) when the disk cannot hold them.
+  void reserve(std::uint64_t pages);
 
   NodeRef readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const;
   void writeNode(std::uint32_t block, NodeRef node, const KeyLayout& layout, const std::string& where);

@@ -149,6 +149,10 @@ void lockSemaphore(bool on) {
         // start from their tag headers (roots move when a root splits), not from ours.
         RefreshAfterOthers(*state);
       }
+      // The room for the keys is taken before the record is written: a disk that filled
+      // half way through the keys would leave the tags to a rebuild, and an appended
+      // record that others may already have counted to be taken back.
+      ReserveKeySpace(*state);
       // Marked before the record is written: a writer that dies between its record and its
       // keys leaves a file the next user knows to rebuild.
       state->keysPending = false;

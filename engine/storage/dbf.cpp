@@ -234,10 +234,13 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
   int rc = 0;
   if (appending) {
-    // The mark goes with the record, so finishing the table later needs no new space.
+    // The mark goes with the record, so finishing the table later needs no new space. The
+    // space is taken first: a write cut short by a full disk would leave a part of a record
+    // (or a whole one without its mark) that others count from the file's size.
     std::vector<std::uint8_t> bytes(area.raw, area.raw + area.recordLength);
     bytes.push_back(kFileEnd);
-    rc = area.file.writeAt(area.recordOffset(n), bytes);
+    rc = area.file.reserve(area.recordOffset(n), bytes.size());
+    if (rc == 0) rc = area.file.writeAt(area.recordOffset(n), bytes);
   } else {
     rc = area.file.writeAt(area.recordOffset(n), {area.raw, area.recordLength});
   }

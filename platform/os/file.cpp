@@ -132,6 +132,16 @@ int File::writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
   return 0;
 }
 
+int File::reserve(std::uint64_t offset, std::uint64_t length) {
+  if (fd_ >= 0 && !writable_) return kAccessDenied;
+  int rc = 0;
+  do {
+    rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+  return dosErrorFromErrno(errno);
+}
+
 int File::size(std::uint64_t& bytes) const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return dosErrorFromErrno(errno);

@@ -52,6 +52,10 @@ class File {
   int readAt(std::uint64_t offset, std::span<std::uint8_t> data, std::size_t& got) const;
   // Writes all of data at offset. A short write is 101 (disk full).
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data);
+  // Allocates the disk space of [offset, offset + length) without changing the file's size,
+  // so that a write there cannot fail for lack of space: 0, or 101 when the disk is full.
+  // A file system that cannot allocate ahead answers 0 (its writes report their own failure).
+  int reserve(std::uint64_t offset, std::uint64_t length);
   int size(std::uint64_t& bytes) const;
   int truncate(std::uint64_t bytes);
   // Cuts the file back to `bytes` although others may hold it open: only for taking back
