@@ -11,6 +11,7 @@
 #include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/window_registry.h"
+#include "ui/engine_start.h"
 #include "ui/shipped_data.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   shell::SingleInstance guard(QApplication::applicationName());
   if (!guard.claim()) return 0;
 
-  shell::StartEngineLayers();
+  ui::StartEngineLayers();
   company::SetCatalogueMessages({
       [](const std::string& text) { QMessageBox::warning(nullptr, QStringLiteral("Warning"), QString::fromStdString(text)); },
       [](const std::string& text) {

@@ -6,27 +6,10 @@
 #include "company/company_files.h"
 #include "company/menu_rights.h"
 #include "company/settings.h"
-#include "engine/index/expressions.h"
 #include "shell/login_dialog.h"
-#include "engine/index/mdx_index.h"
-#include "engine/storage/memo.h"
-#include "engine/storage/runtime.h"
-#include "engine/storage/vfile.h"
-#include "ui/status_windows.h"
 #include "ui/table_text.h"
 
 namespace shell {
-
-void StartEngineLayers() {
-  qn::StartEngine();
-  qn::StartMemo();
-  qn::StartVirtualFiles();
-  qn::StartExpressions();
-  qn::IndexInit();
-  qn::SetErrorCheck(false);
-  qn::AnsiTables = true;
-  ui::InstallStatusWindows();
-}
 
 ShellServices ProgramServices(company::Session& session) {
   ShellServices services;
