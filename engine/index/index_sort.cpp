@@ -13,8 +13,9 @@ namespace qn::mdx {
 
 namespace {
 
-// Spill writes and merge reads move at most this much at a time.
-constexpr std::size_t kIoBytes = std::size_t{256} << 10;
+// Spill writes and merge reads move at most this much at a time: large for few calls,
+// small enough for buffers the allocator reuses rather than maps afresh.
+constexpr std::size_t kIoBytes = std::size_t{64} << 10;
 
 std::uint32_t get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;

@@ -16,7 +16,7 @@ namespace qn::mdx {
 
 // The memory one build's sorters share for the keys they hold, and a merge for its reads.
 // Kept modest: memory a process has not touched yet costs more to fill than a spill.
-constexpr std::size_t kSortMemory = std::size_t{8} << 20;
+constexpr std::size_t kSortMemory = std::size_t{1} << 20;
 
 class KeySorter {
  public:

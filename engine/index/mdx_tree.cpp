@@ -318,7 +318,7 @@ void TagTree::collapseRoot() {
 
 namespace {
 
-constexpr std::size_t kBatchPages = 128;
+constexpr std::size_t kBatchPages = 32;
 
 }  // namespace
 
