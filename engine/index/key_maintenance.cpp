@@ -169,8 +169,10 @@ bool KeysDeferred(const IndexState& state) {
 }
 
 void SettleAllKeys(IndexState& state) {
-  if (!KeysDeferred(state)) return;
-  for (auto& tag : state.tags) tag->tree(state);
+  for (auto& tag : state.tags)
+    if (tag->pending) tag->tree(state);
+  // Outside a write bracket only pending keys keep an update open, even when each tag's use
+  // has settled its own since.
   if (state.writeBrackets == 0) state.file.endUpdate(!state.keysPending);
 }
 

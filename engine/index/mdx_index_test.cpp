@@ -983,7 +983,10 @@ TEST_F(MdxTest, ReadsAndReplacesAmidADeferredAppendSeeTheNewRecords) {
   std::int32_t walked = 0;
   for (GoTop(); !dEOF(); SKIP(1)) ++walked;
   EXPECT_EQ(walked, RecCount());
+  // Every tag settled by its use: the close still ends the update the appends kept open.
+  for (const TTagDef& def : kTags) SetOrderToTag(def.name), GoTop();
   CloseAllTags();
+  EXPECT_FALSE(IndexUnfinished(mdx));
   checkAllTags("after the appends");
 }
 
