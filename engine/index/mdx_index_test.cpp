@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
@@ -990,9 +991,35 @@ TEST_F(MdxTest, ReadsAndReplacesAmidADeferredAppendSeeTheNewRecords) {
   checkAllTags("after the appends");
 }
 
-// An exclusive table keeps changed nodes in memory until a flush: a process killed before it
-// leaves the index marked unfinished (refused until rebuilt), never torn and trusted; one
-// killed after it leaves every tag whole.
+// A settle the disk cannot hold raises 101 and leaves the index marked for a rebuild, never
+// a tag that silently lacks keys. The file size limit stands in for a full disk.
+TEST_F(MdxTest, ASettleThatFailsLeavesTheIndexMarked) {
+  use();
+  ASSERT_TRUE(MakeIndexAndOpen(kTags, "")) << ErrorDetail;
+  std::mt19937 random(3);
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(appendRecord({name(random, 3000), std::to_string(random() % 100)}));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::filesystem::file_size(table) + 4096;  // the table fits, the settled tags do not
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  CloseAllTags();
+  const std::uint16_t code = ErrorCode;
+  setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, 101) << ErrorDetail;
+  EXPECT_TRUE(IndexUnfinished(mdx));
+  SetIndexTo("");
+  EXPECT_EQ(ErrorCode, 222) << ErrorDetail;
+  ErrorCode = 0;
+  ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+  checkAllTags("rebuilt");
+}
+
+// An exclusive table keeps its appended keys pending and changed nodes in memory until a
+// flush: a process killed before it leaves the index marked unfinished (refused until
+// rebuilt), never lacking keys and trusted; one killed after it leaves every tag whole.
 TEST_F(MdxTest, AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked) {
   const std::string test = "MdxTest.AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked";
   if (testing_support::childRole() == "appender") {
