@@ -13,6 +13,8 @@
 namespace company {
 namespace {
 
+constexpr std::uint16_t kReadersOutlasted = 1202;  // the engine's time-out waiting for readers
+
 using Opener = bool (*)(const Session&, qn::TQnTable&);
 
 // A table whose records name a client, and the tag that finds them by client.
@@ -178,10 +180,18 @@ std::string ChangeClientId(const Session& session, const std::string& oldId, con
 
   // A post gives back its table's locks, so a later record of the same table can be taken
   // by somebody else in between: such a failure puts back every record already written.
+  const ChangeStep* writing = nullptr;
   try {
     for (ChangeStep& step : steps)
-      for (; step.written < step.records.size(); ++step.written) WriteId(step, step.records[step.written], newId);
+      for (writing = &step; step.written < step.records.size(); ++step.written)
+        WriteId(step, step.records[step.written], newId);
   } catch (const std::exception& error) {
+    // A reader that holds the table past the wait is no stale file: the engine's advice to
+    // delete it would mislead.
+    const std::string reason = std::string_view(error.what()).starts_with(qn::ErrorText(kReadersOutlasted))
+                                   ? "the " + std::string(writing->ref->table) +
+                                         " table is in use by another user.  Please try again later."
+                                   : error.what();
     std::string lost;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
       for (std::size_t n = step->written; n-- > 0;) try {
@@ -190,7 +200,7 @@ std::string ChangeClientId(const Session& session, const std::string& oldId, con
           lost = " Some records of the " + std::string(step->ref->table) + " table keep the new ID.";
         }
     ReleaseLocks(steps);
-    return notChanged + error.what() + lost;
+    return notChanged + reason + lost;
   }
   return {};
 }

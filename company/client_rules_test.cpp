@@ -236,7 +236,8 @@ TEST_F(ClientRulesTest, AWriteThatFailsPartWayPutsBackWhatWasWritten) {
   std::ofstream(company / "release") << "1";
   EXPECT_EQ(testing_support::waitChild(child), 0);
   EXPECT_EQ(failure.rfind("The Customer ID was not changed: ", 0), 0u) << failure;
-  EXPECT_NE(failure.find("Acme_Labels.@S@ LOCKSEMAPHORE"), std::string::npos) << "the last table's write failed";
+  EXPECT_EQ(failure, "The Customer ID was not changed: the Labels table is in use by another user.  Please try again later.")
+      << "the last table's write failed";
   EXPECT_EQ(everyTable(), before);
   {
     qn::TQnTable slips("TblSlip");

@@ -309,6 +309,34 @@ TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {
                         "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
 }
 
+// The memory tables hold Windows-1252 text like the company's files: a euro sign, which the
+// DOS code page lacks, survives a session in a name read and in a note typed.
+TEST_F(RemoteWindowTest, TextOutsideTheDosCodePageSurvivesASession) {
+  std::string file = kFile;
+  file.replace(file.find("Fixed Co"), 8, "Fixed \x80 Co");
+  ASSERT_EQ(os::replaceFileContents(path, file), 0);
+  {
+    auto window = open(path.string());
+    Ui::TFrmRemote& f = window->form();
+    QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+    choose(f.DBLupActivity, "R");
+    choose(f.DBLupClient, "C1");
+    EXPECT_EQ(f.EdClient->text(), QString::fromUtf8("Fixed \u20ac Co"));
+    choose(f.DBLupTimekeeper, "A");
+    choose(f.DBLupProject, "P1");
+    f.Memo1->setFocus();
+    QTest::sendKeyEvent(QTest::Click, f.Memo1, Qt::Key_unknown, QString::fromUtf8("\u20ac"), Qt::NoModifier);
+    QTest::keyClicks(f.Memo1, "5 parking");
+    QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+    ASSERT_EQ(window->tables().VSlips.RecordCount(), 1);
+    window->close();
+  }
+  const std::string saved = contents(path);
+  EXPECT_NE(saved.find("C1\tFixed \x80 Co\t"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\x80" "5 parking"), std::string::npos) << saved;
+  EXPECT_TRUE(messages.empty()) << last();
+}
+
 TEST_F(RemoteWindowTest, AFileThatFailsToLoadIsNeverWritten) {
   const std::string broken = kFile.substr(0, kFile.find("[Activities]")) + "\r\n[Activities]\r\n";
   ASSERT_EQ(os::replaceFileContents(path, broken), 0);

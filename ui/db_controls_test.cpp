@@ -153,6 +153,27 @@ TEST_F(DbControlsTest, AValueTheFieldCannotHoldIsRefusedAndTheStoredOneShown) {
   EXPECT_EQ(dbfread(path), "'ann'|''|''|5.0|1.5|datetime.date(2026, 1, 2)|False|''|0|''|None\n");
 }
 
+TEST_F(DbControlsTest, ChoicesShowAStoredTextWhateverItsCase) {
+  openSlips({{"net 10", "", "", "0", "0", "", "F", "N", "0", "e"}, {"Net 99", "", "", "0", "0", "", "F", "N", "0", "X"}});
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* terms = new ui::DbComboBox;
+  auto* kind = new ui::DbRadioGroup("Kind");
+  layout->addWidget(terms);
+  layout->addWidget(kind);
+  terms->setItems({{"Net 10", "Net 10"}, {"Net 30", "Net 30"}});
+  terms->bind(&slips, "NAME");
+  kind->setItems({{"Activity", "A"}, {"Expense", "E"}});
+  kind->bind(&slips, "KIND");
+  showActive(form);
+  EXPECT_EQ(terms->currentText(), "Net 10") << "stored as \"net 10\" by another program";
+  EXPECT_EQ(kind->selected(), 1);
+  slips.Next();
+  EXPECT_EQ(terms->currentIndex(), -1) << "a value outside the list shows nothing";
+  EXPECT_EQ(kind->selected(), -1);
+  EXPECT_EQ(slips.State(), data::DataSetState::Browse) << "showing changes nothing";
+}
+
 TEST_F(DbControlsTest, ACharacterTheTableCannotHoldIsRefusedByNameAndTheTextKeptToMend) {
   const std::string path = openSlips({{"ann"}});
   QWidget form;

@@ -254,23 +254,30 @@ void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where
 }
 
 void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string& where) {
-  dropCached(block);
-  const int rc = file_.writeAt(block * kBlockBytes, page);
+  writePages(block, page, where);
+}
+
+void MdxFile::writePages(std::uint32_t block, std::span<const std::uint8_t> pages, const std::string& where) {
+  for (std::uint64_t b = block; b < block + pages.size() / kBlockBytes; b += kPageBytes / kBlockBytes)
+    dropCached(static_cast<std::uint32_t>(b));
+  const int rc = file_.writeAt(block * kBlockBytes, pages);
   if (rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + where + " [SeekAndWrite]");
   }
 }
 
-std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
+std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) { return appendPages(page, where); }
+
+std::uint32_t MdxFile::appendPages(std::span<const std::uint8_t> pages, const std::string& where) {
   const auto block = static_cast<std::uint32_t>(blocks());
-  writePage(block, page, where);
-  grownTo(block);
+  writePages(block, pages, where);
+  grownTo(block + static_cast<std::uint32_t>(pages.size() / kBlockBytes));
   return block;
 }
 
-void MdxFile::grownTo(std::uint32_t block) {
-  header.nextBlock = block + kPageBlocks;
+void MdxFile::grownTo(std::uint32_t next) {
+  header.nextBlock = next;
   end_ = std::uint64_t{header.nextBlock} * kBlockBytes;
   headerChanged = true;
   growCache();
@@ -400,7 +407,7 @@ std::uint32_t MdxFile::appendNode(const Node& node, const KeyLayout& layout, con
   if (!holding_) return appendPage(EncodeNode(node, layout), where);
   // Held like a changed node: the end moves now, the page is written with its neighbours.
   const auto block = static_cast<std::uint32_t>(blocks());
-  grownTo(block);
+  grownTo(block + kPageBlocks);
   writeNode(block, std::make_shared<const Node>(node), layout, where);
   return block;
 }

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <unordered_map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ class MdxFile {
   void writePage(std::uint32_t block, const Page& page, const std::string& where);
   // Appends a page at the end and answers its block.
   std::uint32_t appendPage(const Page& page, const std::string& where);
+  // Appends whole pages at the end in one write and answers the first one's block.
+  std::uint32_t appendPages(std::span<const std::uint8_t> pages, const std::string& where);
   // Takes the disk space of `pages` pages beyond the end, so that appending them cannot fail
   // for lack of space; raises 101 (nothing written) when the disk cannot hold them. Space
   // taken ahead by an earlier call is not asked for again.
@@ -111,11 +114,12 @@ class MdxFile {
   };
   void readHeader();
   void putHeader();
-  // A page now ends the file at `block`.
-  void grownTo(std::uint32_t block);
+  // The file now ends at block `next`.
+  void grownTo(std::uint32_t next);
   // True while no other process can move the end: the file held alone, or an update runs
   // (its writer holds the index's write bracket).
   bool endTrusted() const { return exclusive_ || updating_; }
+  void writePages(std::uint32_t block, std::span<const std::uint8_t> pages, const std::string& where);
   // The file's size in blocks as last seen, asked anew only when a block lies beyond it
   // (the file never shrinks while open).
   std::uint64_t knownBlocks(std::uint32_t block) const;

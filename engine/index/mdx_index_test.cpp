@@ -655,6 +655,16 @@ TEST_F(MdxTest, AddIndexTagAndTheTagList) {
   EXPECT_EQ(CheckMdxTag(mdx, "NAME", numOrder), (std::vector<MdxEntry>{{numKey(60, 2), 1}, {numKey(60, 2), 2}}));
 }
 
+TEST_F(MdxTest, ARefusedTagEndsTheListAndTheTagsBeforeItAreStillBuilt) {
+  use();
+  for (const char* n : {"B", "A"}) ASSERT_TRUE(appendRecord({n, "60"}));
+  EXPECT_FALSE(MakeIndex({kTags[0], {"BAD", "NAME", "NOSUCH > 1", false, false}, kTags[2]}, ""));
+  EXPECT_NE(ErrorCode, 0);
+  EXPECT_NE(ErrorDetail.find("BAD"), std::string::npos) << ErrorDetail;
+  EXPECT_EQ(ReadTagList(mdx), (std::vector<std::string>{"NAME,F,F,NAME", ""}));
+  EXPECT_EQ(CheckMdxTag(mdx, "NAME", bytesOrder), expected("NAME"));
+}
+
 TEST_F(MdxTest, BuildProgressIsCalledExactlyTheStepsPerTag) {
   use();
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(appendRecord({"N" + std::to_string(i), "1"}));
