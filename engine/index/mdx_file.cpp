@@ -10,9 +10,12 @@ namespace qn::mdx {
 
 namespace {
 
-// Slots of the direct-mapped node cache (a power of two): enough for the leaves a bulk append
-// into the eleven tags of 100 000 slips keeps touching; a node held flat costs about a kilobyte.
-constexpr std::size_t kCacheSlots = 16384;
+// Entries of the node cache (a power of two): enough for the leaves a bulk append into the
+// eleven tags of 100 000 slips keeps touching. A node held flat costs about a kilobyte, so a
+// full cache holds about 17 MB, each entry 32 bytes more.
+constexpr std::size_t kCacheEntries = 16384;
+constexpr std::size_t kWays = 2;
+constexpr std::uint32_t kPageBlocks = kPageBytes / kBlockBytes;
 // Held nodes written in one batch once this many wait.
 constexpr std::size_t kHeldLimit = 4096;
 
@@ -25,6 +28,8 @@ std::string corrupt(const std::string& where, const std::string& what) {
 int MdxFile::open(const std::filesystem::path& path, bool shared) {
   const int rc = file_.open(path, os::Access::ReadWrite, shared ? os::Share::DenyNone : os::Share::Exclusive);
   if (rc != 0) return rc;
+  exclusive_ = !shared;
+  endFresh_ = false;
   try {
     readHeader();
   } catch (...) {
@@ -37,6 +42,9 @@ int MdxFile::open(const std::filesystem::path& path, bool shared) {
 int MdxFile::create(const std::filesystem::path& path, const std::string& baseName) {
   const int rc = file_.create(path, os::Share::DenyNone);
   if (rc != 0) return rc;
+  exclusive_ = false;
+  end_ = 0;
+  endFresh_ = false;
   clearCache();
   header = NewMdxHeader(baseName);
   // Marked from the first byte: a build that dies leaves a file known to be unfinished.
@@ -48,7 +56,7 @@ int MdxFile::create(const std::filesystem::path& path, const std::string& baseNa
   writeFailed_ = false;
   header.updating = true;
   headerChanged = true;
-  writeHeader();
+  putHeader();
   return 0;
 }
 
@@ -57,21 +65,27 @@ int MdxFile::close() {
   int rc = 0;
   try {
     flush();
-    writeHeader();
+    putHeader();
   } catch (const EQuenError&) {
     rc = ErrorCode;
   }
   clearCache();
   held_.clear();
   released_.clear();
-  updating_ = markHeld_ = lost_ = false;
+  updating_ = markHeld_ = lost_ = exclusive_ = endFresh_ = false;
+  end_ = 0;
   const int closed = file_.close();
   return rc != 0 ? rc : closed;
 }
 
 std::uint64_t MdxFile::blocks() const {
-  std::uint64_t bytes = 0;
-  return file_.size(bytes) == 0 ? bytes / kBlockBytes : 0;
+  if (!endFresh_ || !endTrusted()) {
+    std::uint64_t bytes = 0;
+    const bool asked = file_.size(bytes) == 0;
+    end_ = asked ? bytes : 0;
+    endFresh_ = asked && endTrusted();
+  }
+  return end_ / kBlockBytes;
 }
 
 void MdxFile::readHeader() {
@@ -80,11 +94,13 @@ void MdxFile::readHeader() {
   const std::string name = path().string();
   const int rc = file_.readAt(0, bytes, got);
   if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Unable to open index: " + name);
+  endFresh_ = false;  // others may have added pages
+  const std::uint64_t fileBlocks = blocks();
   // A usable file holds the header and at least one page.
-  if (got < kHeaderBytes || blocks() < kFirstPageBlock + kPageBytes / kBlockBytes)
+  if (got < kHeaderBytes || fileBlocks < kFirstPageBlock + kPageBlocks)
     IndexError(kCorruptIndex, "Unable to open index: " + name);
   std::string error;
-  auto decoded = DecodeMdxHeader(bytes, blocks(), error);
+  auto decoded = DecodeMdxHeader(bytes, fileBlocks, error);
   if (!decoded) IndexError(kCorruptIndex, corrupt(name, error));
   header = std::move(*decoded);
   headerChanged = false;
@@ -94,6 +110,10 @@ void MdxFile::readHeader() {
 void MdxFile::rereadHeader() { readHeader(); }
 
 void MdxFile::writeHeader() {
+  if (!updating_ && !markHeld_) putHeader();
+}
+
+void MdxFile::putHeader() {
   if (!headerChanged) return;
   const auto bytes = EncodeMdxHeader(header);
   const int rc = file_.writeAt(0, bytes);
@@ -129,13 +149,19 @@ void MdxFile::beginUpdate() {
     writeFailed_ = false;
     return;
   }
+  endFresh_ = endFresh_ && exclusive_;  // the size seen before the bracket may be others' old one
   // Writers of a table take turns (the semaphore's write bracket, or an exclusive table), so
   // the lock is free unless another area of this process writes the same file right now.
   if (const int rc = file_.lock(kUpdateLock, 1); rc != 0)
     IndexError(static_cast<std::uint16_t>(rc), "Cannot lock index for update: " + path().string());
   std::array<std::uint8_t, kUpdateMark.size()> mark{};
-  std::size_t got = 0;
-  const int rc = file_.readAt(kUpdateMarkAt, mark, got);
+  std::size_t got = mark.size();
+  int rc = 0;
+  // A file held alone has no other writer: its mark is the one last read or written here.
+  if (!exclusive_)
+    rc = file_.readAt(kUpdateMarkAt, mark, got);
+  else if (header.updating)
+    mark = kUpdateMark;
   if (rc != 0 || got != mark.size() || mark == kUpdateMark) {
     file_.unlock(kUpdateLock, 1);
     header.updating = mark == kUpdateMark;
@@ -168,7 +194,16 @@ void MdxFile::endUpdate(bool complete) {
   } unlock{file_};
   if (!complete || writeFailed_) return;  // the mark stays, in the file and in memory
   header.updating = false;
-  writeMark();
+  try {
+    // The header of the update, written once, clears the mark with it.
+    if (headerChanged)
+      putHeader();
+    else
+      writeMark();
+  } catch (...) {
+    header.updating = true;
+    throw;
+  }
 }
 
 void MdxFile::writeHeld() {
@@ -176,20 +211,38 @@ void MdxFile::writeHeld() {
   blocks.reserve(held_.size());
   for (const auto& entry : held_) blocks.push_back(entry.first);
   std::sort(blocks.begin(), blocks.end());
+  std::vector<Page> pages;
+  std::vector<std::span<const std::uint8_t>> pieces;
+  // Each run of adjacent pages goes in one write.
+  for (std::size_t first = 0, last = 0; first < blocks.size(); first = last) {
+    for (last = first + 1; last < blocks.size() && blocks[last] == blocks[last - 1] + kPageBlocks;) ++last;
+    pages.resize(last - first);
+    pieces.clear();
+    for (std::size_t i = first; i < last; ++i) {
+      const Held& held = held_.at(blocks[i]);
+      pages[i - first] = EncodeNode(*held.node, held.layout);
+      pieces.emplace_back(pages[i - first]);
+    }
+    if (const int rc = file_.writeAt(blocks[first] * kBlockBytes, pieces); rc != 0) {
+      writeFailed_ = true;
+      IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string() + " [SeekAndWrite]");
+    }
+  }
   for (const std::uint32_t block : blocks) {
     const Held& held = held_.at(block);
-    writePage(block, EncodeNode(*held.node, held.layout), path().string());
-    slot(block) = Cached{block, held.layout.keyLength, held.layout.itemLength, held.node};
+    cache(Cached{block, held.layout.keyLength, held.layout.itemLength, held.node});
   }
   held_.clear();
 }
 
 void MdxFile::flush() {
   writeHeld();
-  if (!markHeld_ || updating_) return;
-  markHeld_ = false;
-  updating_ = true;
-  endUpdate(true);
+  if (markHeld_ && !updating_) {
+    markHeld_ = false;
+    updating_ = true;
+    endUpdate(true);
+  }
+  writeHeader();
 }
 
 void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where) const {
@@ -219,35 +272,81 @@ std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) { 
 std::uint32_t MdxFile::appendPages(std::span<const std::uint8_t> pages, const std::string& where) {
   const auto block = static_cast<std::uint32_t>(blocks());
   writePages(block, pages, where);
-  header.nextBlock = block + static_cast<std::uint32_t>(pages.size() / kBlockBytes);
-  knownBlocks_ = header.nextBlock;
-  headerChanged = true;
+  grownTo(block + static_cast<std::uint32_t>(pages.size() / kBlockBytes));
   return block;
 }
 
+void MdxFile::grownTo(std::uint32_t next) {
+  header.nextBlock = next;
+  end_ = std::uint64_t{header.nextBlock} * kBlockBytes;
+  headerChanged = true;
+  growCache();
+}
+
 void MdxFile::reserve(std::uint64_t pages) {
-  if (const int rc = file_.reserve(blocks() * kBlockBytes, pages * kPageBytes); rc != 0)
+  if (const int rc = file_.reserveAhead(blocks() * kBlockBytes, pages * kPageBytes); rc != 0)
     IndexError(static_cast<std::uint16_t>(rc), "Not enough disk space for index file: " + path().string());
 }
 
-MdxFile::Cached& MdxFile::slot(std::uint32_t block) const {
-  // Sized by the file: a small file needs few slots, and is opened often. A file that grows
-  // while open (an import into an empty table) grows its cache too, starting afresh.
-  if (cache_.empty() && knownBlocks_ == 0) knownBlocks_ = blocks();
-  const std::size_t wanted = std::bit_ceil(std::clamp<std::uint64_t>(knownBlocks_ / 2, 16, kCacheSlots));
-  if (cache_.size() < wanted) cache_.assign(wanted, Cached{});
-  // Pages take two blocks each.
-  return cache_[(block / (kPageBytes / kBlockBytes)) % cache_.size()];
+void MdxFile::growCache() const {
+  // Sized by the file: a small file needs few entries, and is opened often. A file that grows
+  // while open (an import into an empty table) grows its cache too, keeping what it holds.
+  const std::uint64_t pages = (end_ > 0 ? end_ / kBlockBytes : blocks()) / kPageBlocks;
+  const std::size_t wanted = std::bit_ceil(std::clamp<std::uint64_t>(pages, 16, kCacheEntries));
+  if (cache_.size() >= wanted) return;
+  std::vector<Cached> old(wanted);
+  old.swap(cache_);
+  std::vector<std::uint8_t> oldEvict(wanted / kWays);
+  oldEvict.swap(evict_);
+  // The way to be replaced next goes in first, so each set keeps its order.
+  for (std::size_t set = 0; set < oldEvict.size(); ++set) {
+    for (const std::size_t way : {std::size_t{oldEvict[set]}, std::size_t{1u - oldEvict[set]}}) {
+      Cached& entry = old[set * kWays + way];
+      if (entry.node) cache(std::move(entry));
+    }
+  }
+}
+
+MdxFile::Cached* MdxFile::cached(std::uint32_t block) const {
+  if (cache_.empty()) return nullptr;
+  const std::size_t set = (block / kPageBlocks) & (evict_.size() - 1);
+  for (std::size_t way = 0; way < kWays; ++way) {
+    Cached& entry = cache_[set * kWays + way];
+    if (entry.node && entry.block == block) {
+      evict_[set] = static_cast<std::uint8_t>(1 - way);
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+void MdxFile::cache(Cached entry) const {
+  if (cache_.empty()) growCache();
+  const std::size_t set = (entry.block / kPageBlocks) & (evict_.size() - 1);
+  Cached* ways = &cache_[set * kWays];
+  // The block's own entry is replaced (never left stale beside a new one), else a free way,
+  // else the one used least recently.
+  std::size_t way = evict_[set];
+  if (ways[0].node && ways[0].block == entry.block)
+    way = 0;
+  else if (ways[1].node && ways[1].block == entry.block)
+    way = 1;
+  else if (!ways[0].node || !ways[1].node)
+    way = ways[0].node ? 1 : 0;
+  ways[way] = std::move(entry);
+  evict_[set] = static_cast<std::uint8_t>(1 - way);
 }
 
 void MdxFile::clearCache() const {
   cache_.clear();
-  knownBlocks_ = 0;
+  evict_.clear();
 }
 
 std::uint64_t MdxFile::knownBlocks(std::uint32_t block) const {
-  if (!PageInFile(block, knownBlocks_)) knownBlocks_ = blocks();
-  return knownBlocks_;
+  // Within the size last seen the block is there (the file never shrinks while open); beyond
+  // it only a size asked anew can tell, unless the size is trusted.
+  if (PageInFile(block, end_ / kBlockBytes)) return end_ / kBlockBytes;
+  return blocks();
 }
 
 void MdxFile::forget(std::uint32_t block) {
@@ -256,9 +355,12 @@ void MdxFile::forget(std::uint32_t block) {
 }
 
 void MdxFile::dropCached(std::uint32_t block) const {
-  if (cache_.empty()) return;
-  Cached& entry = slot(block);
-  if (entry.block == block) entry = Cached{};
+  if (Cached* entry = cached(block)) {
+    *entry = Cached{};
+    // The emptied way is the one to fill next.
+    const std::size_t set = (block / kPageBlocks) & (evict_.size() - 1);
+    evict_[set] = static_cast<std::uint8_t>(entry - &cache_[set * kWays]);
+  }
 }
 
 NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const {
@@ -266,10 +368,9 @@ NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const st
   const auto sameLayout = [&](std::uint16_t keyLength, std::uint16_t itemLength) {
     return keyLength == layout.keyLength && itemLength == layout.itemLength;
   };
-  // The slot holds the latest node of its block (every write and forget passes through it),
-  // so it is asked before the held nodes, which only a slot taken by another block hides.
-  Cached& entry = slot(block);
-  if (entry.node && entry.block == block && sameLayout(entry.keyLength, entry.itemLength)) return entry.node;
+  // The cache holds the latest node of its block (every write and forget passes through it),
+  // so it is asked before the held nodes, which only an entry taken by other blocks hides.
+  if (const Cached* entry = cached(block); entry && sameLayout(entry->keyLength, entry->itemLength)) return entry->node;
   const auto held = held_.find(block);
   if (held != held_.end() && sameLayout(held->second.layout.keyLength, held->second.layout.itemLength))
     return held->second.node;
@@ -279,27 +380,36 @@ NodeRef MdxFile::readNode(std::uint32_t block, const KeyLayout& layout, const st
   else
     readPage(block, page, where);
   std::string error;
-  auto node = DecodeNode(page, layout, knownBlocks_, error);
-  if (!node) node = DecodeNode(page, layout, knownBlocks_ = blocks(), error);  // children others appended
+  auto node = DecodeNode(page, layout, end_ / kBlockBytes, error);
+  if (!node && !(endFresh_ && endTrusted())) {  // children others appended
+    endFresh_ = false;
+    node = DecodeNode(page, layout, blocks(), error);
+  }
   if (!node) IndexError(kCorruptIndex, corrupt(where, error + " at block " + std::to_string(block)));
-  entry = Cached{block, layout.keyLength, layout.itemLength, std::make_shared<const Node>(std::move(*node))};
-  return entry.node;
+  NodeRef decoded = std::make_shared<const Node>(std::move(*node));
+  cache(Cached{block, layout.keyLength, layout.itemLength, decoded});
+  return decoded;
 }
 
 void MdxFile::writeNode(std::uint32_t block, NodeRef node, const KeyLayout& layout, const std::string& where) {
   if (holding_) {
     std::erase(released_, block);
     held_[block] = Held{node, layout};
-    slot(block) = Cached{block, layout.keyLength, layout.itemLength, std::move(node)};
+    cache(Cached{block, layout.keyLength, layout.itemLength, std::move(node)});
     if (held_.size() >= kHeldLimit) writeHeld();
     return;
   }
   writePage(block, EncodeNode(*node, layout), where);
-  slot(block) = Cached{block, layout.keyLength, layout.itemLength, std::move(node)};
+  cache(Cached{block, layout.keyLength, layout.itemLength, std::move(node)});
 }
 
 std::uint32_t MdxFile::appendNode(const Node& node, const KeyLayout& layout, const std::string& where) {
-  return appendPage(EncodeNode(node, layout), where);
+  if (!holding_) return appendPage(EncodeNode(node, layout), where);
+  // Held like a changed node: the end moves now, the page is written with its neighbours.
+  const auto block = static_cast<std::uint32_t>(blocks());
+  grownTo(block + kPageBlocks);
+  writeNode(block, std::make_shared<const Node>(node), layout, where);
+  return block;
 }
 
 TagHeader MdxFile::readTagHeader(std::uint32_t block, const std::string& where) const {

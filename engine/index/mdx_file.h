@@ -1,8 +1,11 @@
 #pragma once
 // An open MDX file: its header in memory with a changed mark, and page reads and writes
 // that check every block against the file before they touch it. Pages are only ever
-// appended at the end; after each append the header's next-free-block field holds the new
-// end of the file, which other dBase programs allocate from.
+// appended at the end; the header's next-free-block field, which other dBase programs
+// allocate from, follows the end when the header is written: once at the end of an update
+// (others read it only after the writer's bracket), or at flush and close for held writes.
+// The file's size is asked of the system only where another process could have changed it:
+// never for a file held exclusively, once per update otherwise.
 // Decoded nodes are kept in a small cache by block: every write through this object
 // replaces or drops its block's entry, and rereadHeader empties it, so a caller sharing the
 // file with other processes must reread the header whenever another process may have
@@ -15,8 +18,9 @@
 // means an update that never finished (its writer died, or a write failed half-way): the
 // tags may disagree with the table until the file is rebuilt.
 //
-// A file held exclusively may hold its writes (holdWrites): changed nodes stay in memory,
-// written in a batch when many wait and at flush or close, and the update mark and its lock
+// A file held exclusively may hold its writes (holdWrites): changed and appended nodes stay
+// in memory, written in file order (adjacent pages in one call) when many wait and at flush
+// or close, and the update mark and its lock
 // stay from the first update until then. A process that dies first leaves the mark: the
 // next open knows the file needs a rebuild, never trusts a torn one.
 #include <array>
@@ -56,7 +60,7 @@ class MdxFile {
   const std::filesystem::path& path() const { return file_.path(); }
   os::File& file() { return file_; }
 
-  // File size in 512-byte blocks.
+  // File size in 512-byte blocks (held pages count).
   std::uint64_t blocks() const;
   void readPage(std::uint32_t block, Page& page, const std::string& where) const;
   void writePage(std::uint32_t block, const Page& page, const std::string& where);
@@ -65,7 +69,8 @@ class MdxFile {
   // Appends whole pages at the end in one write and answers the first one's block.
   std::uint32_t appendPages(std::span<const std::uint8_t> pages, const std::string& where);
   // Takes the disk space of `pages` pages beyond the end, so that appending them cannot fail
-  // for lack of space; raises 101 (nothing written) when the disk cannot hold them.
+  // for lack of space; raises 101 (nothing written) when the disk cannot hold them. Space
+  // taken ahead by an earlier call is not asked for again.
   void reserve(std::uint64_t pages);
 
   NodeRef readNode(std::uint32_t block, const KeyLayout& layout, const std::string& where) const;
@@ -80,7 +85,8 @@ class MdxFile {
   void writeTagHeader(std::uint32_t block, const TagHeader& tag, const std::string& where);
   // Re-reads the header from the file (another process may have added pages).
   void rereadHeader();
-  // Writes the header when it is marked changed.
+  // Writes the header when it is marked changed; inside an update, or while held writes keep
+  // the mark, it waits for the update's end (or the flush).
   void writeHeader();
 
   // Starts an update; raises 222 when the file carries the mark of one that never finished.
@@ -107,11 +113,21 @@ class MdxFile {
     NodeRef node;
   };
   void readHeader();
+  void putHeader();
+  // The file now ends at block `next`.
+  void grownTo(std::uint32_t next);
+  // True while no other process can move the end: the file held alone, or an update runs
+  // (its writer holds the index's write bracket).
+  bool endTrusted() const { return exclusive_ || updating_; }
   void writePages(std::uint32_t block, std::span<const std::uint8_t> pages, const std::string& where);
-  Cached& slot(std::uint32_t block) const;
   // The file's size in blocks as last seen, asked anew only when a block lies beyond it
   // (the file never shrinks while open).
   std::uint64_t knownBlocks(std::uint32_t block) const;
+  // The node cache: two ways per set, the set chosen by the page number. It grows with the
+  // file up to kCacheEntries, keeping what it holds.
+  Cached* cached(std::uint32_t block) const;
+  void cache(Cached entry) const;
+  void growCache() const;
   void clearCache() const;
   void writeMark();
   void writeHeld();
@@ -121,6 +137,7 @@ class MdxFile {
     KeyLayout layout;
   };
   os::File file_;
+  bool exclusive_ = false;  // opened for this process alone
   bool holding_ = false;
   std::unordered_map<std::uint32_t, Held> held_;  // by block
   bool markHeld_ = false;  // finished updates keep the mark and its lock for held_
@@ -128,8 +145,12 @@ class MdxFile {
   bool lost_ = false;                    // a held node was never written back: the mark stays
   bool updating_ = false;     // this object runs an update
   bool writeFailed_ = false;  // a write of the update failed
-  mutable std::vector<Cached> cache_;
-  mutable std::uint64_t knownBlocks_ = 0;
+  mutable std::vector<Cached> cache_;          // way 0 and way 1 of each set side by side
+  mutable std::vector<std::uint8_t> evict_;    // per set: the way to replace next
+  // The file's size in bytes as last seen (it never shrinks while open), and whether it was
+  // seen or kept up since the end became trusted: then it is the size.
+  mutable std::uint64_t end_ = 0;
+  mutable bool endFresh_ = false;
 };
 
 }  // namespace qn::mdx

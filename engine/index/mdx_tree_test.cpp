@@ -39,9 +39,11 @@ class TreeTest : public testing_support::EngineTest {
     file.close();
     EngineTest::TearDown();
   }
+  // What another reader sees: the header is written when the update ends.
   void save() {
     file.writeTagHeader(headerBlock, tag, "T");
-    file.writeHeader();
+    file.endUpdate(true);
+    file.beginUpdate();
   }
   std::vector<MdxEntry> check() {
     save();

@@ -246,7 +246,8 @@ void Semaphore::unlockWrite() {
     IndexError(kIndexInternal, "Unbalanced Lock/Unlock for semaphore file: " + name(file_) + " " + action);
   }
   if (writeDepth_ != 0 || !regionLocked_) return;
-  read(action);
+  // No read: every change of the four bytes takes the region, which this writer has held
+  // since lockWrite read them.
   const auto next = static_cast<std::uint16_t>(counter() + 1);
   bytes_[2] = static_cast<std::uint8_t>(next);
   bytes_[3] = static_cast<std::uint8_t>(next >> 8);

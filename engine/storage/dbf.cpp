@@ -1,7 +1,9 @@
 #include "engine/storage/dbf.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
 #include "engine/storage/dates.h"
 #include "engine/storage/file_names.h"
@@ -236,11 +238,15 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   if (appending) {
     // The mark goes with the record, so finishing the table later needs no new space. The
     // space is taken first: a write cut short by a full disk would leave a part of a record
-    // (or a whole one without its mark) that others count from the file's size.
-    std::vector<std::uint8_t> bytes(area.raw, area.raw + area.recordLength);
-    bytes.push_back(kFileEnd);
-    rc = area.file.reserve(area.recordOffset(n), bytes.size());
-    if (rc == 0) rc = area.file.writeAt(area.recordOffset(n), bytes);
+    // (or a whole one without its mark) that others count from the file's size. Another
+    // appender of a shared table may cut the file back (a record it takes back) and with it
+    // the space taken ahead, so only a table held alone takes space ahead.
+    const std::uint8_t mark = kFileEnd;
+    const std::array<std::span<const std::uint8_t>, 2> bytes{std::span<const std::uint8_t>(area.raw, area.recordLength),
+                                                             std::span<const std::uint8_t>(&mark, 1)};
+    const std::uint64_t at = area.recordOffset(n);
+    rc = area.shared() ? area.file.reserve(at, area.recordLength + 1u) : area.file.reserveAhead(at, area.recordLength + 1u);
+    if (rc == 0) rc = area.file.writeAt(at, bytes);
   } else {
     rc = area.file.writeAt(area.recordOffset(n), {area.raw, area.recordLength});
   }

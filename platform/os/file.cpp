@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -41,6 +44,8 @@ File::~File() { close(); }
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      reservedEnd_(std::exchange(other.reservedEnd_, 0)),
+      reserveStep_(std::exchange(other.reserveStep_, 0)),
       writable_(other.writable_),
       share_(other.share_),
       path_(std::move(other.path_)) {}
@@ -49,6 +54,8 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    reservedEnd_ = std::exchange(other.reservedEnd_, 0);
+    reserveStep_ = std::exchange(other.reserveStep_, 0);
     writable_ = other.writable_;
     share_ = other.share_;
     path_ = std::move(other.path_);
@@ -94,11 +101,19 @@ int File::create(const std::filesystem::path& path, Share share) {
 
 int File::setShare(Share share) {
   if (fd_ < 0) return kInvalidHandle;
+  // Others who join meanwhile may cut the file back: space taken ahead is not counted on.
+  reservedEnd_ = 0;
   return takeShareLock(share == Share::Exclusive && writable_);
 }
 
 int File::close() {
   if (fd_ < 0) return 0;
+  // Space taken ahead and never written would stay allocated beyond the end; only an open
+  // that holds the file alone may cut it to its size (another writer's end could move).
+  std::uint64_t end = 0;
+  if (reservedEnd_ > 0 && share_ == Share::Exclusive && writable_ && size(end) == 0 && end < reservedEnd_)
+    cutBack(end);
+  reservedEnd_ = reserveStep_ = 0;
   // The descriptor is gone even when close reports an error, so it is never retried.
   const int result = ::close(std::exchange(fd_, -1));
   path_.clear();
@@ -132,14 +147,67 @@ int File::writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
   return 0;
 }
 
-int File::reserve(std::uint64_t offset, std::uint64_t length) {
+int File::writeAt(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> pieces) {
   if (fd_ >= 0 && !writable_) return kAccessDenied;
+  std::array<iovec, kMaxPieces> vector{};
+  while (!pieces.empty()) {
+    const std::size_t count = std::min(pieces.size(), kMaxPieces);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      vector[i] = {const_cast<std::uint8_t*>(pieces[i].data()), pieces[i].size()};
+      total += pieces[i].size();
+    }
+    // A short write leaves the rest of the vector to go again from where it stopped.
+    std::size_t first = 0;
+    while (total > 0) {
+      const ssize_t n = ::pwritev(fd_, vector.data() + first, static_cast<int>(count - first), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return dosErrorFromErrno(errno);
+      if (n == 0) return kDiskFull;
+      auto done = static_cast<std::size_t>(n);
+      offset += done;
+      total -= done;
+      while (first < count && done >= vector[first].iov_len) done -= vector[first++].iov_len;
+      if (done > 0) {
+        vector[first].iov_base = static_cast<std::uint8_t*>(vector[first].iov_base) + done;
+        vector[first].iov_len -= done;
+      }
+    }
+    pieces = pieces.subspan(count);
+  }
+  return 0;
+}
+
+int File::allocate(std::uint64_t offset, std::uint64_t length) {
   int rc = 0;
   do {
     rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
   } while (rc != 0 && errno == EINTR);
   if (rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
   return dosErrorFromErrno(errno);
+}
+
+int File::reserve(std::uint64_t offset, std::uint64_t length) {
+  if (fd_ >= 0 && !writable_) return kAccessDenied;
+  return allocate(offset, length);
+}
+
+int File::reserveAhead(std::uint64_t offset, std::uint64_t length) {
+  if (fd_ >= 0 && !writable_) return kAccessDenied;
+  const std::uint64_t end = offset + length;
+  if (offset <= reservedEnd_ && end <= reservedEnd_) return 0;
+  // From where the space taken stops, when the span starts inside it.
+  const std::uint64_t from = offset <= reservedEnd_ ? reservedEnd_ : offset;
+  reserveStep_ = std::clamp(reserveStep_ * 2, kReserveAheadLeast, kReserveAheadMost);
+  if (allocate(from, end - from + reserveStep_) == 0) {
+    reservedEnd_ = end + reserveStep_;
+    return 0;
+  }
+  // A disk too full for the step may still hold the span itself.
+  reserveStep_ = 0;
+  const int rc = allocate(from, end - from);
+  if (rc == 0) reservedEnd_ = end;
+  return rc;
 }
 
 int File::size(std::uint64_t& bytes) const {
@@ -157,6 +225,8 @@ int File::truncate(std::uint64_t bytes) {
 
 int File::cutBack(std::uint64_t bytes) {
   if (fd_ >= 0 && !writable_) return kAccessDenied;
+  // Cutting drops the space allocated beyond the new end too.
+  reservedEnd_ = std::min(reservedEnd_, bytes);
   return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? 0 : dosErrorFromErrno(errno);
 }
 

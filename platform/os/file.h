@@ -52,10 +52,23 @@ class File {
   int readAt(std::uint64_t offset, std::span<std::uint8_t> data, std::size_t& got) const;
   // Writes all of data at offset. A short write is 101 (disk full).
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data);
+  // Writes the pieces one after another from offset, as one write of their joined bytes
+  // but without joining them: one system call for up to kMaxPieces pieces.
+  int writeAt(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> pieces);
+  static constexpr std::size_t kMaxPieces = 1024;
   // Allocates the disk space of [offset, offset + length) without changing the file's size,
   // so that a write there cannot fail for lack of space: 0, or 101 when the disk is full.
   // A file system that cannot allocate ahead answers 0 (its writes report their own failure).
   int reserve(std::uint64_t offset, std::uint64_t length);
+  // As reserve, for a file no other open cuts back while this one is open (held exclusively,
+  // or one that others only lengthen): the space taken is remembered, so a write inside it
+  // asks nothing of the system, and each new take reaches ahead in growing steps (up to
+  // kReserveAheadMost) while the disk has room for them, else takes the span alone. A span
+  // that starts beyond what was taken (others appended past it) is taken anew. What is left
+  // beyond the end is given back at close when the file is held exclusively.
+  int reserveAhead(std::uint64_t offset, std::uint64_t length);
+  static constexpr std::uint64_t kReserveAheadLeast = 64 << 10;
+  static constexpr std::uint64_t kReserveAheadMost = 1 << 20;
   int size(std::uint64_t& bytes) const;
   int truncate(std::uint64_t bytes);
   // Cuts the file back to `bytes` although others may hold it open: only for taking back
@@ -83,8 +96,11 @@ class File {
 
  private:
   int takeShareLock(bool exclusive);
+  int allocate(std::uint64_t offset, std::uint64_t length);
 
   int fd_ = -1;
+  std::uint64_t reservedEnd_ = 0;  // reserveAhead's space reaches this far
+  std::uint64_t reserveStep_ = 0;  // its next step beyond the span asked for
   bool writable_ = false;
   Share share_ = Share::DenyNone;  // the mode of the share lock actually held
   std::filesystem::path path_;

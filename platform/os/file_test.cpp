@@ -1,6 +1,8 @@
 #include "platform/os/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +248,109 @@ TEST_F(FileTest, HeldByOthers) {
     EXPECT_FALSE(reader.heldByOthers());
   }
   EXPECT_EQ(contents(), "0123456789");
+}
+
+TEST_F(FileTest, GatheredWritesPutTheirPiecesOneAfterAnother) {
+  // More pieces than one system call takes, some of them empty.
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < File::kMaxPieces + 300; ++i) texts.push_back(i % 7 == 3 ? "" : std::to_string(i % 10));
+  std::vector<std::span<const std::uint8_t>> pieces;
+  std::string joined;
+  for (const std::string& text : texts) pieces.push_back(bytes(text)), joined += text;
+  File file;
+  ASSERT_EQ(file.open(path, Access::ReadWrite, Share::DenyNone), 0);
+  ASSERT_EQ(file.writeAt(3, pieces), 0);
+  std::vector<std::uint8_t> data(joined.size() + 10);
+  std::size_t got = 0;
+  ASSERT_EQ(file.readAt(0, data, got), 0);
+  EXPECT_EQ(std::string(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(got)), "012" + joined);
+
+  File reader;
+  ASSERT_EQ(reader.open(path, Access::ReadOnly, Share::DenyNone), 0);
+  EXPECT_EQ(reader.writeAt(0, pieces), kAccessDenied);
+  EXPECT_EQ(reader.readAt(0, data, got), 0);
+  EXPECT_EQ(got, joined.size() + 3);
+}
+
+TEST_F(FileTest, ClosingAFileHeldAloneGivesBackTheSpaceTakenAhead) {
+  const auto allocated = [&] {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_blocks) * 512 : 0;
+  };
+  File file;
+  ASSERT_EQ(file.open(path, Access::ReadWrite, Share::Exclusive), 0);
+  ASSERT_EQ(file.reserveAhead(10, 100), 0);
+  EXPECT_GE(allocated(), File::kReserveAheadLeast);
+  ASSERT_EQ(file.close(), 0);
+  EXPECT_LT(allocated(), File::kReserveAheadLeast);
+  EXPECT_EQ(contents(), "0123456789");
+}
+
+// Space taken ahead on a 1 MB disk of its own, which another open then fills. Where mounting
+// is not allowed the tests skip.
+class FullDiskFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    mounted_ = true;
+    ASSERT_EQ(File().create(path, Share::DenyNone), 0);
+    ASSERT_EQ(ours.open(path, Access::ReadWrite, Share::DenyNone), 0);
+    ASSERT_EQ(theirs.open(path, Access::ReadWrite, Share::DenyNone), 0);
+  }
+  void TearDown() override {
+    ours.close();
+    theirs.close();
+    if (mounted_) ::umount2(disk.c_str(), MNT_DETACH);
+  }
+  // Writes through `file` from `offset` until the disk refuses; answers the file's size.
+  static std::uint64_t fill(File& file, std::uint64_t offset) {
+    const std::vector<std::uint8_t> chunk(4096, 'x');
+    while (file.writeAt(offset, chunk) == 0) offset += chunk.size();
+    std::uint64_t size = 0;
+    file.size(size);
+    return size;
+  }
+  std::uint64_t size() {
+    std::uint64_t bytes = 0;
+    ours.size(bytes);
+    return bytes;
+  }
+
+  testing_support::ScratchDir dir;
+  std::filesystem::path disk = dir.path() / "disk";
+  std::filesystem::path path = disk / "T.MDX";
+  File ours;
+  File theirs;  // another open: another process as far as space and locks go
+
+ private:
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskFileTest, SpaceTakenAheadHoldsUntilOthersAppendPastIt) {
+  ASSERT_EQ(ours.reserveAhead(0, 100), 0);
+  const std::uint64_t end = fill(theirs, 2 * File::kReserveAheadLeast);
+  // Inside the span taken, a write needs no more space.
+  EXPECT_EQ(ours.reserveAhead(0, 4096), 0);
+  EXPECT_EQ(ours.writeAt(0, std::vector<std::uint8_t>(4096, 'o')), 0);
+  // Beyond it the space is asked for anew, and refused with nothing written.
+  EXPECT_EQ(ours.reserveAhead(end, 100), kDiskFull);
+  const std::vector<std::uint8_t> record(100, 'r');
+  const std::array<std::span<const std::uint8_t>, 2> pieces{std::span(record), std::span(record)};
+  EXPECT_EQ(ours.writeAt(end, pieces), kDiskFull);
+  EXPECT_EQ(size(), end);
+}
+
+TEST_F(FullDiskFileTest, ACutGivesBackTheSpaceTakenAheadAndASmallDiskGetsTheSpanAlone) {
+  ASSERT_EQ(ours.reserveAhead(0, 100), 0);
+  ASSERT_EQ(ours.cutBack(0), 0);
+  const std::uint64_t end = fill(theirs, File::kReserveAheadMost);
+  EXPECT_EQ(ours.reserveAhead(0, 100), kDiskFull);
+  // Room for a few pages but not for a step ahead: the span alone is taken.
+  ASSERT_EQ(theirs.cutBack(end - 4 * 4096), 0);
+  EXPECT_EQ(ours.reserveAhead(0, 2 * 4096), 0);
+  EXPECT_EQ(ours.reserveAhead(2 * 4096, File::kReserveAheadLeast), kDiskFull);
+  EXPECT_EQ(ours.writeAt(0, std::vector<std::uint8_t>(2 * 4096, 'o')), 0);
 }
 
 }  // namespace
