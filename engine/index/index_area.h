@@ -29,6 +29,9 @@ struct TagInfo {
   // Remembered before a replace: the old key and whether the record belonged to the tag.
   std::string oldKey;
   bool oldMember = false;
+  // Made right before a replace writes its record, from the record as it will be stored.
+  std::string newKey;
+  bool newMember = false;
 
   std::string where(const MdxFile& file) const { return file.path().string() + " [tag: " + name + "]"; }
   TagTree tree(MdxFile& file) {
