@@ -1,11 +1,19 @@
 #pragma once
 // The index layer's private state of one work area (its LayerState) and the helpers the
 // navigation, maintenance and build files share. Not for callers outside engine/index.
+//
+// Deferred keys: on a file held exclusively an append only sorts its keys into each tag's
+// pending sorter. TagInfo::tree is the one way to a tag's tree, and it settles the tag's
+// pending keys first, so every seek, move, sync, replace and rebuild sees them;
+// SettleAllKeys (flush and close) settles the rest. While any wait, the update that the
+// first append began stays open, so the file keeps its update mark and lock: a process that
+// dies with keys pending leaves a file the next open knows to rebuild.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/index/index_sort.h"
 #include "engine/index/mdx_file.h"
 #include "engine/index/mdx_tree.h"
 #include "engine/index/semaphore.h"
@@ -14,6 +22,8 @@
 #include "engine/storage/work_area.h"
 
 namespace qn::mdx {
+
+struct IndexState;
 
 // One open tag: its header copy, key maker and position.
 struct TagInfo {
@@ -32,12 +42,23 @@ struct TagInfo {
   // Made right before a replace writes its record, from the record as it will be stored.
   std::string newKey;
   bool newMember = false;
+  // Keys of appended records not yet in the tree, and how many.
+  std::unique_ptr<KeySorter> pending;
+  std::size_t pendingCount = 0;
+  // The tree's depth, known for the root it was measured under (a node's height never
+  // changes, so a root block always has the same depth).
+  std::uint32_t depthRoot = 0;
+  std::size_t depth = 0;
 
   std::string where(const MdxFile& file) const { return file.path().string() + " [tag: " + name + "]"; }
-  TagTree tree(MdxFile& file) {
-    return TagTree(file, header, [this](std::string_view a, std::string_view b) { return key.compare(a, b); },
-                   where(file));
+  KeyCompare order() {
+    return [this](std::string_view a, std::string_view b) { return key.compare(a, b); };
   }
+  // The tree with every pending key settled into it: the way every reader and writer of
+  // the tag takes.
+  TagTree tree(IndexState& state);
+  // The tree as the file holds it, pending keys left out.
+  TagTree storedTree(MdxFile& file) { return TagTree(file, header, order(), where(file)); }
 };
 
 struct IndexState : LayerState {
@@ -50,6 +71,8 @@ struct IndexState : LayerState {
   // Set while a key maintenance hook changes the tags; still set when the write bracket
   // ends, the hook failed half-way and the file keeps its update mark.
   bool keysPending = false;
+  // Appended keys wait in the tags' pending sorters (nobody else reads the file).
+  bool deferKeys = false;
 };
 
 // Index reads of a shared table are counted in the semaphore file.
@@ -92,6 +115,12 @@ std::vector<TagInfo*> TagsInSlotOrder(IndexState& state);
 bool RefreshAfterOthers(IndexState& state);
 // Writes changed tag headers and the file header.
 void WriteAnchors(IndexState& state);
+
+// Some tag holds pending keys.
+bool KeysDeferred(const IndexState& state);
+// Settles every tag's pending keys and ends the update they kept open. A failure drops
+// every pending key, leaves the file marked for a rebuild and raises.
+void SettleAllKeys(IndexState& state);
 
 // Positions the tag on the current record (SyncIndex); a record outside the table or
 // outside the FOR condition leaves the tag at end of file.

@@ -1,8 +1,11 @@
 #include "engine/index/index_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <memory>
 
 #include "engine/index/expr_compiler.h"
 #include "engine/index/expr_eval.h"
@@ -30,26 +33,29 @@ const std::string kAddTag = " [AddIndexTag()]";
 std::function<void()> ProgressRoutine;
 int ProgressSteps = 0;
 
-// Calls the progress routine `steps` times spread over `total` units of work.
+// Calls the progress routine the steps times for each of `tags` tag builds, spread over the
+// `perTag` units of work of each.
 class Progress {
  public:
-  explicit Progress(std::int64_t total)
-      : every_(ProgressSteps > 0 ? std::max<std::int64_t>(2, 2 * (total / ProgressSteps)) : 0) {}
+  Progress(std::int64_t perTag, std::int64_t tags)
+      : calls_(ProgressRoutine ? ProgressSteps * tags : 0),
+        every_(ProgressSteps > 0 ? std::max<std::int64_t>(2, 2 * (perTag / ProgressSteps)) : 0) {}
   ~Progress() {
-    while (ProgressRoutine && calls_ < ProgressSteps) call();
+    while (called_ < calls_) call();
   }
   void tick() {
-    if (every_ > 0 && ++done_ % every_ == 0 && calls_ < ProgressSteps) call();
+    if (every_ > 0 && ++done_ % every_ == 0 && called_ < calls_) call();
   }
 
  private:
   void call() {
-    ++calls_;
-    if (ProgressRoutine) ProgressRoutine();
+    ++called_;
+    ProgressRoutine();
   }
+  std::int64_t calls_;
   std::int64_t every_;
   std::int64_t done_ = 0;
-  int calls_ = 0;
+  std::int64_t called_ = 0;
 };
 
 // Field reads of the build see the raw record that the build loads, not the typed one.
@@ -84,9 +90,22 @@ void eachRecord(TWorkArea& area, F visit) {
   }
 }
 
-// Builds one tag at the end of `file` and enters it in the tag table.
-void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
-  const std::string name = Upper(AllTrim(def.name)).substr(0, kMaxNameLength);
+// One tag of a build: its key, the header it will have and the sort of its keys.
+struct TagBuild {
+  std::string name;
+  std::string where;
+  TagKey key;
+  TagHeader tag;
+  std::unique_ptr<KeySorter> sorter;
+};
+
+// Checks a tag's definition and compiles its key; `needed` adds the disk space of the tag to
+// that of the tags before it, all of which must fit (227).
+TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const std::vector<TagBuild>& before,
+                    std::uint64_t& needed) {
+  TagBuild b;
+  b.name = Upper(AllTrim(def.name)).substr(0, kMaxNameLength);
+  const std::string& name = b.name;
   const std::string forExpr = RTrim(def.forExpr);
   if (!forExpr.empty()) {
     if (const int code = CheckCondition(forExpr); code != 0)
@@ -94,46 +113,45 @@ void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
   }
   if (RTrim(def.keyExpr).size() > kMaxExprLength)
     IndexError(300, "Key expression of " + name + " longer than 220 characters" + kAddTag);
-  if (FindTagEntry(file.header, name) == 0 && file.header.tagsInUse >= kMaxTags)
+  const bool known = FindTagEntry(file.header, name) != 0 ||
+                     std::any_of(before.begin(), before.end(), [&](const TagBuild& t) { return t.name == name; });
+  const auto added = std::count_if(before.begin(), before.end(),
+                                   [&](const TagBuild& t) { return FindTagEntry(file.header, t.name) == 0; });
+  if (!known && file.header.tagsInUse + added >= kMaxTags)
     IndexError(220, "An index file holds at most 47 tags: cannot add " + name + kAddTag);
-  TagKey key = TagKey::Compile(RTrim(def.keyExpr), forExpr, def.descending, 0, "Tag " + name + kAddTag);
-  if (key.length() < 1 || key.length() > kMaxKeyLength)
+  b.key = TagKey::Compile(RTrim(def.keyExpr), forExpr, def.descending, 0, "Tag " + name + kAddTag);
+  if (b.key.length() < 1 || b.key.length() > kMaxKeyLength)
     IndexError(266, "Incorrect key length: Must be 1 to 100." + kAddTag);
-  TagHeader tag;
-  tag.layout = LayoutFor(key.type(), key.length());
+  TagHeader& tag = b.tag;
+  tag.layout = LayoutFor(b.key.type(), b.key.length());
   tag.descending = def.descending;
   tag.unique = def.unique;
   tag.keyExpr = RTrim(def.keyExpr);
   tag.hasFor = !forExpr.empty();
   tag.forExpr = forExpr;
 
-  RefreshRecCount();
   const std::uint64_t freeKB = os::diskFreeKB(file.path().parent_path());
-  const std::uint64_t needed = IndexSpaceNeeded(tag.layout.keyLength, tag.layout.keysPerNode, area.recordCount);
+  needed += IndexSpaceNeeded(tag.layout.keyLength, tag.layout.keysPerNode, area.recordCount);
   if (freeKB < needed / 1024)
     IndexError(227, "Available disk space: " + std::to_string(freeKB) + " KBytes;" + "needed: " +
                         std::to_string(needed / 1024) + " KBytes [MakeIndex]");
+  b.where = file.path().string() + " [tag: " + name + "]";
+  return b;
+}
 
-  const std::string where = file.path().string() + " [tag: " + name + "]";
-  KeySorter sorter(tag.layout.keyLength, [&key](std::string_view a, std::string_view b) { return key.compare(a, b); });
+// Writes a tag's tree from its sorted keys at the end of `file` and enters the tag.
+void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
+  TagHeader& tag = b.tag;
   {
-    Progress progress(2 * std::int64_t{area.recordCount});
-    RawFieldReads raw;
-    eachRecord(area, [&](std::int32_t n) {
-      progress.tick();
-      if (!key.matches()) return;
-      tag.forMatched = true;
-      sorter.add(key.make([&] { return where; }), static_cast<std::uint32_t>(n));
-    });
-    TreeWriter writer(file, tag.layout, where);
+    TreeWriter writer(file, tag.layout, b.where);
     std::string previous;
     bool first = true;
-    sorter.drain([&](const std::string& k, std::uint32_t record) {
+    b.sorter->drain([&](std::string_view k, std::uint32_t record) {
       progress.tick();
       // A unique tag keeps the lowest record of each key.
-      if (tag.unique && !first && key.compare(k, previous) == 0) return;
+      if (tag.unique && !first && b.key.compare(k, previous) == 0) return;
       writer.add(k, record);
-      previous = k;
+      if (tag.unique) previous.assign(k);
       first = false;
     });
     tag.root = writer.finish();
@@ -141,9 +159,59 @@ void buildTag(TWorkArea& area, MdxFile& file, const TTagDef& def) {
   Page page{};
   const auto bytes = EncodeTagHeader(tag);
   std::copy(bytes.begin(), bytes.end(), page.begin());
-  const std::uint32_t headerBlock = file.appendPage(page, where);
-  AddTagEntry(file.header, name, headerBlock, tag.layout.keyType);
+  const std::uint32_t headerBlock = file.appendPage(page, b.where);
+  AddTagEntry(file.header, b.name, headerBlock, tag.layout.keyType);
   file.headerChanged = true;
+}
+
+// Builds the tags at the end of `file` and enters them in the tag table, reading the table
+// once for all of them. A tag that cannot be made ends the list: the tags before it are
+// still built, and its error is raised after them.
+void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs) {
+  RefreshRecCount();
+  std::vector<TagBuild> builds;
+  std::exception_ptr refused;
+  std::uint64_t needed = 0;
+  try {
+    for (const TTagDef& def : defs) {
+      if (def.name.empty()) break;
+      builds.push_back(prepareTag(area, file, def, builds, needed));
+    }
+  } catch (const EQuenError&) {
+    refused = std::current_exception();
+  }
+  const std::uint16_t code = ErrorCode;
+  const std::string detail = ErrorDetail;
+  if (!builds.empty()) {
+    for (TagBuild& b : builds)
+      b.sorter = std::make_unique<KeySorter>(b.tag.layout, b.tag.descending, kSortMemory / builds.size());
+    const auto tags = static_cast<std::int64_t>(builds.size());
+    Progress progress(2 * std::int64_t{area.recordCount}, tags);
+    {
+      RawFieldReads raw;
+      std::vector<std::function<std::string()>> where;
+      for (const TagBuild& b : builds) where.emplace_back([&b] { return b.where; });
+      std::string key;
+      eachRecord(area, [&](std::int32_t n) {
+        for (std::size_t t = 0; t < builds.size(); ++t) {
+          progress.tick();
+          TagBuild& b = builds[t];
+          if (!b.key.matches()) continue;
+          b.tag.forMatched = true;
+          b.key.makeInto(key, where[t]);
+          b.sorter->add(key, static_cast<std::uint32_t>(n));
+        }
+      });
+    }
+    for (TagBuild& b : builds) {
+      writeTag(file, b, progress);
+      b.sorter.reset();
+    }
+  }
+  if (refused) {
+    ErrorCode = code, LastError = code, ErrorDetail = detail;
+    std::rethrow_exception(refused);
+  }
 }
 
 // Ends a build's update: a failed tag leaves the tags built before it whole, so only a
@@ -228,10 +296,7 @@ bool MakeIndex(const std::vector<TTagDef>& tags, const std::string& name) {
     if (const int rc = file.create(file_name, JustName(CurrentDbfName())); rc != 0)
       IndexError(static_cast<std::uint16_t>(rc), "Cannot create " + file_name + " MakeIndex(" + name + ")");
     try {
-      for (const TTagDef& tag : tags) {
-        if (tag.name.empty()) break;
-        buildTag(*Area(), file, tag);
-      }
+      buildTags(*Area(), file, tags);
     } catch (...) {
       endBuild(file, true);
       throw;
@@ -260,7 +325,7 @@ bool AddIndexTag(const TTagDef& tag, bool reopen) {
     if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Unable to open index: " + name + kAddTag);
     try {
       file.beginUpdate();
-      buildTag(*Area(), file, tag);
+      buildTags(*Area(), file, {tag});
     } catch (...) {
       endBuild(file, true);
       throw;

@@ -1,8 +1,9 @@
 #pragma once
 // Building MDX files: MakeIndex writes a new file with a list of tags, AddIndexTag adds one
 // tag to the table's file, Reindex rebuilds the open file from its own tag definitions.
-// Each tag is built in one pass over the table: keys are sorted (spilling to a temporary
-// file beyond one run) and the tree is written bottom-up at the end of the file.
+// One pass over the table makes the keys of every tag being built: each tag's keys are
+// sorted (the tags share one memory budget; beyond it runs spill to a temporary file) and
+// its tree is written bottom-up at the end of the file, one tag after another.
 //
 // A file is only deleted, recreated or rebuilt while nobody else (another process or
 // another open here) holds the table: a shared table is reopened exclusively for the build

@@ -11,14 +11,20 @@
 // every tag that received it. Equal keys stand in record order, so a maintained tag is
 // byte for byte what a rebuild makes. A record's old entry that its old key does not find
 // is looked up by record number; a record is never listed twice.
+//
+// On a file held exclusively an append defers its keys (see index_area.h): the key and the
+// FOR condition are evaluated at once, the trees change when the tag is next used. A tag
+// with as many pending keys as items is built anew bottom-up from the merge of both (its
+// old nodes stay unused in the file); otherwise the keys go in one by one in key order.
+// Either way the tag holds what a rebuild makes.
 #include <cstdint>
 
 namespace qn::mdx {
 
 struct IndexState;
 
-// Takes the disk space the keys of one record may need in every tag, before the write
-// bracket writes anything; raises 101 when the disk cannot hold it.
+// Takes the disk space the keys of one record may need in every tag, before the record is
+// written; raises 101 when the disk cannot hold it. Deferred keys take theirs when settled.
 void ReserveKeySpace(IndexState& state);
 void AppendNewKey();
 void RememberKeys();

@@ -201,18 +201,25 @@ void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where
 }
 
 void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string& where) {
-  dropCached(block);
-  const int rc = file_.writeAt(block * kBlockBytes, page);
+  writePages(block, page, where);
+}
+
+void MdxFile::writePages(std::uint32_t block, std::span<const std::uint8_t> pages, const std::string& where) {
+  for (std::uint64_t b = block; b < block + pages.size() / kBlockBytes; b += kPageBytes / kBlockBytes)
+    dropCached(static_cast<std::uint32_t>(b));
+  const int rc = file_.writeAt(block * kBlockBytes, pages);
   if (rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + where + " [SeekAndWrite]");
   }
 }
 
-std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) {
+std::uint32_t MdxFile::appendPage(const Page& page, const std::string& where) { return appendPages(page, where); }
+
+std::uint32_t MdxFile::appendPages(std::span<const std::uint8_t> pages, const std::string& where) {
   const auto block = static_cast<std::uint32_t>(blocks());
-  writePage(block, page, where);
-  header.nextBlock = block + static_cast<std::uint32_t>(kPageBytes / kBlockBytes);
+  writePages(block, pages, where);
+  header.nextBlock = block + static_cast<std::uint32_t>(pages.size() / kBlockBytes);
   knownBlocks_ = header.nextBlock;
   headerChanged = true;
   return block;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <unordered_map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ class MdxFile {
   void writePage(std::uint32_t block, const Page& page, const std::string& where);
   // Appends a page at the end and answers its block.
   std::uint32_t appendPage(const Page& page, const std::string& where);
+  // Appends whole pages at the end in one write and answers the first one's block.
+  std::uint32_t appendPages(std::span<const std::uint8_t> pages, const std::string& where);
   // Takes the disk space of `pages` pages beyond the end, so that appending them cannot fail
   // for lack of space; raises 101 (nothing written) when the disk cannot hold them.
   void reserve(std::uint64_t pages);
@@ -104,6 +107,7 @@ class MdxFile {
     NodeRef node;
   };
   void readHeader();
+  void writePages(std::uint32_t block, std::span<const std::uint8_t> pages, const std::string& where);
   Cached& slot(std::uint32_t block) const;
   // The file's size in blocks as last seen, asked anew only when a block lies beyond it
   // (the file never shrinks while open).

@@ -121,8 +121,9 @@ void SetIndexTo(const std::string& name) {
     }
     const int rc = state.file.open(path, area.shared());
     if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Unable to open index: " + path);
-    // Nobody else reads it: changed nodes may wait for the flush of a post or the close.
-    if (!area.shared()) state.file.holdWrites();
+    // Nobody else reads it: changed nodes may wait for the flush of a post or the close,
+    // and appended keys until the tag is used.
+    if (!area.shared()) state.file.holdWrites(), state.deferKeys = true;
     openTags(area, state);
   } catch (const EQuenError&) {
     const std::uint16_t code = ErrorCode;
@@ -153,6 +154,7 @@ void CloseAllTags() {
     }
   };
   if (state->file.isOpen()) {
+    step([&] { SettleAllKeys(*state); });
     step([&] {
       // Another process may be reading these headers: write them under the index's byte 0,
       // which another process closing at the same moment holds for a short while.
@@ -180,7 +182,11 @@ void FlushIndex() {
   IndexState* state = State();
   if (!state || !state->file.isOpen()) return;
   bool flushed = false;
-  keepingErrors([&] { state->file.flush(), flushed = true; });
+  keepingErrors([&] {
+    SettleAllKeys(*state);
+    state->file.flush();
+    flushed = true;
+  });
   if (!flushed) return;
   if (const int rc = state->file.file().sync(); rc != 0)
     SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");

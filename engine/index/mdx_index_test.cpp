@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -655,6 +657,16 @@ TEST_F(MdxTest, AddIndexTagAndTheTagList) {
   EXPECT_EQ(CheckMdxTag(mdx, "NAME", numOrder), (std::vector<MdxEntry>{{numKey(60, 2), 1}, {numKey(60, 2), 2}}));
 }
 
+TEST_F(MdxTest, ARefusedTagEndsTheListAndTheTagsBeforeItAreStillBuilt) {
+  use();
+  for (const char* n : {"B", "A"}) ASSERT_TRUE(appendRecord({n, "60"}));
+  EXPECT_FALSE(MakeIndex({kTags[0], {"BAD", "NAME", "NOSUCH > 1", false, false}, kTags[2]}, ""));
+  EXPECT_NE(ErrorCode, 0);
+  EXPECT_NE(ErrorDetail.find("BAD"), std::string::npos) << ErrorDetail;
+  EXPECT_EQ(ReadTagList(mdx), (std::vector<std::string>{"NAME,F,F,NAME", ""}));
+  EXPECT_EQ(CheckMdxTag(mdx, "NAME", bytesOrder), expected("NAME"));
+}
+
 TEST_F(MdxTest, BuildProgressIsCalledExactlyTheStepsPerTag) {
   use();
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(appendRecord({"N" + std::to_string(i), "1"}));
@@ -900,9 +912,124 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("PEOPLE.@S@")));
 }
 
-// An exclusive table keeps changed nodes in memory until a flush: a process killed before it
-// leaves the index marked unfinished (refused until rebuilt), never torn and trusted; one
-// killed after it leaves every tag whole.
+// Keys appended to a table held exclusively wait, and are settled when the tag is next used:
+// built anew when they are at least as many as the tag's items, inserted one by one
+// otherwise. Either way every tag holds exactly what a rebuild makes: equal keys in record
+// order, a unique tag's first record of each key, a FOR tag's members.
+TEST_F(MdxTest, DeferredKeysSettleToWhatARebuildMakes) {
+  std::vector<TTagDef> tags = kTags;
+  tags.push_back({"UNAME", "NAME", "", false, true});
+  struct Case {
+    int before, appended, flushEvery;
+    const char* what;
+  } cases[] = {
+      {0, 3000, 0, "into an empty table"},
+      {300, 3000, 0, "built anew over old items"},
+      {3000, 300, 0, "inserted among old items"},
+      {300, 3000, 700, "settled at each flush, then inserted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseAll();
+    testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 10, 2, 0}});
+    std::filesystem::remove(mdx);
+    use();
+    std::mt19937 random(static_cast<unsigned>(c.before + c.appended + c.flushEvery));
+    const auto add = [&] { return appendRecord({name(random, 40), std::to_string(random() % 100)}); };
+    for (int i = 0; i < c.before; ++i) ASSERT_TRUE(add());
+    ASSERT_TRUE(MakeIndexAndOpen(tags, "")) << ErrorDetail;
+    for (int i = 1; i <= c.appended; ++i) {
+      ASSERT_TRUE(add()) << ErrorDetail;
+      if (c.flushEvery > 0 && i % c.flushEvery == 0) FlushIndex();
+    }
+    CloseAllTags();
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    EXPECT_FALSE(IndexUnfinished(mdx));
+    std::map<std::string, std::vector<MdxEntry>> settled;
+    for (const TTagDef& def : tags) settled[def.name] = CheckMdxTag(mdx, def.name, order(def.name));
+    checkAllTags("settled");
+    ASSERT_TRUE(MakeIndex(tags, "")) << ErrorDetail;
+    for (const TTagDef& def : tags) EXPECT_EQ(settled[def.name], CheckMdxTag(mdx, def.name, order(def.name))) << def.name;
+    EXPECT_EQ(settled["UNAME"].size(), 40u);
+  }
+}
+
+// A seek, a move, an order change or a replace in the middle of a bulk append sees the
+// records appended a moment ago, and the appends go on after it.
+TEST_F(MdxTest, ReadsAndReplacesAmidADeferredAppendSeeTheNewRecords) {
+  use();
+  ASSERT_TRUE(MakeIndexAndOpen(kTags, "")) << ErrorDetail;
+  std::mt19937 random(5);
+  const auto bulk = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(appendRecord({name(random, 300), std::to_string(random() % 100)}));
+  };
+  bulk(1500);
+  ASSERT_TRUE(appendRecord({"NEWEST", "75"}));
+  const std::int32_t newest = RecNo();
+  GoTop();
+  EXPECT_TRUE(Find("NEWEST"));
+  EXPECT_EQ(RecNo(), newest);
+  bulk(500);
+  ASSERT_TRUE(appendRecord({"A", "20"}));  // the smallest name
+  const std::int32_t moving = RecNo();
+  SetOrderToTag("BIG");  // not yet a member
+  EXPECT_FALSE(Find("A"));
+  GO(moving);
+  setField(1, "B");
+  setField(2, "90");
+  Replace();
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  EXPECT_TRUE(Find("B"));
+  EXPECT_EQ(RecNo(), moving);
+  SetOrderToTag("NAME");
+  EXPECT_FALSE(Find("A"));
+  GoTop();
+  EXPECT_EQ(RecNo(), moving);
+  bulk(500);
+  // A step from a record just appended starts from its place in the order.
+  ASSERT_TRUE(appendRecord({"ZZZZ", "1"}));
+  SKIP(1);
+  EXPECT_TRUE(dEOF());
+  SetOrderToTag("AMT");
+  std::int32_t walked = 0;
+  for (GoTop(); !dEOF(); SKIP(1)) ++walked;
+  EXPECT_EQ(walked, RecCount());
+  // Every tag settled by its use: the close still ends the update the appends kept open.
+  for (const TTagDef& def : kTags) SetOrderToTag(def.name), GoTop();
+  CloseAllTags();
+  EXPECT_FALSE(IndexUnfinished(mdx));
+  checkAllTags("after the appends");
+}
+
+// A settle the disk cannot hold raises 101 and leaves the index marked for a rebuild, never
+// a tag that silently lacks keys. The file size limit stands in for a full disk.
+TEST_F(MdxTest, ASettleThatFailsLeavesTheIndexMarked) {
+  use();
+  ASSERT_TRUE(MakeIndexAndOpen(kTags, "")) << ErrorDetail;
+  std::mt19937 random(3);
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(appendRecord({name(random, 3000), std::to_string(random() % 100)}));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::filesystem::file_size(table) + 4096;  // the table fits, the settled tags do not
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  CloseAllTags();
+  const std::uint16_t code = ErrorCode;
+  setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, 101) << ErrorDetail;
+  EXPECT_TRUE(IndexUnfinished(mdx));
+  SetIndexTo("");
+  EXPECT_EQ(ErrorCode, 222) << ErrorDetail;
+  ErrorCode = 0;
+  ASSERT_TRUE(MakeIndex(kTags, "")) << ErrorDetail;
+  checkAllTags("rebuilt");
+}
+
+// An exclusive table keeps its appended keys pending and changed nodes in memory until a
+// flush: a process killed before it leaves the index marked unfinished (refused until
+// rebuilt), never lacking keys and trusted; one killed after it leaves every tag whole.
 TEST_F(MdxTest, AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked) {
   const std::string test = "MdxTest.AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked";
   if (testing_support::childRole() == "appender") {

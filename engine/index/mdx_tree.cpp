@@ -316,18 +316,44 @@ void TagTree::collapseRoot() {
   }
 }
 
+namespace {
+
+constexpr std::size_t kBatchPages = 32;
+
+}  // namespace
+
 Node& TreeWriter::at(std::size_t level) {
   while (levels_.size() <= level) levels_.emplace_back(layout_.keyLength);
   return levels_[level];
 }
 
+std::uint32_t TreeWriter::emit(const Node& node) {
+  if (batch_.empty()) {
+    batchBlock_ = static_cast<std::uint32_t>(file_.blocks());
+    batch_.reserve(kBatchPages * kPageBytes);
+  }
+  const auto block = static_cast<std::uint32_t>(batchBlock_ + batch_.size() / kBlockBytes);
+  const auto page = EncodeNode(node, layout_);
+  batch_.insert(batch_.end(), page.begin(), page.end());
+  if (batch_.size() == kBatchPages * kPageBytes) writeBatch();
+  return block;
+}
+
+void TreeWriter::writeBatch() {
+  if (batch_.empty()) return;
+  // The blocks were handed out before the write: the file must not have grown meanwhile.
+  if (file_.appendPages(batch_, where_) != batchBlock_)
+    IndexError(kIndexInternal, "Index file grew during a build: " + where_);
+  batch_.clear();
+}
+
 void TreeWriter::add(std::string_view key, std::uint32_t record) {
   Node& leaf = at(0);
   if (leaf.size() == layout_.keysPerNode) {
-    const std::string maxKey(leaf.back().key);
-    const std::uint32_t block = file_.appendNode(leaf, layout_, where_);
+    maxKey_.assign(leaf.back().key);
+    const std::uint32_t block = emit(leaf);
     leaf.clear();
-    pushUp(1, block, maxKey);
+    pushUp(1, block, maxKey_);
   }
   at(0).push_back(record, key);
 }
@@ -341,18 +367,19 @@ void TreeWriter::pushUp(std::size_t level, std::uint32_t block, std::string_view
     }
     // A full node takes the block as its trailing pointer and goes up in turn.
     node.trailing = block;
-    block = file_.appendNode(node, layout_, where_);
-    node = Node(layout_.keyLength);
+    block = emit(node);
+    node.clear();
   }
 }
 
 std::uint32_t TreeWriter::finish() {
-  std::uint32_t block = file_.appendNode(at(0), layout_, where_);
+  std::uint32_t block = emit(at(0));
   for (std::size_t level = 1; level < levels_.size(); ++level) {
     Node& node = levels_[level];
     node.trailing = block;
-    block = file_.appendNode(node, layout_, where_);
+    block = emit(node);
   }
+  writeBatch();
   levels_.clear();
   return block;
 }

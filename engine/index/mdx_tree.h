@@ -90,7 +90,8 @@ class TagTree {
   std::string where_;
 };
 
-// Writes a tree bottom-up from items in ascending order, after the end of the file.
+// Writes a tree bottom-up from items in ascending order, after the end of the file. Nodes
+// go out in batches of pages; nothing else may append to the file until finish.
 class TreeWriter {
  public:
   TreeWriter(MdxFile& file, const KeyLayout& layout, std::string where)
@@ -102,11 +103,17 @@ class TreeWriter {
  private:
   void pushUp(std::size_t level, std::uint32_t block, std::string_view maxKey);
   Node& at(std::size_t level);
+  // Encodes a node into the batch and answers the block it will have.
+  std::uint32_t emit(const Node& node);
+  void writeBatch();
 
   MdxFile& file_;
   KeyLayout layout_;
   std::string where_;
   std::vector<Node> levels_;
+  std::string maxKey_;
+  std::vector<std::uint8_t> batch_;
+  std::uint32_t batchBlock_ = 0;  // the block of the batch's first page
 };
 
 }  // namespace qn::mdx

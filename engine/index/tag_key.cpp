@@ -89,17 +89,27 @@ std::uint16_t TagKey::measure() const {
 }
 
 std::string TagKey::make(const std::function<std::string()>& where) const {
+  std::string key;
+  makeInto(key, where);
+  return key;
+}
+
+void TagKey::makeInto(std::string& out, const std::function<std::string()>& where) const {
   const void* value = Evaluate(keyExpr_);
   if (type_ == 'N') {
     const TNumKey k = NumKeyFromDouble(*static_cast<const double*>(value), keyExpr_->decimals);
-    return std::string(reinterpret_cast<const char*>(k.data()), k.size());
+    out.assign(reinterpret_cast<const char*>(k.data()), k.size());
+    return;
   }
-  if (type_ == 'D') return doubleKey(*static_cast<const double*>(value));
-  std::string key(static_cast<const char*>(value));
-  if (key.size() != length_)
-    IndexError(266, "Incorrect key length: Must be 1 to 100. " + std::to_string(length_) + " \"" + key + "\" " + where());
+  if (type_ == 'D') {
+    out = doubleKey(*static_cast<const double*>(value));
+    return;
+  }
+  out.assign(static_cast<const char*>(value));
+  if (out.size() != length_)
+    IndexError(266, "Incorrect key length: Must be 1 to 100. " + std::to_string(length_) + " \"" + out + "\" " + where());
   const TWorkArea* area = Area();
-  return area && area->oem ? os::ansiToOem(key) : key;
+  if (area && area->oem) out = os::ansiToOem(out);
 }
 
 bool TagKey::matches() const { return !forExpr_ || *static_cast<const bool*>(Evaluate(forExpr_)); }

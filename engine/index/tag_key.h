@@ -42,6 +42,8 @@ class TagKey {
   // The current record's key; a character key of another length raises 266 with the text
   // `where` answers (made only then).
   std::string make(const std::function<std::string()>& where) const;
+  // The same into `out`, whose room serves from key to key.
+  void makeInto(std::string& out, const std::function<std::string()>& where) const;
   // The current record satisfies the FOR condition (true without one).
   bool matches() const;
   int compare(std::string_view a, std::string_view b) const;

@@ -59,7 +59,7 @@ std::int32_t edgeKey(bool top) {
   TagInfo& tag = *state.order;
   RefreshAfterOthers(state);
   if (emptyTag(area, tag)) return end(area, tag);
-  TagTree tree = tag.tree(state.file);
+  TagTree tree = tag.tree(state);
   tag.path = top ? tree.first() : tree.last();
   if (!TagTree::current(tag.path)) return end(area, tag);
   return settle(tag);
@@ -78,7 +78,7 @@ std::int32_t step(bool forward) {
     if (hasRecord(area)) Dbf4RawGo(area.recNo);
   }
   if (emptyTag(area, tag)) return end(area, tag);
-  TagTree tree = tag.tree(state.file);
+  TagTree tree = tag.tree(state);
   if (forward && tag.eof) {
     // After the end the position is the last key, and EOF stays.
     tag.path = tree.last();
@@ -133,8 +133,9 @@ void beforeWriteHook(std::int32_t record) {
     if (!KeysWillChange(state, record)) return 0;
     // The room for the keys is taken before the record is written: a disk that filled
     // half way through the keys would leave the tags to a rebuild, and an appended
-    // record that others may already have counted to be taken back.
-    ReserveKeySpace(state);
+    // record that others may already have counted to be taken back. Deferred appended
+    // keys take theirs when settled.
+    if (!state.deferKeys || record <= Area()->recordCount) ReserveKeySpace(state);
     // Marked before the record is written: a writer that dies between its record and its
     // keys leaves a file the next user knows to rebuild.
     state.keysPending = false;
@@ -171,6 +172,8 @@ void lockSemaphore(bool on) {
     if (!on) {
       if (state->writeBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetLockSemaphoreProc]");
       if (--state->writeBrackets == 0) {
+        // Pending keys keep the update open, and the file marked, until they are settled.
+        if (!state->keysPending && KeysDeferred(*state)) return 0;
         try {
           state->file.endUpdate(!state->keysPending);
         } catch (const EQuenError&) {
@@ -196,7 +199,7 @@ void SyncTag(IndexState& state, TagInfo& tag) {
     return;
   }
   const std::string key = tag.key.make([&] { return tag.where(state.file) + " [SyncIndex-0]"; });
-  TagTree tree = tag.tree(state.file);
+  TagTree tree = tag.tree(state);
   Path path = tree.seek(key);
   if (!TagTree::current(path)) tree.next(path);
   for (;;) {
@@ -232,7 +235,7 @@ bool Find(const std::string& text) {
     std::size_t compared = 0;
     const std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), Exact, compared);
     if (emptyTag(area, tag)) return false;
-    TagTree tree = tag.tree(state.file);
+    TagTree tree = tag.tree(state);
     Path path = tree.seek(key);
     if (!TagTree::current(path) && !tree.next(path)) return false;
     // The first visible record at or after the key.
@@ -275,7 +278,7 @@ bool SeekNearest(const std::string& text, bool last) {
     const auto matches = [&](const Item& item) {
       return characters ? std::memcmp(item.key.data(), key.data(), compared) == 0 : tag.key.compare(item.key, key) == 0;
     };
-    TagTree tree = tag.tree(state.file);
+    TagTree tree = tag.tree(state);
     Path path = tree.seek(key);
     bool beyond = !TagTree::current(path) && !tree.next(path);
     if (last) {
