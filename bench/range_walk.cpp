@@ -1,6 +1,7 @@
 // A window's range on a large table: SetRange on one client of the slip tag, First, and a
 // walk of 100 records, for the first, middle and last of 1 000 clients over 1 000 000 slips.
 // The cost of a range follows the records it shows, so the three stay within a small factor.
+// Also as a walker reads it: the whole walk in one read run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -59,7 +60,8 @@ std::string slipTable() {
   return path;
 }
 
-void RangeFirstAndWalk(benchmark::State& state) {
+// The walk by single moves, or as a walker takes it: one read run from First to the end.
+void rangeFirstAndWalk(benchmark::State& state, bool oneRun) {
   const int which = static_cast<int>(state.range(0));
   const std::string file = slipTable();
   qn::TQnTable slips("TblSlip");
@@ -71,6 +73,7 @@ void RangeFirstAndWalk(benchmark::State& state) {
   int walked = 0;
   for (auto _ : state) {
     slips.SetRange(key, key);
+    const auto run = oneRun ? slips.HoldReads() : nullptr;
     slips.First();
     walked = 0;
     for (; !slips.Eof() && walked < 100; slips.Next()) ++walked;
@@ -79,7 +82,11 @@ void RangeFirstAndWalk(benchmark::State& state) {
   if (walked != 100) state.SkipWithError("the range did not hold 100 records");
   state.SetLabel(which == 0 ? "first client" : which == kClients - 1 ? "last client" : "middle client");
 }
+
+void RangeFirstAndWalk(benchmark::State& state) { rangeFirstAndWalk(state, false); }
+void RangeFirstAndWalkInOneRun(benchmark::State& state) { rangeFirstAndWalk(state, true); }
 BENCHMARK(RangeFirstAndWalk)->Arg(0)->Arg(kClients / 2)->Arg(kClients - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RangeFirstAndWalkInOneRun)->Arg(0)->Arg(kClients / 2)->Arg(kClients - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -75,8 +75,11 @@ bool AutoBillingRun::OpenTables() {
 std::vector<std::string> AutoBillingRun::ClientIds() {
   std::vector<std::string> ids;
   tblClient_.DisableControls();
-  for (tblClient_.First(); !tblClient_.Eof(); tblClient_.Next())
-    ids.push_back(trimRight(tblClient_.FieldByName("NUMBER").AsString()));
+  {
+    const auto run = tblClient_.HoldReads();
+    for (tblClient_.First(); !tblClient_.Eof(); tblClient_.Next())
+      ids.push_back(trimRight(tblClient_.FieldByName("NUMBER").AsString()));
+  }
   tblClient_.EnableControls();
   return ids;
 }
@@ -85,6 +88,7 @@ std::vector<AutoBillingEntry> AutoBillingRun::Entries(const AutoBillingRange& ra
   std::vector<AutoBillingEntry> entries;
   const std::string begin = upperId(range.beginId), end = upperId(range.endId);
   const auto id = [this] { return tblClient_.FieldByName("NUMBER").AsString(); };
+  const auto run = tblClient_.HoldReads();
   if (!tblClient_.FindKey(begin))
     for (tblClient_.First(); !tblClient_.Eof() && upperId(id()) < begin;) tblClient_.Next();
   for (; !tblClient_.Eof() && upperId(id()) <= end; tblClient_.Next()) {

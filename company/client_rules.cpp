@@ -59,6 +59,7 @@ bool NamesClient(const Session& session, const ClientReference& ref, const std::
   opened = OpenLive(session, ref.open, table);
   if (!opened) return false;
   RangeOnClient(table, ref, id);
+  const auto run = table.HoldReads();
   for (table.First(); !table.Eof(); table.Next())
     if (table.FieldByName(ref.field).AsString() == id) return true;
   return false;

@@ -12,6 +12,9 @@ bool LocateFrom(data::DataSet& table, const std::string& field, const std::strin
   table.DisableControls();
   bool found = false;
   try {
+    // A pending edit is posted first, outside the run.
+    table.CheckBrowseMode();
+    const auto run = table.HoldReads();
     if (!fromCurrent) table.Next();
     for (; !table.Eof(); table.Next())
       if (qn::Upper(qn::LTrim(f.GetText())).rfind(wanted, 0) == 0) {

@@ -32,6 +32,7 @@ std::string storedHash(data::DataSet& staff) {
 
 bool needsUpgrade(qn::TQnTable& staff) {
   if (!staff.FindField(kPasswordHashField)) return true;
+  const auto run = staff.HoldReads();
   for (staff.First(); !staff.Eof(); staff.Next())
     if (!clearPassword(staff).empty()) return true;
   return false;

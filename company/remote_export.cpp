@@ -43,6 +43,7 @@ std::string RemoteExport::Write(const std::filesystem::path& path) {
     qn::Select(table->AreaNumber());
     const RemoteFields fields(section);
     if (!fields.error().empty()) return fields.error();
+    const auto run = table->HoldReads();
     for (table->First(); !table->Eof(); table->Next()) {
       qn::Select(table->AreaNumber());
       fields.Read(record);

@@ -23,6 +23,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
 
 extern char** environ;
@@ -163,6 +164,17 @@ std::string childRole() {
 std::string childArgs() {
   const char* args = std::getenv("CORRINDEL_CHILD_ARGS");
   return args ? args : "";
+}
+
+int countedReaders(const std::filesystem::path& folder) {
+  int readers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (qn::Upper(entry.path().extension().string()) != ".@S@") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    char bytes[2] = {};
+    if (file.read(bytes, 2)) readers += static_cast<unsigned char>(bytes[1]);
+  }
+  return readers;
 }
 
 std::string runPython(const std::string& script, int& status) {

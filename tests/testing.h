@@ -52,6 +52,10 @@ std::vector<int> waitChildren(const std::vector<int>& pids, std::chrono::millise
 std::string childRole();
 std::string childArgs();
 
+// Readers counted in the semaphore files of the tables in `folder`, all added: a read run
+// counts itself in, a single move does not.
+int countedReaders(const std::filesystem::path& folder);
+
 // Runs Debian's python3 (the system one, where python3-dbfread lives) with a script and
 // returns what it printed; `status` receives its exit status.
 std::string runPython(const std::string& script, int& status);

@@ -1,6 +1,7 @@
 // The grid and its model under the offscreen platform: a window of rows around the current
 // record that painting reads without moving anything, the current row following the
-// dataset, moves by keys, cells edited in place, and a layout saved and restored.
+// dataset, moves by keys, cells edited in place, a layout saved and restored, and page fills
+// read as one read run that another process's writer waits for no longer than the fill.
 #include "ui/db_grid.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include "engine/dataset/qn_table.h"
+#include "engine/index/semaphore.h"  // StaleWait
 #include "engine/storage/navigation.h"
 #include "ui/grid_layout.h"
 #include "ui/ui_testing.h"
@@ -189,6 +191,73 @@ TEST_F(DbGridTest, LayoutIsSavedAndRestored) {
   EXPECT_FALSE(grid.restoreLayout(file, error));
   EXPECT_EQ(error, "Line 2 of the grid layout cannot be read");
   EXPECT_EQ(grid.columns()[0].field, "RATE") << "a bad layout changes nothing";
+}
+
+// The page fills of a grid in key order (opening, Page Down, Ctrl+End, Ctrl+Home) each read
+// inside one read run, seen from the calculated field that every record fetched computes,
+// and the run is over when the fill is: another process changes a key at once.
+TEST_F(DbGridTest, PageFillsReadInsideOneRunAndEndIt) {
+  const auto open = [](qn::TQnTable& table, const std::string& folder) {
+    table.SetTable(folder, "CLIENT.dbf");
+    table.IndexList = {"NAME,F,F,NAME", ""};
+    table.SetIndexName("NAME");
+  };
+  if (testing_support::childRole() == "writer") {
+    qn::StaleWait = std::chrono::seconds(3);  // a count left behind fails the post
+    qn::TQnTable other("TblClientWriter");
+    open(other, testing_support::childArgs());
+    other.Open();
+    other.Last();
+    other.Edit();
+    other.FieldByName("NAME").SetAsString("AAA first");
+    other.Post();
+    return;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 300; ++i) rows.push_back({"N" + std::to_string(1000 + i), "Name " + std::to_string(1000 + i)});
+  table("CLIENT", {{"NUMBER", 'C', 5, 0}, {"NAME", 'C', 10, 0}}, rows);
+  open(clients, dir.path().string());
+  std::vector<int> seen;
+  clients.AddField(std::make_unique<data::IntegerField>("READERS")).SetKind(data::FieldKind::Calculated);
+  clients.OnCalcFields = [&](data::DataSet& d) {
+    seen.push_back(testing_support::countedReaders(dir.path()));
+    d.FieldByName("READERS").SetAsInteger(seen.back());
+  };
+  clients.AddField(std::make_unique<data::StringField>("NUMBER", 5));
+  clients.AddField(std::make_unique<data::StringField>("NAME", 10));
+  clients.Open();
+
+  ui::DbGrid grid;
+  grid.resize(400, 12 * grid.view()->verticalHeader()->defaultSectionSize() + 30);
+  const struct {
+    const char* fill;
+    std::function<void()> action;
+    const char* top;  // the grid's first row after it
+  } fills[] = {
+      {"open", [&] { grid.setDataSet(&clients), showActive(grid); }, "Name 1001"},
+      {"page down", [&] { QTest::keyClick(grid.view(), Qt::Key_PageDown), QTest::keyClick(grid.view(), Qt::Key_PageDown); },
+       nullptr},
+      {"end", [&] { QTest::keyClick(grid.view(), Qt::Key_End, Qt::ControlModifier); }, nullptr},
+      {"home", [&] { QTest::keyClick(grid.view(), Qt::Key_Home, Qt::ControlModifier); }, "Name 1001"},
+  };
+  for (const auto& [fill, action, top] : fills) {
+    SCOPED_TRACE(fill);
+    seen.clear();
+    action();
+    ASSERT_GT(seen.size(), 1u) << "the fill read records";
+    EXPECT_EQ(seen, std::vector<int>(seen.size(), 1)) << "each record read counted in once, for the whole fill";
+    EXPECT_EQ(testing_support::countedReaders(dir.path()), 0) << "counted out after the fill";
+    if (top) {
+      EXPECT_EQ(cell(grid, 0, 2), top);
+    }
+  }
+  EXPECT_EQ(cell(grid, grid.windowRows() - 1, 2), QString("Name %1").arg(1000 + grid.windowRows()));
+
+  const int writer = testing_support::startChild(
+      "DbGridTest.PageFillsReadInsideOneRunAndEndIt", "writer", dir.path().string());
+  ASSERT_EQ(testing_support::waitChildren({writer}, std::chrono::seconds(60)), std::vector<int>{0});
+  clients.First();
+  EXPECT_EQ(cell(grid, 0, 2), "AAA first") << "the other process's new key is first";
 }
 
 TEST(GridLayoutTest, Texts) {

@@ -56,6 +56,7 @@ void DbLookupCombo::reloadList() {
     const data::Bookmark current = list_->GetBookmark();
     list_->DisableControls();
     try {
+      const auto run = list_->HoldReads();
       for (list_->First(); !list_->Eof(); list_->Next()) {
         QList<QStandardItem*> row;
         for (const LookupColumn& c : columns_) row << new QStandardItem(fromTable(list_->FieldByName(c.field).GetText()));

@@ -613,6 +613,14 @@ std::unique_ptr<data::BlobStream> TQnDataSet::CreateBlobStream(data::Field& fiel
   return std::make_unique<TQnBlobStream>(*this, field, mode, TableLanguage == TQnTableLanguage::tlOem);
 }
 
+std::unique_ptr<data::ReadHold> TQnDataSet::HoldReads() {
+  struct Run : data::ReadHold {
+    explicit Run(int area) : run(area) {}
+    ReadRun run;
+  };
+  return std::make_unique<Run>(areaNumber_);
+}
+
 void TQnDataSet::DoBeforeCancel() {
   data::DataSet::DoBeforeCancel();
   if (State() == DataSetState::Edit)

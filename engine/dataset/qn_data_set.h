@@ -120,6 +120,8 @@ class TQnDataSet : public data::DataSet {
   int CompareBookmarks(const data::Bookmark& a, const data::Bookmark& b) override;
   void Post() override;
   std::unique_ptr<data::BlobStream> CreateBlobStream(data::Field& field, data::BlobStreamMode mode) override;
+  // A read run (qn::ReadRun) on the dataset's area; take it after setting the order.
+  std::unique_ptr<data::ReadHold> HoldReads() override;
 
  protected:
   friend class TQnBlobStream;

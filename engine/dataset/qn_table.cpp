@@ -168,6 +168,7 @@ int TQnTable::RecordCount() {
   const std::vector<std::uint8_t> record(area.typed, area.typed + area.typedSize);
   std::function<void()> notify = std::move(area.afterMove);
   area.afterMove = nullptr;
+  const ReadRun run;
   int count = 0;
   if (range_)
     enterRange(true);

@@ -125,7 +125,7 @@ TEST_F(TableTest, RangesShowOnlyTheirKeys) {
 }
 
 // A range in the middle of a larger tag, under a filter that hides some of it: the walks
-// both ways and the count see exactly its visible records.
+// both ways, a walk in one read run and the count see exactly its visible records.
 TEST_F(TableTest, RangesInsideALargerTagUnderAFilter) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 400; ++i)
@@ -154,8 +154,15 @@ TEST_F(TableTest, RangesInsideALargerTagUnderAFilter) {
     std::vector<std::string> forward, backward;
     for (many.First(); !many.Eof(); many.Next()) forward.push_back(many.FieldByName("SL_NOTE").AsString());
     for (many.Last(); !many.Bof(); many.Prior()) backward.insert(backward.begin(), many.FieldByName("SL_NOTE").AsString());
+    std::vector<std::string> held;
+    {
+      const auto run = many.HoldReads();
+      ASSERT_TRUE(run);
+      for (many.First(); !many.Eof(); many.Next()) held.push_back(many.FieldByName("SL_NOTE").AsString());
+    }
     EXPECT_EQ(static_cast<int>(forward.size()), c.count);
     EXPECT_EQ(forward, backward);
+    EXPECT_EQ(held, forward) << "a walk in one read run";
     EXPECT_EQ(many.RecordCount(), c.count);
     for (const std::string& note : forward) {
       const int n = std::stoi(note.substr(1));

@@ -73,7 +73,7 @@ void deferKeys(IndexState& state, std::uint32_t record) {
   }
   try {
     for (auto& [tag, key] : keys) {
-      if (!tag->pending) tag->pending = std::make_unique<KeySorter>(tag->header.layout.keyLength, tag->order());
+      if (!tag->pending) tag->pending = std::make_unique<KeySorter>(tag->header.layout, tag->header.descending);
       tag->pending->add(key, record);
       ++tag->pendingCount;
       if (tag->key.hasFor() && !tag->header.forMatched) tag->header.forMatched = tag->headerChanged = true;
@@ -110,13 +110,13 @@ void rebuild(IndexState& state, TagInfo& tag, KeySorter& sorter) {
     }
     writer.add(key, record);
   };
-  const auto putStoredUpTo = [&](const std::string* key) {
+  const auto putStoredUpTo = [&](const std::string_view* key) {
     while (item && (!key || tag.key.compare(item->key, *key) <= 0)) {
       put(item->key, item->number);
       item = stored.next(at) ? TagTree::current(at) : std::nullopt;
     }
   };
-  sorter.drain([&](const std::string& key, std::uint32_t record) {
+  sorter.drain([&](std::string_view key, std::uint32_t record) {
     putStoredUpTo(&key);
     put(key, record);
   });
@@ -142,7 +142,7 @@ void settle(IndexState& state, TagInfo& tag) {
   if (anew) {
     rebuild(state, tag, *sorter);
   } else {
-    sorter->drain([&](const std::string& key, std::uint32_t record) { stored.insert(key, record); });
+    sorter->drain([&](std::string_view key, std::uint32_t record) { stored.insert(key, record); });
     tag.headerChanged |= stored.headerChanged;
   }
   WriteAnchors(state);

@@ -63,7 +63,9 @@ void RefreshRecCount() {
 
 std::int32_t RecCount() {
   if (!Area()) return 0;
-  RefreshRecCount();
+  // Inside a read run others' appends wait for its end, as their keys do: the count taken
+  // when it began holds, with this process's own appends.
+  if (!Area()->inReadRun) RefreshRecCount();
   return Area()->recordCount;
 }
 
@@ -285,20 +287,35 @@ void goEnd(bool top) {
 
 }  // namespace
 
-ReadRun::ReadRun() {
-  if (!Area() || !IndexActive() || !IndexHooks.ReadSemaphore) return;
-  IndexHooks.ReadSemaphore(true, true);
-  area_ = CurrentArea;
-  // Counted in, no other process writes until the run ends: a small table's records may be
-  // read in pieces.
-  if (ErrorCode == 0) HoldRecords(*Area());
+ReadRun::ReadRun() : ReadRun(CurrentArea) {}
+
+ReadRun::ReadRun(int area) {
+  if (area < 1 || area > kAreaCount || !WorkAreas[area] || WorkAreas[area]->inReadRun) return;
+  const std::uint8_t current = CurrentArea;
+  CurrentArea = static_cast<std::uint8_t>(area);
+  if (IndexActive() && IndexHooks.ReadSemaphore) {
+    IndexHooks.ReadSemaphore(true, true);
+    area_ = area;
+    Area()->inReadRun = true;
+    // Counted in, no other process writes until the run ends: the count stays, and a small
+    // table's records may be read in pieces.
+    if (ErrorCode == 0) {
+      RefreshRecCount();
+      HoldRecords(*Area());
+    }
+  }
+  CurrentArea = current;
 }
 
 ReadRun::~ReadRun() {
   if (area_ == 0) return;
+  // Closed inside the run: the close logged the count out with the index.
+  TWorkArea* area = WorkAreas[area_].get();
+  if (!area || !area->inReadRun) return;
   const std::uint8_t current = CurrentArea;
   CurrentArea = static_cast<std::uint8_t>(area_);
-  if (TWorkArea* area = Area()) ReleaseRecords(*area);
+  area->inReadRun = false;
+  ReleaseRecords(*area);
   IndexHooks.ReadSemaphore(false, true);
   CurrentArea = current;
 }

@@ -25,10 +25,14 @@ void SetEOF();
 // a page of a grid), so the moves inside skip counting themselves in and out. Writers of
 // other processes wait for the run to end, and a writer that waits holds new runs back:
 // keep a run to one piece of work, never across the user's idle time, and write nothing
-// inside it. Natural order or an exclusive table needs no count; the run then does nothing.
+// inside it (not even through another area or table: this process's own writer, or another
+// process's, could wait for the run). Natural order or an exclusive table needs no count; the
+// run then does nothing, and so does a run inside another run of the same area.
 class ReadRun {
  public:
   ReadRun();
+  // The run of area `area` (a dataset's AreaNumber()); 0 (a closed dataset) runs nothing.
+  explicit ReadRun(int area);
   ~ReadRun();
   ReadRun(const ReadRun&) = delete;
   ReadRun& operator=(const ReadRun&) = delete;

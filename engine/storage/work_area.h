@@ -107,6 +107,7 @@ struct TWorkArea {
 
   std::vector<std::uint8_t> swap;  // a second typed record for Replace
   std::unique_ptr<HeldRecords> heldRecords;  // inside a read run on a small table
+  bool inReadRun = false;  // counted in by a ReadRun
   bool exclusive = false;
   bool usedExclusive = false;  // opened EXCLUSIVE by USE, not reopened so by the index layer
   std::unique_ptr<LayerState> index;

@@ -174,6 +174,7 @@ void DataSet::setBufferCount(int count) {
   if (!IsCursorOpen()) return;
   // A taller window shows the records below the active one, then those above.
   const bool above = recordCount_ > 0 && state_ == DataSetState::Browse;
+  const auto hold = HoldReads();
   GetNextRecords();
   if (above) GetPriorRecords();
 }
@@ -257,6 +258,12 @@ int DataSet::GetPriorRecords() {
 }
 
 void DataSet::Resync(unsigned mode) {
+  resyncBuffers(mode);
+  DataEvent(data::DataEvent::DataSetChange);
+}
+
+void DataSet::resyncBuffers(unsigned mode) {
+  const auto hold = HoldReads();
   RecordBuffer spare = Buffer(recordCount_);
   if (mode & rmExact) {
     CursorPosChanged();
@@ -265,9 +272,7 @@ void DataSet::Resync(unsigned mode) {
   } else if (GetRecord(spare, GetMode::Current, false) != GetResult::OK &&
              GetRecord(spare, GetMode::Next, false) != GetResult::OK &&
              GetRecord(spare, GetMode::Prior, false) != GetResult::OK) {
-    ClearBuffers();
-    DataEvent(data::DataEvent::DataSetChange);
-    return;
+    return ClearBuffers();
   }
   int count = (mode & rmCenter) ? (BufferCount() - 1) / 2 : activeRecord_;
   moveBuffer(recordCount_, 0);
@@ -275,7 +280,6 @@ void DataSet::Resync(unsigned mode) {
   while (count > 0 && getPriorRecord()) --count;
   GetNextRecords();
   GetPriorRecords();
-  DataEvent(data::DataEvent::DataSetChange);
 }
 
 // Moves.
@@ -285,6 +289,7 @@ void DataSet::First() {
   DoBeforeScroll();
   ClearBuffers();
   try {
+    const auto hold = HoldReads();
     InternalFirst();
     getNextRecord();
     GetNextRecords();
@@ -303,6 +308,7 @@ void DataSet::Last() {
   DoBeforeScroll();
   ClearBuffers();
   try {
+    const auto hold = HoldReads();
     InternalLast();
     getPriorRecord();
     GetPriorRecords();
@@ -322,20 +328,24 @@ int DataSet::MoveBy(int distance) {
   DoBeforeScroll();
   if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
     bof_ = eof_ = false;
-    for (; distance > 0; --distance, ++moved) {
-      if (activeRecord_ < recordCount_ - 1) {
-        ++activeRecord_;
-      } else if (!getNextRecord()) {
-        eof_ = true;
-        break;
+    {
+      // One record is one read: a hold would cost more than it saves.
+      const auto hold = distance > 1 || distance < -1 ? HoldReads() : nullptr;
+      for (; distance > 0; --distance, ++moved) {
+        if (activeRecord_ < recordCount_ - 1) {
+          ++activeRecord_;
+        } else if (!getNextRecord()) {
+          eof_ = true;
+          break;
+        }
       }
-    }
-    for (; distance < 0; ++distance, --moved) {
-      if (activeRecord_ > 0) {
-        --activeRecord_;
-      } else if (!getPriorRecord()) {
-        bof_ = true;
-        break;
+      for (; distance < 0; ++distance, --moved) {
+        if (activeRecord_ > 0) {
+          --activeRecord_;
+        } else if (!getPriorRecord()) {
+          bof_ = true;
+          break;
+        }
       }
     }
     DataEvent(data::DataEvent::DataSetScroll);

@@ -52,6 +52,12 @@ class Abort : public std::exception {
   const char* what() const noexcept override { return "Operation aborted"; }
 };
 
+// What a dataset holds over a run of record reads (see DataSet::HoldReads).
+class ReadHold {
+ public:
+  virtual ~ReadHold() = default;
+};
+
 class DataSet {
  public:
   using NotifyEvent = std::function<void(DataSet&)>;
@@ -111,6 +117,13 @@ class DataSet {
   // A persistent field (a data field named like a column, or a calculated one); while
   // closed. The dataset owns it.
   Field& AddField(std::unique_ptr<Field> field);
+
+  // Keeps the descendant's storage steady for a run of record reads while the returned hold
+  // lives, so a walk (First, then Next to the end) reads as one piece of work; nullptr when
+  // there is nothing to hold. The holder writes nothing and never waits for the user meanwhile.
+  // The dataset holds its own page fills (First, Last, Resync, a move of more than one record)
+  // without their events.
+  virtual std::unique_ptr<ReadHold> HoldReads() { return nullptr; }
 
   void DisableControls();
   void EnableControls();
@@ -196,6 +209,7 @@ class DataSet {
   void closeCursor();
   void bindFields();
   void setBufferCount(int count);
+  void resyncBuffers(unsigned mode);  // Resync without its event
   void updateBufferCount();
   bool getNextRecord();
   bool getPriorRecord();
