@@ -2,9 +2,17 @@
 // table, its memos and its tags as they were, every post that returned is intact, and once
 // space returns the table takes posts again. The disk is a 1 MB tmpfs the test mounts; where
 // mounting is not allowed the test says it skipped.
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "engine/dataset/dataset_testing.h"
+#include "engine/dataset/qn_table.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "platform/os/paths.h"
 #include "tests/table_writer.h"
 
 namespace {
@@ -46,6 +54,20 @@ class FullDiskTest : public dataset_testing::IndexedDatasetTest {
     }
     return posted;
   }
+  // Takes every byte the disk has left.
+  void fill() {
+    const int fd = ::open((disk() + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string chunk(4096, 'x');
+    for (std::size_t size = chunk.size(); size > 0; size /= 2)
+      while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    ::close(fd);
+  }
+  std::string bytes(const char* file) const {
+    std::ifstream in(os::findExisting(std::filesystem::path(disk()) / file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   int refused_ = 0;
 
  private:
@@ -69,6 +91,51 @@ TEST_F(FullDiskTest, WritesThatFailForLackOfSpaceLeaveNothingBehind) {
   EXPECT_EQ(refused_, 0);
   more.insert(posted.begin(), posted.end());
   testing_support::CheckTable(disk(), more, dir.file("rebuilt-again"));
+}
+
+// On a full disk a post that moves keys is refused and leaves the table, its memos and its
+// index as they were; a post that moves none needs no index space and succeeds.
+TEST_F(FullDiskTest, OnAFullDiskOnlyAPostThatMovesAKeyIsRefused) {
+  std::filesystem::create_directory(disk());
+  if (!mount("size=4m")) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  testing_support::CreateWriterTable(disk());
+  const auto posted = write({1}, 1);
+  // A copy of the index keeps no disk space in hand beyond its end.
+  const auto index = os::findExisting(std::filesystem::path(disk()) / "load.mdx");
+  std::filesystem::copy_file(index, index.string() + ".copy");
+  std::filesystem::rename(index.string() + ".copy", index);
+  qn::TQnTable table("TblFull");
+  testing_support::OpenWriterTable(table, disk());
+  table.First();
+  while (!table.Eof() && table.RecordDeleted()) table.Next();
+  ASSERT_FALSE(table.Eof());
+  const long id = table.FieldByName("ID").AsInteger();
+  const long version = posted.at(id).version;
+  fill();
+  const std::string dbf = bytes("load.dbf"), mdx = bytes("load.mdx"), dbt = bytes("load.dbt");
+
+  table.Edit();
+  table.FieldByName("VERSION").SetAsInteger(static_cast<int>(version + 1));
+  EXPECT_THROW(table.Post(), qn::EQuenError);
+  EXPECT_EQ(qn::ErrorCode, 101) << qn::ErrorDetail;
+  table.Cancel();
+  EXPECT_EQ(bytes("load.dbf"), dbf);
+  EXPECT_EQ(bytes("load.mdx"), mdx);
+  EXPECT_EQ(bytes("load.dbt"), dbt);
+
+  // The name's case: its tag keys UPPER(NAME). Put back after, for the check of the table.
+  const std::string name = table.FieldByName("NAME").AsString();
+  for (const std::string& to : {qn::Upper(name), name}) {
+    table.Edit();
+    table.FieldByName("NAME").SetAsString(to);
+    EXPECT_NO_THROW(table.Post());
+    EXPECT_EQ(table.FieldByName("NAME").AsString(), to);
+    EXPECT_EQ(bytes("load.dbf") == dbf, to == name) << "the post wrote its record";
+    EXPECT_EQ(bytes("load.mdx"), mdx);
+  }
+  table.Close();
+  std::filesystem::remove(disk() + "/filler");
+  testing_support::CheckTable(disk(), posted, dir.file("rebuilt"));
 }
 
 }  // namespace

@@ -44,14 +44,6 @@ MdxKeyOrder order(const std::string& tag) {
   return [](const std::string& a, const std::string& b) { return a.compare(b); };
 }
 
-void openTable(qn::TQnTable& table, const std::string& folder) {
-  table.SetTable(folder, kWriterTable);
-  table.DbfFields = kFields;
-  table.IndexList = kTags;
-  table.ShowProgress = false;
-  table.Open();
-}
-
 std::string name(long id, long version) { return "Rec" + std::to_string(id) + "v" + std::to_string(version); }
 
 void setValues(qn::TQnTable& table, long id, long version) {
@@ -68,9 +60,17 @@ std::string WriterMemo(long id, long version) {
   return text;
 }
 
+void OpenWriterTable(qn::TQnTable& table, const std::string& folder) {
+  table.SetTable(folder, kWriterTable);
+  table.DbfFields = kFields;
+  table.IndexList = kTags;
+  table.ShowProgress = false;
+  table.Open();
+}
+
 void CreateWriterTable(const std::string& folder) {
   qn::TQnTable table("TblCreate");
-  openTable(table, folder);
+  OpenWriterTable(table, folder);
 }
 
 WriterRun RunWriter(const std::string& folder, int owner, std::chrono::steady_clock::time_point until,
@@ -83,7 +83,7 @@ WriterRun RunWriter(const std::string& folder, int owner, std::chrono::steady_cl
     retry = true;
   };
   try {
-    openTable(table, folder);
+    OpenWriterTable(table, folder);
   } catch (const std::exception& e) {
     run.failure = std::string("open: ") + e.what();
     return run;
@@ -180,7 +180,7 @@ WriterRun LoadRun(const std::string& file) {
 
 void CheckTable(const std::string& folder, const PostedRecords& posted, const std::string& scratch) {
   qn::TQnTable table("TblCheck");
-  openTable(table, folder);
+  OpenWriterTable(table, folder);
   std::map<long, int> seen;
   for (table.First(); !table.Eof(); table.Next()) {
     const long id = table.FieldByName("ID").AsInteger();
@@ -212,7 +212,7 @@ void CheckTable(const std::string& folder, const PostedRecords& posted, const st
   }
   fs::remove(os::findExisting(fs::path(scratch) / "load.mdx"));
   qn::TQnTable rebuilt("TblRebuilt");
-  openTable(rebuilt, scratch);
+  OpenWriterTable(rebuilt, scratch);
   rebuilt.Close();
   for (std::size_t i = 0; i < kTags.size(); i += 2) {
     const std::string tag = kTags[i].substr(0, kTags[i].find(','));

@@ -11,6 +11,10 @@
 #include <map>
 #include <string>
 
+namespace qn {
+class TQnTable;
+}
+
 namespace testing_support {
 
 // Fields: ID N(10), VERSION N(6), OWNER N(3), NAME C(16), NOTE M.
@@ -24,6 +28,8 @@ using PostedRecords = std::map<long, Posted>;  // by ID
 
 // Creates the table with its tags in `folder`.
 void CreateWriterTable(const std::string& folder);
+// Opens the table of `folder` (made when missing) in `table`.
+void OpenWriterTable(qn::TQnTable& table, const std::string& folder);
 
 struct WriterRun {
   PostedRecords posted;

@@ -452,12 +452,21 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
     qn::UseTable(path, {});
     qn::SetIndexTo("");
     ASSERT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
+    // The steps of a post up to the record write, as the record commands take them.
     qn::TWorkArea& area = *qn::Area();
-    if (write == "replace") qn::GO(1);
-    testing_support::setField(1, "zed");
+    const bool append = write == "append";
+    if (!append) {
+      qn::GO(1);
+      qn::IndexHooks.BeforeReplace();
+    }
+    testing_support::setField(1, write == "keep" ? "SMITH" : "zed");  // "keep": the key is UPPER(NAME)
     qn::PackRecord(area, area.typed);
+    qn::UnpackRecord(area, area.typed);  // the keys are made from the values as stored
     qn::IndexHooks.LockSemaphore(true);
-    qn::PutDbfRecord(area, write == "replace" ? 1 : area.recordCount + 1);
+    const std::int32_t record = append ? area.recordCount + 1 : 1;
+    qn::IndexHooks.BeforeWrite(record);
+    ASSERT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
+    qn::PutDbfRecord(area, record);
     ::raise(SIGKILL);
   }
   for (const std::string write : {"append", "replace"}) {
@@ -497,6 +506,56 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
     EXPECT_EQ(names, expected);
     EXPECT_FALSE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
   }
+}
+
+// A post that changes no key (the name's case, under a tag on UPPER(NAME)) leaves the index
+// file as it was, byte for byte and in its time stamp: nothing for its sync to flush. A
+// writer killed in the middle of such a post leaves no mark behind. A post that moves a
+// key does write it.
+TEST_F(FileDataSetTest, APostThatChangesNoKeyLeavesTheIndexUntouched) {
+  const std::string path = people("keep");
+  const std::string mdx = qn::ForceExt(path, "MDX");
+  const auto bytes = [&] {
+    std::ifstream in(mdx, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  qn::TQnDbf holder("TblPeople"), writer("TblPeople");
+  open(holder, path, TCreateIndexType::ciNotFound);
+  open(writer, path, TCreateIndexType::ciNotFound);
+  const std::string before = bytes();
+  const auto stamp = std::filesystem::last_write_time(mdx);
+  const auto post = [&](const std::string& from, const std::string& to) {
+    ASSERT_TRUE(writer.Find(from));
+    writer.Edit();
+    writer.FieldByName("NAME").SetAsString(to);
+    writer.Post();
+  };
+  post("SMITH", "SMITH");
+  post("JONES", "jones");
+  EXPECT_EQ(bytes(), before);
+  EXPECT_EQ(std::filesystem::last_write_time(mdx), stamp);
+  ASSERT_TRUE(writer.Find("JONES"));
+  EXPECT_EQ(writer.FieldByName("NAME").AsString(), "jones");
+
+  writer.Close();
+  const int child = testing_support::startChild(
+      "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " keep");
+  ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+  EXPECT_FALSE(qn::IndexUnfinished(mdx));
+  EXPECT_EQ(bytes(), before);
+  EXPECT_EQ(std::filesystem::last_write_time(mdx), stamp);
+  status.warnings.clear();
+  builds = 0;
+  open(writer, path, TCreateIndexType::ciNotFound);
+  EXPECT_EQ(builds, 0);
+  EXPECT_TRUE(status.warnings.empty());
+  std::vector<std::string> names;
+  for (writer.First(); !writer.Eof(); writer.Next()) names.push_back(writer.FieldByName("NAME").AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"adams", "jones", "SMITH"}));
+
+  post("ADAMS", "brown");
+  EXPECT_NE(bytes(), before) << "a key that moves is written";
+  EXPECT_FALSE(qn::IndexUnfinished(mdx));
 }
 
 // Whoever opens while another program builds the index waits for the build, with a status

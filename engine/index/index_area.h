@@ -39,6 +39,9 @@ struct TagInfo {
   // Remembered before a replace: the old key and whether the record belonged to the tag.
   std::string oldKey;
   bool oldMember = false;
+  // Made right before a replace writes its record, from the record as it will be stored.
+  std::string newKey;
+  bool newMember = false;
   // Keys of appended records not yet in the tree, and how many.
   std::unique_ptr<KeySorter> pending;
   std::size_t pendingCount = 0;

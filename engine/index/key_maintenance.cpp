@@ -220,7 +220,6 @@ void AppendNewKey() {
 // them.
 void RememberKeys() {
   IndexState& state = RequireState("BeforeReplace");
-  if (state.deferKeys) ReserveKeySpace(state);  // appends need none, so the bracket took none
   TWorkArea& area = *Area();
   const bool present = area.recNo >= 1 && area.recNo <= area.recordCount;
   for (auto& tag : state.tags) {
@@ -233,17 +232,38 @@ void RememberKeys() {
   }
 }
 
+bool KeysWillChange(IndexState& state, std::int32_t record) {
+  TWorkArea& area = *Area();
+  // RECNO() in a key or condition answers the number the record is about to have.
+  struct Restore {
+    std::int32_t& recNo;
+    std::int32_t was;
+    ~Restore() { recNo = was; }
+  } restore{area.recNo, std::exchange(area.recNo, record)};
+  if (record > area.recordCount) {
+    for (auto& tag : state.tags)
+      if (tag->key.matches()) return true;
+    return false;
+  }
+  bool changes = false;
+  for (auto& tag : state.tags) {
+    tag->newMember = tag->key.matches();
+    tag->newKey = tag->newMember ? tag->key.make([&] { return tag->where(state.file) + " [CompareKeys]"; }) : std::string();
+    changes |= tag->newMember != tag->oldMember || (tag->newMember && tag->newKey != tag->oldKey);
+  }
+  return changes;
+}
+
 void CompareKeys() {
   IndexState& state = RequireState("CompareKeys");
   const auto record = static_cast<std::uint32_t>(Area()->recNo);
   state.keysPending = true;
   for (TagInfo* tag : TagsInSlotOrder(state)) {
-    const bool member = tag->key.matches();
-    const std::string key = member ? tag->key.make([&] { return tag->where(state.file) + " [CompareKeys]"; }) : std::string();
-    if (member && tag->oldMember && key == tag->oldKey) continue;
+    const bool member = tag->newMember;
+    if (member && tag->oldMember && tag->newKey == tag->oldKey) continue;
     if (tag->oldMember) removeKey(state, *tag, tag->oldKey, record);
-    if (member) insertKey(state, *tag, key, record);
-    tag->oldKey = key;
+    if (member) insertKey(state, *tag, tag->newKey, record);
+    tag->oldKey = tag->newKey;
     tag->oldMember = member;
   }
   finish(state);

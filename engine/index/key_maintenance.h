@@ -1,8 +1,9 @@
 #pragma once
 // Keeping every open tag of the current area in step with its records: the bodies of the
-// AfterAppend, BeforeReplace and AfterReplace hooks. They run inside the storage layer's
-// write bracket, which starts by re-reading the tag headers other processes changed, and
-// raise through IndexError.
+// AfterAppend, BeforeReplace, BeforeWrite and AfterReplace hooks. They run inside the
+// storage layer's write bracket, which starts by re-reading the tag headers other processes
+// changed, and raise through IndexError. Only a write that changes some tag takes key space
+// and marks the index (BeforeWrite); one that changes none leaves the index file untouched.
 //
 // A tag's membership follows its FOR condition on every replace, whether or not the key
 // changed. A unique tag keeps the first record of a key; a later record with that key is
@@ -16,6 +17,8 @@
 // with as many pending keys as items is built anew bottom-up from the merge of both (its
 // old nodes stay unused in the file); otherwise the keys go in one by one in key order.
 // Either way the tag holds what a rebuild makes.
+#include <cstdint>
+
 namespace qn::mdx {
 
 struct IndexState;
@@ -25,6 +28,11 @@ struct IndexState;
 void ReserveKeySpace(IndexState& state);
 void AppendNewKey();
 void RememberKeys();
+// Right before the record is written as `record` (count + 1 for an append), from the record
+// buffers that hold it as stored: whether any tag will change. For a replace it makes the
+// new keys, which CompareKeys uses after the write; an append changes every tag whose FOR
+// condition the record meets.
+bool KeysWillChange(IndexState& state, std::int32_t record);
 void CompareKeys();
 
 }  // namespace qn::mdx

@@ -125,6 +125,25 @@ void afterAppendHook() { guarded(0, [] { return AppendNewKey(), 0; }); }
 void beforeReplaceHook() { guarded(0, [] { return RememberKeys(), 0; }); }
 void afterReplaceHook() { guarded(0, [] { return CompareKeys(), 0; }); }
 
+// A write that changes no key leaves the index file alone: no space taken, no mark, so
+// syncing the file afterwards has nothing to flush.
+void beforeWriteHook(std::int32_t record) {
+  guarded(0, [record] {
+    IndexState& state = RequireState("BeforeWrite");
+    if (!KeysWillChange(state, record)) return 0;
+    // The room for the keys is taken before the record is written: a disk that filled
+    // half way through the keys would leave the tags to a rebuild, and an appended
+    // record that others may already have counted to be taken back. Deferred appended
+    // keys take theirs when settled.
+    if (!state.deferKeys || record <= Area()->recordCount) ReserveKeySpace(state);
+    // Marked before the record is written: a writer that dies between its record and its
+    // keys leaves a file the next user knows to rebuild.
+    state.keysPending = false;
+    state.file.beginUpdate();
+    return 0;
+  });
+}
+
 void readSemaphore(bool on, bool run) {
   guarded(0, [on, run] {
     IndexState* state = State();
@@ -149,15 +168,6 @@ void lockSemaphore(bool on) {
         // start from their tag headers (roots move when a root splits), not from ours.
         RefreshAfterOthers(*state);
       }
-      // The room for the keys is taken before the record is written: a disk that filled
-      // half way through the keys would leave the tags to a rebuild, and an appended
-      // record that others may already have counted to be taken back. Deferred keys take
-      // theirs when settled, and a replace in RememberKeys.
-      if (!state->deferKeys) ReserveKeySpace(*state);
-      // Marked before the record is written: a writer that dies between its record and its
-      // keys leaves a file the next user knows to rebuild.
-      state->keysPending = false;
-      state->file.beginUpdate();
     }
     if (!on) {
       if (state->writeBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetLockSemaphoreProc]");
@@ -321,6 +331,7 @@ void IndexInit() {
   };
   IndexHooks.AfterAppend = afterAppendHook;
   IndexHooks.BeforeReplace = beforeReplaceHook;
+  IndexHooks.BeforeWrite = beforeWriteHook;
   IndexHooks.AfterReplace = afterReplaceHook;
   IndexHooks.BusyFlag = [] { return &KeyFound; };
   IndexHooks.CloseTags = CloseAllTags;

@@ -22,12 +22,18 @@ struct TIndexHooks {
   bool (*KeyBof)() = nullptr;
   void (*AfterAppend)() = nullptr;         // insert the new record's keys
   void (*BeforeReplace)() = nullptr;       // remember the old keys
+  // Right before the record is written as `record` (count + 1 for an append), inside the
+  // write bracket, with the raw and typed record holding it as the file will: the index
+  // layer makes the keys the write changes and, only if it changes any, takes their disk
+  // space and marks the index as being updated. An error means nothing may be written.
+  void (*BeforeWrite)(std::int32_t record) = nullptr;
   void (*AfterReplace)() = nullptr;        // update the changed keys
   void (*SetKeyBof)() = nullptr;
   void (*SetKeyEof)() = nullptr;
   bool* (*BusyFlag)() = nullptr;           // the index layer's positioning flag
   void (*CloseTags)() = nullptr;
   void (*ReadSemaphore)(bool on, bool run) = nullptr;  // run: a read run, else one move
+  // The write bracket around a record and its keys: readers of other processes wait.
   void (*LockSemaphore)(bool on) = nullptr;
 };
 

@@ -38,12 +38,29 @@ void restoreRecord(TWorkArea& area, const std::vector<std::uint8_t>& stored) {
   ErrorDetail = detail;
 }
 
-// Writes the current record through `write` with every tag following it: the old keys come
-// from the record as stored, and the write happens only under the index's write lock.
-// False when that lock was refused (nothing written).
-bool rewrite(TWorkArea& area, const std::function<void()>& write) {
+// Makes the typed record hold the new values as the file will give them back (numbers
+// rounded to their field, text through the table's code page): the keys are made from it.
+void asStored(TWorkArea& area) {
+  PackRecord(area, area.typed);
+  TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
+  TranslateRecord(false, area.oem, area.readFilter, area.recordLength, area.recordLength, area.raw);
+  UnpackRecord(area, area.typed);
+}
+
+// Inside the write bracket, right before the record is written as `n`: the index layer
+// learns which keys change and readies itself for them. False when nothing may be written.
+bool keysReady(std::int32_t n) {
+  if (ErrorCode == 0 && IndexHooks.BeforeWrite) IndexHooks.BeforeWrite(n);
+  return ErrorCode == 0;
+}
+
+// Writes the current record with every tag following it: `prepare` puts the new record
+// into the buffers, `store` writes it. The old keys come from the record as stored, and the
+// write happens only under the index's write lock. False when that lock was refused
+// (nothing written).
+bool rewrite(TWorkArea& area, const std::function<void()>& prepare, const std::function<void()>& store) {
   const bool ordered = IndexActive() && !area.isVirtual;
-  if (!ordered) return write(), true;
+  if (!ordered) return prepare(), store(), true;
   writeBracket(true, true);
   if (ErrorCode != 0) {
     writeBracket(true, false);
@@ -61,11 +78,14 @@ bool rewrite(TWorkArea& area, const std::function<void()>& write) {
   UnpackRecord(area, area.typed);
   call(IndexHooks.BeforeReplace);
   std::memcpy(area.typed, area.swap.data(), area.typedSize);
-  write();
-  if (ErrorCode == 0) {
-    call(IndexHooks.AfterReplace);
-    // Keys that could not be stored (a full disk): the stored record is put back.
-    if (ErrorCode != 0) restoreRecord(area, stored);
+  prepare();
+  if (keysReady(area.recNo)) {
+    store();
+    if (ErrorCode == 0) {
+      call(IndexHooks.AfterReplace);
+      // Keys that could not be stored (a full disk): the stored record is put back.
+      if (ErrorCode != 0) restoreRecord(area, stored);
+    }
   }
   writeBracket(true, false);
   return true;
@@ -86,11 +106,13 @@ void markDeleted(bool deleted, const char* routine) {
   if (area.recNo < 1 || area.recNo > area.recordCount)
     return SetError(1103, area.fileName + " at EOF " + bracket);
   if (area.isVirtual) return VFileOperation(area, deleted ? TVFileOp::Delete : TVFileOp::Recall, area.recNo, routine);
-  rewrite(area, [&] {
-    area.typed[0] = deleted ? 1 : 0;
-    area.raw[0] = deleted ? '*' : ' ';
-    PutDeleteFlag(area, area.recNo);
-  });
+  rewrite(
+      area,
+      [&] {
+        area.typed[0] = deleted ? 1 : 0;
+        area.raw[0] = deleted ? '*' : ' ';
+      },
+      [&] { PutDeleteFlag(area, area.recNo); });
 }
 
 
@@ -130,13 +152,12 @@ void Append() {
     return SetError(5, "File must be locked to append: " + area.fileName + " [APPEND]");
   RefreshRecCount();
   const bool ordered = IndexActive() && !area.isVirtual;
-  if (!area.isVirtual) PackRecord(area, area.typed);
+  if (!area.isVirtual) asStored(area);
   writeBracket(ordered, true);
   // Without the index's write lock no record is written: its keys could not follow.
-  if (ErrorCode == 0) {
-    const std::int32_t n = area.recordCount + 1;
+  const std::int32_t n = area.recordCount + 1;
+  if (ErrorCode == 0 && (!ordered || keysReady(n))) {
     PutDbfRecord(area, n);
-    if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
     if (ordered && ErrorCode == 0) {
       call(IndexHooks.AfterAppend);
       // Keys that could not be stored (a full disk): the record goes again, so an append
@@ -159,11 +180,8 @@ void Replace() {
     return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is at EOF." + " [REPLACE]");
   if (area.shared() && !HoldsLock(area, area.recNo))
     return SetError(1200, "Record #" + std::to_string(area.recNo) + " in " + area.fileName + " [REPLACE]");
-  if (!rewrite(area, [&] {
-        if (!area.isVirtual) PackRecord(area, area.typed);
-        PutDbfRecord(area, area.recNo);
-        if (ErrorCode == 0 && !area.isVirtual) UnpackRecord(area, area.typed);
-      }))
+  if (!rewrite(
+          area, [&] { if (!area.isVirtual) asStored(area); }, [&] { PutDbfRecord(area, area.recNo); }))
     return;
   if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
   AfterMove();
