@@ -188,7 +188,8 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
   // A new dBase III file: its end mark at 512 gives way to the first memo.
   if (memo.format == memo::Format::DBase3 && size == memo::kDbt3HeaderSize) return 1;
   std::uint64_t end = std::max<std::uint64_t>(memo::BlocksFor(size, memo.blockSize), memo.firstBlock());
-  // A damaged free chain is found before anything is written.
+  // The chain tells whether the file was cut short; a chain that cannot be read stops the
+  // write before anything is written.
   memo::FreeChain chain(memo.format, memo.blockSize);
   error = end > INT32_MAX / 2 ? kInvalidMemoAddress : chain.Load(memo.file, static_cast<std::uint32_t>(end));
   if (error) {

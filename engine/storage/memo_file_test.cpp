@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "engine/storage/memo.h"
 #include "engine/storage/memo_free_chain.h"
@@ -154,14 +155,53 @@ TEST_F(MemoFileTest, WritesLeaveTheStoredMemoAloneUntilItIsReleased) {
   EXPECT_EQ(chain.runs()[1].blocks, 2u);
 }
 
-TEST_F(MemoFileTest, ADamagedFreeChainStopsWritesWithAnError) {
-  const std::string dbt = use(memo::Format::DBase4);
-  ASSERT_EQ(writeMemo("one"), 1);
-  ASSERT_EQ(writeMemo("two"), 2);
-  patch(dbt, 0, {1, 0, 0, 0});  // the header points at a memo as if it were a free run
-  EXPECT_EQ(writeMemo("three"), 0);
-  EXPECT_EQ(ErrorCode, 1003);
-  EXPECT_EQ(readMemo(2), "two");
+// The states a writer killed inside a memo write leaves: its text stored, the free chain not
+// yet. The next writers carry on, and no memo is overwritten.
+TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {
+  Bytes orphan = {0xFF, 0xFF, 8, 0, 14, 0, 0, 0, 'o', 'r', 'p', 'h', 'a', 'n'};
+  struct Case {
+    const char* what;
+    std::uint64_t offset;  // where the killed writer's bytes went
+    Bytes bytes;
+    std::map<std::int32_t, std::string> memos;  // every memo a record may still name
+  };
+  const Case cases[] = {
+      {"a new memo at the old end, which the chain's last link names", 5 * 512, orphan,
+       {{1, "one"}, {3, "three"}, {4, "four"}, {5, "orphan"}}},
+      {"a new memo in the free run the header names", 2 * 512, orphan,
+       {{1, "one"}, {2, "orphan"}, {3, "three"}, {4, "four"}}},
+      {"the header naming a stored memo", 0, {1, 0, 0, 0}, {{1, "one"}, {3, "three"}, {4, "four"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string dbt = use(memo::Format::DBase4);
+    for (const char* text : {"one", "two", "three", "four"}) writeMemo(text);
+    ReleaseMemo(2);  // the chain: header -> run at 2 -> the end at 5
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    patch(dbt, c.offset, c.bytes);
+    std::map<std::int32_t, std::string> memos = c.memos;
+    for (int round = 0; round < 2; ++round) {  // the second after a reopening
+      const std::int32_t streamed = writeMemo("streamed " + std::to_string(round));
+      const std::int32_t whole = WriteMemo("whole " + std::to_string(round));
+      ASSERT_NE(streamed, 0) << c.what << ": " << ErrorDetail;
+      ASSERT_NE(whole, 0) << c.what << ": " << ErrorDetail;
+      EXPECT_TRUE(memos.emplace(streamed, "streamed " + std::to_string(round)).second) << c.what;
+      EXPECT_TRUE(memos.emplace(whole, "whole " + std::to_string(round)).second) << c.what;
+      for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text) << c.what << ", block " << block;
+      CloseArea();
+      USE(dir.file("notes.dbf"));
+    }
+    // The chain is whole again: its last link names the file's end.
+    const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(std::filesystem::file_size(dbt), 512));
+    memo::FreeChain chain(memo::Format::DBase4, 512);
+    auto& file = static_cast<TMemoDescriptor*>(Area()->memo.get())->file;
+    ASSERT_EQ(chain.Load(file, blocks), 0);
+    const std::uint64_t lastLink = chain.runs().empty() ? 0 : std::uint64_t{chain.runs().back().block} * 512;
+    Bytes link(4);
+    std::size_t got = 0;
+    ASSERT_EQ(file.readAt(lastLink, link, got), 0);
+    EXPECT_EQ(memo::DecodeNextFree(memo::Format::DBase4, std::span(link).first<4>()), blocks) << c.what;
+    CloseArea();
+  }
 }
 
 TEST_F(MemoFileTest, CommandsNeedATableWithAMemoFile) {
