@@ -25,11 +25,12 @@ std::string textFor(const std::string& name) {
   return text;
 }
 
-// Retries while the other writer holds the memo lock.
-std::int32_t writeMemoRetrying(const std::string& text) {
+// Retries while the other writer holds the memo lock. A streamed write goes to the file's
+// end; a whole one takes the first free run that holds it.
+std::int32_t writeMemoRetrying(const std::string& text, bool whole = false) {
   for (;;) {
     ErrorCode = 0;
-    const std::int32_t block = memo_testing::writeMemo(text);
+    const std::int32_t block = whole ? WriteMemo(text) : memo_testing::writeMemo(text);
     if (ErrorCode != 1017) return block;
   }
 }
@@ -51,7 +52,8 @@ void writer(const std::string& path, const std::string& role) {
     ASSERT_TRUE(RLock());
     const std::int32_t old = SlotInt(FieldAddress(2));
     const std::string renamed = role + std::to_string(i) + "r" + std::to_string(record);
-    const std::int32_t fresh = writeMemoRetrying(textFor(renamed.substr(0, 10)));
+    // Every other replacement takes a run the two writers gave back.
+    const std::int32_t fresh = writeMemoRetrying(textFor(renamed.substr(0, 10)), i % 2 == 0);
     ASSERT_GT(fresh, 0) << ErrorDetail;
     testing_support::setField(1, renamed.substr(0, 10));
     SetSlotInt(FieldAddress(2), fresh);
