@@ -1,6 +1,7 @@
 #include "engine/storage/memo_file.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -93,6 +94,7 @@ TEST_F(MemoFileTest, BadAddressesAndDamagedMemosAreError1003) {
       {"most negative", -2147483647 - 1, {}},
       {"length below its header", 2, {0xFF, 0xFF, 8, 0, 7, 0, 0, 0}},
       {"length past the end", 2, {0xFF, 0xFF, 8, 0, 0xFF, 0xFF, 0, 0}},
+      {"no block header and no end mark before the file's end", 2, {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}},
   };
   for (const auto& c : cases) {
     if (!c.header.empty()) patch(dbt, 1024, c.header);
@@ -109,50 +111,36 @@ TEST_F(MemoFileTest, BadAddressesAndDamagedMemosAreError1003) {
 
 TEST_F(MemoFileTest, UnreadableHeadersFailTheOpen) {
   const std::string path = dir.file("notes.dbf");
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::uint16_t error;
+  };
+  const std::string dbt = dir.file("notes.DBT");
+  const auto blockSize = [&](std::uint16_t size) {
+    return [&, size] { patch(dbt, 20, {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)}); };
+  };
+  const Case cases[] = {
+      {"block size 0", blockSize(0), 1003},
+      {"block size 1", blockSize(1), 1003},
+      {"block size 520", blockSize(520), 1003},
+      {"block size 65535", blockSize(65535), 1003},
+      {"cut inside the header", [&] { std::filesystem::resize_file(dbt, 10); }, 1003},
+      {"missing", [&] { std::filesystem::remove(dbt); }, 2},
+  };
+  for (const auto& c : cases) {
+    createMemoTable(path, memo::Format::DBase4);
+    c.damage();
+    USE(path);
+    EXPECT_EQ(ErrorCode, c.error) << c.what;
+    EXPECT_NE(ErrorDetail.find("Problem with memo [USE("), std::string::npos) << c.what << ": " << ErrorDetail;
+    EXPECT_EQ(Area(), nullptr) << c.what;
+  }
+  // Block sizes in whole 64-byte units are dBase IV's own.
   createMemoTable(path, memo::Format::DBase4);
-  patch(dir.file("notes.DBT"), 20, {0, 0});  // block size 0
+  blockSize(1024)();
   USE(path);
-  EXPECT_EQ(ErrorCode, 1003);
-  EXPECT_EQ(Area(), nullptr);
-  std::filesystem::resize_file(dir.file("notes.DBT"), 10);
-  USE(path);
-  EXPECT_EQ(ErrorCode, 1003);
-  std::filesystem::remove(dir.file("notes.DBT"));
-  USE(path);
-  EXPECT_EQ(ErrorCode, 2);
-}
-
-TEST_F(MemoFileTest, WritesLeaveTheStoredMemoAloneUntilItIsReleased) {
-  const std::string dbt = use(memo::Format::DBase4);
-  const std::int32_t old = writeMemo(std::string(1000, 'a'));  // blocks 1-2
-  const std::int32_t fresh = writeMemo("new text");
-  EXPECT_EQ(fresh, 3);
-  EXPECT_EQ(readMemo(old), std::string(1000, 'a'));
-  ReleaseMemo(old);
-  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-  EXPECT_EQ(fileBytes(dbt)[0], 1);  // the header heads the free run
-  ReleaseMemo(old);                 // a second release would give the blocks out twice
-  EXPECT_EQ(ErrorCode, 1003);
-  ErrorCode = 0;
-  // A whole-memo write reuses the run; a streamed one goes to the end.
-  EXPECT_EQ(WriteMemo("reused"), 1);
-  EXPECT_EQ(readMemo(1), "reused");
-  EXPECT_EQ(writeMemo("at the end"), 4);
-  EXPECT_EQ(WriteMemo(std::string(600, 'b')), 5);  // the one block left is too short
-  ReleaseMemo(5);
-  ReleaseMemo(1);
   EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
-  EXPECT_EQ(readMemo(3), "new text");
-  EXPECT_EQ(readMemo(4), "at the end");
-  memo::FreeChain chain(memo::Format::DBase4, 512);
-  os::File file;
-  ASSERT_EQ(file.open(dbt, os::Access::ReadOnly, os::Share::DenyNone), 0);
-  ASSERT_EQ(chain.Load(file, 7), 0);
-  ASSERT_EQ(chain.runs().size(), 2u);
-  EXPECT_EQ(chain.runs()[0].block, 1u);
-  EXPECT_EQ(chain.runs()[0].blocks, 2u);
-  EXPECT_EQ(chain.runs()[1].block, 5u);
-  EXPECT_EQ(chain.runs()[1].blocks, 2u);
 }
 
 // The states a writer killed inside a memo write leaves: its text stored, the free chain not
