@@ -188,12 +188,11 @@ TEST_F(RemoteRetrievalTest, StagedValuesAsWideAsTheCompanysArriveWhole) {
     if (s == RemoteSection::Projects)
       writer.Record({std::string("LONGPROJ"), std::string("A project"), longClient, std::string("N")});
     if (s == RemoteSection::Activities) {
-      RemoteRecord activity = {std::string("RETAINER"), std::string("Annual retainer"), std::string("N"),
-                               std::string("N"), 123456.78, std::int32_t{2}, 0.0};
-      for (int n = 0; n < 5; ++n) activity.push_back(0.0);
-      for (int n = 0; n < 5; ++n) activity.push_back(std::string());
-      activity.push_back(std::int32_t{1});
-      writer.Record(activity);
+      // One list: GCC 12 at -O2 and above takes a variant pushed into the vector for uninitialized.
+      const std::string none;
+      writer.Record({std::string("RETAINER"), std::string("Annual retainer"), std::string("N"), std::string("N"),
+                     123456.78, std::int32_t{2}, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, none, none, none, none, none,
+                     std::int32_t{1}});
     }
   }
   ASSERT_EQ(writer.Commit(), "");
