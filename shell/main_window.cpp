@@ -36,6 +36,8 @@
 #include "shell/startup_rules.h"
 #include "shell/tutorial_window.h"
 #include "shell/welcome_window.h"
+#include "ui/field_binding.h"
+#include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui_main_window.h"
 
@@ -115,6 +117,8 @@ void MainWindow::FormCreate() {
   session_.ReportFontName = company::Read(settings, company::ini_keys::ReportFont);
   session_.LastLoginName = company::Read(settings, company::ini_keys::LoginName);
   session_.InstalledFolder = company::FindInstalledFolder(settings, shippedData_);
+  // Settings that cannot be written cost their values, not the start: the user is told.
+  ui::WriteSettingsNoThrow([&] { company::Write(settings, company::ini_keys::InstalledPath, session_.InstalledFolder); });
 
   hints_ = company::Read(settings, company::ini_keys::Hints);
   ui_->ShowHints1->setChecked(hints_);
@@ -130,7 +134,8 @@ void MainWindow::FormCreate() {
   ShowRecentFiles();
 
   ini::IniFile config = company::ConfigFile(session_);
-  firstRun_ = company::MarkFirstRun(config, Today());
+  firstRun_ = company::Read(config, company::cfg_keys::IntroScreen).empty();
+  ui::WriteSettingsNoThrow([&] { company::MarkFirstRun(config, Today()); });
 
   company::OpenMenuTable(session_, tables_.TblMenu);
 
@@ -183,7 +188,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::FormShow() {
   if (splash_) splash_->hide();
-  if (!company::OpenStaffTable(session_, tables_.TblStaff) || !services_.login(this, tables_)) {
+  bool staffOpened = false;
+  try {
+    staffOpened = company::OpenStaffTable(session_, tables_.TblStaff);
+  } catch (const std::exception& error) {  // a missing template: nobody can log in
+    ui::ShowError(error);
+  }
+  if (!staffOpened || !services_.login(this, tables_)) {
     appTerminating_ = true;
     close();
     return;
@@ -199,8 +210,10 @@ void MainWindow::FormShow() {
   placement_.RestorePlacement();
   if (splash_) splash_->close();
   if (firstRun_) {
-    ini::IniFile config = company::ConfigFile(session_);
-    company::ApplyOrganizationType(config, session_.Terms);
+    ui::WriteSettingsNoThrow([this] {
+      ini::IniFile config = company::ConfigFile(session_);
+      company::ApplyOrganizationType(config, session_.Terms);
+    });
     ApplyTermsToMenus();
     SetCompanyMenus(false);
     openWindow("FrmSampleInfo");
@@ -214,19 +227,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::FormClose() {
-  ini::IniFile settings = company::SettingsFile(session_);
-  company::Write(settings, company::ini_keys::ReportFont, session_.ReportFontName);
-  company::Write(settings, company::ini_keys::LoginName, session_.LastLoginName);
-  company::Write(settings, company::ini_keys::Hints, ui_->ShowHints1->isChecked());
-  company::Write(settings, company::ini_keys::ToolBar, ui_->Toolbar1->isChecked());
-  company::Write(settings, company::ini_keys::StatusBar, ui_->Statusbar1->isChecked());
-  std::vector<std::string> open;
-  for (QMdiSubWindow* child : workArea()->subWindowList()) open.push_back(child->widget()->objectName().toStdString());
-  WriteOpenScreens(settings, open);
+  ui::WriteSettingsNoThrow([this] {
+    ini::IniFile settings = company::SettingsFile(session_);
+    company::Write(settings, company::ini_keys::ReportFont, session_.ReportFontName);
+    company::Write(settings, company::ini_keys::LoginName, session_.LastLoginName);
+    company::Write(settings, company::ini_keys::Hints, ui_->ShowHints1->isChecked());
+    company::Write(settings, company::ini_keys::ToolBar, ui_->Toolbar1->isChecked());
+    company::Write(settings, company::ini_keys::StatusBar, ui_->Statusbar1->isChecked());
+    std::vector<std::string> open;
+    for (QMdiSubWindow* child : workArea()->subWindowList()) open.push_back(child->widget()->objectName().toStdString());
+    WriteOpenScreens(settings, open);
+  });
 }
 
 void MainWindow::FormDestroy() {
-  if (!appTerminating_) placement_.SavePlacement();
+  if (!appTerminating_) ui::SavePlacementNoThrow(placement_);
   // The children go first: they hold tables of the company.
   for (QMdiSubWindow* child : workArea()->subWindowList()) delete child;
   if (tables_.TblStaff.Active()) company::Logout(tables_.TblStaff);  // the record lock that marks the user

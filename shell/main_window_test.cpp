@@ -14,6 +14,7 @@
 namespace {
 
 using company::Read;
+namespace fs = std::filesystem;
 namespace keys = company::ini_keys;
 
 class MainWindowTest : public main_window_testing::MainWindowFixture {
@@ -27,6 +28,13 @@ class MainWindowTest : public main_window_testing::MainWindowFixture {
     registerWindow("FrmReports", "R10");
   }
   bool companyMenusVisible() { return window->findChild<QMenu*>("Lists1")->menuAction()->isVisible(); }
+  // The errors the program shows, recorded.
+  void recordErrors() {
+    qn::StatusCallbacks callbacks = recorder();
+    callbacks.handleException = [this](const std::exception& e) { errors.push_back(e.what()); };
+    qn::SetStatusCallbacks(callbacks);
+  }
+  std::vector<std::string> errors;
 };
 
 TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
@@ -75,6 +83,28 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
   EXPECT_TRUE(Read(ini, keys::OpenSlip));
   EXPECT_FALSE(Read(ini, keys::OpenActivity));
   EXPECT_FALSE(Read(ini, keys::Placement("MainForm")).empty());
+}
+
+// Settings files that cannot be written (a folder where the file belongs stops root too) are
+// said once each and cost only their values: the first run goes on to the login, and Exit
+// closes the window.
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreSaidOnceAndTheProgramRuns) {
+  recordErrors();
+  fs::create_directory(installed / "Corrindel.cfg");
+  start();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + (installed / "Corrindel.cfg").string(), 0), 0u) << errors[0];
+  EXPECT_EQ(shellSession.CurrentUserID, "000") << "logged in";
+  EXPECT_TRUE(window->isVisible());
+
+  const fs::path ini = settings().FileName();
+  fs::remove(ini);
+  fs::create_directory(ini);
+  errors.clear();
+  command("FileExitMn")->trigger();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + ini.string(), 0), 0u) << errors[0];
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, TheToolbarShowsIconsNamedByTheirTipsAndFitsASmallScreen) {

@@ -332,6 +332,18 @@ TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWind
   EXPECT_EQ(current("NUMBER"), "ANDERSON") << "first by name too";
 }
 
+// A settings file that cannot be written (a folder where it belongs stops root too) costs the
+// window's settings, never the program: the window goes and the error is shown once.
+TEST_F(ClientWindowTest, ClosingWithSettingsThatCannotBeWrittenShowsTheErrorOnce) {
+  const std::filesystem::path ini = company::SettingsFile(session).FileName();
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);
+  errors.clear();
+  delete window.data();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + ini.string(), 0), 0u) << errors[0];
+}
+
 TEST_F(ClientWindowTest, ADeletedAutomaticBillingShowsAsNotSet) {
   auto* search = find<ui::IncrementalSearch>("EdSearch");
   search->setFocus();

@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "company/settings.h"
-#include "ui/field_binding.h"
+#include "ui/settings_writes.h"
 
 namespace ui {
 namespace {
@@ -109,11 +109,7 @@ void UseSettingsFile(TPOAPlace& placement, const company::Session& session) {
 }
 
 void SavePlacementNoThrow(TPOAPlace& placement) noexcept {
-  try {
-    placement.SavePlacement();
-  } catch (const std::exception& error) {
-    ShowError(error);
-  }
+  WriteSettingsNoThrow([&placement] { placement.SavePlacement(); });
 }
 
 }  // namespace ui
