@@ -38,6 +38,8 @@ ini::IniFile remoteConfig() {
 std::filesystem::path gridLayoutFile() { return company::SettingsFolder() / "GridSlips.res"; }
 
 QString q(const std::string& text) { return ui::fromTable(text); }
+// File names are the system's (UTF-8), never table text.
+QString shownPath(const std::string& path) { return QString::fromStdString(path); }
 
 struct SlipColumn {
   const char* field;
@@ -162,7 +164,7 @@ TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, Q
   toggleDetail();
 
   if (!remoteFileName_.empty() && !std::filesystem::exists(remoteFileName_)) {
-    say(QMessageBox::Information, "Unable to locate " + remoteFileName_ +
+    say(QMessageBox::Information, "Unable to locate " + os::utf8To1252(remoteFileName_) +
                                       "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
     remoteFileName_.clear();
   }
@@ -207,7 +209,7 @@ company::RemoteFileResult TFrmRemote::withStatus(const char* caption,
 
 void TFrmRemote::loadFile() {
   withStatus("Loading Remote Data...", [this] { return tables_.Load(remoteFileName_); });
-  setWindowTitle(q("Field CLOCK - " + remoteFileName_));
+  setWindowTitle("Field CLOCK - " + shownPath(remoteFileName_));
   reloadLookups();
   applyTerminologyCaptions();
 }
@@ -327,14 +329,14 @@ void TFrmRemote::toggleDetail() {
 }
 
 void TFrmRemote::openFile() {
-  const QString start = q(remoteFileName_.empty() ? std::string() : std::filesystem::path(remoteFileName_).parent_path().string());
+  const QString start = shownPath(remoteFileName_.empty() ? std::string() : std::filesystem::path(remoteFileName_).parent_path().string());
   const QString chosen = dialogs_.chooseFile
                              ? dialogs_.chooseFile(false, start)
                              : QFileDialog::getOpenFileName(this, "Select Remote Data File", start,
                                                             "Field Clock Input Data File (*.tim)");
   if (chosen.isEmpty() || !settleUnsaved()) return;
   cancelSlip();
-  remoteFileName_ = ui::toTable(chosen);
+  remoteFileName_ = chosen.toStdString();
   loadFile();
 }
 
@@ -356,16 +358,16 @@ bool TFrmRemote::settleUnsaved() {
 void TFrmRemote::saveAs(bool choose) {
   if (!fileOpen()) return;
   if (choose) {
-    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, q(remoteFileName_))
+    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, shownPath(remoteFileName_))
                                          : QFileDialog::getSaveFileName(this, "Save Remote Data File As",
-                                                                        q(remoteFileName_),
+                                                                        shownPath(remoteFileName_),
                                                                         "Field Clock Input Data File (*.tim)");
     if (chosen.isEmpty()) return;
     if (!chosen.contains('.')) chosen += ".tim";
-    remoteFileName_ = ui::toTable(chosen);
+    remoteFileName_ = chosen.toStdString();
   }
   saveFile();
-  setWindowTitle(q("Field CLOCK - " + remoteFileName_));
+  setWindowTitle("Field CLOCK - " + shownPath(remoteFileName_));
 }
 
 void TFrmRemote::editList(RemoteSection section) {

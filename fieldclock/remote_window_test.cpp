@@ -337,6 +337,34 @@ TEST_F(RemoteWindowTest, TextOutsideTheDosCodePageSurvivesASession) {
   EXPECT_TRUE(messages.empty()) << last();
 }
 
+// File names are the system's UTF-8, not table text: Open, Save As and the next start find
+// files in a folder whose name no DOS or Windows code page holds whole.
+TEST_F(RemoteWindowTest, OpenAndSaveAsKeepNonAsciiFileNames) {
+  const std::filesystem::path folder = dir.path() / "Caf\u00e9 \u20ac";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path opened = folder / "M\u00fcller.tim", saved = folder / "\u00dcbersicht.tim";
+  ASSERT_EQ(os::replaceFileContents(opened, kFile), 0);
+  {
+    auto window = open("");
+    chosen = QString::fromStdString(opened.string());
+    window->form().OpenRemoteData1->trigger();
+    EXPECT_EQ(window->RemoteFileName(), opened.string());
+    EXPECT_EQ(window->tables().VClients.RecordCount(), 2);
+    EXPECT_TRUE(window->windowTitle().endsWith(QString::fromStdString(opened.string()))) << window->windowTitle().toStdString();
+
+    chosen = QString::fromStdString((folder / "\u00dcbersicht").string());
+    window->form().SaveAs1->trigger();
+    EXPECT_EQ(window->RemoteFileName(), saved.string());
+    EXPECT_NE(contents(saved).find("P2\tMove\tC2\tO\r\n"), std::string::npos);
+    window->close();
+  }
+  EXPECT_EQ(std::vector<std::string>{}, messages);
+  auto again = open("");
+  EXPECT_EQ(again->RemoteFileName(), saved.string());
+  EXPECT_EQ(again->tables().VClients.RecordCount(), 2);
+  again->close();
+}
+
 TEST_F(RemoteWindowTest, AFileThatFailsToLoadIsNeverWritten) {
   const std::string broken = kFile.substr(0, kFile.find("[Activities]")) + "\r\n[Activities]\r\n";
   ASSERT_EQ(os::replaceFileContents(path, broken), 0);
