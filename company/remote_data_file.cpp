@@ -8,6 +8,7 @@
 
 #include "company/file_errors.h"
 #include "engine/index/decimal_text.h"
+#include "platform/os/codepage.h"
 #include "platform/os/errors.h"
 #include "platform/os/replacing_file.h"
 
@@ -347,12 +348,12 @@ Terminology DefaultRemoteTerms() {
 RemoteFileResult ReadRemoteData(std::string_view bytes, const std::string& path, RemoteDataSink& sink) {
   std::string why = Reader(bytes, sink).run();
   if (why.empty()) return {};
-  return {"Unable to load Remote Data from " + path, why};
+  return {"Unable to load Remote Data from " + os::utf8To1252(path), why};
 }
 
 RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDataSink& sink) {
   const auto failed = [&](const std::string& why) {
-    return RemoteFileResult{"Unable to load Remote Data from " + path.string(), why};
+    return RemoteFileResult{"Unable to load Remote Data from " + os::utf8To1252(path.string()), why};
   };
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);

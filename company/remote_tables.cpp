@@ -11,6 +11,7 @@
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/codepage.h"
 
 namespace company {
 namespace {
@@ -250,7 +251,7 @@ RemoteFileResult RemoteTables::Load(const std::filesystem::path& path) {
 }
 
 RemoteFileResult RemoteTables::Save(const std::filesystem::path& path) {
-  const std::string message = "Unable to save Remote Data to " + path.string();
+  const std::string message = "Unable to save Remote Data to " + os::utf8To1252(path.string());
   if (loadFailed_)
     return {message, "The file that was opened did not load completely, so saving could lose its records. "
                      "Nothing was written."};

@@ -363,6 +363,16 @@ TEST_F(RemoteWindowTest, OpenAndSaveAsKeepNonAsciiFileNames) {
   EXPECT_EQ(again->RemoteFileName(), saved.string());
   EXPECT_EQ(again->tables().VClients.RecordCount(), 2);
   again->close();
+
+  // The messages name such files as they are called.
+  std::filesystem::remove(saved);
+  auto gone = open("");
+  EXPECT_EQ(last(), "Unable to locate " + saved.string() +
+                        "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
+  ASSERT_EQ(os::replaceFileContents(opened, "[Clients]\r\n"), 0);
+  chosen = QString::fromStdString(opened.string());
+  gone->form().OpenRemoteData1->trigger();
+  EXPECT_EQ(last().rfind("Unable to load Remote Data from " + opened.string() + "\n", 0), 0u) << last();
 }
 
 TEST_F(RemoteWindowTest, AFileThatFailsToLoadIsNeverWritten) {
