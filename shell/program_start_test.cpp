@@ -21,10 +21,25 @@ class ProgramStartTest : public ::testing::Test {
   void SetUp() override {
     if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
       GTEST_SKIP() << "running as root without setpriv: no unprivileged user to start the program as";
-    // Every folder the program may write belongs to the user it runs as.
+    if (::geteuid() == 0 && QProcess::execute(QStringLiteral("setpriv"), unprivileged({QStringLiteral("test"),
+                                                                                        QStringLiteral("-x"),
+                                                                                        hx2002()})) != 0)
+      GTEST_SKIP() << "the unprivileged user cannot reach the program in this build folder";
+  }
+
+  // Empty folders for a start, each one the program's user may write.
+  void freshFolders() {
+    fs::remove_all(dir.path());
     for (const char* folder : {"", "home", "config", "data", "runtime"}) made(dir.path() / folder);
   }
 
+  static QString hx2002() { return QStringLiteral(CORRINDEL_HX2002); }
+  // setpriv's arguments that run `command` as nobody.
+  static QStringList unprivileged(const QStringList& command) {
+    return QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                       QStringLiteral("--clear-groups")} +
+           command;
+  }
   // A folder or file the program's user may write.
   static void own(const fs::path& path) {
     if (::geteuid() == 0) {
@@ -49,13 +64,10 @@ class ProgramStartTest : public ::testing::Test {
     set("XDG_RUNTIME_DIR", dir.path() / "runtime");
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
-    const QString hx2002 = QStringLiteral(CORRINDEL_HX2002);
     if (::geteuid() == 0)
-      program.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kNobody),
-                                                QStringLiteral("--regid=%1").arg(kNobody),
-                                                QStringLiteral("--clear-groups"), hx2002});
+      program.start(QStringLiteral("setpriv"), unprivileged({hx2002()}));
     else
-      program.start(hx2002, {});
+      program.start(hx2002(), {});
     EXPECT_TRUE(program.waitForStarted());
     // Only a fault makes this wait long: the program either shows the text or ends.
     for (int i = 0; i < 1200 && output.find(expected) == std::string::npos; ++i) {
@@ -119,8 +131,7 @@ TEST_F(ProgramStartTest, UnwritableFoldersGiveAMessageNeverAnAbort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir.path());
-    SetUp();
+    freshFolders();
     c.prepare();
     output.clear();
     EXPECT_TRUE(startAndWaitFor(c.shown)) << "exit " << program.exitCode() << "\n" << output;
