@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <fstream>
+#include <functional>
 
 #include "tests/testing.h"
 
