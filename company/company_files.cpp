@@ -123,6 +123,10 @@ void CloseCompany(Session& session, qn::TQnTable& track) {
 
 std::string UnableToLoad(const std::string& path) { return "Unable to load Company " + path; }
 
+std::string CannotBeLocated(const std::string& path) {
+  return "The selected company file, " + path + ", Cannot be located.  Please select another company file.";
+}
+
 NewCompany MakeNewCompany(const std::string& name, const std::string& folder) {
   return {name, withSlash(folder), CompanyPrefixOf(Trim(name))};
 }

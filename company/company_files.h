@@ -40,6 +40,8 @@ bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, 
 // Closes `track` and clears the three company values.
 void CloseCompany(Session& session, qn::TQnTable& track);
 std::string UnableToLoad(const std::string& path);  // "Unable to load Company " + path
+// A recent company file that is no longer there (the open company stays open).
+std::string CannotBeLocated(const std::string& path);
 
 // A new company: the checks before anything is written, then the copies.
 struct NewCompany {

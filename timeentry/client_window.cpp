@@ -353,6 +353,11 @@ void ClientWindow::showEvent(QShowEvent* event) {
   }
 }
 
+bool ClientWindow::event(QEvent* event) {
+  if (event->type() == ui::SetupChangedEvent() && !openFailed_) loadCustomFieldCaptions();
+  return QWidget::event(event);
+}
+
 void ClientWindow::closeEvent(QCloseEvent* event) {
   if (!openFailed_ && !settleEdit()) {
     event->ignore();

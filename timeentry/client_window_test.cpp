@@ -433,9 +433,22 @@ TEST_F(ClientWindowTest, ClosingAsksToSaveAClientInEdit) {
   EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Anderson Hardware Ltd");
 }
 
-TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetup) {
+TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetupAndFollowItsChanges) {
   EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Referred By");
   EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Tax Exempt");
+  {
+    qn::TQnTable setup("TblSetup");
+    ASSERT_TRUE(company::OpenSetupTable(session, setup));
+    setup.First();
+    setup.Edit();
+    setup.FieldByName("USERFIELD1").SetAsString("Introduced By");
+    setup.FieldByName("USERFIELD0").SetAsString("Exempt From Tax");
+    setup.Post();
+  }
+  QEvent changed(ui::SetupChangedEvent());
+  QApplication::sendEvent(window, &changed);
+  EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Introduced By");
+  EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Exempt From Tax");
 }
 
 TEST_F(ClientWindowTest, AChangedIdKeepsTheDialogOpenWhileInUseAndThenMovesTheSlips) {
