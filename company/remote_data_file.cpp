@@ -49,7 +49,7 @@ constexpr RemoteColumn kTimekeepers[] = {
 };
 
 constexpr RemoteColumn kProjects[] = {
-    {"PJ_CODE", T, 'C', 20, 0}, {"PJ_DESC", T, 'C', 60, 0}, {"PJ_CLIENT", T, 'C', 20, 0},
+    {"PJ_CODE", T, 'C', 20, 0}, {"PJ_DESC", T, 'C', 60, 0}, {"PJ_CLIENT", T, 'C', 40, 0},
     {"REMOTESTAT", Status, 'C', 1, 0},
 };
 
@@ -368,6 +368,19 @@ RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDat
 RemoteDataWriter::RemoteDataWriter() = default;
 
 RemoteDataWriter::RemoteDataWriter(const std::filesystem::path& target) : file_(std::make_unique<os::ReplacingFile>()) {
+  // A rename would replace a read-only file as if it were not: the user marked it so.
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(target, ignored);
+  constexpr auto kWritable = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                             std::filesystem::perms::others_write;
+  if (std::filesystem::is_directory(status)) {
+    fail("it is the name of a folder, not of a file");
+    return;
+  }
+  if (std::filesystem::exists(status) && (status.permissions() & kWritable) == std::filesystem::perms::none) {
+    fail("the file is read-only");
+    return;
+  }
   const int error = file_->open(target);
   // The temporary file is made beside the target: a missing file there is a missing folder.
   if (error) fail(FileErrorReason(error == os::kFileNotFound ? os::kPathNotFound : error));
