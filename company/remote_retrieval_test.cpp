@@ -353,11 +353,13 @@ TEST_F(RemoteRetrievalTest, StagedValuesAsWideAsTheCompanysArriveWhole) {
   for (RemoteSection s : kRemoteSections) {
     writer.Section(s);
     if (s == RemoteSection::Clients) {
-      RemoteRecord client(10, std::string());
-      client[0] = longClient;
-      client.insert(client.end(), {false, std::string("N"), 0.0, 0.0, 0.0, 0.0, 0.0});
+      RemoteRecord client = {longClient};
+      for (int n = 0; n < 9; ++n) client.push_back(std::string());
+      client.push_back(false);
+      client.push_back(std::string("N"));
+      for (int n = 0; n < 5; ++n) client.push_back(0.0);
       for (int n = 0; n < 5; ++n) client.push_back(std::string());
-      client.insert(client.end(), {std::int32_t{1}, std::int32_t{1}});
+      for (int n = 0; n < 2; ++n) client.push_back(std::int32_t{1});
       writer.Record(client);
     }
     if (s == RemoteSection::Projects)
