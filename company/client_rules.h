@@ -33,9 +33,10 @@ void DeleteClient(const Session& session, qn::TQnTable& clients);
 
 // Gives client `oldId` the ID `newId` (blanks around it cut; a change of its case alone is
 // allowed) in every record that names it: the client, its projects, slips, invoices,
-// payments, archived invoices and their lines, funds and label-queue rows. All or nothing: every record to change is locked first, and when one is
-// held elsewhere (or a table cannot be opened) nothing changes; a write that fails part-way
-// puts back what was written. Returns empty on success, else the message saying why not.
+// payments, archived invoices and their lines, funds and label-queue rows. All or nothing:
+// every record to change is locked first, and when one is held elsewhere (or a table cannot
+// be opened) nothing changes; a write that fails part-way puts back what was written.
+// Returns empty on success, else the message saying why not.
 std::string ChangeClientId(const Session& session, const std::string& oldId, const std::string& newId);
 
 }  // namespace company

@@ -371,8 +371,8 @@ RemoteDataWriter::RemoteDataWriter(const std::filesystem::path& target) : file_(
   // A rename would replace a read-only file as if it were not: the user marked it so.
   std::error_code ignored;
   const std::filesystem::file_status status = std::filesystem::status(target, ignored);
-  constexpr auto kWritable = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                             std::filesystem::perms::others_write;
+  constexpr auto kWritable =
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
   if (std::filesystem::is_directory(status)) {
     fail("it is the name of a folder, not of a file");
     return;

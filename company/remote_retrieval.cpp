@@ -81,6 +81,14 @@ std::string fingerprint(const std::string& text) {
   return hex;
 }
 
+// The ID of the company's record that `id` names, as the company spells it; throws, naming
+// what is missing, when there is none. A record stored with it is then always found.
+std::string existingId(qn::TQnTable& table, const char* field, const std::string& id, const std::string& word) {
+  if (id.empty()) throw std::runtime_error("it has no " + word);
+  if (!table.FindKey(qn::Upper(id))) throw std::runtime_error("the " + word + " " + id + " does not exist");
+  return Trim(table.FieldByName(field).AsString());
+}
+
 }  // namespace
 
 std::vector<std::string> StagedFieldLines(RemoteSection section) {
@@ -200,9 +208,8 @@ RemoteFileResult RemoteRetrieval::Load(const std::filesystem::path& path) {
     if (!RefusalNote(s).empty()) TickAll(s, true);  // leaves the refused ones unticked
   const std::set<std::string> merged = mergedPrints();
   const std::vector<std::string> prints = slipPrints();
-  mergedBefore_ = static_cast<int>(std::count_if(prints.begin(), prints.end(), [&](const std::string& p) {
-    return merged.contains(p);
-  }));
+  mergedBefore_ = static_cast<int>(
+      std::count_if(prints.begin(), prints.end(), [&](const std::string& p) { return merged.contains(p); }));
   return result;
 }
 
@@ -242,13 +249,15 @@ std::string RemoteRetrieval::recordMerged(const std::vector<std::string>& prints
   for (const std::string& p : prints) lines += p + "\n";
   std::ofstream out(mergedSlipsFile(session_), std::ios::app | std::ios::binary);
   out << lines << std::flush;
-  return out ? std::string() : "The list of merged slips (" + mergedSlipsFile(session_).string() +
-                                   ") could not be written, so a second retrieval of this file will not be recognized.";
+  return out ? std::string()
+             : "The list of merged slips (" + mergedSlipsFile(session_).string() +
+                   ") could not be written, so a second retrieval of this file will not be recognized.";
 }
 
 std::string RemoteRetrieval::MergedBeforeQuestion() const {
   if (mergedBefore_ == 0) return {};
-  return (mergedBefore_ == 1 ? std::string("1 slip of this file was") : std::to_string(mergedBefore_) + " slips of this file were") +
+  return (mergedBefore_ == 1 ? std::string("1 slip of this file was")
+                             : std::to_string(mergedBefore_) + " slips of this file were") +
          " merged into this company before.  Do you want to merge " + (mergedBefore_ == 1 ? "it" : "them") +
          " again?  (No leaves " + (mergedBefore_ == 1 ? "it" : "them") + " unticked.)";
 }
@@ -361,25 +370,16 @@ std::string RemoteRetrieval::describe(RemoteSection section) {
   }
 }
 
-// The ID of the company's record that `id` names, as the company spells it; throws, naming
-// what is missing, when there is none. A record stored with it is then always found.
-std::string RemoteRetrieval::existingId(qn::TQnTable& table, const char* field, const std::string& id,
-                                        const std::string& word) {
-  if (id.empty()) throw std::runtime_error("it has no " + word);
-  if (!table.FindKey(qn::Upper(id))) throw std::runtime_error("the " + word + " " + id + " does not exist");
-  return Trim(table.FieldByName(field).AsString());
-}
-
 void RemoteRetrieval::mergeList(RemoteSection section) {
   qn::TQnVFile& staged = Table(section);
   qn::TQnTable& table = companyTable(section);
   const std::string idField = kindOf(section).id;
   const std::string id = trimmedField(staged, idField.c_str());
   if (id.empty()) throw std::runtime_error("it has no ID");
-  const std::string owner = section == RemoteSection::Projects
-                                ? existingId(tblClient_, "NUMBER", trimmedField(staged, "PJ_CLIENT"),
-                                             session_.Terms.TermClient)
-                                : std::string();
+  const std::string owner =
+      section == RemoteSection::Projects
+          ? existingId(tblClient_, "NUMBER", trimmedField(staged, "PJ_CLIENT"), session_.Terms.TermClient)
+          : std::string();
   const bool found = table.FindKey(qn::Upper(id));
   if (found) {
     table.Edit();

@@ -105,14 +105,13 @@ class RemoteRetrieval {
   std::vector<std::string> slipPrints();
   std::set<std::string> mergedPrints() const;
   std::string recordMerged(const std::vector<std::string>& prints) const;
-  std::string existingId(qn::TQnTable& table, const char* field, const std::string& id, const std::string& word);
   void mergeList(RemoteSection section);
   void mergeSlip();
 
   const Session& session_;
   RightsCheck mayUse_;
-  qn::TQnTable tblClient_{"TblClient"}, tblActivity_{"TblActivity"}, tblProject_{"TblProject"},
-      tblSlip_{"TblSlip"}, tblStaff_{"TblStaff"}, tblTrack_{"TblTrack"};
+  qn::TQnTable tblClient_{"TblClient"}, tblActivity_{"TblActivity"}, tblProject_{"TblProject"}, tblSlip_{"TblSlip"},
+      tblStaff_{"TblStaff"}, tblTrack_{"TblTrack"};
   mutable std::map<std::string, bool> allowed_;  // the rights keys asked so far
   bool loadFailed_ = false;
   int mergedBefore_ = 0;

@@ -329,10 +329,12 @@ TEST_F(RemoteRetrievalTest, SlipsMergedBeforeAreKnownWhenTheFileComesAgain) {
   ASSERT_TRUE(r.OpenTables());
   ASSERT_TRUE(r.Load(file).ok());
   EXPECT_EQ(r.MergedBefore(), 2);
-  EXPECT_NE(r.MergedBeforeQuestion().find("2 slips of this file were merged into this company before"), std::string::npos)
+  EXPECT_NE(r.MergedBeforeQuestion().find("2 slips of this file were merged into this company before"),
+            std::string::npos)
       << r.MergedBeforeQuestion();
   r.UntickMergedBefore();
-  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"), (std::vector<std::string>{"CONSULT N 0", "CONSULT N 0", "CONSULT N 1"}));
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"),
+            (std::vector<std::string>{"CONSULT N 0", "CONSULT N 0", "CONSULT N 1"}));
   r.TickAll(RemoteSection::Clients, false);
   r.TickAll(RemoteSection::Projects, false);
   EXPECT_EQ(r.Merge().merged.size(), 1u);

@@ -100,7 +100,8 @@ TEST_F(RemoteTablesTest, ValuesLongerThanTheirFieldsAreNamedOnLoading) {
                                             activity("RES", "O"), "", slip("A1", "N") + longSlip));
   RemoteTables tables;
   ASSERT_TRUE(tables.Load(path).ok());
-  EXPECT_EQ(tables.Overlong(), (std::vector<std::string>{"[Clients] record 2 (B2): NAME", "[Slips] record 2 (A1): NOTE"}));
+  EXPECT_EQ(tables.Overlong(),
+            (std::vector<std::string>{"[Clients] record 2 (B2): NAME", "[Slips] record 2 (A1): NOTE"}));
   EXPECT_EQ(tables.Load(write("Short.tim", file(client("A1", "O"), "", "", ""))).ok(), true);
   EXPECT_TRUE(tables.Overlong().empty());
 }

@@ -230,8 +230,9 @@ void TFrmRemote::loadFile() {
   applyTerminologyCaptions();
   if (const std::vector<std::string>& overlong = tables_.Overlong(); !overlong.empty()) {
     constexpr std::size_t kNamed = 15;
-    std::string text = "These values of the file are longer than Field Clock can hold.  They are shown shortened, and "
-                       "saving the file will shorten them in it:\n";
+    std::string text =
+        "These values of the file are longer than Field Clock can hold.  They are shown shortened, and "
+        "saving the file will shorten them in it:\n";
     for (std::size_t i = 0; i < overlong.size() && i < kNamed; ++i) text += "\n" + overlong[i];
     if (overlong.size() > kNamed) text += "\n... and " + std::to_string(overlong.size() - kNamed) + " more";
     say(QMessageBox::Warning, text);

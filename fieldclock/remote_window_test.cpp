@@ -1,15 +1,15 @@
 #include "fieldclock/remote_window.h"
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -473,8 +473,10 @@ class UnwritableFolder {
     }
   }
   ~UnwritableFolder() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-    else ::chmod(folder_.c_str(), 0755);
+    if (mounted_)
+      ::umount2(folder_.c_str(), MNT_DETACH);
+    else
+      ::chmod(folder_.c_str(), 0755);
   }
   const std::string& skipReason() const { return reason_; }
   std::filesystem::path file() const { return folder_ / "field.tim"; }
@@ -519,7 +521,8 @@ TEST_F(RemoteWindowTest, AFailedSaveAtCloseKeepsTheWindowAndTheEntries) {
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
 
-    const std::filesystem::path elsewhere = dir.path() / (std::string(kind == UnwritableFolder::Full ? "full" : "ro") + "-saved.tim");
+    const std::filesystem::path elsewhere =
+        dir.path() / (std::string(kind == UnwritableFolder::Full ? "full" : "ro") + "-saved.tim");
     chosen = QString::fromStdString(elsewhere.string());
     EXPECT_TRUE(window->close());
     EXPECT_NE(contents(elsewhere).find("[Slips]\r\nC2\tRES\t"), std::string::npos) << contents(elsewhere);
@@ -546,7 +549,8 @@ TEST_F(RemoteWindowTest, AnIncompleteSlipAtCloseStaysOnTheForm) {
 
 // A slip of a status the form does not list keeps it; the list names it.
 TEST_F(RemoteWindowTest, AStatusOutsideTheListIsShownAndKept) {
-  ASSERT_EQ(os::replaceFileContents(path, kFile + "C2\tRES\t1\t20260315\t1\t100\t100\tAL\t9\t\tY\t0\tN\tbilled\r\n"), 0);
+  ASSERT_EQ(os::replaceFileContents(path, kFile + "C2\tRES\t1\t20260315\t1\t100\t100\tAL\t9\t\tY\t0\tN\tbilled\r\n"),
+            0);
   auto window = open(path.string());
   Ui::TFrmRemote& f = window->form();
   QTest::mouseClick(f.BtnEdit, Qt::LeftButton);
@@ -565,8 +569,8 @@ TEST_F(RemoteWindowTest, AStatusOutsideTheListIsShownAndKept) {
 // Values the fields cannot hold are named when the file opens, and a note cannot be typed
 // longer than its field.
 TEST_F(RemoteWindowTest, LongValuesAreNamedOnOpeningAndTheNoteIsLimited) {
-  ASSERT_EQ(os::replaceFileContents(path, kFile + "C2\tRES\t1\t20260315\t1\t100\t100\tAL\t2\t\tY\t0\tN\t" +
-                                              std::string(300, 'n') + "\r\n"),
+  ASSERT_EQ(os::replaceFileContents(
+                path, kFile + "C2\tRES\t1\t20260315\t1\t100\t100\tAL\t2\t\tY\t0\tN\t" + std::string(300, 'n') + "\r\n"),
             0);
   auto window = open(path.string());
   Ui::TFrmRemote& f = window->form();

@@ -89,14 +89,16 @@ bool AutoBillingDialog::eventFilter(QObject* watched, QEvent* event) {
     edit->setText(ui::fromTable(company::CleanNumberText(ui::toTable(edit->text()))));
     QTimer::singleShot(0, edit, &QLineEdit::selectAll);
   } else if (edit && event->type() == QEvent::FocusOut) {
-    edit->setText(edit == ui_->EdHours ? QString::number(typed(edit), 'f', 2) : moneyText(data::Currency::FromDouble(typed(edit))));
+    edit->setText(edit == ui_->EdHours ? QString::number(typed(edit), 'f', 2)
+                                       : moneyText(data::Currency::FromDouble(typed(edit))));
   }
   return QDialog::eventFilter(watched, event);
 }
 
 void AutoBillingDialog::recalculate() {
   if (client_.State() == data::DataSetState::Browse) company::TryEdit(client_, false);
-  const data::Currency total = data::Currency::FromDouble(typed(ui_->EdHours)) * data::Currency::FromDouble(typed(ui_->EdRate));
+  const data::Currency total =
+      data::Currency::FromDouble(typed(ui_->EdHours)) * data::Currency::FromDouble(typed(ui_->EdRate));
   ui_->EdTotal->setText(moneyText(total.RoundedToCents()));
 }
 

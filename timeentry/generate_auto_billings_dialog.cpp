@@ -105,7 +105,7 @@ void GenerateAutoBillingsDialog::OKBtnClick(bool listing) {
       const QSizeF paper = pageLayout_.pageSize().size(QPageSize::Inch);
       filer.SetPaperSize(paper.width(), paper.height());
       filer.orientation = pageLayout_.orientation() == QPageLayout::Portrait ? report::Orientation::Portrait
-                                                                              : report::Orientation::Landscape;
+                                                                             : report::Orientation::Landscape;
       written = filer.Execute();
     } catch (const std::exception& e) {
       QApplication::restoreOverrideCursor();

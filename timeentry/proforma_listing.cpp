@@ -94,10 +94,10 @@ void SetUpProformaListing(report::ReportDefinition& report, const company::Sessi
       if (c.LinesLeft() < 3) c.NewPage();
       c.RestoreTabs(2);
       const company::AutoBillingSlot& s = e.values;
-      c.Println("\t" + ui::fromTable(e.clientName) + "\t" + ui::fromTable(s.activity) + "\t" + ui::fromTable(s.project) +
-                "\t" + money(data::Currency::FromDouble(s.rate)) + "\t" + hours(s.hours) + "\t" +
-                money(data::Currency::FromDouble(s.total)) + "\t" +
-                ui::fromTable(s.timekeeper) + "\t" + QString::number(s.cycle));
+      c.Println("\t" + ui::fromTable(e.clientName) + "\t" + ui::fromTable(s.activity) + "\t" +
+                ui::fromTable(s.project) + "\t" + money(data::Currency::FromDouble(s.rate)) + "\t" + hours(s.hours) +
+                "\t" + money(data::Currency::FromDouble(s.total)) + "\t" + ui::fromTable(s.timekeeper) + "\t" +
+                QString::number(s.cycle));
       totalHours += s.hours;
       totalAmount += data::Currency::FromDouble(s.total);
     }

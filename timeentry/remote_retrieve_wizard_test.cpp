@@ -124,7 +124,8 @@ TEST_F(RetrieveWizardTest, ReviewTickMergeAndKeepTheFileWhenTheUserSaysNo) {
   EXPECT_EQ(again->Grid(RemoteSection::Clients).view()->model()->rowCount(), 2);
   // Its slips are known: the user is asked before they are merged again.
   ASSERT_EQ(questions.size(), 2u);
-  EXPECT_TRUE(questions[1].startsWith("3 slips of this file were merged into this company before.")) << questions[1].toStdString();
+  EXPECT_TRUE(questions[1].startsWith("3 slips of this file were merged into this company before."))
+      << questions[1].toStdString();
 }
 
 TEST_F(RetrieveWizardTest, ADamagedFileIsReadAsFarAsItGoesAndNeverOfferedForDeletion) {

@@ -249,9 +249,10 @@ bool SlipWindow::ButtonSaveClick() {
     const std::string client = company::Trim(TblSlip.FieldByName("SL_CLIENT").AsString());
     if (client.empty() || !TblClient.FindKey(TblClient.KeyOf({{"NUMBER", client}}))) {
       const QString word = ui::fromTable(session_.Terms.TermClient);
-      inform(client.empty() ? "The Form is incomplete.  A " + word + " must be assigned to this slip prior to saving."
-                            : "The " + word + " " + ui::fromTable(client) + " of this slip does not exist.  Assign another " +
-                                  word + " to this slip before saving.");
+      inform(client.empty()
+                 ? "The Form is incomplete.  A " + word + " must be assigned to this slip prior to saving."
+                 : "The " + word + " " + ui::fromTable(client) + " of this slip does not exist.  Assign another " +
+                       word + " to this slip before saving.");
       form_->DBLupClient->setFocus();
       return false;
     }

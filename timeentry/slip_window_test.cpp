@@ -434,7 +434,8 @@ TEST_F(SlipWindowTest, ASlipWhoseClientIsMissingIsNotSavedUnderAnother) {
   hand.thenBox();
   click(*window, "BtnSave");
   ASSERT_EQ(hand.boxes.size(), 1u);
-  EXPECT_EQ(hand.boxes[0], "The Client GONE of this slip does not exist.  Assign another Client to this slip before saving.");
+  EXPECT_EQ(hand.boxes[0],
+            "The Client GONE of this slip does not exist.  Assign another Client to this slip before saving.");
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->slips().State(), data::DataSetState::Edit);
   window->slips().Cancel();
