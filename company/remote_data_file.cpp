@@ -81,6 +81,9 @@ constexpr std::size_t kTermWidth = 20;
 constexpr std::size_t kMaxLine = 65536;
 constexpr std::uintmax_t kMaxFile = std::uintmax_t{1} << 30;
 
+// A folder given a file's name ("x.tim") is named so, not reported as access denied.
+constexpr const char* kFolderNotFile = "it is the name of a folder, not of a file";
+
 bool controlByte(char c) {
   const auto b = static_cast<unsigned char>(c);
   return (b < 0x20 && c != '\t') || b == 0x7F;
@@ -355,6 +358,7 @@ RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDat
     return RemoteFileResult{"Unable to load Remote Data from " + path.string(), why};
   };
   std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return failed(std::string(kFolderNotFile) + ".");
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return failed(FileErrorReason(os::dosErrorFromErrno(error.value())) + ".");
   if (size > kMaxFile) return failed("the file is too large to be a remote data file.");
@@ -374,7 +378,7 @@ RemoteDataWriter::RemoteDataWriter(const std::filesystem::path& target) : file_(
   constexpr auto kWritable =
       std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
   if (std::filesystem::is_directory(status)) {
-    fail("it is the name of a folder, not of a file");
+    fail(kFolderNotFile);
     return;
   }
   if (std::filesystem::exists(status) && (status.permissions() & kWritable) == std::filesystem::perms::none) {

@@ -255,6 +255,8 @@ TEST(RemoteDataFile, AFileThatCannotBeReadNamesWhy) {
   const RemoteFileResult result = ReadRemoteDataFile(dir.path() / "none.tim", read);
   EXPECT_EQ(result.message, "Unable to load Remote Data from " + (dir.path() / "none.tim").string());
   EXPECT_EQ(result.detail, "the file does not exist.");
+  std::filesystem::create_directory(dir.path() / "x.tim");
+  EXPECT_EQ(ReadRemoteDataFile(dir.path() / "x.tim", read).detail, "it is the name of a folder, not of a file.");
 }
 
 // A target the writer must not replace is named as it is, and stays as it was.
