@@ -313,6 +313,8 @@ void TFrmRemote::closeEvent(QCloseEvent* event) {
     }
   }
   if (!tables_.LoadFailed()) {
+    // The file first: the name the settings keep is the one the entries were saved under.
+    if (!remoteFileName_.empty() && !saveFile() && !saveElsewhere()) return event->ignore();
     try {
       ini::IniFile config = remoteConfig();
       company::Write(config, kLastOpenFile, remoteFileName_);
@@ -321,7 +323,6 @@ void TFrmRemote::closeEvent(QCloseEvent* event) {
     } catch (const std::exception& e) {
       say(QMessageBox::Warning, std::string("The settings could not be written. ") + e.what());
     }
-    if (!remoteFileName_.empty() && !saveFile() && !saveElsewhere()) return event->ignore();
     std::string error;
     form_->QnGridSlips->saveLayout(gridLayoutFile(), error);
   }

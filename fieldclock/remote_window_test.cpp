@@ -526,6 +526,9 @@ TEST_F(RemoteWindowTest, AFailedSaveAtCloseKeepsTheWindowAndTheEntries) {
     chosen = QString::fromStdString(elsewhere.string());
     EXPECT_TRUE(window->close());
     EXPECT_NE(contents(elsewhere).find("[Slips]\r\nC2\tRES\t"), std::string::npos) << contents(elsewhere);
+    // The next start opens the file the entries went to.
+    EXPECT_NE(contents(dir.path() / "config" / "Corrindel" / "Remote.cfg").find("Last Open File=" + elsewhere.string()),
+              std::string::npos);
   }
 }
 
