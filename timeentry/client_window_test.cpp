@@ -175,7 +175,7 @@ TEST_F(ClientWindowTest, EachSlipStatusRangeShowsTheClientsSlipsOfThoseStatuses)
 TEST_F(ClientWindowTest, ANewClientIsSavedWithItsDefaults) {
   onModal([](QWidget* dialog) {
     EXPECT_EQ(dialog->windowTitle().toStdString(), "New Client ID:");
-    typeIn(dialog, "EdClientNo", "ZEPHYR");
+    typeIn(dialog, "EdClientNo", "  ZEPHYR ");  // stored without the blanks
     QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
   });
   QTest::mouseClick(find<QPushButton>("BtnNewClient"), Qt::LeftButton);

@@ -217,6 +217,7 @@ void RemoteRetrieveWizard::BtnNextClick() {
 }
 
 // Stages the file; false when the user would rather not go on with another company's file.
+// Slips merged before stay ticked only when the user says so.
 bool RemoteRetrieveWizard::load() {
   const QString path = ui_->ExportFile->text();
   company::RemoteFileResult result;
@@ -237,7 +238,10 @@ bool RemoteRetrieveWizard::load() {
   }
   if (!result.ok()) dialogs.warning(this, ui::fromTable(result.message + "\n\n" + result.detail));
   const std::string question = retrieval_->CompanyQuestion();
-  return question.empty() || dialogs.confirm(this, ui::fromTable(question));
+  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question))) return false;
+  const std::string again = retrieval_->MergedBeforeQuestion();
+  if (!again.empty() && !dialogs.confirm(this, ui::fromTable(again))) retrieval_->UntickMergedBefore();
+  return true;
 }
 
 void RemoteRetrieveWizard::merge() {
