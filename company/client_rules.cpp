@@ -96,10 +96,13 @@ void WriteId(ChangeStep& step, const data::Bookmark& record, const std::string& 
 
 }  // namespace
 
-ClientIdStatus CheckClientId(qn::TQnTable& clients, const std::string& id) {
-  if (Trim(id).empty()) return ClientIdStatus::Empty;
+ClientIdStatus CheckClientId(qn::TQnTable& clients, const std::string& id, const std::string& renaming) {
+  const std::string trimmed = Trim(id);
+  if (trimmed.empty()) return ClientIdStatus::Empty;
   clients.SetIndexName("NUMBER");
-  return clients.FindKey(clients.KeyOf({{"NUMBER", id}})) ? ClientIdStatus::InUse : ClientIdStatus::Free;
+  if (!clients.FindKey(clients.KeyOf({{"NUMBER", trimmed}}))) return ClientIdStatus::Free;
+  const bool itself = !renaming.empty() && Trim(clients.FieldByName("NUMBER").AsString()) == Trim(renaming);
+  return itself ? ClientIdStatus::Free : ClientIdStatus::InUse;
 }
 
 std::string ClientDeleteRefusal(const Session& session, const std::string& id) {
@@ -143,12 +146,13 @@ void DeleteClient(const Session& session, qn::TQnTable& clients) {
   }
 }
 
-std::string ChangeClientId(const Session& session, const std::string& oldId, const std::string& newId) {
+std::string ChangeClientId(const Session& session, const std::string& oldId, const std::string& typedId) {
   const std::string notChanged = "The " + session.Terms.TermClient + " ID was not changed: ";
+  const std::string newId = Trim(typedId);
   {
     qn::TQnTable clients("TblClientShadow");
     if (!OpenClientTable(session, clients)) return notChanged + "the Client table could not be opened.";
-    switch (CheckClientId(clients, newId)) {
+    switch (CheckClientId(clients, newId, oldId)) {
       case ClientIdStatus::Empty: return notChanged + "the new ID is empty.";
       case ClientIdStatus::InUse: return "The selected new ID is already in use.  Please select a unique ID.";
       case ClientIdStatus::Free: break;

@@ -16,9 +16,11 @@ inline constexpr std::array<const char*, 4> kClientTerms = {"Due On Receipt", "N
 
 enum class ClientIdStatus { Free, Empty, InUse };
 
-// Whether `id` may name a new client. `clients` is an open Client table; it is put on its
-// NUMBER tag, which ignores case, and when the ID is in use it stands on that client.
-ClientIdStatus CheckClientId(qn::TQnTable& clients, const std::string& id);
+// Whether `id` (blanks around it aside) may name a new client, or client `renaming` anew: a
+// change of case only is free for the client itself. `clients` is an open Client table; it
+// is put on its NUMBER tag, which ignores case, and when the ID is in use it stands on that
+// client.
+ClientIdStatus CheckClientId(qn::TQnTable& clients, const std::string& id, const std::string& renaming = {});
 
 // The text that refuses deleting client `id`, or empty when it may be deleted. The last
 // client on file is kept, and so is one that any slip, invoice, payment or fund names:
@@ -29,11 +31,12 @@ std::string ClientDeleteRefusal(const Session& session, const std::string& id);
 // error when the client record is locked; nothing is deleted then.
 void DeleteClient(const Session& session, qn::TQnTable& clients);
 
-// Gives client `oldId` the ID `newId` in every record that names it: the client, its
-// projects, slips, invoices, payments, archived invoices and their lines, funds and
-// label-queue rows. All or nothing: every record to change is locked first, and when one is
-// held elsewhere (or a table cannot be opened) nothing changes; a write that fails part-way
-// puts back what was written. Returns empty on success, else the message saying why not.
+// Gives client `oldId` the ID `newId` (blanks around it cut; a change of its case alone is
+// allowed) in every record that names it: the client, its projects, slips, invoices,
+// payments, archived invoices and their lines, funds and label-queue rows. All or nothing:
+// every record to change is locked first, and when one is held elsewhere (or a table cannot
+// be opened) nothing changes; a write that fails part-way puts back what was written.
+// Returns empty on success, else the message saying why not.
 std::string ChangeClientId(const Session& session, const std::string& oldId, const std::string& newId);
 
 }  // namespace company

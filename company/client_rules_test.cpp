@@ -176,6 +176,29 @@ TEST_F(ClientRulesTest, AChangedIdReachesEveryTableThatNamesTheClient) {
   EXPECT_FALSE(slips.FindKey(slips.KeyOf({{"SL_CLIENT", "ACME"}})));
 }
 
+// The ID is stored without the blanks typed around it, and a change of its case alone is
+// the client's own, not another's ID in use.
+TEST_F(ClientRulesTest, ACaseOnlyChangeIsAllowedAndBlanksAroundTheIdAreCut) {
+  qn::TQnTable clients("TblClientShadow");
+  ASSERT_TRUE(OpenClientTable(session, clients));
+  EXPECT_EQ(CheckClientId(clients, "Acme", "ACME"), ClientIdStatus::Free);
+  EXPECT_EQ(CheckClientId(clients, "baker", "ACME"), ClientIdStatus::InUse);
+  EXPECT_EQ(CheckClientId(clients, " BAKER ", ""), ClientIdStatus::InUse);
+  clients.Close();
+  ASSERT_EQ(ChangeClientId(session, "ACME", "Acme"), "");
+  ASSERT_EQ(ChangeClientId(session, "BAKER", "  Baker Bros "), "");
+  EXPECT_EQ(everyTable(),
+            "Client:Acme,Baker Bros,COLE,INVONLY,PAYONLY,FUNDONLY\n"
+            "Project:Acme,Baker Bros,Acme,COLE\n"
+            "Slip:Acme,Baker Bros,Acme,ACMEX\n"
+            "Invoice:Acme,Baker Bros,INVONLY\n"
+            "PaymentH:Acme,PAYONLY\n"
+            "ArchiveH:Acme,Baker Bros\n"
+            "ArchiveD:Acme,Acme\n"
+            "Fund:Acme,FUNDONLY\n"
+            "Labels:Baker Bros,Acme\n");
+}
+
 TEST_F(ClientRulesTest, ARefusedIdChangesNothing) {
   const std::string before = everyTable();
   const struct {

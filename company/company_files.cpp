@@ -10,6 +10,7 @@
 #include "company/helpers.h"
 #include "company/recent_files.h"
 #include "engine/storage/runtime.h"
+#include "platform/os/codepage.h"
 #include "platform/os/paths.h"
 
 namespace company {
@@ -100,13 +101,16 @@ bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, 
   if (!HasRequiredFiles(company)) return false;
   session.CompanyPrefix = company.prefix;
   session.CompanyFolder = company.folder;
-  AddToRecentFiles(settings, company.folder + company.prefix + ".hxf");
   OpenTrackTable(session, track);
-  qn::TQnTable setup("TblTemp");
-  if (OpenSetupTable(session, setup)) {
-    setup.First();
-    session.CurrentCompanyName = setup.Eof() ? std::string() : Trim(setup.FieldByName("COMPNAME").AsString());
+  {
+    qn::TQnTable setup("TblTemp");
+    if (OpenSetupTable(session, setup)) {
+      setup.First();
+      session.CurrentCompanyName = setup.Eof() ? std::string() : Trim(setup.FieldByName("COMPNAME").AsString());
+    }
   }
+  // Last, so a settings file that cannot be written leaves the company fully open.
+  AddToRecentFiles(settings, company.folder + company.prefix + ".hxf");
   return true;
 }
 
@@ -119,6 +123,10 @@ void CloseCompany(Session& session, qn::TQnTable& track) {
 
 std::string UnableToLoad(const std::string& path) { return "Unable to load Company " + path; }
 
+std::string CannotBeLocated(const std::string& path) {
+  return "The selected company file, " + path + ", Cannot be located.  Please select another company file.";
+}
+
 NewCompany MakeNewCompany(const std::string& name, const std::string& folder) {
   return {name, withSlash(folder), CompanyPrefixOf(Trim(name))};
 }
@@ -126,14 +134,14 @@ NewCompany MakeNewCompany(const std::string& name, const std::string& folder) {
 std::string NewCompanyProblem(const NewCompany& company) {
   // An empty prefix would make ".hxf" and "_Setup.dbf": a company that can never be opened.
   if (company.prefix.empty()) return "The company name must hold at least one letter or digit.";
-  if (fs::exists(os::findExisting(company.companyFile()))) return company.companyFile() + " already exists!";
+  if (fs::exists(os::findExisting(company.companyFile()))) return os::utf8To1252(company.companyFile()) + " already exists!";
   return {};
 }
 
 void CreateCompany(const Session& session, const NewCompany& company, const std::function<void()>& step) {
   std::error_code error;
   if (!fs::is_directory(company.folder, error) && !fs::create_directory(company.folder, error))
-    throw std::runtime_error("Unable to create " + company.folder);
+    throw std::runtime_error("Unable to create " + os::utf8To1252(company.folder));
   const std::string templates = session.InstalledFolder + "Startfiles/";
   auto copy = [&](const std::string& from, const std::string& to) {
     CopyFileContents(os::findExisting(templates + from), company.folder + to);

@@ -31,26 +31,29 @@ bool HasRequiredFiles(const CompanyLocation& company);
 
 // Opens the company of `path` (a ".hxf" path, or one without extension): when a required
 // file is missing, returns false and changes nothing (the caller shows UnableToLoad). Else
-// sets CompanyFolder and CompanyPrefix, adds folder + prefix + ".hxf" to the recent files of
-// `settings`, opens `track` with OpenTrackTable (it stays open while the company is), reads
-// COMPNAME into CurrentCompanyName and returns true; a table that fails to open has shown
-// the catalogue's message, and the company still counts as open.
+// sets CompanyFolder and CompanyPrefix, opens `track` with OpenTrackTable (it stays open
+// while the company is), reads COMPNAME into CurrentCompanyName, adds folder + prefix +
+// ".hxf" to the recent files of `settings` and returns true; a table that fails to open has
+// shown the catalogue's message, and the company still counts as open. A recent-files list
+// that cannot be written throws IniFileError with the company open.
 bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, const std::string& path);
 // Closes `track` and clears the three company values.
 void CloseCompany(Session& session, qn::TQnTable& track);
 std::string UnableToLoad(const std::string& path);  // "Unable to load Company " + path
+// A recent company file that is no longer there (the open company stays open).
+std::string CannotBeLocated(const std::string& path);
 
 // A new company: the checks before anything is written, then the copies.
 struct NewCompany {
   std::string name;    // as typed, 1252 text
-  std::string folder;  // ends with "/"
+  std::string folder;  // a file name (UTF-8), ends with "/"
   std::string prefix;  // CompanyPrefixOf(name)
   std::string companyFile() const { return folder + prefix + ".hxf"; }
 };
 // The dialog's values made into a NewCompany: the folder gets its trailing "/".
 NewCompany MakeNewCompany(const std::string& name, const std::string& folder);
-// Empty when the company can be made, else the warning to show: a name without a letter or
-// digit, or a company file that exists already.
+// Empty when the company can be made, else the warning to show (table text, the file name
+// in it converted): a name without a letter or digit, or a company file that exists already.
 std::string NewCompanyProblem(const NewCompany& company);
 // The number of steps CreateCompany reports to `step` (the status window's maximum).
 inline constexpr int kNewCompanySteps = 8;

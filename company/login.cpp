@@ -36,6 +36,15 @@ LoginResult Login(qn::TQnTable& staff, Session& session, const std::string& sele
   return LoginResult::LoggedIn;
 }
 
+bool SetFirstPassword(qn::TQnTable& staff, std::string_view typed) {
+  if (typed.empty()) return false;
+  SetStaffPassword(staff, typed);
+  staff.Post();
+  if (TryEdit(staff, false)) return true;
+  qn::ErrorCode = 0;
+  return false;
+}
+
 std::string LoginMessage(LoginResult result, const std::string& id) {
   switch (result) {
     case LoginResult::NoUser: return "Please select a user.";

@@ -23,6 +23,12 @@ std::string PositionOnUser(qn::TQnTable& staff, const std::string& id);
 // is held and the session is unchanged.
 LoginResult Login(qn::TQnTable& staff, Session& session, const std::string& selectedId, std::string_view password);
 
+// A user who logged in without a password chooses one before the program goes on: stores
+// `typed` (1252 text) as the password of the logged-in user and takes the record into edit
+// again, so the user stays logged in. False, storing nothing, for an empty `typed`; false
+// too when the record cannot be held again (the password is stored, the login not done).
+bool SetFirstPassword(qn::TQnTable& staff, std::string_view typed);
+
 // The box the login dialog shows for a refusal.
 std::string LoginMessage(LoginResult result, const std::string& id);
 

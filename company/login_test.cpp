@@ -108,6 +108,19 @@ TEST_F(LoginTest, PasswordsAreComparedWithoutCaseAndAWrongOneHoldsNoLock) {
   }
 }
 
+TEST_F(LoginTest, AUserWithoutAPasswordChoosesOneAndStaysLoggedIn) {
+  ASSERT_EQ(login("000", ""), LoginResult::LoggedIn);
+  EXPECT_FALSE(HasPassword(staff));
+  EXPECT_FALSE(SetFirstPassword(staff, "")) << "an empty password is no password";
+  EXPECT_FALSE(HasPassword(staff));
+  EXPECT_TRUE(SetFirstPassword(staff, "Admin Pass"));
+  EXPECT_FALSE(recordFree("000")) << "still logged in";
+  EXPECT_EQ(session.CurrentUserID, "000");
+  Logout(staff);
+  EXPECT_EQ(login("000", ""), LoginResult::WrongPassword);
+  EXPECT_EQ(login("000", "admin pass"), LoginResult::LoggedIn);
+}
+
 TEST_F(LoginTest, AUserLoggedInElsewhereIsRefused) {
   qn::TQnTable elsewhere("TblElsewhere");
   ASSERT_TRUE(OpenStaffTable(session, elsewhere));

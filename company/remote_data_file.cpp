@@ -8,6 +8,7 @@
 
 #include "company/file_errors.h"
 #include "engine/index/decimal_text.h"
+#include "platform/os/codepage.h"
 #include "platform/os/errors.h"
 #include "platform/os/replacing_file.h"
 
@@ -49,7 +50,7 @@ constexpr RemoteColumn kTimekeepers[] = {
 };
 
 constexpr RemoteColumn kProjects[] = {
-    {"PJ_CODE", T, 'C', 20, 0}, {"PJ_DESC", T, 'C', 60, 0}, {"PJ_CLIENT", T, 'C', 20, 0},
+    {"PJ_CODE", T, 'C', 20, 0}, {"PJ_DESC", T, 'C', 60, 0}, {"PJ_CLIENT", T, 'C', 40, 0},
     {"REMOTESTAT", Status, 'C', 1, 0},
 };
 
@@ -80,6 +81,9 @@ constexpr std::size_t kTermWidth = 20;
 // a damaged file cannot make us hold a huge line.
 constexpr std::size_t kMaxLine = 65536;
 constexpr std::uintmax_t kMaxFile = std::uintmax_t{1} << 30;
+
+// A folder given a file's name ("x.tim") is named so, not reported as access denied.
+constexpr const char* kFolderNotFile = "it is the name of a folder, not of a file";
 
 bool controlByte(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -347,14 +351,15 @@ Terminology DefaultRemoteTerms() {
 RemoteFileResult ReadRemoteData(std::string_view bytes, const std::string& path, RemoteDataSink& sink) {
   std::string why = Reader(bytes, sink).run();
   if (why.empty()) return {};
-  return {"Unable to load Remote Data from " + path, why};
+  return {"Unable to load Remote Data from " + os::utf8To1252(path), why};
 }
 
 RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDataSink& sink) {
   const auto failed = [&](const std::string& why) {
-    return RemoteFileResult{"Unable to load Remote Data from " + path.string(), why};
+    return RemoteFileResult{"Unable to load Remote Data from " + os::utf8To1252(path.string()), why};
   };
   std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return failed(std::string(kFolderNotFile) + ".");
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return failed(FileErrorReason(os::dosErrorFromErrno(error.value())) + ".");
   if (size > kMaxFile) return failed("the file is too large to be a remote data file.");
@@ -368,6 +373,19 @@ RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDat
 RemoteDataWriter::RemoteDataWriter() = default;
 
 RemoteDataWriter::RemoteDataWriter(const std::filesystem::path& target) : file_(std::make_unique<os::ReplacingFile>()) {
+  // A rename would replace a read-only file as if it were not: the user marked it so.
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(target, ignored);
+  constexpr auto kWritable =
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+  if (std::filesystem::is_directory(status)) {
+    fail(kFolderNotFile);
+    return;
+  }
+  if (std::filesystem::exists(status) && (status.permissions() & kWritable) == std::filesystem::perms::none) {
+    fail("the file is read-only");
+    return;
+  }
   const int error = file_->open(target);
   // The temporary file is made beside the target: a missing file there is a missing folder.
   if (error) fail(FileErrorReason(error == os::kFileNotFound ? os::kPathNotFound : error));

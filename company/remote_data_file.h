@@ -87,7 +87,7 @@ class RemoteDataSink {
 
 // Success when `message` is empty; else the program's warning and, in `detail`, why.
 struct RemoteFileResult {
-  std::string message;
+  std::string message;  // table text: a file name in it is converted from the system's UTF-8
   std::string detail;
   bool ok() const { return message.empty(); }
 };

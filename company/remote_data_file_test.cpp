@@ -255,6 +255,30 @@ TEST(RemoteDataFile, AFileThatCannotBeReadNamesWhy) {
   const RemoteFileResult result = ReadRemoteDataFile(dir.path() / "none.tim", read);
   EXPECT_EQ(result.message, "Unable to load Remote Data from " + (dir.path() / "none.tim").string());
   EXPECT_EQ(result.detail, "the file does not exist.");
+  std::filesystem::create_directory(dir.path() / "x.tim");
+  EXPECT_EQ(ReadRemoteDataFile(dir.path() / "x.tim", read).detail, "it is the name of a folder, not of a file.");
+}
+
+// A target the writer must not replace is named as it is, and stays as it was.
+TEST(RemoteDataFile, AFolderOrAReadOnlyFileIsNotReplaced) {
+  testing_support::ScratchDir dir;
+  const std::filesystem::path folder = dir.path() / "x.tim", readOnly = dir.path() / "kept.tim";
+  std::filesystem::create_directory(folder);
+  std::ofstream(readOnly, std::ios::binary) << "old";
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const struct {
+    std::filesystem::path target;
+    std::string why;
+  } cases[] = {{folder, "it is the name of a folder, not of a file"}, {readOnly, "the file is read-only"}};
+  for (const auto& c : cases) {
+    RemoteDataWriter writer(c.target);
+    writer.Heading({DefaultRemoteTerms(), "Acme"});
+    for (RemoteSection s : kRemoteSections) writer.Section(s);
+    EXPECT_EQ(writer.Commit(), c.why);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::ifstream in(readOnly, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "company/remote_retrieval.h"
 
+#include <sodium.h>
+
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -22,16 +26,17 @@ namespace {
 struct Kind {
   Table table;
   const char* id;         // the ID field, nullptr for slips
-  const char* rightsKey;  // to create a record of the kind
+  const char* newKey;     // the rights key to create a record of the kind
+  const char* changeKey;  // to change one: the key of its own window ("" for slips: never changed)
   const char* memoryName;
 };
 
 const Kind& kindOf(RemoteSection section) {
-  static const Kind kinds[] = {{Table::Client, "NUMBER", "C11", "_vClient.dbf"},
-                               {Table::Activity, "ACTIVITY", "A11", "_vActivity.dbf"},
-                               {Table::Client, nullptr, "", ""},  // timekeepers are not staged
-                               {Table::Project, "PJ_CODE", "P11", "_vProject.dbf"},
-                               {Table::Slip, nullptr, "C13", "_vSlip.dbf"}};
+  static const Kind kinds[] = {{Table::Client, "NUMBER", "C11", "C10", "_vClient.dbf"},
+                               {Table::Activity, "ACTIVITY", "A11", "A10", "_vActivity.dbf"},
+                               {Table::Client, nullptr, "", "", ""},  // timekeepers are not staged
+                               {Table::Project, "PJ_CODE", "P11", "P10", "_vProject.dbf"},
+                               {Table::Slip, nullptr, "C13", "", "_vSlip.dbf"}};
   return kinds[static_cast<int>(section)];
 }
 
@@ -61,6 +66,28 @@ void copyValue(data::Field& from, data::Field& to) {
 // moves the engine's record as it paints.
 std::string trimmedField(qn::TQnVFile& table, const char* name) { return Trim(table.FieldByName(name).AsString()); }
 bool ticked(qn::TQnVFile& table) { return table.FieldByName("SELECTED").AsBoolean(); }
+
+// The list of fingerprints of the slips merged into the company, one a line.
+std::filesystem::path mergedSlipsFile(const Session& session) {
+  return session.CompanyFolder + session.CompanyPrefix + "_RemoteSlips.txt";
+}
+
+std::string fingerprint(const std::string& text) {
+  if (sodium_init() < 0) throw std::runtime_error("The hash library cannot start.");
+  unsigned char hash[16];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+  char hex[2 * sizeof hash + 1];
+  sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+  return hex;
+}
+
+// The ID of the company's record that `id` names, as the company spells it; throws, naming
+// what is missing, when there is none. A record stored with it is then always found.
+std::string existingId(qn::TQnTable& table, const char* field, const std::string& id, const std::string& word) {
+  if (id.empty()) throw std::runtime_error("it has no " + word);
+  if (!table.FindKey(qn::Upper(id))) throw std::runtime_error("the " + word + " " + id + " does not exist");
+  return Trim(table.FieldByName(field).AsString());
+}
 
 }  // namespace
 
@@ -113,6 +140,7 @@ bool RemoteRetrieval::OpenTables() {
          open(tblProject_, OpenProjectTable(session_, tblProject_), "PJ_CODE") &&
          open(tblActivity_, OpenActivityTable(session_, tblActivity_), "ACTIVITY") &&
          open(tblClient_, OpenClientTable(session_, tblClient_), "NUMBER") &&
+         open(tblStaff_, OpenStaffTable(session_, tblStaff_), "EMPNUMBER") &&
          open(tblTrack_, OpenTrackTable(session_, tblTrack_), nullptr);
 }
 
@@ -178,7 +206,73 @@ RemoteFileResult RemoteRetrieval::Load(const std::filesystem::path& path) {
   loadFailed_ = !result.ok();
   for (RemoteSection s : kStagedSections)
     if (!RefusalNote(s).empty()) TickAll(s, true);  // leaves the refused ones unticked
+  const std::set<std::string> merged = mergedPrints();
+  const std::vector<std::string> prints = slipPrints();
+  mergedBefore_ = static_cast<int>(
+      std::count_if(prints.begin(), prints.end(), [&](const std::string& p) { return merged.contains(p); }));
   return result;
+}
+
+// One per staged slip, in staged order: its fields and how many equal slips came before it,
+// so two equal slips of one file are two slips, and the same file gives the same prints.
+std::vector<std::string> RemoteRetrieval::slipPrints() {
+  std::vector<std::string> prints;
+  std::map<std::string, int> seen;
+  qn::TQnVFile& t = VSlips;
+  t.DisableControls();
+  for (t.First(); !t.Eof(); t.Next()) {
+    std::string text;
+    for (int i = 0; i < t.FieldCount(); ++i) {
+      data::Field& f = t.Fields(i);
+      if (f.FieldName() == "SELECTED" || f.FieldName() == "REMOTESTAT") continue;
+      // A date by its day number: the date style may change between two retrievals.
+      text += (f.DataType() == data::FieldType::Date ? std::to_string(f.AsDateTime()) : f.AsString()) + '\t';
+    }
+    prints.push_back(fingerprint(text + std::to_string(seen[text]++)));
+  }
+  t.First();
+  t.EnableControls();
+  return prints;
+}
+
+std::set<std::string> RemoteRetrieval::mergedPrints() const {
+  std::set<std::string> prints;
+  std::ifstream in(mergedSlipsFile(session_));
+  for (std::string line; std::getline(in, line);) prints.insert(Trim(line));
+  return prints;
+}
+
+// Why the fingerprints could not be added to the list; "" when they were.
+std::string RemoteRetrieval::recordMerged(const std::vector<std::string>& prints) const {
+  if (prints.empty()) return {};
+  std::string lines;
+  for (const std::string& p : prints) lines += p + "\n";
+  std::ofstream out(mergedSlipsFile(session_), std::ios::app | std::ios::binary);
+  out << lines << std::flush;
+  return out ? std::string()
+             : "The list of merged slips (" + mergedSlipsFile(session_).string() +
+                   ") could not be written, so a second retrieval of this file will not be recognized.";
+}
+
+std::string RemoteRetrieval::MergedBeforeQuestion() const {
+  if (mergedBefore_ == 0) return {};
+  return (mergedBefore_ == 1 ? std::string("1 slip of this file was")
+                             : std::to_string(mergedBefore_) + " slips of this file were") +
+         " merged into this company before.  Do you want to merge " + (mergedBefore_ == 1 ? "it" : "them") +
+         " again?  (No leaves " + (mergedBefore_ == 1 ? "it" : "them") + " unticked.)";
+}
+
+void RemoteRetrieval::UntickMergedBefore() {
+  const std::set<std::string> merged = mergedPrints();
+  const std::vector<std::string> prints = slipPrints();
+  VSlips.DisableControls();
+  VSlips.First();
+  for (const std::string& p : prints) {
+    if (merged.contains(p)) SetTick(RemoteSection::Slips, false);
+    VSlips.Next();
+  }
+  VSlips.First();
+  VSlips.EnableControls();
 }
 
 int RemoteRetrieval::StagedCount() {
@@ -206,22 +300,38 @@ bool RemoteRetrieval::creates(RemoteSection section) {
   return !companyTable(section).FindKey(qn::Upper(trimmedField(Table(section), kind.id)));
 }
 
-std::string RemoteRetrieval::RefusalNote(RemoteSection section) const {
-  std::optional<bool>& allowed = allowed_[static_cast<int>(section)];
-  if (!allowed) allowed = !mayUse_ || mayUse_(kindOf(section).rightsKey);
-  if (*allowed) return {};
+bool RemoteRetrieval::may(const char* key) const {
+  if (!mayUse_ || !*key) return true;
+  const auto [at, asked] = allowed_.try_emplace(key, false);
+  if (asked) at->second = mayUse_(key);
+  return at->second;
+}
+
+std::string RemoteRetrieval::refusalText(RemoteSection section, bool creating) const {
   const Terminology& t = session_.Terms;
   const std::string what = section == RemoteSection::Clients      ? t.TermClients
                            : section == RemoteSection::Activities ? t.TermActivities
                            : section == RemoteSection::Projects   ? t.TermProjects
                                                                   : "slips";
-  return "The user you are logged in as may not add new " + what + ", so new ones cannot be merged.";
+  return creating ? "The user you are logged in as may not add new " + what + ", so new ones cannot be merged."
+                  : "The user you are logged in as may not change " + what +
+                        ", so changes to existing ones cannot be merged.";
+}
+
+std::string RemoteRetrieval::RefusalNote(RemoteSection section) const {
+  const Kind& kind = kindOf(section);
+  std::string note;
+  for (const bool creating : {true, false})
+    if (!may(creating ? kind.newKey : kind.changeKey))
+      note += (note.empty() ? "" : "  ") + refusalText(section, creating);
+  return note;
 }
 
 std::string RemoteRetrieval::Refusal(RemoteSection section) {
-  std::string note = RefusalNote(section);
-  if (note.empty() || Table(section).IsEmpty() || !creates(section)) return {};
-  return note;
+  if (Table(section).IsEmpty()) return {};
+  const bool creating = creates(section);
+  const Kind& kind = kindOf(section);
+  return may(creating ? kind.newKey : kind.changeKey) ? std::string() : refusalText(section, creating);
 }
 
 bool RemoteRetrieval::SetTick(RemoteSection section, bool on) {
@@ -266,6 +376,10 @@ void RemoteRetrieval::mergeList(RemoteSection section) {
   const std::string idField = kindOf(section).id;
   const std::string id = trimmedField(staged, idField.c_str());
   if (id.empty()) throw std::runtime_error("it has no ID");
+  const std::string owner =
+      section == RemoteSection::Projects
+          ? existingId(tblClient_, "NUMBER", trimmedField(staged, "PJ_CLIENT"), session_.Terms.TermClient)
+          : std::string();
   const bool found = table.FindKey(qn::Upper(id));
   if (found) {
     table.Edit();
@@ -286,17 +400,35 @@ void RemoteRetrieval::mergeList(RemoteSection section) {
     if (name == idField || bookkeeping(name)) continue;
     if (data::Field* to = table.FindField(name)) copyValue(from, *to);
   }
+  if (!owner.empty()) table.FieldByName("PJ_CLIENT").SetAsString(owner);
   table.Post();
 }
 
 void RemoteRetrieval::mergeSlip() {
-  tblSlip_.Append();
   qn::TQnVFile& staged = VSlips;
+  const Terminology& terms = session_.Terms;
+  // What the company's windows could never have stored is refused before a number is taken.
+  const int status = staged.FieldByName("SL_STATUS").AsInteger();
+  if (status < 0 || status > 2)
+    throw std::runtime_error("its status " + std::to_string(status) + " is not Pending, On Hold or Ready To Bill");
+  const std::string client = existingId(tblClient_, "NUMBER", trimmedField(staged, "SL_CLIENT"), terms.TermClient);
+  const std::string activity = existingId(tblActivity_, "ACTIVITY", trimmedField(staged, "SL_ACT"), terms.TermActivity);
+  const std::string timekeeper =
+      existingId(tblStaff_, "EMPNUMBER", trimmedField(staged, "SL_EMPLOY"), terms.TermTimekeeper);
+  const std::string stagedProject = trimmedField(staged, "SL_PROJECT");
+  const std::string project =
+      stagedProject.empty() ? stagedProject : existingId(tblProject_, "PJ_CODE", stagedProject, terms.TermProject);
+
+  tblSlip_.Append();
   for (int i = 0; i < staged.FieldCount(); ++i) {
     data::Field& from = staged.Fields(i);
     if (bookkeeping(from.FieldName())) continue;
     if (data::Field* to = tblSlip_.FindField(from.FieldName())) copyValue(from, *to);
   }
+  tblSlip_.FieldByName("SL_CLIENT").SetAsString(client);
+  tblSlip_.FieldByName("SL_ACT").SetAsString(activity);
+  tblSlip_.FieldByName("SL_EMPLOY").SetAsString(timekeeper);
+  tblSlip_.FieldByName("SL_PROJECT").SetAsString(project);
   tblSlip_.FieldByName("SL_DESCCLN").SetAsString(trimmedField(staged, "NOTE"));
   tblSlip_.FieldByName("SL_TIMERON").SetAsInteger(0);
   tblSlip_.FieldByName("SL_INVOICE").SetAsFloat(-1);
@@ -306,11 +438,14 @@ void RemoteRetrieval::mergeSlip() {
 MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total)>& progress) {
   MergeOutcome outcome;
   const int total = StagedCount();
+  const std::vector<std::string> prints = slipPrints();
+  std::vector<std::string> mergedSlips;
   int done = 0;
   for (RemoteSection s : kStagedSections) {
     qn::TQnVFile& t = Table(s);
     t.DisableControls();
-    for (t.First(); !t.Eof(); t.Next()) {
+    std::size_t at = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++at) {
       if (progress) progress(++done, total);
       if (!ticked(t)) continue;
       const std::string what = describe(s);
@@ -319,10 +454,12 @@ MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total
           outcome.notMerged.push_back(what + ": " + Refusal(s));
           continue;
         }
-        if (s == RemoteSection::Slips)
+        if (s == RemoteSection::Slips) {
           mergeSlip();
-        else
+          mergedSlips.push_back(prints[at]);
+        } else {
           mergeList(s);
+        }
         outcome.merged.push_back(what);
       } catch (const std::exception& e) {
         qn::TQnTable& table = companyTable(s);
@@ -333,6 +470,7 @@ MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total
     t.First();
     t.EnableControls();
   }
+  if (const std::string why = recordMerged(mergedSlips); !why.empty()) outcome.notMerged.push_back(why);
   return outcome;
 }
 

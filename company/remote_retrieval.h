@@ -7,16 +7,22 @@
 // - Only records marked "N" or "C" are staged, ticked; timekeepers never are. Staged fields
 //   are as wide as the company's own, so nothing is cut on the way in.
 // - A record the user may not create (a client, activity or project whose trimmed ID the
-//   company lacks, or any slip) without the rights key of its kind is staged unticked and
-//   cannot be ticked; Refusal says why.
+//   company lacks, or any slip) or change (one the company has) under the rights keys its
+//   own window asks is staged unticked and cannot be ticked; Refusal says why.
 // - The merge finds list records by their trimmed ID (case-insensitively, as the company's
 //   tags order them) and updates them in place, or appends them; a found record keeps its
-//   ID as the company spells it, so links to it stay whole. Slips are appended with numbers
-//   from the company's counter; a slip whose number cannot be had is not stored.
+//   ID as the company spells it, so links to it stay whole. A project must name an existing
+//   client; a slip an existing client, activity and timekeeper (and project, when it names
+//   one) and a status of 0 to 2. Links are stored as the company spells the record's ID.
+//   Slips are appended with numbers from the company's counter; a slip whose number cannot
+//   be had is not stored.
 // - A record that fails is named in the outcome and the merge goes on with the next.
+// - Every merged slip leaves its fingerprint (its fields and its place among equal slips of
+//   the file) in a list kept in the company's folder, so a file retrieved again is known.
 #include <filesystem>
 #include <functional>
-#include <optional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +74,13 @@ class RemoteRetrieval {
   // going on; empty when the names agree.
   std::string CompanyQuestion() const;
 
+  // Staged slips that were merged into this company before (the same file retrieved again,
+  // or one holding the same slips): their number, the question to ask before merging them
+  // again (empty when none), and their ticks taken off when the user declines.
+  int MergedBefore() const { return mergedBefore_; }
+  std::string MergedBeforeQuestion() const;
+  void UntickMergedBefore();
+
   // Why the section's current record cannot be ticked; empty when it can.
   std::string Refusal(RemoteSection section);
   // What the review page says of records of the section the user may not create; empty
@@ -86,16 +99,22 @@ class RemoteRetrieval {
  private:
   qn::TQnTable& companyTable(RemoteSection section);
   bool creates(RemoteSection section);
+  bool may(const char* key) const;
+  std::string refusalText(RemoteSection section, bool creating) const;
   std::string describe(RemoteSection section);
+  std::vector<std::string> slipPrints();
+  std::set<std::string> mergedPrints() const;
+  std::string recordMerged(const std::vector<std::string>& prints) const;
   void mergeList(RemoteSection section);
   void mergeSlip();
 
   const Session& session_;
   RightsCheck mayUse_;
-  qn::TQnTable tblClient_{"TblClient"}, tblActivity_{"TblActivity"}, tblProject_{"TblProject"},
-      tblSlip_{"TblSlip"}, tblTrack_{"TblTrack"};
-  mutable std::optional<bool> allowed_[5];  // per section: may the user create such records
+  qn::TQnTable tblClient_{"TblClient"}, tblActivity_{"TblActivity"}, tblProject_{"TblProject"}, tblSlip_{"TblSlip"},
+      tblStaff_{"TblStaff"}, tblTrack_{"TblTrack"};
+  mutable std::map<std::string, bool> allowed_;  // the rights keys asked so far
   bool loadFailed_ = false;
+  int mergedBefore_ = 0;
 };
 
 }  // namespace company

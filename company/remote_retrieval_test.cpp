@@ -129,8 +129,10 @@ TEST_F(RemoteRetrievalTest, RecordsTheUserMayNotCreateStayUntickedAndUnmerged) {
   EXPECT_EQ(staged(r, RemoteSection::Clients, "NUMBER"), (std::vector<std::string>{"ANDERSON C 1", "NEWCO N 0"}));
   EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"), std::vector<std::string>(3, "CONSULT N 0"));
 
+  // The new project's client was not merged, so neither is the project.
   const MergeOutcome outcome = r.Merge();
-  EXPECT_EQ(outcome.merged, (std::vector<std::string>{"Client ANDERSON (Anderson Hardware & Paint)", "Project NEWCO-SETUP"}));
+  EXPECT_EQ(outcome.merged, std::vector<std::string>{"Client ANDERSON (Anderson Hardware & Paint)"});
+  EXPECT_EQ(outcome.notMerged, std::vector<std::string>{"Project NEWCO-SETUP: the Client NEWCO does not exist"});
   EXPECT_EQ(nextSlip(), next);
   EXPECT_EQ(dbfread("[len(t('Client'))]"), "26\n");
 }
@@ -177,6 +179,173 @@ TEST_F(RemoteRetrievalTest, ADamagedFileStagesWhatCameBeforeTheBadLineAndSaysWhe
   EXPECT_FALSE(r.LoadFailed());
 }
 
+// A client ID as long as the company's field, on a project entered in Fieldclock: the
+// project comes back to its client.
+TEST_F(RemoteRetrievalTest, AProjectOfAFortyCharacterClientKeepsItsClientThroughFieldclock) {
+  const std::string longId = "A-CLIENT-ID-THAT-FILLS-ALL-FORTY-CHARS-X";
+  ASSERT_EQ(longId.size(), 40u);
+  writeOfficeFile();
+  {
+    RemoteTables remote;
+    ASSERT_TRUE(remote.Load(file).ok());
+    remote.VClients.Append();
+    remote.VClients.FieldByName("NUMBER").SetAsString(longId);
+    remote.VClients.FieldByName("NAME").SetAsString("Long Name Partners");
+    remote.VClients.Post();
+    remote.VProjects.Append();
+    remote.VProjects.FieldByName("PJ_CODE").SetAsString("LONG-1");
+    remote.VProjects.FieldByName("PJ_CLIENT").SetAsString(longId);
+    remote.VProjects.Post();
+    ASSERT_TRUE(remote.Save(file).ok());
+  }
+  RemoteTables reloaded;
+  ASSERT_TRUE(reloaded.Load(file).ok());
+  EXPECT_TRUE(reloaded.Overlong().empty());
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  const MergeOutcome outcome = r.Merge();
+  EXPECT_TRUE(outcome.complete()) << outcome.notMerged.front();
+  EXPECT_EQ(dbfread("[p['PJ_CLIENT'] for p in t('Project') if p['PJ_CODE'] == 'LONG-1']"
+                    " + [c['NAME'] for c in t('Client') if c['NUMBER'] == '" + longId + "']"),
+            longId + "\nLong Name Partners\n");
+}
+
+// A slip is taken over only when the company could hold it: its client, activity, timekeeper
+// and project exist (found in any case, stored as the company spells them) and its status is
+// one a slip may have before it is billed.
+TEST_F(RemoteRetrievalTest, SlipsNamingWhatTheCompanyLacksAreRefusedAndLinksStoredAsTheCompanySpellsThem) {
+  struct Case {
+    const char *client, *activity, *timekeeper, *project;
+    int status;
+    const char* why;  // part of the refusal; nullptr: merged
+  };
+  const Case cases[] = {
+      {"ANDERSON", "CONSULT", "101", "", 2, nullptr},
+      {" anderson", "consult", "101", "", 0, nullptr},
+      {"NOBODY", "CONSULT", "101", "", 2, "the Client NOBODY does not exist"},
+      {"ANDERSON", "NOTHING", "101", "", 2, "the Activity NOTHING does not exist"},
+      {"ANDERSON", "CONSULT", "999", "", 2, "the Timekeeper 999 does not exist"},
+      {"ANDERSON", "CONSULT", "", "", 2, "it has no Timekeeper"},
+      {"ANDERSON", "CONSULT", "101", "NOPROJ", 2, "the Project NOPROJ does not exist"},
+      {"ANDERSON", "CONSULT", "101", "", 9, "its status 9 is not Pending, On Hold or Ready To Bill"},
+      {"ANDERSON", "CONSULT", "101", "", -1, "its status -1 is not"},
+  };
+  writeOfficeFile();
+  {
+    RemoteTables remote;
+    ASSERT_TRUE(remote.Load(file).ok());
+    for (const Case& c : cases) {
+      remote.VSlips.Append();
+      remote.VSlips.FieldByName("SL_CLIENT").SetAsString(c.client);
+      remote.VSlips.FieldByName("SL_ACT").SetAsString(c.activity);
+      remote.VSlips.FieldByName("SL_EMPLOY").SetAsString(c.timekeeper);
+      remote.VSlips.FieldByName("SL_PROJECT").SetAsString(c.project);
+      remote.VSlips.FieldByName("SL_STATUS").SetAsInteger(c.status);
+      remote.VSlips.FieldByName("SL_DATEBEG").SetAsDateTime(YyyymmddToDate("20260112"));
+      remote.VSlips.FieldByName("SL_HOURS").SetAsFloat(1);
+      remote.VSlips.Post();
+    }
+    ASSERT_TRUE(remote.Save(file).ok());
+  }
+  const double next = nextSlip();
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  const MergeOutcome outcome = r.Merge();
+  ASSERT_EQ(outcome.merged.size() + outcome.notMerged.size(), std::size(cases));
+  std::size_t refused = 0;
+  for (const Case& c : cases) {
+    if (!c.why) continue;
+    ASSERT_LT(refused, outcome.notMerged.size());
+    EXPECT_NE(outcome.notMerged[refused].find(c.why), std::string::npos) << outcome.notMerged[refused];
+    EXPECT_NE(outcome.notMerged[refused].find(Trim(c.client)), std::string::npos) << "names the slip";
+    ++refused;
+  }
+  EXPECT_EQ(nextSlip(), next + 2);  // no number is spent on a refused slip
+  const std::string n = std::to_string(static_cast<long>(next));
+  EXPECT_EQ(dbfread("[(s['SL_CLIENT'], s['SL_ACT'], s['SL_EMPLOY'], s['SL_STATUS']) for s in t('Slip')"
+                    " if s['SL_NUMBER'] >= " + n + "]"),
+            "('ANDERSON', 'CONSULT', '101', 2)\n('ANDERSON', 'CONSULT', '101', 0)\n");
+}
+
+// Changing a client, activity or project asks the key that guards its own window; adding
+// one asks the key of its New command.
+TEST_F(RemoteRetrievalTest, ChangesAndAdditionsEachNeedTheirOwnRightsKey) {
+  writeOfficeFile();
+  workInFieldclock();  // ANDERSON changed, NEWCO added
+  struct Case {
+    const char* refused;
+    std::vector<std::string> clients;
+  };
+  for (const Case& c : {Case{"C10", {"ANDERSON C 0", "NEWCO N 1"}}, Case{"C11", {"ANDERSON C 1", "NEWCO N 0"}}}) {
+    SCOPED_TRACE(c.refused);
+    RemoteRetrieval r(session, [&](const std::string& key) { return key != c.refused; });
+    ASSERT_TRUE(r.OpenTables());
+    ASSERT_TRUE(r.Load(file).ok());
+    EXPECT_EQ(staged(r, RemoteSection::Clients, "NUMBER"), c.clients);
+    EXPECT_NE(r.RefusalNote(RemoteSection::Clients), "");
+    r.TickAll(RemoteSection::Clients, true);
+    EXPECT_EQ(staged(r, RemoteSection::Clients, "NUMBER"), c.clients);
+  }
+  // Without the key of the client window the change is not merged, the new client is.
+  RemoteRetrieval r(session, [](const std::string& key) { return key != "C10"; });
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  r.TickAll(RemoteSection::Slips, false);
+  const MergeOutcome outcome = r.Merge();
+  EXPECT_EQ(outcome.merged, (std::vector<std::string>{"Client NEWCO (New Company Ltd)", "Project NEWCO-SETUP"}));
+  EXPECT_EQ(dbfread("[c['NAME'] for c in t('Client') if c['NUMBER'] == 'ANDERSON']"), "Anderson Hardware Supply\n");
+}
+
+// A file retrieved again, answered No the first time to "delete the file?": its slips are
+// known and the user is asked before they are merged a second time. Equal slips count apart.
+TEST_F(RemoteRetrievalTest, SlipsMergedBeforeAreKnownWhenTheFileComesAgain) {
+  writeOfficeFile();
+  workInFieldclock("NEWCO", 2);
+  {
+    RemoteRetrieval r(session, allowAll);
+    ASSERT_TRUE(r.OpenTables());
+    ASSERT_TRUE(r.Load(file).ok());
+    EXPECT_EQ(r.MergedBefore(), 0);
+    EXPECT_EQ(r.MergedBeforeQuestion(), "");
+    ASSERT_TRUE(r.Merge().complete());
+  }
+  // Later in Fieldclock, without a reset: one more slip, equal to the first.
+  {
+    RemoteTables remote;
+    ASSERT_TRUE(remote.Load(file).ok());
+    qn::TQnVFile& slips = remote.VSlips;
+    slips.First();
+    std::vector<std::string> first;
+    for (int i = 0; i < slips.FieldCount(); ++i) first.push_back(slips.Fields(i).AsString());
+    slips.Append();
+    for (int i = 0; i < slips.FieldCount(); ++i) slips.Fields(i).SetAsString(first[static_cast<std::size_t>(i)]);
+    slips.Post();
+    ASSERT_TRUE(remote.Save(file).ok());
+  }
+  const double next = nextSlip();
+  RemoteRetrieval r(session, allowAll);
+  ASSERT_TRUE(r.OpenTables());
+  ASSERT_TRUE(r.Load(file).ok());
+  EXPECT_EQ(r.MergedBefore(), 2);
+  EXPECT_NE(r.MergedBeforeQuestion().find("2 slips of this file were merged into this company before"),
+            std::string::npos)
+      << r.MergedBeforeQuestion();
+  r.UntickMergedBefore();
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"),
+            (std::vector<std::string>{"CONSULT N 0", "CONSULT N 0", "CONSULT N 1"}));
+  r.TickAll(RemoteSection::Clients, false);
+  r.TickAll(RemoteSection::Projects, false);
+  EXPECT_EQ(r.Merge().merged.size(), 1u);
+  EXPECT_EQ(nextSlip(), next + 1);
+
+  RemoteRetrieval third(session, allowAll);
+  ASSERT_TRUE(third.OpenTables());
+  ASSERT_TRUE(third.Load(file).ok());
+  EXPECT_EQ(third.MergedBefore(), 3);
+}
+
 // The staging is as wide as the company's tables: a long client ID of a project and an
 // amount beyond the remote columns' widths arrive whole.
 TEST_F(RemoteRetrievalTest, StagedValuesAsWideAsTheCompanysArriveWhole) {
@@ -185,15 +354,24 @@ TEST_F(RemoteRetrievalTest, StagedValuesAsWideAsTheCompanysArriveWhole) {
   writer.Heading({session.Terms, session.CurrentCompanyName});
   for (RemoteSection s : kRemoteSections) {
     writer.Section(s);
+    if (s == RemoteSection::Clients) {
+      RemoteRecord client = {longClient};
+      for (int n = 0; n < 9; ++n) client.push_back(std::string());
+      client.push_back(false);
+      client.push_back(std::string("N"));
+      for (int n = 0; n < 5; ++n) client.push_back(0.0);
+      for (int n = 0; n < 5; ++n) client.push_back(std::string());
+      for (int n = 0; n < 2; ++n) client.push_back(std::int32_t{1});
+      writer.Record(client);
+    }
     if (s == RemoteSection::Projects)
       writer.Record({std::string("LONGPROJ"), std::string("A project"), longClient, std::string("N")});
     if (s == RemoteSection::Activities) {
-      RemoteRecord activity = {std::string("RETAINER"), std::string("Annual retainer"), std::string("N"),
-                               std::string("N"), 123456.78, std::int32_t{2}, 0.0};
-      for (int n = 0; n < 5; ++n) activity.push_back(0.0);
-      for (int n = 0; n < 5; ++n) activity.push_back(std::string());
-      activity.push_back(std::int32_t{1});
-      writer.Record(activity);
+      // One list: GCC 12 at -O2 and above takes a variant pushed into the vector for uninitialized.
+      const std::string none;
+      writer.Record({std::string("RETAINER"), std::string("Annual retainer"), std::string("N"), std::string("N"),
+                     123456.78, std::int32_t{2}, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, none, none, none, none, none,
+                     std::int32_t{1}});
     }
   }
   ASSERT_EQ(writer.Commit(), "");

@@ -64,6 +64,7 @@ inline void WorkInFieldclock(const std::filesystem::path& file, const std::strin
     remote.VSlips.Append();
     remote.VSlips.FieldByName("SL_CLIENT").SetAsString("ANDERSON");
     remote.VSlips.FieldByName("SL_ACT").SetAsString("CONSULT");
+    remote.VSlips.FieldByName("SL_EMPLOY").SetAsString("101");
     remote.VSlips.FieldByName("SL_DATEBEG").SetAsDateTime(YyyymmddToDate("2026011" + std::to_string(n % 10)));
     remote.VSlips.FieldByName("SL_HOURS").SetAsFloat(n);
     remote.VSlips.FieldByName("SL_RATE").SetAsFloat(150);

@@ -11,6 +11,7 @@
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/codepage.h"
 
 namespace company {
 namespace {
@@ -64,7 +65,8 @@ RemoteFields::RemoteFields(RemoteSection section) : section_(section) {
   if (!error_.empty()) qn::SetError(220, error_ + " [RemoteFields]");
 }
 
-void RemoteFields::Store(const RemoteRecord& record) const {
+std::vector<std::string> RemoteFields::Store(const RemoteRecord& record) const {
+  std::vector<std::string> cut;
   const auto columns = RemoteColumns(section_);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const int n = fields_[i];
@@ -82,12 +84,15 @@ void RemoteFields::Store(const RemoteRecord& record) const {
       }
       default: {
         const auto width = static_cast<std::size_t>(qn::FieldLen(n));
-        std::string text = std::get<std::string>(v).substr(0, width);
+        const std::string& whole = std::get<std::string>(v);
+        if (whole.size() > width) cut.emplace_back(columns[i].name);
+        std::string text = whole.substr(0, width);
         text.resize(width, ' ');
         qn::SetSlotString(slot, text, width);
       }
     }
   }
+  return cut;
 }
 
 void RemoteFields::Read(RemoteRecord& record) const {
@@ -214,11 +219,13 @@ void RemoteTables::reopen(qn::TQnVFile& table) {
   table.Open();
 }
 
-void RemoteTables::append(qn::TQnVFile& table, const RemoteFields& fields, const RemoteRecord& record) {
+std::vector<std::string> RemoteTables::append(qn::TQnVFile& table, const RemoteFields& fields,
+                                              const RemoteRecord& record) {
   qn::Select(table.AreaNumber());
   qn::ClearRecord();
-  fields.Store(record);
+  std::vector<std::string> cut = fields.Store(record);
   qn::Append();
+  return cut;
 }
 
 RemoteFileResult RemoteTables::Load(const std::filesystem::path& path) {
@@ -237,12 +244,17 @@ RemoteFileResult RemoteTables::Load(const std::filesystem::path& path) {
       if (tables.OnSection) tables.OnSection(section);
     }
     void Record(RemoteSection section, const RemoteRecord& record) override {
-      tables.append(tables.Table(section), *fields[static_cast<int>(section)], record);
+      const int at = ++count[static_cast<int>(section)];
+      for (const std::string& field : tables.append(tables.Table(section), *fields[static_cast<int>(section)], record))
+        tables.overlong_.push_back(std::string(RemoteSectionHeader(section)) + " record " + std::to_string(at) + " (" +
+                                   std::get<std::string>(record[0]).substr(0, 40) + "): " + field);
     }
     RemoteTables& tables;
     std::optional<RemoteFields> fields[5];
+    int count[5] = {};
   } loader(*this);
   Heading = {DefaultRemoteTerms(), {}};
+  overlong_.clear();
   const RemoteFileResult result = ReadRemoteDataFile(path, loader);
   loadFailed_ = !result.ok();
   unsaved_ = false;
@@ -250,7 +262,7 @@ RemoteFileResult RemoteTables::Load(const std::filesystem::path& path) {
 }
 
 RemoteFileResult RemoteTables::Save(const std::filesystem::path& path) {
-  const std::string message = "Unable to save Remote Data to " + path.string();
+  const std::string message = "Unable to save Remote Data to " + os::utf8To1252(path.string());
   if (loadFailed_)
     return {message, "The file that was opened did not load completely, so saving could lose its records. "
                      "Nothing was written."};

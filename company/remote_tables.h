@@ -28,7 +28,8 @@ class RemoteFields {
   // error 220).
   const std::string& error() const { return error_; }
   // Into the typed record: text cut to its field's width, a date in the current style.
-  void Store(const RemoteRecord& record) const;
+  // The names of the fields whose text was cut.
+  std::vector<std::string> Store(const RemoteRecord& record) const;
   void Read(RemoteRecord& record) const;
 
  private:
@@ -60,6 +61,9 @@ class RemoteTables {
   // Refused while LoadFailed: the tables do not hold all of the file that was opened.
   RemoteFileResult Save(const std::filesystem::path& path);
   bool LoadFailed() const { return loadFailed_; }
+  // The values of the file last loaded that were longer than their fields and so were cut,
+  // one line each ("Clients, record 3: NAME"); a save writes them shortened.
+  const std::vector<std::string>& Overlong() const { return overlong_; }
   // Something was posted or deleted through the tables, or the time entries were reset,
   // since the file was loaded or last saved.
   bool Unsaved() const { return unsaved_; }
@@ -71,8 +75,9 @@ class RemoteTables {
  private:
   class Quiet;
   void reopen(qn::TQnVFile& table);
-  void append(qn::TQnVFile& table, const RemoteFields& fields, const RemoteRecord& record);
+  std::vector<std::string> append(qn::TQnVFile& table, const RemoteFields& fields, const RemoteRecord& record);
 
+  std::vector<std::string> overlong_;
   bool loadFailed_ = false;
   bool unsaved_ = false;
 };

@@ -76,7 +76,8 @@ TEST_F(RemoteTablesTest, LoadsIntoSortedTablesAndSavesTheSameRecords) {
   EXPECT_EQ(steps, "[Clients][Activities][Timekeepers][Projects][Slips]");
   EXPECT_EQ(tables.Heading.CompanyName, "Acme");
   EXPECT_EQ(listed(tables.VClients, "NUMBER"), "A1:O B2:O " + longId + ":O");
-  EXPECT_EQ(trimmed(tables.VProjects.GetCField("PJ_CLIENT")), longId.substr(0, 20));  // cut to its field
+  EXPECT_EQ(trimmed(tables.VProjects.GetCField("PJ_CLIENT")), longId);  // as wide as a client's ID
+  EXPECT_TRUE(tables.Overlong().empty());
   tables.VSlips.First();
   EXPECT_EQ(tables.VSlips.GetDField("SL_DATEBEG"), "03/15/2026");
   EXPECT_DOUBLE_EQ(tables.VSlips.GetRealField("SL_HOURS"), 1.75);
@@ -87,7 +88,22 @@ TEST_F(RemoteTablesTest, LoadsIntoSortedTablesAndSavesTheSameRecords) {
   ASSERT_TRUE(tables.Save(copy).ok());
   EXPECT_EQ(steps, "[Clients][Activities][Timekeepers][Projects][Slips]" "[Clients][Activities][Timekeepers][Projects][Slips]");
   EXPECT_EQ(contents(copy), file(client("A1", "O") + client("B2", "O") + client(longId, "O"), activity("RES", "O"),
-                                 "P1\tAudit\t" + longId.substr(0, 20) + "\tO\r\n", slip("B2", "N") + slip("A1", "N")));
+                                 "P1\tAudit\t" + longId + "\tO\r\n", slip("B2", "N") + slip("A1", "N")));
+}
+
+// Values longer than the fields are named on loading, before a save writes them shortened.
+TEST_F(RemoteTablesTest, ValuesLongerThanTheirFieldsAreNamedOnLoading) {
+  const std::string longNote = std::string(300, 'n');
+  std::string longSlip = slip("A1", "N");
+  longSlip.replace(longSlip.find("\tcall"), 5, "\t" + longNote);
+  const auto path = write("Field.tim", file(client("A1", "O") + client("B2", "O").replace(3, 7, std::string(70, 'x')),
+                                            activity("RES", "O"), "", slip("A1", "N") + longSlip));
+  RemoteTables tables;
+  ASSERT_TRUE(tables.Load(path).ok());
+  EXPECT_EQ(tables.Overlong(),
+            (std::vector<std::string>{"[Clients] record 2 (B2): NAME", "[Slips] record 2 (A1): NOTE"}));
+  EXPECT_EQ(tables.Load(write("Short.tim", file(client("A1", "O"), "", "", ""))).ok(), true);
+  EXPECT_TRUE(tables.Overlong().empty());
 }
 
 TEST_F(RemoteTablesTest, AddedRecordsAreNewAndChangedOnesChanged) {

@@ -82,16 +82,14 @@ void SeedFolder(const fs::path& from, const fs::path& to) {
   }
 }
 
-std::string FindInstalledFolder(ini::IniFile& settings, const fs::path& shippedData) {
+std::string FindInstalledFolder(const ini::IniFile& settings, const fs::path& shippedData) {
   std::string folder = Read(settings, ini_keys::DrivePath);
   if (folder.empty()) {
     fs::create_directories(DataFolder());
     SeedFolder(shippedData, DataFolder());
     folder = DataFolder().string();
   }
-  folder = withSlash(folder);
-  Write(settings, ini_keys::InstalledPath, folder);
-  return folder;
+  return withSlash(folder);
 }
 
 bool MarkFirstRun(ini::IniFile& config, data::TDateTime today) {

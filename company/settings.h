@@ -119,9 +119,9 @@ ini::IniFile ConfigFile(const Session& session);
 
 // The installed folder, with a trailing "/" and its case kept: [Drive] Path when set, else
 // DataFolder(), made when missing and given every file of `shippedData` it lacks (a file
-// there already is never overwritten). Written back as [HXSettings] InstalledPath.
-// FileCopyError when seeding fails.
-std::string FindInstalledFolder(ini::IniFile& settings, const std::filesystem::path& shippedData);
+// there already is never overwritten). The program writes it back as [HXSettings]
+// InstalledPath. FileCopyError when seeding fails.
+std::string FindInstalledFolder(const ini::IniFile& settings, const std::filesystem::path& shippedData);
 
 // Copies every file of `from` (and its sub-folders) that `to` lacks.
 void SeedFolder(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -52,7 +52,6 @@ TEST_F(SettingsTest, AFreshInstallationStartsWithTheDefaultsAndASeededDataFolder
 
   const std::string data = (dir.path() / "data" / "Corrindel").string() + "/";
   EXPECT_EQ(FindInstalledFolder(settings, shipped), data);
-  EXPECT_EQ(Read(settings, ini_keys::InstalledPath), data);
   EXPECT_EQ(contents(data + "Sample/SampleCompany.hxf"), "sample");
   session.InstalledFolder = data;
   EXPECT_EQ(ConfigFile(session).FileName(), data + "Corrindel.cfg");
@@ -79,7 +78,6 @@ TEST_F(SettingsTest, TheDrivePathIsTheInstalledFolderAsWritten) {
                         {" /srv/Corrindel/ ", "/srv/Corrindel/"}, {"/mnt/HX", "/mnt/HX/"}}) {
     Write(settings, ini_keys::DrivePath, c.path);
     EXPECT_EQ(FindInstalledFolder(settings, shipped), c.folder) << c.path;
-    EXPECT_EQ(Read(settings, ini_keys::InstalledPath), c.folder);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data")) << "no data folder is made for a set path";
 }

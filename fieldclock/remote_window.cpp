@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTimer>
 #include <filesystem>
 
@@ -38,6 +39,8 @@ ini::IniFile remoteConfig() {
 std::filesystem::path gridLayoutFile() { return company::SettingsFolder() / "GridSlips.res"; }
 
 QString q(const std::string& text) { return ui::fromTable(text); }
+// File names are the system's (UTF-8), never table text.
+QString shownPath(const std::string& path) { return QString::fromStdString(path); }
 
 struct SlipColumn {
   const char* field;
@@ -67,7 +70,7 @@ class SlipCells : public QStyledItemDelegate {
       option->text = option->text.trimmed() == "Y" ? "Yes" : "No";
     else if (field == "SL_STATUS") {
       const int status = option->text.trimmed().toInt();
-      option->text = status >= 0 && status < kStatuses.size() ? kStatuses[status] : QString();
+      option->text = status >= 0 && status < kStatuses.size() ? kStatuses[status] : QString("Status %1").arg(status);
       option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
   }
@@ -89,10 +92,23 @@ TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, Q
   form_->setupUi(this);
   Ui::TFrmRemote& f = *form_;
   f.CmBxRateSource->addItems({"Timekeeper Rates", "Client Rates", "Activity Rates", "Fixed Amount"});
-  f.CmBxStatus->addItems(kStatuses);
+  for (int status = 0; status < kStatuses.size(); ++status) f.CmBxStatus->addItem(kStatuses[status], status);
   f.EdTotalTime->setValidator(
       new QRegularExpressionValidator(QRegularExpression(R"(\d{0,4}:?\.?\d{0,2})"), f.EdTotalTime));
   f.DBDate->setDisplayFormat(QString::fromStdString(data::DefaultFormatSettings().shortDateFormat));
+  // Its lowest date stands for none: the box shows blank while no slip is on the form.
+  f.DBDate->setMinimumDate(QDate(1899, 12, 30));
+  f.DBDate->setSpecialValueText(" ");
+  connect(f.Memo1, &QPlainTextEdit::textChanged, this, [this] {
+    QPlainTextEdit* memo = form_->Memo1;
+    const int width = tables_.VSlips.FieldByName("NOTE").Size();
+    if (memo->toPlainText().size() <= width) return;
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(width);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    memo->setTextCursor(cursor);
+  });
   f.QnGridSlips->setDataSet(&tables_.VSlips);
   std::vector<ui::GridColumn> columns;
   for (const auto& [field, title, width] : kSlipColumns) {
@@ -131,7 +147,11 @@ TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, Q
   connect(f.DBLupClient, &QComboBox::activated, this, &TFrmRemote::clientChosen);
   connect(f.DBLupActivity, &QComboBox::activated, this, &TFrmRemote::activityChosen);
   connect(f.DBLupProject, &QComboBox::activated, this, &TFrmRemote::refreshNames);
-  connect(f.DBLupTimekeeper, &QComboBox::activated, this, &TFrmRemote::refreshNames);
+  connect(f.DBLupTimekeeper, &QComboBox::activated, this, [this] {
+    refreshNames();
+    if (!slipMode_.empty() && form_->CmBxRateSource->currentIndex() == company::RateSourcePosition(2))
+      rateSourceChanged();
+  });
   connect(f.CmBxRateSource, &QComboBox::activated, this, &TFrmRemote::rateSourceChanged);
   connect(f.CmBxRates, &QComboBox::activated, this, &TFrmRemote::rateChosen);
   for (QLineEdit* box : {f.EdHourlyRate, f.EdTotalTime}) connect(box, &QLineEdit::textChanged, this, [this] {
@@ -162,7 +182,7 @@ TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, Q
   toggleDetail();
 
   if (!remoteFileName_.empty() && !std::filesystem::exists(remoteFileName_)) {
-    say(QMessageBox::Information, "Unable to locate " + remoteFileName_ +
+    say(QMessageBox::Information, "Unable to locate " + os::utf8To1252(remoteFileName_) +
                                       "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
     remoteFileName_.clear();
   }
@@ -207,9 +227,18 @@ company::RemoteFileResult TFrmRemote::withStatus(const char* caption,
 
 void TFrmRemote::loadFile() {
   withStatus("Loading Remote Data...", [this] { return tables_.Load(remoteFileName_); });
-  setWindowTitle(q("Field CLOCK - " + remoteFileName_));
+  setWindowTitle("Field CLOCK - " + shownPath(remoteFileName_));
   reloadLookups();
   applyTerminologyCaptions();
+  if (const std::vector<std::string>& overlong = tables_.Overlong(); !overlong.empty()) {
+    constexpr std::size_t kNamed = 15;
+    std::string text =
+        "These values of the file are longer than Field Clock can hold.  They are shown shortened, and "
+        "saving the file will shorten them in it:\n";
+    for (std::size_t i = 0; i < overlong.size() && i < kNamed; ++i) text += "\n" + overlong[i];
+    if (overlong.size() > kNamed) text += "\n... and " + std::to_string(overlong.size() - kNamed) + " more";
+    say(QMessageBox::Warning, text);
+  }
 }
 
 bool TFrmRemote::saveFile() {
@@ -271,18 +300,23 @@ void TFrmRemote::showEvent(QShowEvent* event) {
   if (std::filesystem::exists(gridLayoutFile())) {
     std::string error;
     form_->QnGridSlips->restoreLayout(gridLayoutFile(), error);  // a bad layout keeps the built-in one
+    applyTerminologyCaptions();  // the layout holds the titles of the file it was saved with
   }
   cancelSlip();
 }
 
 void TFrmRemote::closeEvent(QCloseEvent* event) {
   if (!remoteFileName_.empty() && !tables_.LoadFailed() && !slipMode_.empty()) {
-    if (say(QMessageBox::Question, kSaveSlipQuestion, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    if (say(QMessageBox::Question, kSaveSlipQuestion, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
       saveSlip();
-    else
+      if (!slipMode_.empty()) return event->ignore();  // refused: the slip stays on screen to be completed
+    } else {
       cancelSlip();
+    }
   }
   if (!tables_.LoadFailed()) {
+    // The file first: the name the settings keep is the one the entries were saved under.
+    if (!remoteFileName_.empty() && !saveFile() && !saveElsewhere()) return event->ignore();
     try {
       ini::IniFile config = remoteConfig();
       company::Write(config, kLastOpenFile, remoteFileName_);
@@ -291,11 +325,26 @@ void TFrmRemote::closeEvent(QCloseEvent* event) {
     } catch (const std::exception& e) {
       say(QMessageBox::Warning, std::string("The settings could not be written. ") + e.what());
     }
-    if (!remoteFileName_.empty()) saveFile();
     std::string error;
     form_->QnGridSlips->saveLayout(gridLayoutFile(), error);
   }
   event->accept();
+}
+
+// After a failed save at close: the entries are kept while the user may save them under
+// another name; true when the window may close.
+bool TFrmRemote::saveElsewhere() {
+  for (;;) {
+    const auto answer = say(QMessageBox::Warning,
+                            "The remote data was not saved.  Do you want to save it under another name?\n\n"
+                            "No closes Field Clock without saving the entries; Cancel keeps it open.",
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::No) return true;
+    if (answer != QMessageBox::Yes) return false;
+    const std::string before = remoteFileName_;
+    if (saveAs(true)) return true;
+    if (remoteFileName_ == before) return false;  // no other name chosen
+  }
 }
 
 void TFrmRemote::resizeEvent(QResizeEvent* event) {
@@ -327,14 +376,14 @@ void TFrmRemote::toggleDetail() {
 }
 
 void TFrmRemote::openFile() {
-  const QString start = q(remoteFileName_.empty() ? std::string() : std::filesystem::path(remoteFileName_).parent_path().string());
+  const QString start = shownPath(remoteFileName_.empty() ? std::string() : std::filesystem::path(remoteFileName_).parent_path().string());
   const QString chosen = dialogs_.chooseFile
                              ? dialogs_.chooseFile(false, start)
                              : QFileDialog::getOpenFileName(this, "Select Remote Data File", start,
                                                             "Field Clock Input Data File (*.tim)");
   if (chosen.isEmpty() || !settleUnsaved()) return;
   cancelSlip();
-  remoteFileName_ = ui::toTable(chosen);
+  remoteFileName_ = chosen.toStdString();
   loadFile();
 }
 
@@ -353,19 +402,20 @@ bool TFrmRemote::settleUnsaved() {
   return saveFile();
 }
 
-void TFrmRemote::saveAs(bool choose) {
-  if (!fileOpen()) return;
+bool TFrmRemote::saveAs(bool choose) {
+  if (!fileOpen()) return false;
   if (choose) {
-    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, q(remoteFileName_))
+    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, shownPath(remoteFileName_))
                                          : QFileDialog::getSaveFileName(this, "Save Remote Data File As",
-                                                                        q(remoteFileName_),
+                                                                        shownPath(remoteFileName_),
                                                                         "Field Clock Input Data File (*.tim)");
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     if (!chosen.contains('.')) chosen += ".tim";
-    remoteFileName_ = ui::toTable(chosen);
+    remoteFileName_ = chosen.toStdString();
   }
-  saveFile();
-  setWindowTitle(q("Field CLOCK - " + remoteFileName_));
+  const bool saved = saveFile();
+  setWindowTitle("Field CLOCK - " + shownPath(remoteFileName_));
+  return saved;
 }
 
 void TFrmRemote::editList(RemoteSection section) {
@@ -395,6 +445,11 @@ void TFrmRemote::resetTimeEntries() {
 }
 
 // The slip form.
+
+// The entry a slip of a status other than the three brings, gone with the slip.
+void TFrmRemote::removeOtherStatus() {
+  while (form_->CmBxStatus->count() > kStatuses.size()) form_->CmBxStatus->removeItem(kStatuses.size());
+}
 
 bool TFrmRemote::fixedAmount() const { return form_->CmBxRateSource->currentIndex() == company::kFixedAmountPosition; }
 
@@ -442,7 +497,10 @@ void TFrmRemote::showSlip(const company::RemoteSlipForm& slip) {
   f.EdHourlyRate->setText(q(slip.rate));
   f.EdTotalTime->setText(q(slip.hours));
   f.EdBillingTotal->setText(q(slip.total));
-  f.CmBxStatus->setCurrentIndex(slip.status);
+  removeOtherStatus();
+  if (slip.status < 0 || slip.status >= kStatuses.size())
+    f.CmBxStatus->addItem(QString("Status %1").arg(slip.status), slip.status);  // kept as it was stored
+  f.CmBxStatus->setCurrentIndex(f.CmBxStatus->findData(slip.status));
   f.DBDate->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(slip.date)));
   f.CkBxTaxable->setChecked(slip.taxable);
 }
@@ -458,7 +516,7 @@ company::RemoteSlipForm TFrmRemote::slipOnForm() {
   slip.rate = ui::toTable(f.EdHourlyRate->text());
   slip.hours = ui::toTable(f.EdTotalTime->text());
   slip.total = ui::toTable(f.EdBillingTotal->text());
-  slip.status = f.CmBxStatus->currentIndex();
+  slip.status = f.CmBxStatus->currentData().toInt();
   slip.date = static_cast<data::TDateTime>(QDate(1899, 12, 30).daysTo(f.DBDate->date()));
   slip.taxable = f.CkBxTaxable->isChecked();
   slip.note = ui::toTable(f.Memo1->toPlainText());
@@ -527,6 +585,8 @@ void TFrmRemote::cancelSlip() {
   f.EdTotalTime->clear();
   f.EdBillingTotal->clear();
   f.CmBxStatus->setCurrentIndex(-1);
+  removeOtherStatus();
+  f.DBDate->setDate(f.DBDate->minimumDate());
   f.Memo1->clear();
 }
 
@@ -555,7 +615,8 @@ void TFrmRemote::activityExit() {
   if (fixedAmount()) f.EdBillingTotal->setText(q(company::FixedAmountText(tables_)));
   if (f.CmBxRateSource->currentIndex() == company::RateSourcePosition(3)) rateSourceChanged();
   if (tables_.VActivities.IsEmpty() || f.DBLupActivity->key().empty()) return;
-  f.CmBxStatus->setCurrentIndex(tables_.VActivities.GetLongField("DEFSTAT"));
+  if (const int status = f.CmBxStatus->findData(tables_.VActivities.GetLongField("DEFSTAT")); status >= 0)
+    f.CmBxStatus->setCurrentIndex(status);
   f.EdTotalTime->setText(q(company::RemoteNumberText(tables_.VActivities.GetRealField("DEFHOURS"))));
   calculateTotal();
 }

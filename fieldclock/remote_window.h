@@ -63,7 +63,8 @@ class TFrmRemote : public QMainWindow {
 
   void openFile();
   bool settleUnsaved();
-  void saveAs(bool choose);
+  bool saveAs(bool choose);  // true when the file was written
+  bool saveElsewhere();
   void editList(company::RemoteSection section);
   void resetTimeEntries();
   void toggleDetail();
@@ -74,6 +75,7 @@ class TFrmRemote : public QMainWindow {
   void saveSlip();
   void cancelSlip();
   void enableSlipControls(bool enable);
+  void removeOtherStatus();
   void updateSlipButtons();
   void showSlip(const company::RemoteSlipForm& slip);
   company::RemoteSlipForm slipOnForm();

@@ -1,12 +1,18 @@
 #include "fieldclock/remote_window.h"
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include "company/helpers.h"
 #include "fieldclock/remote_list_window.h"
@@ -337,6 +343,44 @@ TEST_F(RemoteWindowTest, TextOutsideTheDosCodePageSurvivesASession) {
   EXPECT_TRUE(messages.empty()) << last();
 }
 
+// File names are the system's UTF-8, not table text: Open, Save As and the next start find
+// files in a folder whose name no DOS or Windows code page holds whole.
+TEST_F(RemoteWindowTest, OpenAndSaveAsKeepNonAsciiFileNames) {
+  const std::filesystem::path folder = dir.path() / "Caf\u00e9 \u20ac";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path opened = folder / "M\u00fcller.tim", saved = folder / "\u00dcbersicht.tim";
+  ASSERT_EQ(os::replaceFileContents(opened, kFile), 0);
+  {
+    auto window = open("");
+    chosen = QString::fromStdString(opened.string());
+    window->form().OpenRemoteData1->trigger();
+    EXPECT_EQ(window->RemoteFileName(), opened.string());
+    EXPECT_EQ(window->tables().VClients.RecordCount(), 2);
+    EXPECT_TRUE(window->windowTitle().endsWith(QString::fromStdString(opened.string()))) << window->windowTitle().toStdString();
+
+    chosen = QString::fromStdString((folder / "\u00dcbersicht").string());
+    window->form().SaveAs1->trigger();
+    EXPECT_EQ(window->RemoteFileName(), saved.string());
+    EXPECT_NE(contents(saved).find("P2\tMove\tC2\tO\r\n"), std::string::npos);
+    window->close();
+  }
+  EXPECT_EQ(std::vector<std::string>{}, messages);
+  auto again = open("");
+  EXPECT_EQ(again->RemoteFileName(), saved.string());
+  EXPECT_EQ(again->tables().VClients.RecordCount(), 2);
+  again->close();
+
+  // The messages name such files as they are called.
+  std::filesystem::remove(saved);
+  auto gone = open("");
+  EXPECT_EQ(last(), "Unable to locate " + saved.string() +
+                        "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
+  ASSERT_EQ(os::replaceFileContents(opened, "[Clients]\r\n"), 0);
+  chosen = QString::fromStdString(opened.string());
+  gone->form().OpenRemoteData1->trigger();
+  EXPECT_EQ(last().rfind("Unable to load Remote Data from " + opened.string() + "\n", 0), 0u) << last();
+}
+
 TEST_F(RemoteWindowTest, AFileThatFailsToLoadIsNeverWritten) {
   const std::string broken = kFile.substr(0, kFile.find("[Activities]")) + "\r\n[Activities]\r\n";
   ASSERT_EQ(os::replaceFileContents(path, broken), 0);
@@ -431,6 +475,183 @@ TEST_F(RemoteWindowTest, ListWindowsMarkWhatChanged) {
   EXPECT_EQ(tables.VProjects.GetCField("REMOTESTAT"), "N");
   EXPECT_EQ(company::Trim(tables.VProjects.GetCField("PJ_CLIENT")), "C9");
   EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A folder where the save at close fails, as a user meets it: read-only, or on a full disk.
+// Root writes into read-only folders, so for root the folder is a small file system of its
+// own, mounted read-only or filled up.
+class UnwritableFolder {
+ public:
+  enum Kind { ReadOnly, Full };
+  UnwritableFolder(const std::filesystem::path& folder, const std::string& fileText, Kind kind) : folder_(folder) {
+    std::filesystem::create_directories(folder_);
+    const std::filesystem::path file = folder_ / "field.tim";
+    if (geteuid() != 0) {
+      if (kind == Full) {
+        reason_ = "a full disk needs a file system of its own, which only root can mount";
+        return;
+      }
+      std::ofstream(file, std::ios::binary) << fileText;
+      ::chmod(folder_.c_str(), 0555);
+      return;
+    }
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      reason_ = "no tmpfs could be mounted";
+      return;
+    }
+    mounted_ = true;
+    std::ofstream(file, std::ios::binary) << fileText;
+    if (kind == ReadOnly) {
+      EXPECT_EQ(::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+      std::ofstream filler(folder_ / "filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+      }
+    }
+  }
+  ~UnwritableFolder() {
+    if (mounted_)
+      ::umount2(folder_.c_str(), MNT_DETACH);
+    else
+      ::chmod(folder_.c_str(), 0755);
+  }
+  const std::string& skipReason() const { return reason_; }
+  std::filesystem::path file() const { return folder_ / "field.tim"; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string reason_;
+  bool mounted_ = false;
+};
+
+// The day's entries survive a save that fails at close: the window stays until they are
+// saved under another name (or the user lets them go).
+TEST_F(RemoteWindowTest, AFailedSaveAtCloseKeepsTheWindowAndTheEntries) {
+  for (const UnwritableFolder::Kind kind : {UnwritableFolder::ReadOnly, UnwritableFolder::Full}) {
+    SCOPED_TRACE(kind == UnwritableFolder::ReadOnly ? "read-only folder" : "full disk");
+    const UnwritableFolder folder(dir.path() / (kind == UnwritableFolder::ReadOnly ? "ro" : "full"), kFile, kind);
+    if (!folder.skipReason().empty()) {
+      std::cout << "[ SKIPPED ] " << folder.skipReason() << "\n";
+      continue;
+    }
+    messages.clear();
+    auto window = open(folder.file().string());
+    Ui::TFrmRemote& f = window->form();
+    QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+    choose(f.DBLupClient, "C2");
+    choose(f.DBLupActivity, "R");
+    choose(f.DBLupTimekeeper, "A");
+    QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+    ASSERT_EQ(window->tables().VSlips.RecordCount(), 1);
+
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->tables().VSlips.RecordCount(), 1);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2].rfind("Unable to save Remote Data to " + folder.file().string(), 0), 0u);
+    EXPECT_EQ(last().rfind("The remote data was not saved.  Do you want to save it under another name?", 0), 0u);
+
+    // Save As cancelled: still open.
+    answer = QMessageBox::Yes;
+    chosen.clear();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+
+    const std::filesystem::path elsewhere =
+        dir.path() / (std::string(kind == UnwritableFolder::Full ? "full" : "ro") + "-saved.tim");
+    chosen = QString::fromStdString(elsewhere.string());
+    EXPECT_TRUE(window->close());
+    EXPECT_NE(contents(elsewhere).find("[Slips]\r\nC2\tRES\t"), std::string::npos) << contents(elsewhere);
+    // The next start opens the file the entries went to.
+    EXPECT_NE(contents(dir.path() / "config" / "Corrindel" / "Remote.cfg").find("Last Open File=" + elsewhere.string()),
+              std::string::npos);
+  }
+}
+
+// "Yes" to saving an incomplete slip at close keeps the window on the slip, to be completed.
+TEST_F(RemoteWindowTest, AnIncompleteSlipAtCloseStaysOnTheForm) {
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  choose(f.DBLupClient, "C2");
+  answer = QMessageBox::Yes;
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(last(), "The Form is incomplete.  An Activity must be assigned to this slip prior to saving.");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->SlipMode(), "Adding");
+  EXPECT_EQ(f.DBLupClient->key(), "C2");
+  choose(f.DBLupActivity, "R");
+  choose(f.DBLupTimekeeper, "A");
+  EXPECT_TRUE(window->close());
+  EXPECT_NE(contents(path).find("[Slips]\r\nC2\tRES\t"), std::string::npos);
+}
+
+// A slip of a status the form does not list keeps it; the list names it.
+TEST_F(RemoteWindowTest, AStatusOutsideTheListIsShownAndKept) {
+  ASSERT_EQ(os::replaceFileContents(path, kFile + "C2\tRES\t1\t20260315\t1\t100\t100\tAL\t9\t\tY\t0\tN\tbilled\r\n"),
+            0);
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  QTest::mouseClick(f.BtnEdit, Qt::LeftButton);
+  EXPECT_EQ(f.CmBxStatus->currentText(), "Status 9");
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  EXPECT_EQ(window->tables().VSlips.GetLongField("SL_STATUS"), 9);
+  EXPECT_EQ(f.CmBxStatus->count(), 3);
+
+  QTest::mouseClick(f.BtnEdit, Qt::LeftButton);
+  f.CmBxStatus->setCurrentIndex(1);
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  EXPECT_EQ(window->tables().VSlips.GetLongField("SL_STATUS"), 1);
+  EXPECT_TRUE(messages.empty()) << last();
+}
+
+// Values the fields cannot hold are named when the file opens, and a note cannot be typed
+// longer than its field.
+TEST_F(RemoteWindowTest, LongValuesAreNamedOnOpeningAndTheNoteIsLimited) {
+  ASSERT_EQ(os::replaceFileContents(
+                path, kFile + "C2\tRES\t1\t20260315\t1\t100\t100\tAL\t2\t\tY\t0\tN\t" + std::string(300, 'n') + "\r\n"),
+            0);
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  EXPECT_NE(last().find("[Slips] record 1 (C2): NOTE"), std::string::npos) << last();
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  f.Memo1->setPlainText(QString(300, 'm'));
+  EXPECT_EQ(f.Memo1->toPlainText(), QString(254, 'm'));
+}
+
+// The grid's titles are the open file's words, whatever layout was saved with another file.
+TEST_F(RemoteWindowTest, GridTitlesFollowTheOpenFilesWords) {
+  open(path.string())->close();  // the layout is saved with the titles of "Matter"
+  std::string plain = kFile;
+  plain.replace(plain.find("Client=Matter\r\nClients=Matters\r\n"), 32, "");
+  ASSERT_EQ(os::replaceFileContents(path, plain), 0);
+  auto window = open(path.string());
+  EXPECT_EQ(window->form().QnGridSlips->view()->model()->headerData(1, Qt::Horizontal).toString(), "Client");
+}
+
+// The form's smaller rules: the date box is blank while no slip is on it, and choosing a
+// timekeeper fills the list of timekeeper rates.
+TEST_F(RemoteWindowTest, TheDateBoxIsBlankWithoutASlipAndATimekeeperBringsItsRates) {
+  std::string file = kFile;
+  file.insert(file.find("[Projects]"), "Bob Oak\tBO\tO\t90\t0\t0\t0\t0\tAssociate\t\t\t\t\r\n");
+  ASSERT_EQ(os::replaceFileContents(path, file), 0);
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  EXPECT_EQ(f.DBDate->text().trimmed(), "");
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  EXPECT_NE(f.DBDate->text().trimmed(), "");
+  choose(f.DBLupClient, "C2");
+  choose(f.DBLupTimekeeper, "A");
+  f.CmBxRateSource->setCurrentIndex(0);  // "Timekeeper Rates"
+  emit f.CmBxRateSource->activated(0);
+  EXPECT_EQ(f.CmBxRates->itemText(0), "$200.00 - Partner");
+  choose(f.DBLupTimekeeper, "B");
+  ASSERT_EQ(f.CmBxRates->count(), 1);
+  EXPECT_EQ(f.CmBxRates->itemText(0), "$90.00 - Associate");
+  QTest::mouseClick(f.BtnCancel, Qt::LeftButton);
+  EXPECT_EQ(f.DBDate->text().trimmed(), "");
 }
 
 TEST(FieldclockArguments, APathWithBlanksComesInPieces) {

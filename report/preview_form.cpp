@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <filesystem>
 
@@ -30,6 +31,13 @@ bool sameFile(const QString& a, const QString& b) {
   std::error_code error;
   if (std::filesystem::equivalent(a.toStdString(), b.toStdString(), error)) return true;
   return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// True when `file` lies in `folder` or below it.
+bool inFolder(const QString& file, const QString& folder) {
+  const QString place = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+  const QString root = QFileInfo(folder).canonicalFilePath();
+  return !root.isEmpty() && (place == root || place.startsWith(root + '/'));
 }
 
 TPreviewForm::Dialogs qtDialogs() {
@@ -222,11 +230,19 @@ void TPreviewForm::Open1Click() {
 void TPreviewForm::SaveAs1Click() {
   if (currentReportFile_.isEmpty()) return;
   const QString preview = PreviewFileName(session_);
-  const bool showingPreview = sameFile(currentReportFile_, preview);
-  const QString initial = showingPreview ? fromSession(session_.CompanyFolder) + "MorvaneReport.MRP" : currentReportFile_;
+  const bool temporary = !TemporaryFolder.isEmpty() && inFolder(currentReportFile_, TemporaryFolder);
+  const bool showingPreview = temporary || sameFile(currentReportFile_, preview);
+  // A report is kept where it lasts: the company folder, or the user's documents.
+  const QString lasting = session_.CompanyFolder.empty()
+                              ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + '/'
+                              : fromSession(session_.CompanyFolder);
+  const QString initial = showingPreview ? lasting + "MorvaneReport.MRP" : currentReportFile_;
   const QString chosen = dialogs.saveFile(this, initial);
   if (chosen.isEmpty()) return;
   const QString target = SavedReportName(chosen);
+  if (!TemporaryFolder.isEmpty() && inFolder(target, TemporaryFolder))
+    return dialogs.error(this, "The report cannot be saved in " + TemporaryFolder +
+                                   ", which is removed when the viewer closes. Please choose another folder.");
   // Copying a file onto itself would empty it: the shown file or the preview file as the
   // target already holds these pages.
   if (sameFile(target, currentReportFile_) || sameFile(target, preview)) return;

@@ -47,6 +47,9 @@ class TPreviewForm : public QDialog {
   int Tag = 0;
   double StartZoom = 0;  // per cent; 0 fits the page width
   Dialogs dialogs;
+  // A folder removed when the viewer closes (where a report system wrote the file shown):
+  // Save As proposes a lasting folder instead and refuses to save into it.
+  QString TemporaryFolder;
   QString CurrentReportFile() const { return currentReportFile_; }
   TFilePreview& FilePreview() const;
   QPrinter& FilePrinter() const { return *printer_; }

@@ -35,16 +35,17 @@ class PreviewFormTest : public ::testing::Test {
     session.EditionName = "Corrindel";
   }
   // Writes a sample report of `rows` rows as the user's preview file; its page count.
-  int writePreview(int rows) {
+  int writePreview(int rows, const QString& file = {}) {
     TReportFiler filer;
     testing::SetUpSampleReport(filer, rows);
-    filer.FileName = TPreviewForm::PreviewFileName(session);
+    filer.FileName = file.isEmpty() ? TPreviewForm::PreviewFileName(session) : file;
     EXPECT_TRUE(filer.Execute());
     return static_cast<int>(filer.document().pages.size());
   }
   // A viewer shown offscreen, with dialogs that fail the test unless a test sets them.
-  std::unique_ptr<TPreviewForm> show(int tag = 0) {
-    auto form = std::make_unique<TPreviewForm>(session);
+  std::unique_ptr<TPreviewForm> show(int tag = 0, const QString& file = {}, const QString& temporaryFolder = {}) {
+    auto form = std::make_unique<TPreviewForm>(session, nullptr, file);
+    form->TemporaryFolder = temporaryFolder;
     form->dialogs.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
     form->dialogs.saveFile = [this](QWidget*, const QString& initial) {
       proposed = initial;
@@ -162,6 +163,28 @@ TEST_F(PreviewFormTest, SaveAsCopiesUnderMrpAndNeverEmptiesAFile) {
   EXPECT_TRUE(errors[0].contains("Copy.MRP")) << errors[0].toStdString();
   EXPECT_EQ(form->CurrentReportFile(), saved);
   EXPECT_TRUE(errors.size() == 1 && form->FilePreview().Pages() > 0);
+}
+
+TEST_F(PreviewFormTest, APreviewInAFolderThatGoesIsSavedOnlyWhereItLasts) {
+  const QString temporary = QString::fromStdString(dir.file("preview-folder"));
+  std::filesystem::create_directory(temporary.toStdString());
+  const QString shown = temporary + "/preview.rpt";
+  writePreview(60, shown);
+  auto form = show(0, shown, temporary);
+
+  saveAnswer = temporary + "/Kept";
+  form->SaveAs1Click();
+  EXPECT_EQ(proposed, QString::fromStdString(session.CompanyFolder + "MorvaneReport.MRP"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains("removed when the viewer closes")) << errors[0].toStdString();
+  EXPECT_FALSE(std::filesystem::exists((temporary + "/Kept.MRP").toStdString()));
+  EXPECT_EQ(form->CurrentReportFile(), shown);
+
+  saveAnswer = QString::fromStdString(dir.file("Kept"));
+  form->SaveAs1Click();
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(form->CurrentReportFile(), saveAnswer + ".MRP");
+  EXPECT_EQ(readBytes(saveAnswer + ".MRP"), readBytes(shown));
 }
 
 TEST_F(PreviewFormTest, OpenShowsASavedReport) {

@@ -1,6 +1,7 @@
 #include "report/report_system.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -43,6 +44,7 @@ TReportSystem::Dialogs qtDialogs(const company::Session& session) {
   };
   d.preview = [&session](QWidget* parent, const QString& file, const TReportSystem& system) {
     TPreviewForm form(session, parent, file);
+    form.TemporaryFolder = QFileInfo(file).absolutePath();  // the preview's folder goes after the viewer
     form.setWindowTitle(system.PreviewTitle);
     form.StartZoom = system.PreviewZoom;
     if (system.PreviewMaximized) form.setWindowState(Qt::WindowMaximized);

@@ -85,6 +85,31 @@ TEST_F(CompanyDialogsTest, ANameWithoutLettersOrAnExistingCompanyStopsBeforeAnyt
   EXPECT_FALSE(fs::exists(dir.path() / "Installed" / ".hxf"));
 }
 
+// The folder is a file name, not table text: the company lands in the folder typed, accents
+// and euro sign and all, and a second try names that folder in its message.
+TEST_F(CompanyDialogsTest, ANewCompanyGoesIntoANonAsciiFolder) {
+  const fs::path parent = dir.path() / "Caf\u00e9";
+  fs::create_directory(parent);
+  const std::string folder = (parent / "B\u00fccher \u20ac").string() + "/";
+  for (const bool again : {false, true}) {
+    std::vector<std::string> opened;
+    TFrmNewCompany dialog(host, [&](const std::string& path) { opened.push_back(path); });
+    showActive(dialog);
+    retype(dialog, "EdName", "Acme");
+    dialog.findChild<QLineEdit*>("EdFolder")->setText(QString::fromStdString(folder));
+    shell_testing::BoxAnswerer boxes(QMessageBox::Yes);
+    click(dialog, "Button1");
+    if (again) {
+      EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromStdString(folder + "Acme.hxf already exists!")});
+      EXPECT_EQ(opened, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(opened, std::vector<std::string>{folder + "Acme"});
+    }
+  }
+  EXPECT_TRUE(company::HasRequiredFiles({folder, "Acme"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(parent), fs::directory_iterator()), 1);
+}
+
 TEST_F(CompanyDialogsTest, CompanyPreferencesStoreOnlyHigherNumbersAndTheName) {
   openAcme();
   TFrmCompanyPref dialog(host);

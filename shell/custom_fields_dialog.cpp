@@ -26,7 +26,7 @@ TFrmCustomFields::TFrmCustomFields(ui::WindowHost& host, QWidget* parent)
 }
 
 TFrmCustomFields::~TFrmCustomFields() {
-  placement_->SavePlacement();
+  ui::SavePlacementNoThrow(*placement_);
   ReleaseTable(this, setup_);
 }
 

@@ -1,9 +1,14 @@
 #include "shell/login_dialog.h"
 
+#include <QLineEdit>
+
 #include "company/helpers.h"
 #include "company/login.h"
+#include "company/passwords.h"
+#include "engine/storage/runtime.h"
 #include "shell/message_boxes.h"
 #include "shell/typed_text.h"
+#include "ui/input_dialog.h"
 #include "ui_login_dialog.h"
 
 namespace shell {
@@ -41,9 +46,39 @@ void TFrmLogin::BtnOkClick() {
   const std::optional<std::string> password = TypedTableText(form_->EdPassword->text());
   const company::LoginResult result =
       password ? company::Login(staff_, session_, id, *password) : company::LoginResult::WrongPassword;
-  if (result == company::LoginResult::LoggedIn) return accept();
+  if (result == company::LoginResult::LoggedIn) {
+    if (company::HasPassword(staff_) || ChooseFirstPassword()) return accept();
+    company::Logout(staff_);
+    return;
+  }
   Information(this, company::LoginMessage(result, id));
   if (result != company::LoginResult::NoUser) form_->EdPassword->setFocus();
+}
+
+bool TFrmLogin::ChooseFirstPassword() {
+  for (;;) {
+    ui::TInputDialog dialog(session_.Terms, this);
+    dialog.Tag = ui::TInputDialog::FirstPassword;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const auto typed = TypedTableText(dialog.findChild<QLineEdit*>("InputEdit")->text());
+    const auto again = TypedTableText(dialog.findChild<QLineEdit*>("Edit1")->text());
+    if (!typed || !again) {
+      Information(this, kNot1252);
+    } else if (typed->empty()) {
+      Information(this, "Please choose a password for " + session_.CurrentUserID + ".");
+    } else if (*typed != *again) {
+      Information(this, "The two passwords differ. Please type the new password twice.");
+    } else {
+      try {
+        if (company::SetFirstPassword(staff_, *typed)) return true;
+        Information(this, company::LoginMessage(company::LoginResult::AlreadyLoggedIn, session_.CurrentUserID));
+      } catch (const std::exception& error) {
+        qn::ErrorCode = 0;
+        Warning(this, error.what());
+      }
+      return false;
+    }
+  }
 }
 
 }  // namespace shell

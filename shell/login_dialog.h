@@ -1,8 +1,8 @@
 #pragma once
 // TFrmLogin: the login at every start. Lists the timekeepers of the main window's Staff
 // table (on tag "EMPNUMBER"), offers the last login, and on Ok logs the chosen one in
-// (company/login.h): accepted means logged in, with the user's record left in edit;
-// rejected means the program closes.
+// (company/login.h); a user without a password chooses one first. Accepted means logged
+// in, with the user's record left in edit; rejected means the program closes.
 #include <QDialog>
 #include <memory>
 
@@ -23,6 +23,9 @@ class TFrmLogin : public QDialog {
  private:
   void FormCreate();
   void BtnOkClick();
+  // Asks the logged-in user without a password for one until it is stored; false when
+  // the user gave up.
+  bool ChooseFirstPassword();
 
   std::unique_ptr<Ui::TFrmLogin> form_;
   company::Session& session_;

@@ -22,10 +22,12 @@ class LoginDialogTest : public shell_testing::ShellTest {
     company::WriteStaffTable(dir.path() / "Installed", {{"101", "Jane Roe", 5, 90}, {"102", "Sam Poe", 10, 80}});
     ASSERT_TRUE(company::OpenStaffTable(host.session(), staff));
     staff.SetIndexName("EMPNUMBER");
-    ASSERT_TRUE(staff.FindKey("101"));
-    staff.Edit();
-    company::SetStaffPassword(staff, "Rosebud 2024");
-    staff.Post();
+    for (const auto& [id, password] : {std::pair{"101", "Rosebud 2024"}, std::pair{"102", "Sam"}}) {
+      ASSERT_TRUE(staff.FindKey(id));
+      staff.Edit();
+      company::SetStaffPassword(staff, password);
+      staff.Post();
+    }
   }
   void TearDown() override {
     company::Logout(staff);
@@ -86,6 +88,7 @@ TEST_F(LoginDialogTest, AUserHeldElsewhereIsAlreadyLoggedIn) {
   auto* user = dialog.findChild<QComboBox*>("LupUser");
   EXPECT_EQ(user->currentText(), "000") << "an unknown last login keeps the first record";
   user->setCurrentText("102");
+  QTest::keyClicks(dialog.findChild<QLineEdit*>("EdPassword"), "sam");
   shell_testing::BoxAnswerer boxes;
   QTest::mouseClick(dialog.findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
   EXPECT_EQ(boxes.texts, std::vector<QString>{"User 102 is already logged in."});
@@ -94,6 +97,40 @@ TEST_F(LoginDialogTest, AUserHeldElsewhereIsAlreadyLoggedIn) {
   QTest::mouseClick(dialog.findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(host.session().CurrentUserLevel, 10);
+}
+
+TEST_F(LoginDialogTest, AUserWithoutAPasswordChoosesOneBeforeGoingOn) {
+  host.session().LastLoginName = "000";
+  TFrmLogin dialog(host.session(), staff);
+  dialog.show();
+  // The answers to the password dialog, in turn: given up, typed differently, typed alike.
+  const std::pair<const char*, const char*> answers[] = {{nullptr, nullptr}, {"first", "frist"}, {"first", "first"}};
+  std::size_t asked = 0;
+  QStringList titles;
+  shell_testing::BoxAnswerer boxes;
+  boxes.onModal = [&](QWidget* modal) {
+    auto* input = modal->findChild<QLineEdit*>("InputEdit");
+    if (!input || asked >= std::size(answers)) return;
+    titles << modal->windowTitle();
+    const auto [typed, again] = answers[asked++];
+    if (!typed) return static_cast<QDialog*>(modal)->reject();
+    QTest::keyClicks(input, typed);
+    QTest::keyClicks(modal->findChild<QLineEdit*>("Edit1"), again);
+    static_cast<QDialog*>(modal)->accept();
+  };
+  auto* ok = dialog.findChild<QPushButton*>("BtnOk");
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_TRUE(dialog.isVisible()) << "given up: not logged in";
+  EXPECT_FALSE(heldElsewhere("000"));
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(asked, 3u);
+  EXPECT_EQ(titles, QStringList(3, "Choose a Password"));
+  EXPECT_EQ(boxes.texts, std::vector<QString>{"The two passwords differ. Please type the new password twice."});
+  EXPECT_TRUE(heldElsewhere("000")) << "logged in";
+  EXPECT_TRUE(company::StaffPasswordMatches(staff, "FIRST"));
+  company::Logout(staff);
+  EXPECT_EQ(company::Login(staff, host.session(), "000", ""), company::LoginResult::WrongPassword);
 }
 
 }  // namespace

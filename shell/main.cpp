@@ -1,9 +1,13 @@
 // HX2002, the main program: the single-instance guard before any window, the splash, the
 // main window, and the restart that ends an index repair.
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QSplashScreen>
+#include <cstdio>
 
 #include "company/catalogue.h"
 #include "shell/main_window.h"
@@ -14,10 +18,32 @@
 #include "ui/engine_start.h"
 #include "ui/shipped_data.h"
 
+namespace {
+
+// Every dialog the program shows is written to stderr as well (its title, and a message
+// box's text): a start that stops at a question or a refusal says so on the terminal and in
+// the session's log, even where no one sees the screen.
+class DialogLog : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+        const auto* box = qobject_cast<QMessageBox*>(dialog);
+        std::fprintf(stderr, "HX2002 shows \"%s\"%s%s\n", qPrintable(dialog->windowTitle()), box ? ": " : "",
+                     box ? qPrintable(box->text()) : "");
+      }
+    return false;
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Corrindel Time Billing"));
   QApplication::setDesktopFileName(QStringLiteral("corrindel-hx2002"));
+  DialogLog dialogLog;
+  app.installEventFilter(&dialogLog);
 
   shell::SingleInstance guard(QApplication::applicationName());
   if (!guard.claim()) return 0;
@@ -29,7 +55,7 @@ int main(int argc, char** argv) {
         QMessageBox::information(nullptr, QStringLiteral("Information"), QString::fromStdString(text));
       }});
 
-  QSplashScreen* splash = shell::MakeSplash();
+  const QPointer<QSplashScreen> splash = shell::MakeSplash();
   splash->show();
   QApplication::processEvents();
 
@@ -38,7 +64,7 @@ int main(int argc, char** argv) {
   company::Session session;
   int status = 0;
   bool restart = false;
-  {
+  try {
     shell::MainWindow window(session, shell::ProgramWindows(), shell::ProgramServices(session), arguments,
                              ui::ShippedDataFolder(), splash);
     QObject::connect(&guard, &shell::SingleInstance::raiseRequested, &window, [&window] {
@@ -51,6 +77,13 @@ int main(int argc, char** argv) {
     window.showMaximized();
     status = app.exec();
     restart = window.restartRequested();
+  } catch (const std::exception& error) {
+    // What stops the program (an installed folder that cannot be made, or lacks the tables
+    // and templates every start needs) is said, and the program ends.
+    if (splash) splash->close();
+    QMessageBox::critical(nullptr, QApplication::applicationName(),
+                          QStringLiteral("Corrindel Time Billing cannot run.\n\n") + QString::fromStdString(error.what()));
+    return 1;
   }
   if (restart) {
     guard.release();

@@ -36,6 +36,8 @@
 #include "shell/startup_rules.h"
 #include "shell/tutorial_window.h"
 #include "shell/welcome_window.h"
+#include "ui/field_binding.h"
+#include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui_main_window.h"
 
@@ -115,6 +117,8 @@ void MainWindow::FormCreate() {
   session_.ReportFontName = company::Read(settings, company::ini_keys::ReportFont);
   session_.LastLoginName = company::Read(settings, company::ini_keys::LoginName);
   session_.InstalledFolder = company::FindInstalledFolder(settings, shippedData_);
+  // Settings that cannot be written cost their values, not the start: the user is told.
+  ui::WriteSettingsNoThrow([&] { company::Write(settings, company::ini_keys::InstalledPath, session_.InstalledFolder); });
 
   hints_ = company::Read(settings, company::ini_keys::Hints);
   ui_->ShowHints1->setChecked(hints_);
@@ -130,7 +134,8 @@ void MainWindow::FormCreate() {
   ShowRecentFiles();
 
   ini::IniFile config = company::ConfigFile(session_);
-  firstRun_ = company::MarkFirstRun(config, Today());
+  firstRun_ = company::Read(config, company::cfg_keys::IntroScreen).empty();
+  ui::WriteSettingsNoThrow([&] { company::MarkFirstRun(config, Today()); });
 
   company::OpenMenuTable(session_, tables_.TblMenu);
 
@@ -183,7 +188,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::FormShow() {
   if (splash_) splash_->hide();
-  if (!company::OpenStaffTable(session_, tables_.TblStaff) || !services_.login(this, tables_)) {
+  bool staffOpened = false;
+  try {
+    staffOpened = company::OpenStaffTable(session_, tables_.TblStaff);
+  } catch (const std::exception& error) {  // a missing template: nobody can log in
+    ui::ShowError(error);
+  }
+  if (!staffOpened || !services_.login(this, tables_)) {
     appTerminating_ = true;
     close();
     return;
@@ -199,8 +210,10 @@ void MainWindow::FormShow() {
   placement_.RestorePlacement();
   if (splash_) splash_->close();
   if (firstRun_) {
-    ini::IniFile config = company::ConfigFile(session_);
-    company::ApplyOrganizationType(config, session_.Terms);
+    ui::WriteSettingsNoThrow([this] {
+      ini::IniFile config = company::ConfigFile(session_);
+      company::ApplyOrganizationType(config, session_.Terms);
+    });
     ApplyTermsToMenus();
     SetCompanyMenus(false);
     openWindow("FrmSampleInfo");
@@ -208,27 +221,58 @@ void MainWindow::FormShow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!appTerminating_) FormClose();
+  if (!appTerminating_) {
+    const std::vector<std::string> open = openChildNames();
+    // Each child asks about its unsaved work; one that is kept open keeps the program running.
+    if (!CloseChildren(true)) return event->ignore();
+    FormClose(open);
+  }
   FormDestroy();
   event->accept();
 }
 
-void MainWindow::FormClose() {
-  ini::IniFile settings = company::SettingsFile(session_);
-  company::Write(settings, company::ini_keys::ReportFont, session_.ReportFontName);
-  company::Write(settings, company::ini_keys::LoginName, session_.LastLoginName);
-  company::Write(settings, company::ini_keys::Hints, ui_->ShowHints1->isChecked());
-  company::Write(settings, company::ini_keys::ToolBar, ui_->Toolbar1->isChecked());
-  company::Write(settings, company::ini_keys::StatusBar, ui_->Statusbar1->isChecked());
-  std::vector<std::string> open;
-  for (QMdiSubWindow* child : workArea()->subWindowList()) open.push_back(child->widget()->objectName().toStdString());
-  WriteOpenScreens(settings, open);
+std::vector<std::string> MainWindow::openChildNames() const {
+  std::vector<std::string> names;
+  for (QMdiSubWindow* child : workArea()->subWindowList())
+    if (child->widget()) names.push_back(child->widget()->objectName().toStdString());
+  return names;
+}
+
+bool MainWindow::CloseChildren(bool all) {
+  QList<QPointer<QMdiSubWindow>> children;
+  for (QMdiSubWindow* child : workArea()->subWindowList()) children.push_back(child);
+  for (QMdiSubWindow* child : children) {
+    if (!child) continue;  // closed with another
+    const QString name = child->widget() ? child->widget()->objectName() : QString();
+    if (!all && (name == QLatin1String("FrmTutorial") || name == QLatin1String("FrmHelp"))) continue;
+    if (!child->close()) return false;
+    discardChild(child);
+  }
+  return true;
+}
+
+void MainWindow::discardChild(QMdiSubWindow* child) {
+  // The window goes before its frame, so that it still finds the frame's place to keep.
+  delete child->widget();
+  delete child;
+}
+
+void MainWindow::FormClose(const std::vector<std::string>& open) {
+  ui::WriteSettingsNoThrow([&] {
+    ini::IniFile settings = company::SettingsFile(session_);
+    company::Write(settings, company::ini_keys::ReportFont, session_.ReportFontName);
+    company::Write(settings, company::ini_keys::LoginName, session_.LastLoginName);
+    company::Write(settings, company::ini_keys::Hints, ui_->ShowHints1->isChecked());
+    company::Write(settings, company::ini_keys::ToolBar, ui_->Toolbar1->isChecked());
+    company::Write(settings, company::ini_keys::StatusBar, ui_->Statusbar1->isChecked());
+    WriteOpenScreens(settings, open);
+  });
 }
 
 void MainWindow::FormDestroy() {
-  if (!appTerminating_) placement_.SavePlacement();
+  if (!appTerminating_) ui::SavePlacementNoThrow(placement_);
   // The children go first: they hold tables of the company.
-  for (QMdiSubWindow* child : workArea()->subWindowList()) delete child;
+  for (QMdiSubWindow* child : workArea()->subWindowList()) discardChild(child);
   if (tables_.TblStaff.Active()) company::Logout(tables_.TblStaff);  // the record lock that marks the user
   if (!repairRequested_) return;
   tables_.TblTrack.Close();
@@ -264,7 +308,7 @@ void MainWindow::connectCommands() {
   connect(ui_->CloseCompany1, &QAction::triggered, this, &MainWindow::CloseCompany);
   connect(ui_->FileExitMn, &QAction::triggered, this, &QWidget::close);
   for (QAction* mru : {ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4})
-    connect(mru, &QAction::triggered, this, [this, mru] { OpenCompanyOrSay(mru->data().toString().toStdString()); });
+    connect(mru, &QAction::triggered, this, [this, mru] { OpenRecentFile(mru->data().toString().toStdString()); });
   connect(ui_->Cut1, &QAction::triggered, this, [this] { sendEditCommand("cut"); });
   connect(ui_->Copy1, &QAction::triggered, this, [this] { sendEditCommand("copy"); });
   connect(ui_->Paste1, &QAction::triggered, this, [this] { sendEditCommand("paste"); });
@@ -306,6 +350,7 @@ void MainWindow::runWindowCommand(QAction* command) {
     session_.TimeSlipClient.clear();
   }
   openWindow(window);
+  if (window == "FrmCompanySetup" || window == "FrmCustomFields") SetupChanged();
   if (window == "FrmInvoices")  // the balances changed: open client windows read them again
     if (QMdiSubWindow* clients = findChildWindow("FrmClients")) {
       QEvent activate(QEvent::WindowActivate);
@@ -428,31 +473,41 @@ void MainWindow::ShowRecentFiles() {
 }
 
 bool MainWindow::OpenCompany(const std::string& path) {
-  if (!session_.CompanyPrefix.empty()) CloseCompany();
+  if (!session_.CompanyPrefix.empty() && !CloseCompany()) return false;
   if (!services_.openCompany(tables_, path)) {
     SetCompanyMenus(false);
     return false;
   }
   ShowRecentFiles();
-  setWindowTitle(ui::fromTable(session_.EditionName + " Time Billing - " + session_.CurrentCompanyName));
-  panels_[0]->setText(QStringLiteral("File: ") + FromUtf8(path));
+  ShowCompanyTitle();
+  panels_[0]->setText(QStringLiteral("File: ") + FromUtf8(session_.CompanyFolder + session_.CompanyPrefix + ".hxf"));
   SetCompanyMenus(true);
   return true;
 }
 
-void MainWindow::CloseCompany() {
+void MainWindow::ShowCompanyTitle() {
+  setWindowTitle(ui::fromTable(session_.EditionName + " Time Billing - " + session_.CurrentCompanyName));
+}
+
+void MainWindow::SetupChanged() {
+  if (!session_.CompanyPrefix.empty()) ShowCompanyTitle();
   for (QMdiSubWindow* child : workArea()->subWindowList()) {
-    const QString name = child->widget() ? child->widget()->objectName() : QString();
-    if (name != QLatin1String("FrmTutorial") && name != QLatin1String("FrmHelp")) delete child;
+    QEvent changed(ui::SetupChangedEvent());
+    if (child->widget()) QApplication::sendEvent(child->widget(), &changed);
   }
+}
+
+bool MainWindow::CloseCompany() {
+  if (!CloseChildren(false)) return false;
   services_.closeCompany(tables_);
   setWindowTitle(kProductTitle);
   panels_[0]->setText(QStringLiteral("File: "));
   SetCompanyMenus(false);
+  return true;
 }
 
 void MainWindow::OpenCompanyFile() {
-  QFileDialog dialog(this, QStringLiteral("Select Company File to Open"));
+  QFileDialog dialog(this, QStringLiteral("Select Company File to Open"), FromUtf8(session_.InstalledFolder));
   dialog.setNameFilter(QStringLiteral("Vevi & Rizidar Data File (*.hxf)"));
   dialog.setDefaultSuffix(QStringLiteral("hxf"));
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -460,7 +515,16 @@ void MainWindow::OpenCompanyFile() {
 }
 
 void MainWindow::OpenCompanyOrSay(const std::string& path) {
+  // A window that keeps its unsaved work open keeps the company open: nothing to say then.
+  if (!session_.CompanyPrefix.empty() && !CloseCompany()) return;
   if (!OpenCompany(path)) services_.information(company::UnableToLoad(path));
+}
+
+void MainWindow::OpenRecentFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
+    return services_.information(company::CannotBeLocated(path));
+  OpenCompanyOrSay(path);
 }
 
 void MainWindow::Repair() {
@@ -472,7 +536,7 @@ void MainWindow::Repair() {
           "repair?"))
     return;
   repairRequested_ = true;
-  close();
+  if (!close()) repairRequested_ = false;  // a window kept its unsaved work open
 }
 
 void MainWindow::sendEditCommand(const char* slot) {

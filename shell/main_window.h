@@ -44,9 +44,12 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void openWindow(const std::string& name) override;
 
   // Closes the open company (its windows first, the tutorial and help stay) and opens the
-  // one at `path`; false when it fails, with the company menus hidden.
+  // one at `path`; false when it fails, with the company menus hidden, or when a window of
+  // the open company was kept open (its unsaved work), with the company still open.
   bool OpenCompany(const std::string& path);
-  void CloseCompany();
+  // Closes the company's windows, each asking about its unsaved work, then the company;
+  // false, with the company open, when one of them is kept open.
+  bool CloseCompany();
   void SetCompanyMenus(bool visible);
   void ApplyTermsToMenus();
   // Opens the help window on the page of `topic` (a window name; empty: the contents).
@@ -69,7 +72,7 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
  private:
   void FormCreate();
   void FormShow();
-  void FormClose();
+  void FormClose(const std::vector<std::string>& open);
   void FormDestroy();
   void registerShellWindows();
   void connectCommands();
@@ -81,6 +84,16 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void ShowRecentFiles();
   void OpenCompanyFile();
   void OpenCompanyOrSay(const std::string& path);
+  void OpenRecentFile(const std::string& path);
+  void ShowCompanyTitle();
+  // After a dialog that may have changed the company's Setup record: the caption and the
+  // open windows show it anew.
+  void SetupChanged();
+  // Closes the child windows (all, or all but the tutorial and help), each as its close
+  // box would; false when one is kept open.
+  bool CloseChildren(bool all);
+  static void discardChild(QMdiSubWindow* child);
+  std::vector<std::string> openChildNames() const;
   void Repair();
   void sendEditCommand(const char* slot);
   void SelectAll();

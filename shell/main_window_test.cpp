@@ -1,5 +1,9 @@
 #include "shell/main_window.h"
 
+#include <QCloseEvent>
+#include <fstream>
+#include <functional>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -9,11 +13,15 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "company/company_files.h"
 #include "shell/main_window_testing.h"
+#include "shell/shell_testing.h"
+#include "ui/window_host.h"
 
 namespace {
 
 using company::Read;
+namespace fs = std::filesystem;
 namespace keys = company::ini_keys;
 
 class MainWindowTest : public main_window_testing::MainWindowFixture {
@@ -27,6 +35,32 @@ class MainWindowTest : public main_window_testing::MainWindowFixture {
     registerWindow("FrmReports", "R10");
   }
   bool companyMenusVisible() { return window->findChild<QMenu*>("Lists1")->menuAction()->isVisible(); }
+  // The errors the program shows, recorded.
+  void recordErrors() {
+    qn::StatusCallbacks callbacks = recorder();
+    callbacks.handleException = [this](const std::exception& e) { errors.push_back(e.what()); };
+    qn::SetStatusCallbacks(callbacks);
+  }
+  std::vector<std::string> errors;
+  QString statusFile() { return window->findChild<QLabel*>("Panel0")->text(); }
+};
+
+// A child window with unsaved work that the user keeps open while `keep` is set; it counts
+// the notices that the company's Setup record changed.
+class WorkWindow : public QWidget {
+ public:
+  explicit WorkWindow(const bool& keep, int& setupNotices) : keep_(keep), setupNotices_(setupNotices) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == ui::SetupChangedEvent()) ++setupNotices_;
+    return QWidget::event(event);
+  }
+  void closeEvent(QCloseEvent* event) override { keep_ ? event->ignore() : event->accept(); }
+
+ private:
+  const bool& keep_;
+  int& setupNotices_;
 };
 
 TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
@@ -42,6 +76,8 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
     company::Write(ini, keys::OpenSlip, true);
     company::Write(ini, keys::OpenClient, true);
   }
+  companyFolder = "/firms/";
+  companyPrefix = "Last";
   start();
   EXPECT_EQ(opened, std::vector<std::string>{"/firms/Last.hxf"});
   EXPECT_EQ(window->windowTitle(), "Corrindel Time Billing - Test Company");
@@ -75,6 +111,28 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
   EXPECT_TRUE(Read(ini, keys::OpenSlip));
   EXPECT_FALSE(Read(ini, keys::OpenActivity));
   EXPECT_FALSE(Read(ini, keys::Placement("MainForm")).empty());
+}
+
+// Settings files that cannot be written (a folder where the file belongs stops root too) are
+// said once each and cost only their values: the first run goes on to the login, and Exit
+// closes the window.
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreSaidOnceAndTheProgramRuns) {
+  recordErrors();
+  fs::create_directory(installed / "Corrindel.cfg");
+  start();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + (installed / "Corrindel.cfg").string(), 0), 0u) << errors[0];
+  EXPECT_EQ(shellSession.CurrentUserID, "000") << "logged in";
+  EXPECT_TRUE(window->isVisible());
+
+  const fs::path ini = settings().FileName();
+  fs::remove(ini);
+  fs::create_directory(ini);
+  errors.clear();
+  command("FileExitMn")->trigger();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + ini.string(), 0), 0u) << errors[0];
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, TheToolbarShowsIconsNamedByTheirTipsAndFitsASmallScreen) {
@@ -249,6 +307,102 @@ TEST_F(MainWindowTest, ClosingTheCompanyKeepsOnlyTheTutorialOpen) {
   EXPECT_FALSE(companyMenusVisible());
   EXPECT_FALSE(window->findChild<QToolBar*>("ToolBar2")->isVisible());
   EXPECT_EQ(window->findChild<QLabel*>("Panel0")->text(), "File: ");
+}
+
+TEST_F(MainWindowTest, AWindowKeptOpenWithItsWorkKeepsTheCompanyAndTheProgram) {
+  markSeen();
+  const std::string recent = scratch.file("Other.hxf");
+  std::ofstream{recent};
+  write(settings(), keys::Mru(1), recent);
+  bool keep = true;
+  int notices = 0;
+  registry.add({"FrmClients", "C10", shell::WindowKind::SingleChild,
+                [&](ui::WindowHost&) { return new WorkWindow(keep, notices); }});
+  start();
+  command("ViewClients1")->trigger();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } switches[] = {
+      {"Close Company", [this] { command("CloseCompany1")->trigger(); }},
+      {"a recent company", [this] { command("MRU1")->trigger(); }},
+      {"Exit", [this] { EXPECT_FALSE(window->close()); }},
+      {"Repair", [this] { command("CompressDataFiles1")->trigger(); }},
+  };
+  for (const auto& change : switches) {
+    SCOPED_TRACE(change.what);
+    change.act();
+    settle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(informed.empty());
+    EXPECT_NE(window->findChildWindow("FrmClients"), nullptr);
+    EXPECT_TRUE(companyMenusVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->restartRequested());
+  }
+  // Let go, the window closes and the company changes.
+  keep = false;
+  command("MRU1")->trigger();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(opened.back(), recent);
+  EXPECT_EQ(window->findChildWindow("FrmClients"), nullptr);
+}
+
+TEST_F(MainWindowTest, ARecentCompanyThatIsGoneIsReportedAndTheOpenOneStays) {
+  markSeen();
+  const std::string gone = scratch.file("Gone.hxf");
+  write(settings(), keys::Mru(1), gone);
+  start({"/firms/Open.hxf"});
+  command("MRU1")->trigger();
+  EXPECT_EQ(informed, std::vector<std::string>{"The selected company file, " + gone +
+                                               ", Cannot be located.  Please select another company file."});
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(opened, std::vector<std::string>{"/firms/Open.hxf"});
+  EXPECT_TRUE(companyMenusVisible());
+}
+
+TEST_F(MainWindowTest, TheStatusNamesTheCompanyFileAndOpenStartsInTheInstalledFolder) {
+  markSeen();
+  companyFolder = "/firms/";
+  companyPrefix = "NewCo";
+  start({"/firms/NewCo"});  // as a new company is opened: without the extension
+  EXPECT_EQ(statusFile(), "File: /firms/NewCo.hxf");
+
+  QString startFolder;
+  shell_testing::BoxAnswerer boxes;
+  boxes.onModal = [&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      startFolder = dialog->directory().absolutePath();
+      dialog->reject();
+    }
+  };
+  command("OpenCompany1")->trigger();
+  EXPECT_EQ(startFolder.toStdString(), installed.string());
+  EXPECT_EQ(closes, 0) << "nothing chosen, nothing closed";
+}
+
+TEST_F(MainWindowTest, ChangedPreferencesReachTheCaptionAndTheOpenWindows) {
+  markSeen();
+  bool keep = false;
+  int notices = 0;
+  registry.add({"FrmClients", "C10", shell::WindowKind::SingleChild,
+                [&](ui::WindowHost&) { return new WorkWindow(keep, notices); }});
+  registry.add({"FrmCompanySetup", "S10", shell::WindowKind::Modal, [this](ui::WindowHost&) {
+                  auto* dialog = new QDialog;
+                  QTimer::singleShot(0, dialog, [this, dialog] {
+                    shellSession.CurrentCompanyName = "Renamed & Co";  // as its Ok stores the name
+                    dialog->accept();
+                  });
+                  return dialog;
+                }});
+  registerWindow("FrmCustomFields", "S11", shell::WindowKind::Modal);
+  start();
+  command("ViewClients1")->trigger();
+  command("CompanyPreferences1")->trigger();
+  EXPECT_EQ(window->windowTitle(), "Corrindel Time Billing - Renamed & Co");
+  command("CustomFieldDescriptions1")->trigger();
+  EXPECT_EQ(notices, 2) << "each dialog tells the open windows";
 }
 
 TEST_F(MainWindowTest, TheFirstRunAppliesTheOrganisationsWordsAndWelcomes) {

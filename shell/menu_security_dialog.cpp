@@ -20,7 +20,7 @@ TFrmMenuSecurity::TFrmMenuSecurity(ui::WindowHost& host, QWidget* parent)
 }
 
 TFrmMenuSecurity::~TFrmMenuSecurity() {
-  placement_->SavePlacement();
+  ui::SavePlacementNoThrow(*placement_);
   ReleaseTable(this, table_);
 }
 

@@ -23,7 +23,7 @@ TFrmNewCompany::TFrmNewCompany(ui::WindowHost& host, OpenCompanyCall openCompany
   connect(form_->Button3, &QPushButton::clicked, this, &TFrmNewCompany::Button3Click);
   connect(form_->Button1, &QPushButton::clicked, this, &TFrmNewCompany::Button1Click);
   form_->EdName->installEventFilter(this);
-  form_->EdFolder->setText(ui::fromTable(host_.session().InstalledFolder));
+  form_->EdFolder->setText(QString::fromStdString(host_.session().InstalledFolder));
 }
 
 TFrmNewCompany::~TFrmNewCompany() = default;
@@ -35,7 +35,7 @@ bool TFrmNewCompany::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrmNewCompany::EdNameChange() {
   const std::string prefix = company::CompanyPrefixOf(ui::toTable(form_->EdName->text()));
-  form_->EdFolder->setText(ui::fromTable(host_.session().InstalledFolder + prefix + "/"));
+  form_->EdFolder->setText(QString::fromStdString(host_.session().InstalledFolder + prefix + "/"));
 }
 
 void TFrmNewCompany::EdNameExit() {
@@ -49,10 +49,10 @@ void TFrmNewCompany::Button3Click() {
 }
 
 void TFrmNewCompany::Button1Click() {
+  // The name goes into a table; the folder is a file name, the system's UTF-8.
   const std::optional<std::string> name = TypedTableText(form_->EdName->text());
-  const std::optional<std::string> folder = TypedTableText(form_->EdFolder->text().trimmed());
-  if (!name || !folder) return Information(this, kNot1252);
-  if (create(*name, *folder)) return accept();
+  if (!name) return Information(this, kNot1252);
+  if (create(*name, form_->EdFolder->text().trimmed().toStdString())) return accept();
   reject();
 }
 

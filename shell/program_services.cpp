@@ -7,6 +7,7 @@
 #include "company/menu_rights.h"
 #include "company/settings.h"
 #include "shell/login_dialog.h"
+#include "ui/settings_writes.h"
 #include "ui/table_text.h"
 
 namespace shell {
@@ -27,7 +28,12 @@ ShellServices ProgramServices(company::Session& session) {
   };
   services.openCompany = [&session](ShellTables& tables, const std::string& path) {
     ini::IniFile settings = company::SettingsFile(session);
-    return company::OpenCompany(session, settings, tables.TblTrack, path);
+    try {
+      return company::OpenCompany(session, settings, tables.TblTrack, path);
+    } catch (const ini::IniFileError& error) {
+      ui::ShowSettingsError(error);  // the company is open; only the recent-files list lacks it
+      return true;
+    }
   };
   services.closeCompany = [&session](ShellTables& tables) { company::CloseCompany(session, tables.TblTrack); };
   services.login = [&session](QWidget* parent, ShellTables& tables) {

@@ -69,9 +69,10 @@ TEST_F(SecurityDialogsTest, PasswordsAreChangedOnlyWithTheCurrentOneAndNeverShow
   staff.First();
   staff.Next();  // Jane Roe
   auto* button = dialog.findChild<QToolButton*>("BtnPassword");
+  const QString longest = ("Open Sesame " + QString("1234567890").repeated(3)).left(40);  // as long as may be
   {
     shell_testing::BoxAnswerer boxes;
-    boxes.onModal = typePasswords("", "Open Sesame 12");
+    boxes.onModal = typePasswords("", longest);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(boxes.texts.empty());
   }
@@ -82,6 +83,12 @@ TEST_F(SecurityDialogsTest, PasswordsAreChangedOnlyWithTheCurrentOneAndNeverShow
     boxes.onModal = typePasswords("open sesame", "Other");  // not the whole current password
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(boxes.texts, std::vector<QString>{"Invalid Password."});
+  }
+  {
+    shell_testing::BoxAnswerer boxes;
+    boxes.onModal = typePasswords(longest.toLower(), "Open Sesame 12");  // the whole long one
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts.empty());
   }
   QTest::mouseClick(dialog.findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);

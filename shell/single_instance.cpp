@@ -1,5 +1,6 @@
 #include "shell/single_instance.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -49,8 +50,12 @@ bool SingleInstance::claim() {
     server_->listen(socketPath_);
     return true;
   }
+  const bool heldByAnother = lockFd_ >= 0 && errno == EWOULDBLOCK;
   if (lockFd_ >= 0) ::close(lockFd_);
   lockFd_ = -1;
+  // A lock file that cannot be made or locked says nothing of another instance: run unguarded
+  // rather than not at all.
+  if (!heldByAnother) return true;
   // The first instance may still be starting: give it a few seconds to listen.
   for (int attempt = 0; attempt < 30; ++attempt) {
     QLocalSocket socket;

@@ -19,8 +19,9 @@ class SingleInstance : public QObject {
   explicit SingleInstance(const QString& name, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // True when this process is the first and now holds the guard. False when another
-  // instance runs: it has been asked to raise its window.
+  // True when this process is the first and now holds the guard, or when no lock file can be
+  // made (the program then runs unguarded). False when another instance runs: it has been
+  // asked to raise its window.
   bool claim();
   // Gives the guard up (before the program starts a copy of itself).
   void release();

@@ -90,4 +90,12 @@ TEST_F(SingleInstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart) {
   EXPECT_FALSE(another.claim());
 }
 
+// A lock file that cannot be made (a folder holds its name, which stops root too) says
+// nothing of another instance: the program runs rather than ending without a word.
+TEST_F(SingleInstanceTest, ALockFileThatCannotBeMadeLetsTheProgramRun) {
+  fs::create_directory(dir.path() / "corrindel-time-billing.lock");
+  shell::SingleInstance guard(kName);
+  EXPECT_TRUE(guard.claim());
+}
+
 }  // namespace

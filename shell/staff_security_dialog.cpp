@@ -36,7 +36,7 @@ TFrmStaffSecurity::TFrmStaffSecurity(ui::WindowHost& host, QWidget* parent)
 }
 
 TFrmStaffSecurity::~TFrmStaffSecurity() {
-  placement_->SavePlacement();
+  ui::SavePlacementNoThrow(*placement_);
   ReleaseTable(this, table_);
 }
 

@@ -31,7 +31,7 @@ TutorialWindow::TutorialWindow(const company::Session& session, QWidget* parent)
 }
 
 TutorialWindow::~TutorialWindow() {
-  if (wwTable1_.Active()) placement_.SavePlacement();
+  if (wwTable1_.Active()) ui::SavePlacementNoThrow(placement_);
 }
 
 void TutorialWindow::showEvent(QShowEvent* event) {

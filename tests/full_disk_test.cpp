@@ -37,13 +37,13 @@ class FullDiskTest : public dataset_testing::IndexedDatasetTest {
     mounted_ = ::mount("tmpfs", disk().c_str(), "tmpfs", flags, options) == 0 || mounted_;
     return mounted_;
   }
-  // Runs writers `owners` until the disk keeps refusing them or `seconds` passed; answers
-  // what their posts left.
-  testing_support::PostedRecords write(std::vector<int> owners, int seconds) {
+  // Runs writers `owners` until the disk keeps refusing them, each made `writes` writes (0: no
+  // limit) or `seconds` passed; answers what their posts left.
+  testing_support::PostedRecords write(std::vector<int> owners, int seconds, int writes = 0) {
     std::vector<int> children;
     for (const int owner : owners)
       children.push_back(testing_support::StartWriterChild("FullDiskChild.Write", "full-disk", disk(), owner,
-                                                           dir.file(std::to_string(owner)), seconds));
+                                                           dir.file(std::to_string(owner)), seconds, writes));
     for (const int exitStatus : testing_support::waitChildren(children, std::chrono::seconds(seconds + 60)))
       EXPECT_EQ(exitStatus, 0);
     testing_support::PostedRecords posted;
@@ -51,6 +51,7 @@ class FullDiskTest : public dataset_testing::IndexedDatasetTest {
       const auto run = testing_support::LoadRun(dir.file(std::to_string(owner)));
       posted.insert(run.posted.begin(), run.posted.end());
       refused_ += run.refused;
+      returned_ += run.returned;
     }
     return posted;
   }
@@ -68,7 +69,7 @@ class FullDiskTest : public dataset_testing::IndexedDatasetTest {
     std::ifstream in(os::findExisting(std::filesystem::path(disk()) / file), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  int refused_ = 0;
+  int refused_ = 0, returned_ = 0;
 
  private:
   bool mounted_ = false;
@@ -78,17 +79,21 @@ TEST_F(FullDiskTest, WritesThatFailForLackOfSpaceLeaveNothingBehind) {
   std::filesystem::create_directory(disk());
   if (!mount("size=1m")) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
   testing_support::CreateWriterTable(disk());
-  const auto posted = write({1, 2, 3}, 30);
+  // The time is only a bound for a disk that never fills: the writers stop on refusals.
+  const auto posted = write({1, 2, 3}, 300);
   std::printf("full disk: %zu records posted, %d posts refused\n", posted.size(), refused_);
   EXPECT_GT(refused_, 0) << "the disk never filled";
   EXPECT_GT(posted.size(), 10u);
   testing_support::CheckTable(disk(), posted, dir.file("rebuilt"));
 
-  // Space returns: another writer posts again.
+  // Space returns: another writer posts again. A fixed number of writes, far fewer than 3 MB
+  // hold, so a fast build does not fill the larger disk too.
   ASSERT_TRUE(mount("size=4m"));
-  refused_ = 0;
-  auto more = write({4}, 2);
+  refused_ = returned_ = 0;
+  constexpr int kWrites = 200;
+  auto more = write({4}, 300, kWrites);
   EXPECT_EQ(refused_, 0);
+  EXPECT_EQ(returned_, kWrites);
   more.insert(posted.begin(), posted.end());
   testing_support::CheckTable(disk(), more, dir.file("rebuilt-again"));
 }
@@ -99,7 +104,7 @@ TEST_F(FullDiskTest, OnAFullDiskOnlyAPostThatMovesAKeyIsRefused) {
   std::filesystem::create_directory(disk());
   if (!mount("size=4m")) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
   testing_support::CreateWriterTable(disk());
-  const auto posted = write({1}, 1);
+  const auto posted = write({1}, 300, 200);  // a count, not a time: a fast build would fill the disk
   // A copy of the index keeps no disk space in hand beyond its end.
   const auto index = os::findExisting(std::filesystem::path(disk()) / "load.mdx");
   std::filesystem::copy_file(index, index.string() + ".copy");

@@ -74,7 +74,7 @@ void CreateWriterTable(const std::string& folder) {
 }
 
 WriterRun RunWriter(const std::string& folder, int owner, std::chrono::steady_clock::time_point until,
-                    int stopAfterRefusals) {
+                    int stopAfterRefusals, int stopAfterWrites) {
   WriterRun run;
   qn::TQnTable table("TblLoad");
   // Another user's append lock: retried, as a window retries after its message.
@@ -92,7 +92,8 @@ WriterRun RunWriter(const std::string& folder, int owner, std::chrono::steady_cl
   std::vector<std::pair<long, int>> mine;  // id, record number
   long next = 0;
   int refusedInARow = 0;
-  while (std::chrono::steady_clock::now() < until && (stopAfterRefusals == 0 || refusedInARow < stopAfterRefusals)) {
+  while (std::chrono::steady_clock::now() < until && (stopAfterRefusals == 0 || refusedInARow < stopAfterRefusals) &&
+         (stopAfterWrites == 0 || run.returned < stopAfterWrites)) {
     const unsigned action = random() % 10;
     const bool append = action < 5 || mine.empty();
     const auto [id, record] = append ? std::pair<long, int>{owner * 1'000'000L + next++, 0} : mine[random() % mine.size()];
@@ -147,14 +148,15 @@ WriterRun RunWriter(const std::string& folder, int owner, std::chrono::steady_cl
 int RunWriterChild(int stopAfterRefusals) {
   std::istringstream args(childArgs());
   std::string folder, runFile;
-  int owner = 0, seconds = 0;
-  args >> folder >> owner >> runFile >> seconds;
+  int owner = 0, seconds = 0, stopAfterWrites = 0;
+  args >> folder >> owner >> runFile >> seconds >> stopAfterWrites;
   qn::StartEngine();
   qn::SetErrorCheck(false);
   qn::StartMemo();
   qn::StartExpressions();
   qn::IndexInit();
-  const auto run = RunWriter(folder, owner, std::chrono::steady_clock::now() + std::chrono::seconds(seconds), stopAfterRefusals);
+  const auto run = RunWriter(folder, owner, std::chrono::steady_clock::now() + std::chrono::seconds(seconds), stopAfterRefusals,
+                             stopAfterWrites);
   std::ofstream out(runFile);
   out << run.returned << ' ' << run.refused << '\n';
   for (const auto& [id, state] : run.posted) out << id << ' ' << state.version << ' ' << state.deleted << '\n';
@@ -164,8 +166,9 @@ int RunWriterChild(int stopAfterRefusals) {
 }
 
 int StartWriterChild(const std::string& test, const std::string& role, const std::string& folder, int owner,
-                     const std::string& runFile, int seconds) {
-  return startChild(test, role, folder + " " + std::to_string(owner) + " " + runFile + " " + std::to_string(seconds));
+                     const std::string& runFile, int seconds, int stopAfterWrites) {
+  return startChild(test, role, folder + " " + std::to_string(owner) + " " + runFile + " " + std::to_string(seconds) +
+                                    " " + std::to_string(stopAfterWrites));
 }
 
 WriterRun LoadRun(const std::string& file) {

@@ -38,17 +38,18 @@ struct WriterRun {
   std::string failure;   // a fault seen by the writer itself (empty: none)
 };
 
-// Writes as user `owner` until `until` has passed or `stopAfterRefusals` posts in a row
-// were refused (0: never stop for refusals).
+// Writes as user `owner` until `until` has passed, `stopAfterRefusals` posts in a row were
+// refused (0: never stop for refusals) or `stopAfterWrites` writes returned (0: no limit).
 WriterRun RunWriter(const std::string& folder, int owner, std::chrono::steady_clock::time_point until,
-                    int stopAfterRefusals);
+                    int stopAfterRefusals, int stopAfterWrites = 0);
 
 // The body of a writer child (testing.h): its arguments are the folder, the owner, the file
-// for its run and the seconds to write. Answers the exit status.
+// for its run, the seconds to write and the writes after which it stops (0: none). Answers
+// the exit status.
 int RunWriterChild(int stopAfterRefusals);
 // Starts a writer child as `test` in `role`.
 int StartWriterChild(const std::string& test, const std::string& role, const std::string& folder, int owner,
-                     const std::string& runFile, int seconds);
+                     const std::string& runFile, int seconds, int stopAfterWrites = 0);
 WriterRun LoadRun(const std::string& file);
 
 // Checks the table in `folder` against the posts of every writer (a test failure for each

@@ -16,7 +16,7 @@
 namespace timeentry {
 namespace {
 
-QString moneyText(double value) { return ui::fromTable(company::Trim(data::FormatMoney(data::Currency::FromDouble(value)))); }
+QString moneyText(data::Currency value) { return ui::fromTable(company::Trim(data::FormatMoney(value))); }
 // Typed with "." or the user's decimal separator; nothing readable counts as 0.
 double typed(const QLineEdit* edit) {
   try {
@@ -66,8 +66,8 @@ AutoBillingDialog::AutoBillingDialog(ui::WindowHost& host, qn::TQnTable& client,
 
   const company::AutoBillingSlot values = company::ReadAutoBillingSlot(client_, slot_);
   ui_->EdHours->setText(ui::fromTable(company::Trim(data::FormatNumber(",0.00", values.hours))));
-  ui_->EdRate->setText(moneyText(values.rate));
-  ui_->EdTotal->setText(moneyText(values.total));
+  ui_->EdRate->setText(moneyText(data::Currency::FromDouble(values.rate)));
+  ui_->EdTotal->setText(moneyText(data::Currency::FromDouble(values.total)));
   for (QLineEdit* edit : {ui_->EdHours, ui_->EdRate, ui_->EdTotal}) {
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, &AutoBillingDialog::recalculate);
@@ -89,14 +89,17 @@ bool AutoBillingDialog::eventFilter(QObject* watched, QEvent* event) {
     edit->setText(ui::fromTable(company::CleanNumberText(ui::toTable(edit->text()))));
     QTimer::singleShot(0, edit, &QLineEdit::selectAll);
   } else if (edit && event->type() == QEvent::FocusOut) {
-    edit->setText(edit == ui_->EdHours ? QString::number(typed(edit), 'f', 2) : moneyText(typed(edit)));
+    edit->setText(edit == ui_->EdHours ? QString::number(typed(edit), 'f', 2)
+                                       : moneyText(data::Currency::FromDouble(typed(edit))));
   }
   return QDialog::eventFilter(watched, event);
 }
 
 void AutoBillingDialog::recalculate() {
   if (client_.State() == data::DataSetState::Browse) company::TryEdit(client_, false);
-  ui_->EdTotal->setText(moneyText(company::Round2(typed(ui_->EdHours) * typed(ui_->EdRate))));
+  const data::Currency total =
+      data::Currency::FromDouble(typed(ui_->EdHours)) * data::Currency::FromDouble(typed(ui_->EdRate));
+  ui_->EdTotal->setText(moneyText(total.RoundedToCents()));
 }
 
 void AutoBillingDialog::done(int result) {

@@ -1,6 +1,7 @@
 #include "timeentry/client_id_dialog.h"
 
 #include "company/client_rules.h"
+#include "company/helpers.h"
 #include "ui_client_id_dialog.h"
 #include "ui/table_text.h"
 
@@ -33,13 +34,16 @@ ClientIdDialog::ClientIdDialog(Purpose purpose, const company::Terminology& term
 
 ClientIdDialog::~ClientIdDialog() = default;
 
-void ClientIdDialog::setCurrentId(const std::string& id) { form_->Label4->setText(ui::fromTable(id)); }
+void ClientIdDialog::setCurrentId(const std::string& id) {
+  currentId_ = id;
+  form_->Label4->setText(ui::fromTable(id));
+}
 
-std::string ClientIdDialog::clientId() const { return ui::toTable(form_->EdClientNo->text()); }
+std::string ClientIdDialog::clientId() const { return company::Trim(ui::toTable(form_->EdClientNo->text())); }
 
 void ClientIdDialog::okClicked() {
   if (purpose_ == Purpose::ChangeId && clients_) {
-    switch (company::CheckClientId(*clients_, clientId())) {
+    switch (company::CheckClientId(*clients_, clientId(), currentId_)) {
       case company::ClientIdStatus::InUse:
         boxes_.information(this, "The selected new ID is already in use.  Please select a unique ID.");
         return;

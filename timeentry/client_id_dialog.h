@@ -34,6 +34,7 @@ class ClientIdDialog : public QDialog {
   Purpose purpose_;
   const ClientBoxes& boxes_;
   qn::TQnTable* clients_;
+  std::string currentId_;  // the ID being changed
 };
 
 }  // namespace timeentry

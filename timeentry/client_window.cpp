@@ -27,6 +27,7 @@
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
+#include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_client_window.h"
@@ -101,12 +102,14 @@ ClientWindow::~ClientWindow() {
   ui::TPOAPlace place(this);
   place.Entry = "FrmClients";
   place.IniFileName = company::SettingsFolder() / host_.session().SettingsIniName;
-  if (!host_.session().SettingsIniName.empty()) place.SavePlacement();
-  ini::IniFile settings = company::SettingsFile(host_.session());
-  company::Write(settings, company::ini_keys::ClientIndex, form_->CmBxIndex->currentIndex());
-  company::Write(settings, company::ini_keys::SlipIndex, form_->SlipTypestoView->currentIndex());
-  company::Write(settings, company::ini_keys::NotesSplitter(kDesignSplitterTop),
-                 notesSplitterTop_ < 238 ? notesSplitterTop_ : 240);
+  if (!host_.session().SettingsIniName.empty()) ui::SavePlacementNoThrow(place);
+  ui::WriteSettingsNoThrow([this] {
+    ini::IniFile settings = company::SettingsFile(host_.session());
+    company::Write(settings, company::ini_keys::ClientIndex, form_->CmBxIndex->currentIndex());
+    company::Write(settings, company::ini_keys::SlipIndex, form_->SlipTypestoView->currentIndex());
+    company::Write(settings, company::ini_keys::NotesSplitter(kDesignSplitterTop),
+                   notesSplitterTop_ < 238 ? notesSplitterTop_ : 240);
+  });
   dsClient_->SetDataSet(nullptr);
   dsSlip_->SetDataSet(nullptr);
   form_->ClientNotes->bind(nullptr, {}, nullptr);
@@ -348,6 +351,11 @@ void ClientWindow::showEvent(QShowEvent* event) {
     place.IniFileName = company::SettingsFolder() / host_.session().SettingsIniName;
     place.RestorePlacement();
   }
+}
+
+bool ClientWindow::event(QEvent* event) {
+  if (event->type() == ui::SetupChangedEvent() && !openFailed_) loadCustomFieldCaptions();
+  return QWidget::event(event);
 }
 
 void ClientWindow::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,7 @@ class ClientWindow : public QWidget {
   ClientBoxes boxes;
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;

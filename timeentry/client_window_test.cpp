@@ -175,7 +175,7 @@ TEST_F(ClientWindowTest, EachSlipStatusRangeShowsTheClientsSlipsOfThoseStatuses)
 TEST_F(ClientWindowTest, ANewClientIsSavedWithItsDefaults) {
   onModal([](QWidget* dialog) {
     EXPECT_EQ(dialog->windowTitle().toStdString(), "New Client ID:");
-    typeIn(dialog, "EdClientNo", "ZEPHYR");
+    typeIn(dialog, "EdClientNo", "  ZEPHYR ");  // stored without the blanks
     QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
   });
   QTest::mouseClick(find<QPushButton>("BtnNewClient"), Qt::LeftButton);
@@ -332,6 +332,18 @@ TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWind
   EXPECT_EQ(current("NUMBER"), "ANDERSON") << "first by name too";
 }
 
+// A settings file that cannot be written (a folder where it belongs stops root too) costs the
+// window's settings, never the program: the window goes and the error is shown once.
+TEST_F(ClientWindowTest, ClosingWithSettingsThatCannotBeWrittenShowsTheErrorOnce) {
+  const std::filesystem::path ini = company::SettingsFile(session).FileName();
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);
+  errors.clear();
+  delete window.data();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + ini.string(), 0), 0u) << errors[0];
+}
+
 TEST_F(ClientWindowTest, ADeletedAutomaticBillingShowsAsNotSet) {
   auto* search = find<ui::IncrementalSearch>("EdSearch");
   search->setFocus();
@@ -421,9 +433,22 @@ TEST_F(ClientWindowTest, ClosingAsksToSaveAClientInEdit) {
   EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Anderson Hardware Ltd");
 }
 
-TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetup) {
+TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetupAndFollowItsChanges) {
   EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Referred By");
   EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Tax Exempt");
+  {
+    qn::TQnTable setup("TblSetup");
+    ASSERT_TRUE(company::OpenSetupTable(session, setup));
+    setup.First();
+    setup.Edit();
+    setup.FieldByName("USERFIELD1").SetAsString("Introduced By");
+    setup.FieldByName("USERFIELD0").SetAsString("Exempt From Tax");
+    setup.Post();
+  }
+  QEvent changed(ui::SetupChangedEvent());
+  QApplication::sendEvent(window, &changed);
+  EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Introduced By");
+  EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Exempt From Tax");
 }
 
 TEST_F(ClientWindowTest, AChangedIdKeepsTheDialogOpenWhileInUseAndThenMovesTheSlips) {

@@ -59,10 +59,13 @@ GenerateAutoBillingsDialog::GenerateAutoBillingsDialog(ui::WindowHost& host, QWi
   connect(ui_->OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(false); });
   connect(ui_->BtnPrintListing, &QPushButton::clicked, this, [this] { OKBtnClick(true); });
   connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  dialogs.pageSetup = [](QWidget* owner, QPrinter& printer) {
+    return QPageSetupDialog(&printer, owner).exec() == QDialog::Accepted;
+  };
   connect(ui_->PrinterBtn, &QPushButton::clicked, this, [this] {
     QPrinter printer;
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPageSetupDialog(&printer, this).exec();
+    printer.setPageLayout(pageLayout_);
+    if (dialogs.pageSetup(this, printer)) pageLayout_ = printer.pageLayout();
   });
 }
 
@@ -99,6 +102,10 @@ void GenerateAutoBillingsDialog::OKBtnClick(bool listing) {
       report::TReportFiler filer;
       filer.FileName = file;
       SetUpProformaListing(filer, session, run_->Entries(range));
+      const QSizeF paper = pageLayout_.pageSize().size(QPageSize::Inch);
+      filer.SetPaperSize(paper.width(), paper.height());
+      filer.orientation = pageLayout_.orientation() == QPageLayout::Portrait ? report::Orientation::Portrait
+                                                                             : report::Orientation::Landscape;
       written = filer.Execute();
     } catch (const std::exception& e) {
       QApplication::restoreOverrideCursor();

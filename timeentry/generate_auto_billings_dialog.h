@@ -4,10 +4,13 @@
 // Report" of those slots in the report viewer ("Print Listing"). Stays open after a run;
 // Cancel reads "&Close" after a successful one.
 #include <QDialog>
+#include <QPageLayout>
 #include <functional>
 #include <memory>
 
 #include "ui/window_host.h"
+
+class QPrinter;
 
 namespace Ui {
 class TFrmGenerateTS;
@@ -29,6 +32,8 @@ class GenerateAutoBillingsDialog : public QDialog {
   struct Dialogs {
     std::function<void(QWidget*, const QString&)> warning, information;
     std::function<void(QWidget*, const QString& reportFile)> showReport;  // modal
+    // Printer Setup: true when the user confirmed the printer's page layout.
+    std::function<bool(QWidget*, QPrinter&)> pageSetup;
   };
 
   explicit GenerateAutoBillingsDialog(ui::WindowHost& host, QWidget* parent = nullptr);
@@ -46,6 +51,8 @@ class GenerateAutoBillingsDialog : public QDialog {
   std::unique_ptr<Ui::TFrmGenerateTS> ui_;
   std::unique_ptr<company::AutoBillingRun> run_;
   std::unique_ptr<ui::TPOAPlace> placement_;
+  // The paper and orientation Printer Setup chose; the listing is laid out on them.
+  QPageLayout pageLayout_{QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF()};
 };
 
 }  // namespace timeentry

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "company/auto_billing_testing.h"
 #include "company/catalogue.h"
 #include "company/sample_company_testing.h"
+#include "report/report_file.h"
 #include "report/testing/tools.h"
 #include "timeentry/auto_billing_dialog.h"
 #include "timeentry/proforma_listing.h"
@@ -127,6 +129,31 @@ TEST_F(AutoBillingWindowsTest, GenerateAndListFromTheDialog) {
   EXPECT_EQ(informed.back(), "No Auto Billings existed within selected criteria.");
 }
 
+// The paper and orientation chosen in Printer Setup are the listing's.
+TEST_F(AutoBillingWindowsTest, PrinterSetupLaysOutTheListing) {
+  GenerateAutoBillingsDialog dialog(host);
+  std::vector<report::PageSetup> setups;
+  dialog.dialogs.showReport = [&](QWidget*, const QString& file) {
+    setups.push_back(report::ReportFile(file.toStdString()).setup());
+  };
+  dialog.dialogs.pageSetup = [](QWidget*, QPrinter& printer) {
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(QPageSize::Legal));
+    return true;
+  };
+  dialog.show();
+  dialog.OKBtnClick(true);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("PrinterBtn"), Qt::LeftButton);
+  dialog.OKBtnClick(true);
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_EQ(setups[0].orientation, report::Orientation::Landscape);
+  EXPECT_NEAR(setups[0].width, 11, 0.01);
+  EXPECT_EQ(setups[1].orientation, report::Orientation::Portrait);
+  EXPECT_NEAR(setups[1].width, 8.5, 0.01);
+  EXPECT_NEAR(setups[1].height, 14, 0.01);
+}
+
 TEST_F(AutoBillingWindowsTest, TheSlotDialogKeepsTheTotalAtHoursTimesRate) {
   ASSERT_TRUE(clients.FindKey("BRIGHTSIDE"));
   clients.Edit();
@@ -147,6 +174,18 @@ TEST_F(AutoBillingWindowsTest, TheSlotDialogKeepsTheTotalAtHoursTimesRate) {
   QTest::keyClick(total, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(total, "999");
   EXPECT_TRUE(total->text().contains("100.00")) << "a typed total gives way to hours x rate";
+  // 0.35 x 1.50 is 0.525 exactly, a cent more than in double.
+  for (auto [box, text] : {std::pair{hours, "0.35"}, std::pair{rate, "1.50"}}) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+  }
+  EXPECT_TRUE(total->text().contains("0.53")) << total->text().toStdString();
+  for (auto [box, text] : {std::pair{hours, "2.5"}, std::pair{rate, "40"}}) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+  }
   QTest::mouseClick(dialog.findChild<QPushButton*>("BtnSave"), Qt::LeftButton);
   clients.Post();
   const company::AutoBillingSlot slot = company::ReadAutoBillingSlot(clients, 2);

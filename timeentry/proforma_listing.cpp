@@ -23,7 +23,7 @@ constexpr Column kColumns[] = {{0.45, 2.2, Justify::Left},  {2.75, 1.5, Justify:
                                {5.95, 0.7, Justify::Right}, {6.75, 0.7, Justify::Right}, {7.55, 1.0, Justify::Right},
                                {8.65, 1.2, Justify::Center}, {9.95, 0.6, Justify::Center}};
 
-QString money(double value) { return ui::fromTable(company::Trim(data::FormatMoney(data::Currency::FromDouble(value)))); }
+QString money(data::Currency value) { return ui::fromTable(company::Trim(data::FormatMoney(value))); }
 QString hours(double value) { return ui::fromTable(company::Trim(data::FormatNumber(",0.00", value))); }
 
 double bottomMargin(const TCanvas& c) { return std::max(c.BottomWaste() + 0.15, 0.5); }
@@ -88,16 +88,18 @@ void SetUpProformaListing(report::ReportDefinition& report, const company::Sessi
     c.SetBottomMargin(bottomMargin(c));
   };
   report.OnPrint = [lines](TCanvas& c) {
-    double totalHours = 0, totalAmount = 0;
+    double totalHours = 0;
+    data::Currency totalAmount;
     for (const company::AutoBillingEntry& e : *lines) {
       if (c.LinesLeft() < 3) c.NewPage();
       c.RestoreTabs(2);
       const company::AutoBillingSlot& s = e.values;
-      c.Println("\t" + ui::fromTable(e.clientName) + "\t" + ui::fromTable(s.activity) + "\t" + ui::fromTable(s.project) +
-                "\t" + money(s.rate) + "\t" + hours(s.hours) + "\t" + money(s.total) + "\t" +
-                ui::fromTable(s.timekeeper) + "\t" + QString::number(s.cycle));
+      c.Println("\t" + ui::fromTable(e.clientName) + "\t" + ui::fromTable(s.activity) + "\t" +
+                ui::fromTable(s.project) + "\t" + money(data::Currency::FromDouble(s.rate)) + "\t" + hours(s.hours) +
+                "\t" + money(data::Currency::FromDouble(s.total)) + "\t" + ui::fromTable(s.timekeeper) + "\t" +
+                QString::number(s.cycle));
       totalHours += s.hours;
-      totalAmount += s.total;
+      totalAmount += data::Currency::FromDouble(s.total);
     }
     if (c.LinesLeft() < 3) c.NewPage();
     c.RestoreTabs(2);

@@ -27,7 +27,8 @@ TFrmCreateTim::TFrmCreateTim(ui::WindowHost& host, QWidget* parent)
 
   company::Session& session = host_.session();
   session.FormOpenFailed = false;
-  form_->ExportFile->setText(ui::fromTable(company::Read(company::ConfigFile(session), company::cfg_keys::LastRemoteFile(session))));
+  // File names are the system's (UTF-8), not table text.
+  form_->ExportFile->setText(QString::fromStdString(company::Read(company::ConfigFile(session), company::cfg_keys::LastRemoteFile(session))));
   export_ = std::make_unique<company::RemoteExport>(session);
   if (!export_->Opened()) {
     session.FormOpenFailed = true;
@@ -101,9 +102,10 @@ void TFrmCreateTim::runExport() {
   for (QWidget* w : std::initializer_list<QWidget*>{f.BtnBack, f.BtnNext, f.BtnCancel}) w->setEnabled(false);
   ui::PumpPaintEvents();
 
-  if (company::Trim(ui::toTable(f.ExportFile->text())).empty())
-    f.ExportFile->setText(ui::fromTable(session.InstalledFolder + "RemoteData.tim"));
-  const std::string path = ui::toTable(f.ExportFile->text());
+  if (f.ExportFile->text().trimmed().isEmpty())
+    f.ExportFile->setText(QString::fromStdString(session.InstalledFolder + "RemoteData.tim"));
+  const std::string path = f.ExportFile->text().toStdString();
+  const std::string shown = os::utf8To1252(path);  // in the messages, which are table text
   f.LblStatus->setText("Creating Remote Data File...");
   f.ProgressBar1->setMaximum(static_cast<int>(export_->RecordCount()));
   export_->OnStatus = [&f](const std::string& status) {
@@ -133,11 +135,11 @@ void TFrmCreateTim::runExport() {
   f.BtnCancel->setEnabled(true);
   f.BtnCancel->setText("&Close");
   if (why.empty()) {
-    f.Memo3->setPlainText(ui::fromTable("The export process is complete.  A file called, " + path + ", has been created."));
+    f.Memo3->setPlainText(ui::fromTable("The export process is complete.  A file called, " + shown + ", has been created."));
   } else {
     // The old file, if any, is left as it was: nothing half-written replaces it.
-    warning("Unable to create " + path + "\n\n" + why);
-    f.Memo3->setPlainText(ui::fromTable("The remote data file " + path + " was not created."));
+    warning("Unable to create " + shown + "\n\n" + why);
+    f.Memo3->setPlainText(ui::fromTable("The remote data file " + shown + " was not created."));
   }
 }
 

@@ -111,6 +111,30 @@ TEST_F(RemoteDataWizardTest, AFileThatCannotBeWrittenIsReported) {
   EXPECT_FALSE(f.Memo3->toPlainText().contains("complete"));
 }
 
+// The file lands under the name chosen, in a folder with accents and a euro sign, and the
+// next export proposes it again.
+TEST_F(RemoteDataWizardTest, NonAsciiFileNamesAreKept) {
+  const std::filesystem::path folder = dir.path() / "Caf\u00e9 \u20ac";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path target = folder / "M\u00fcller.tim";
+  {
+    auto w = wizard();
+    Ui::TFrmCreateTim& f = w->form();
+    showActive(*w);
+    w->chooseFile = [&](const QString&) { return QString::fromStdString((folder / "M\u00fcller").string()); };
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(f.BtnNext, Qt::LeftButton);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(f.Memo3->toPlainText().toStdString(),
+              "The export process is complete.  A file called, " + target.string() + ", has been created.");
+  }
+  EXPECT_EQ(std::vector<std::filesystem::path>{target},
+            std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder), {}));
+  EXPECT_NE(contents(target).find("[Company Settings]\r\nCompanyName=Sample Company\r\n"), std::string::npos);
+  auto again = wizard();
+  EXPECT_EQ(again->form().ExportFile->text().toStdString(), target.string());
+}
+
 TEST_F(RemoteDataWizardTest, ATableThatDoesNotOpenClosesTheWizard) {
   std::filesystem::remove_all(session.CompanyFolder);
   auto w = wizard();

@@ -15,6 +15,7 @@
 #include "company/settings.h"
 #include "ui/db_grid.h"
 #include "ui/qn_msg.h"
+#include "ui/settings_writes.h"
 #include "ui/status_form.h"
 #include "ui/status_windows.h"
 #include "ui/table_text.h"
@@ -151,7 +152,7 @@ RemoteRetrieveWizard::RemoteRetrieveWizard(ui::WindowHost& host, QWidget* parent
 
   if (!session.FormOpenFailed) {
     const ini::IniFile config = company::ConfigFile(session);
-    ui_->ExportFile->setText(ui::fromTable(company::Read(config, company::cfg_keys::LastRemoteFileRetrieved)));
+    ui_->ExportFile->setText(QString::fromStdString(company::Read(config, company::cfg_keys::LastRemoteFileRetrieved)));
   }
   ui_->Label1->hide();
   ui_->LblStatus->hide();
@@ -216,6 +217,7 @@ void RemoteRetrieveWizard::BtnNextClick() {
 }
 
 // Stages the file; false when the user would rather not go on with another company's file.
+// Slips merged before stay ticked only when the user says so.
 bool RemoteRetrieveWizard::load() {
   const QString path = ui_->ExportFile->text();
   company::RemoteFileResult result;
@@ -236,7 +238,10 @@ bool RemoteRetrieveWizard::load() {
   }
   if (!result.ok()) dialogs.warning(this, ui::fromTable(result.message + "\n\n" + result.detail));
   const std::string question = retrieval_->CompanyQuestion();
-  return question.empty() || dialogs.confirm(this, ui::fromTable(question));
+  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question))) return false;
+  const std::string again = retrieval_->MergedBeforeQuestion();
+  if (!again.empty() && !dialogs.confirm(this, ui::fromTable(again))) retrieval_->UntickMergedBefore();
+  return true;
 }
 
 void RemoteRetrieveWizard::merge() {
@@ -253,10 +258,10 @@ void RemoteRetrieveWizard::merge() {
     ui_->ProgressBar1->setValue(done);
     ui::PumpPaintEvents();
   });
-  {
+  ui::WriteSettingsNoThrow([&] {
     ini::IniFile config = company::ConfigFile(session);
-    company::Write(config, company::cfg_keys::LastRemoteFileRetrieved, ui::toTable(ui_->ExportFile->text()));
-  }
+    company::Write(config, company::cfg_keys::LastRemoteFileRetrieved, ui_->ExportFile->text().toStdString());
+  });
   ui::DelayWithMessages(300);
   ui_->Label1->hide();
   ui_->LblStatus->hide();

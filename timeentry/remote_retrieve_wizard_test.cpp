@@ -97,7 +97,10 @@ TEST_F(RetrieveWizardTest, ReviewTickMergeAndKeepTheFileWhenTheUserSaysNo) {
   clickMerge(clients, 1);
   EXPECT_FALSE(w->Retrieval().VClients.FieldByName("SELECTED").AsBoolean());
 
-  for (int step = 3; step <= 6; ++step) QTest::mouseClick(next, Qt::LeftButton);
+  for (int step = 3; step <= 4; ++step) QTest::mouseClick(next, Qt::LeftButton);
+  clickMerge(w->Grid(RemoteSection::Projects), 0);  // nor the project of NEWCO
+  EXPECT_FALSE(w->Retrieval().VProjects.FieldByName("SELECTED").AsBoolean());
+  for (int step = 5; step <= 6; ++step) QTest::mouseClick(next, Qt::LeftButton);
   ASSERT_EQ(w->Step(), 6);
   EXPECT_EQ(next->text(), "&Finish");
   EXPECT_EQ(w->Grid(RemoteSection::Slips).view()->model()->rowCount(), 3);
@@ -119,6 +122,10 @@ TEST_F(RetrieveWizardTest, ReviewTickMergeAndKeepTheFileWhenTheUserSaysNo) {
   EXPECT_EQ(again->findChild<QLineEdit*>("ExportFile")->text(), QString::fromStdString(file.string()));
   QTest::mouseClick(button(*again, "BtnNext"), Qt::LeftButton);
   EXPECT_EQ(again->Grid(RemoteSection::Clients).view()->model()->rowCount(), 2);
+  // Its slips are known: the user is asked before they are merged again.
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_TRUE(questions[1].startsWith("3 slips of this file were merged into this company before."))
+      << questions[1].toStdString();
 }
 
 TEST_F(RetrieveWizardTest, ADamagedFileIsReadAsFarAsItGoesAndNeverOfferedForDeletion) {

@@ -244,7 +244,19 @@ bool SlipWindow::ButtonSaveClick() {
   try {
     TblSlip.UpdateRecord();  // what a box still holds
     LastSlipDate = TblSlip.FieldByName("SL_DATEBEG").AsDateTime();
-    if (hasRecord(TblClient)) TblSlip.FieldByName("SL_CLIENT").SetAsString(trimmedText(TblClient, "NUMBER"));
+    // The slip keeps its own client: a client missing from the table is refused, never
+    // replaced by whichever client the table stands on.
+    const std::string client = company::Trim(TblSlip.FieldByName("SL_CLIENT").AsString());
+    if (client.empty() || !TblClient.FindKey(TblClient.KeyOf({{"NUMBER", client}}))) {
+      const QString word = ui::fromTable(session_.Terms.TermClient);
+      inform(client.empty()
+                 ? "The Form is incomplete.  A " + word + " must be assigned to this slip prior to saving."
+                 : "The " + word + " " + ui::fromTable(client) + " of this slip does not exist.  Assign another " +
+                       word + " to this slip before saving.");
+      form_->DBLupClient->setFocus();
+      return false;
+    }
+    TblSlip.FieldByName("SL_CLIENT").SetAsString(trimmedText(TblClient, "NUMBER"));
     if (company::Trim(TblSlip.FieldByName("SL_ACT").AsString()).empty()) {
       inform("The Form is incomplete.  An " + ui::fromTable(session_.Terms.TermActivity) +
              " must be assigned to this slip prior to saving.");

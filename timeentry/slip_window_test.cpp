@@ -417,6 +417,31 @@ TEST_F(SlipWindowTest, ClosingAChangedSlipAsksAndSavesOnlyWhenTheSaveSucceeds) {
   EXPECT_EQ(storedSlip(next)["SL_HOURS"].toDouble(), 2);
 }
 
+// A slip whose client has left the Client table is not moved to the client the table
+// stands on: the save is refused and the slip keeps its client.
+TEST_F(SlipWindowTest, ASlipWhoseClientIsMissingIsNotSavedUnderAnother) {
+  qn::TQnTable slips("Slip");
+  ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));
+  ASSERT_TRUE(slips.Locate("SL_STATUS", {"2"}, 0));
+  const long number = static_cast<long>(slips.FieldByName("SL_NUMBER").AsFloat());
+  slips.Edit();
+  slips.FieldByName("SL_CLIENT").SetAsString("GONE");
+  slips.Post();
+  slips.Close();
+  auto window = open(1, number, "GONE");
+  retype(*window, "EdTotalTime", "4");
+  ModalHand hand;
+  hand.thenBox();
+  click(*window, "BtnSave");
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_EQ(hand.boxes[0],
+            "The Client GONE of this slip does not exist.  Assign another Client to this slip before saving.");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->slips().State(), data::DataSetState::Edit);
+  window->slips().Cancel();
+  EXPECT_EQ(storedSlip(number)["SL_CLIENT"].toString(), "GONE");
+}
+
 TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
   qn::TQnTable slips("Slip");
   ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));

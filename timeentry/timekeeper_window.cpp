@@ -11,6 +11,7 @@
 #include "engine/storage/text.h"
 #include "ui/field_binding.h"
 #include "ui/input_dialog.h"
+#include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui_timekeeper_window.h"
 
@@ -78,12 +79,10 @@ TimekeeperWindow::~TimekeeperWindow() {
   const int order = CmBxIndex->currentIndex();
   dropControls();
   if (session_.SettingsIniName.empty()) return;
-  try {
+  ui::WriteSettingsNoThrow([this, order] {
     ini::IniFile settings = company::SettingsFile(session_);
     company::Write(settings, company::ini_keys::StaffIndex, order);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
 }
 
 void TimekeeperWindow::setBrowsing(bool browsing) { CmBxIndex->setEnabled(browsing); }

@@ -5,6 +5,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-release -j "$(nproc)"
+tools/build-release.sh
 exec build-release/shell/HX2002 "$@"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test with
-# ctest and the load test at 16 processes for 30 seconds, then runs each fuzz target briefly.
+# ctest and the load test at 16 processes for 30 seconds; builds the optimized tree that
+# README's run command builds (tools/build-release.sh) and runs every test there again; then
+# runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -13,6 +15,12 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 (cd build-test && ctest --output-on-failure -j "$jobs")
 # The load test once more under a heavier load than ctest's short run.
 CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 build-test/tests/integration_tests --gtest_filter='LoadTest.*'
+
+# The optimized build: GCC warns at -O2 and -O3 where the sanitizer build does not, and tests
+# meet other timings there. It is the build README's run command makes, so that one is
+# checked too.
+JOBS="$jobs" tools/build-release.sh
+(cd build-release && ctest --output-on-failure -j "$jobs")
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCORRINDEL_SANITIZE=ON -DCORRINDEL_FUZZ=ON

@@ -14,7 +14,7 @@ TInputDialog::TInputDialog(const company::Terminology& terms, QWidget* parent)
   // Passwords are kept in upper case, as they are typed.
   for (QLineEdit* edit : {form_->InputEdit, form_->Edit1})
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& typed) {
-      if (Tag != ChangePassword) return;
+      if (!passwordMode()) return;
       const int cursor = edit->cursorPosition();
       edit->setText(typed.toUpper());
       edit->setCursorPosition(cursor);
@@ -36,6 +36,19 @@ void TInputDialog::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) form_->InputEdit->setFocus();
 }
 
+void TInputDialog::passwordInput(const char* caption, const char* first, const char* second) {
+  setWindowTitle(caption);
+  form_->Label1->setText(first);
+  form_->Label2->setText(second);
+  // Both inputs take a whole password.
+  form_->InputEdit->setMaxLength(form_->Edit1->maxLength());
+  form_->InputEdit->setEchoMode(QLineEdit::Password);
+  form_->Edit1->setEchoMode(QLineEdit::Password);
+  form_->Label2->show();
+  form_->Edit1->show();
+  adjustSize();
+}
+
 void TInputDialog::FormActivate() {
   auto codeInput = [&](const std::string& caption, const std::string& label, int width) {
     setWindowTitle(fromTable(caption));
@@ -55,14 +68,10 @@ void TInputDialog::FormActivate() {
       resize(300, height());
       break;
     case ChangePassword:
-      setWindowTitle("Change Password");
-      form_->Label1->setText("Current Password");
-      form_->Label2->setText("New Password");
-      form_->InputEdit->setEchoMode(QLineEdit::Password);
-      form_->Edit1->setEchoMode(QLineEdit::Password);
-      form_->Label2->show();
-      form_->Edit1->show();
-      adjustSize();
+      passwordInput("Change Password", "Current Password", "New Password");
+      break;
+    case FirstPassword:
+      passwordInput("Choose a Password", "New Password", "Type It Again");
       break;
     default:
       QMessageBox::information(this, windowTitle(), "Error Using Input Dialog.");
@@ -71,7 +80,7 @@ void TInputDialog::FormActivate() {
 }
 
 void TInputDialog::OKBtnClick() {
-  if (Tag != ChangePassword && form_->InputEdit->text().isEmpty()) return reject();
+  if (!passwordMode() && form_->InputEdit->text().isEmpty()) return reject();
   accept();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// TInputDialog: asks for one new code (a project, timekeeper or activity) or, in mode 4,
-// for the current and the new password. The caller sets Tag before showing it and, after
-// an accepted result, reads InputText() (and NewPasswordText() in mode 4). An empty code
-// is never accepted: OK then cancels.
+// TInputDialog: asks for one new code (a project, timekeeper or activity), in mode 4 for
+// the current and the new password, in mode 5 for a first password typed twice. The caller
+// sets Tag before showing it and, after an accepted result, reads InputText() (and
+// NewPasswordText() in modes 4 and 5). An empty code is never accepted: OK then cancels.
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@ namespace ui {
 
 class TInputDialog : public QDialog {
  public:
-  enum Mode { NewProject = 1, NewTimekeeper = 2, NewActivity = 3, ChangePassword = 4 };
+  enum Mode { NewProject = 1, NewTimekeeper = 2, NewActivity = 3, ChangePassword = 4, FirstPassword = 5 };
 
   explicit TInputDialog(const company::Terminology& terms, QWidget* parent = nullptr);
   ~TInputDialog() override;
@@ -33,6 +33,8 @@ class TInputDialog : public QDialog {
 
  private:
   void FormActivate();
+  void passwordInput(const char* caption, const char* first, const char* second);
+  bool passwordMode() const { return Tag == ChangePassword || Tag == FirstPassword; }
   void OKBtnClick();
 
   std::unique_ptr<Ui::TInputDialog> form_;

@@ -90,11 +90,12 @@ TEST(InputDialogTest, ThePasswordModeMasksAndUpperCasesBothInputs) {
   EXPECT_EQ(form.InputEdit->echoMode(), QLineEdit::Password);
   EXPECT_EQ(form.Edit1->echoMode(), QLineEdit::Password);
   EXPECT_EQ(form.Edit1->maxLength(), 40);
-  QTest::keyClicks(form.InputEdit, "old1");
+  const QString longest = QString("old password ").repeated(4).left(40);  // as long as a password may be
+  QTest::keyClicks(form.InputEdit, longest);
   QTest::keyClicks(form.Edit1, "new pass");
   QTest::mouseClick(form.OKBtn, Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.InputText(), "OLD1");
+  EXPECT_EQ(dialog.InputText(), longest.toUpper().toStdString());
   EXPECT_EQ(dialog.NewPasswordText(), "NEW PASS");
 
   // An empty current password is an answer too.

@@ -2,6 +2,7 @@
 // What a window asks of the main window that hosts it: the session, the rights check of a
 // command, and the opening of another registered window. The main window implements it; tests
 // give windows a recording one. Windows never reach the main window any other way.
+#include <QEvent>
 #include <string>
 
 namespace company {
@@ -24,5 +25,12 @@ class WindowHost {
   // session's slip launch values), or brings a single-instance window that is open to the front.
   virtual void openWindow(const std::string& name) = 0;
 };
+
+// The event the host sends its child windows after the company's Setup record changed (the
+// company's name, the custom field captions): a window that shows any of it reads it again.
+inline QEvent::Type SetupChangedEvent() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
 
 }  // namespace ui

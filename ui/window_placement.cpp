@@ -1,13 +1,14 @@
 #include "ui/window_placement.h"
 
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <charconv>
 
 #include "company/settings.h"
-#include "ui/field_binding.h"
+#include "ui/settings_writes.h"
 
 namespace ui {
 namespace {
@@ -69,15 +70,22 @@ TPOAPlace::TPOAPlace(QWidget* window)
     : QObject(window), Entry(window->objectName()), IniFileName(company::SettingsFolder() / "MRVWIN.INI"),
       window_(window) {}
 
+QWidget* TPOAPlace::placed() const {
+  // A child window of a work area is placed by its frame.
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) return frame;
+  return window_;
+}
+
 void TPOAPlace::SavePlacement() {
   if (IniFileName.empty()) return;
+  QWidget* window = placed();
   // A top-level window knows its normal geometry; a child window (in a workspace) has only
   // its geometry.
-  QRect normal = window_->isWindow() ? window_->normalGeometry() : QRect();
-  if (!normal.isValid()) normal = window_->geometry();
+  QRect normal = window->isWindow() ? window->normalGeometry() : QRect();
+  if (!normal.isValid()) normal = window->geometry();
   if (!normal.isValid()) return;  // no placement to keep: the stored one stays
   WindowPlacement p;
-  p.showCmd = window_->isMinimized() ? kShowMinimized : window_->isMaximized() ? kShowMaximized : kShowNormal;
+  p.showCmd = window->isMinimized() ? kShowMinimized : window->isMaximized() ? kShowMaximized : kShowNormal;
   p.left = normal.left();
   p.top = normal.top();
   p.right = normal.left() + normal.width();
@@ -91,16 +99,17 @@ void TPOAPlace::RestorePlacement() {
   const ini::IniFile file(IniFileName);
   const std::optional<WindowPlacement> p = ParsePlacement(company::Read(file, company::ini_keys::Placement(Entry.toStdString())));
   if (!p) return;
+  QWidget* window = placed();
   QRect rect(p->left, p->top, p->right - p->left, p->bottom - p->top);
-  if (rect.height() <= 0) rect.setHeight(window_->height());  // a cut or damaged bottom
-  if (window_->isWindow()) {
+  if (rect.height() <= 0) rect.setHeight(window->height());  // a cut or damaged bottom
+  if (window->isWindow()) {
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
     rect = OntoNearestScreen(rect, screens);
   }
-  window_->setGeometry(rect);
-  if (p->showCmd == kShowMaximized) window_->setWindowState(Qt::WindowMaximized);
-  else if (p->showCmd == kShowMinimized) window_->setWindowState(Qt::WindowMinimized);
+  window->setGeometry(rect);
+  if (p->showCmd == kShowMaximized) window->setWindowState(Qt::WindowMaximized);
+  else if (p->showCmd == kShowMinimized) window->setWindowState(Qt::WindowMinimized);
 }
 
 void UseSettingsFile(TPOAPlace& placement, const company::Session& session) {
@@ -109,11 +118,7 @@ void UseSettingsFile(TPOAPlace& placement, const company::Session& session) {
 }
 
 void SavePlacementNoThrow(TPOAPlace& placement) noexcept {
-  try {
-    placement.SavePlacement();
-  } catch (const std::exception& error) {
-    ShowError(error);
-  }
+  WriteSettingsNoThrow([&placement] { placement.SavePlacement(); });
 }
 
 }  // namespace ui

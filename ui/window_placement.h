@@ -4,7 +4,8 @@
 // and the normal left, top, right, bottom (right and bottom exclusive), cut to 40 characters.
 //
 // The window's owner sets IniFileName (the settings file) and calls RestorePlacement when
-// it shows and SavePlacement when it goes. A stored placement that lies outside every
+// it shows and SavePlacement when it goes. A window shown in a work area (a QMdiSubWindow's
+// widget) is placed by its frame, which must still be whole when SavePlacement runs. A stored placement that lies outside every
 // screen is moved onto the nearest one, so a window never opens where nobody sees it.
 #include <QObject>
 #include <QRect>
@@ -51,6 +52,8 @@ class TPOAPlace : public QObject {
   virtual void RestorePlacement();
 
  private:
+  QWidget* placed() const;
+
   QWidget* window_;
 };
 

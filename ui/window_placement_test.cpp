@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 #include <fstream>
@@ -109,6 +111,42 @@ TEST_F(PlacedWindowTest, SavesAndRestoresTheNormalPlaceAndState) {
   EXPECT_TRUE(window.isMaximized());
   window.showNormal();
   EXPECT_EQ(window.geometry(), QRect(201, 106, 586, 398));
+}
+
+// A child window of a work area that restores its place when it shows, as the lists do.
+class ChildWindow : public QWidget {
+ public:
+  explicit ChildWindow(const std::filesystem::path& ini) : placement(this) {
+    setObjectName("FrmProject");
+    placement.Entry = "FrmProject";
+    placement.IniFileName = ini;
+  }
+  ui::TPOAPlace placement;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    placement.RestorePlacement();
+  }
+};
+
+TEST_F(PlacedWindowTest, AChildOfAWorkAreaKeepsItsFramesPlace) {
+  QMdiArea area;
+  area.resize(900, 700);
+  area.show();
+  auto* first = new ChildWindow(path);
+  QMdiSubWindow* frame = area.addSubWindow(first);
+  frame->show();
+  frame->setGeometry(40, 30, 300, 200);
+  first->placement.SavePlacement();
+  EXPECT_EQ(stored("FrmProject"), "0,1,-1,-1,-1,-1,40,30,340,230");
+  delete first;
+  delete frame;
+
+  auto* second = new ChildWindow(path);
+  QMdiSubWindow* again = area.addSubWindow(second);
+  again->show();
+  EXPECT_EQ(again->geometry(), QRect(40, 30, 300, 200));
 }
 
 TEST_F(PlacedWindowTest, NothingStoredOrUnusableLeavesTheDesignPlace) {

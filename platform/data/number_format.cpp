@@ -76,7 +76,7 @@ std::vector<std::string> sections(const std::string& picture) {
 struct Picture {
   std::string prefix, suffix;
   std::size_t wholeMin = 0, fractionMin = 0, fractionMax = 0;
-  bool thousands = false, percent = false;
+  bool thousands = false;
 };
 
 Picture readPicture(const std::string& section) {
@@ -112,7 +112,6 @@ Picture readPicture(const std::string& section) {
       p.thousands = true;
       continue;
     }
-    if (c == '%') p.percent = true;
     if (c == '"' || c == '\'') {
       quote = c;
       if (inNumber) inNumber = false, pastNumber = true;
@@ -140,11 +139,6 @@ std::string format(const std::string& picture, const std::string& number, const 
   const std::vector<std::string> parts = sections(picture);
   Decimal value = decimalOf(number);
   auto shaped = [&](const Picture& p, Decimal d) {
-    if (p.percent) {
-      d.fraction.resize(std::max<std::size_t>(d.fraction.size(), 2), '0');
-      d.whole += d.fraction.substr(0, 2);
-      d.fraction.erase(0, 2);
-    }
     roundTo(d, p.fractionMax);
     while (d.fraction.size() > p.fractionMin && d.fraction.back() == '0') d.fraction.pop_back();
     d.fraction.resize(std::max(d.fraction.size(), p.fractionMin), '0');

@@ -3,11 +3,11 @@
 //
 // A picture has up to three sections, positive;negative;zero. In a section "0" is a digit
 // always shown, "#" a digit shown when significant, "." the place of the decimal separator,
-// "," anywhere before it asks for thousands separators, "%" multiplies by 100; other
-// characters (and text in quotes) are copied. A negative section shows the amount without
-// its sign. Examples: "####.00" 0.5 -> ".50"; ",0.00" 1234.5 -> "1,234.50"; "0.000%"
-// 0.12345 -> "12.345%". Rounding is half away from zero on the shortest decimal text of
-// the value; separators come from the settings.
+// "," anywhere before it asks for thousands separators; other characters (and text in
+// quotes) are copied, "%" too: a stored percent is shown as it is, never times 100. A
+// negative section shows the amount without its sign. Examples: "####.00" 0.5 -> ".50";
+// ",0.00" 1234.5 -> "1,234.50"; "#0.00%" 5.5 -> "5.50%". Rounding is half away from zero
+// on the shortest decimal text of the value; separators come from the settings.
 #include <string>
 
 #include "platform/data/currency.h"
