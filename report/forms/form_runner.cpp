@@ -158,6 +158,11 @@ class RunOnce {
   struct Compiled {
     Template text;
   };
+  struct Sum {
+    FieldRef ref;  // by the connection's added name
+    Currency sum;
+    bool money;
+  };
 
   bool same(const std::string& a, const std::string& b) const { return find(a) == find(b) && find(a); }
 
@@ -206,8 +211,8 @@ class RunOnce {
         CollectSums(t, sums);
         for (const FieldRef& r : sums) {
           const FieldRef key{connectionKey(r.connection), r.field};
-          if (std::find_if(sums_.begin(), sums_.end(), [&](const auto& s) { return s.first == key; }) == sums_.end())
-            sums_.emplace_back(key, Currency());
+          if (std::find_if(sums_.begin(), sums_.end(), [&](const Sum& s) { return s.ref == key; }) == sums_.end())
+            sums_.push_back({key, Currency(), false});
         }
         compiled_.emplace(&it, Compiled{std::move(t)});
       }
@@ -223,17 +228,18 @@ class RunOnce {
   }
   void reset(const std::string& name) {
     const std::string key = connectionKey(name);
-    for (auto& [ref, sum] : sums_)
-      if (ref.connection == key) sum = Currency();
+    for (Sum& s : sums_)
+      if (s.ref.connection == key) s.sum = Currency();
   }
   void add(const std::string& name) {
     const std::string key = connectionKey(name);
-    for (auto& [ref, sum] : sums_) {
-      if (ref.connection != key) continue;
-      const FieldValue v = value({ref.connection, ref.field});
+    for (Sum& s : sums_) {
+      if (s.ref.connection != key) continue;
+      const FieldValue v = value(s.ref);
       const std::optional<Currency> n = AsNumber(v);
-      if (!n) throw FormRunError("The field \"" + ref.text() + "\" is summed but holds \"" + v.text + "\", which is no number.");
-      sum += *n;
+      if (!n) throw FormRunError("The field \"" + s.ref.text() + "\" is summed but holds \"" + v.text + "\", which is no number.");
+      s.sum += *n;
+      s.money = v.money;
     }
   }
 
@@ -260,12 +266,7 @@ class RunOnce {
         if (!n) throw FormRunError("The field \"" + e.ref.text() + "\" holds \"" + v.text + "\", which is no number.");
         return n;
       }
-      case Expr::Op::Sum: {
-        const FieldRef key{connectionKey(e.ref.connection), e.ref.field};
-        for (const auto& [ref, sum] : sums_)
-          if (ref == key) return sum;
-        return Currency();
-      }
+      case Expr::Op::Sum: return sum(e.ref).sum;
       case Expr::Op::Neg: {
         const auto a = evaluate(e.args[0]);
         return a ? std::optional(-*a) : std::nullopt;
@@ -282,8 +283,14 @@ class RunOnce {
     }
   }
 
+  const Sum& sum(const FieldRef& ref) const {
+    const FieldRef key{connectionKey(ref.connection), ref.field};
+    return *std::find_if(sums_.begin(), sums_.end(), [&](const Sum& s) { return s.ref == key; });
+  }
+
   bool isMoney(const Expr& e) const {
-    if (e.op == Expr::Op::Field || e.op == Expr::Op::Sum) return e.ref.connection != kParam && e.ref.connection != kPage && value(e.ref).money;
+    if (e.op == Expr::Op::Sum) return sum(e.ref).money;
+    if (e.op == Expr::Op::Field) return value(e.ref).money;
     return std::any_of(e.args.begin(), e.args.end(), [&](const Expr& a) { return isMoney(a); });
   }
 
@@ -484,7 +491,7 @@ class RunOnce {
   const std::map<std::string, std::string, std::less<>>& parameters_;
   const std::function<void(Page&&)>& sink_;
   std::map<const FormItem*, Compiled> compiled_;
-  std::vector<std::pair<FieldRef, Currency>> sums_;
+  std::vector<Sum> sums_;
   std::map<FontKey, std::unique_ptr<TextMeasure>> measures_;
   Page page_;
   bool pageOpen_ = false;
