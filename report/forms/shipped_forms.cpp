@@ -93,8 +93,8 @@ struct Column {
 };
 
 void Headings(std::vector<FormItem>& to, double y, const std::vector<Column>& columns) {
-  to.push_back(Frame(0, y - 0.03, kWidth, 0.24, 15));
-  for (const Column& c : columns) to.push_back(Text(c.x, y, c.width, c.caption, 9, true, c.justify));
+  to.push_back(Frame(0, y - 0.04, kWidth, 0.24, 15));
+  for (const Column& c : columns) to.push_back(Text(c.x + (c.justify == Justify::Left ? 0.04 : 0), y, c.width, c.caption, 9, true, c.justify));
 }
 
 // The first y of the header's own content: blank paper and pre-printed forms start at the top.

@@ -55,6 +55,7 @@ struct Expected {
 class SampleInvoices : public company::SampleCompanyFixture {
  protected:
   void SetUp() override {
+    sample.slips = 150;  // enough for invoices of time, expenses and tax
     SampleCompanyFixture::SetUp();
     ASSERT_TRUE(company::OpenSetupTable(session, setup));
     ASSERT_TRUE(company::OpenClientTable(session, client));
@@ -100,8 +101,8 @@ class SampleInvoices : public company::SampleCompanyFixture {
     invoice_->AddCalculated("FundBalance", [this, clientOf] {
       return FieldValue::Number(clientOf() ? client.FieldByName("FUNDBAL").AsCurrency() : data::Currency(), true);
     });
-    // Two invoices of the run: the first two with tax.
-    invoice_->OnValidateRow = [this] { return Taxed() && ++invoicesSeen <= 2; };
+    // Two invoices of the run: the first two with tax and time.
+    invoice_->OnValidateRow = [this] { return Wanted() && ++invoicesSeen <= 2; };
 
     detail_ = std::make_unique<DataSetConnection>(
         slip, std::vector<std::string>{"SL_NUMBER=SlipNumber", "SL_ACT=Activity", "SL_HOURS=Hours", "SL_RATE=Rate",
@@ -139,8 +140,9 @@ class SampleInvoices : public company::SampleCompanyFixture {
   // What the first invoice must show, read from the tables themselves.
   Expected FirstInvoice() {
     Expected e;
-    for (invoice.First(); !Taxed(); invoice.Next()) {
+    for (invoice.First(); !invoice.Eof() && !Wanted(); invoice.Next()) {
     }
+    EXPECT_FALSE(invoice.Eof()) << "the sample company has an invoice with tax and time";
     e.due = data::DateToStr(invoice.FieldByName("INV_DUE").AsDateTime());
     e.total = data::FormatMoney(invoice.FieldByName("INV_OTOTAL").AsCurrency());
     e.tax = data::FormatMoney(invoice.FieldByName("INV_TAXAMT").AsCurrency());
@@ -158,7 +160,13 @@ class SampleInvoices : public company::SampleCompanyFixture {
     }
     return e;
   }
-  bool Taxed() { return invoice.FieldByName("INV_TAXAMT").AsCurrency() != data::Currency(); }
+  // An invoice with tax and with a line of time.
+  bool Wanted() {
+    if (invoice.FieldByName("INV_TAXAMT").AsCurrency() == data::Currency()) return false;
+    for (detail_->First(); !detail_->Eof(); slip.Next())
+      if (slip.FieldByName("SL_HOURS").AsCurrency() != data::Currency()) return true;
+    return false;
+  }
 
   qn::TQnTable setup{"TblSetup"}, client{"TblClient"}, invoice{"TblInvoice"}, slip{"TblDetail"}, activity{"TblActivity"};
   std::unique_ptr<DataSetConnection> company_, invoice_, detail_;
@@ -175,7 +183,8 @@ void ExpectFirstInvoice(const std::string& layoutText, const PdfPage& page, cons
   EXPECT_NE(layoutText.find("Payment is due by " + e.due + "."), std::string::npos) << e.due;
   EXPECT_NE(layoutText.find(e.total), std::string::npos);
   EXPECT_NE(layoutText.find(e.tax), std::string::npos);
-  ASSERT_GE(e.lines.size(), 1u);
+  ASSERT_TRUE(std::any_of(e.lines.begin(), e.lines.end(), [](const auto& line) { return line.size() == 4; }))
+      << "the invoice has lines with hours";
   // Each detail line: its date, then hours and rate (where it has hours) and amount in that
   // order on the same line.
   for (const auto& line : e.lines) {
@@ -190,7 +199,7 @@ void ExpectFirstInvoice(const std::string& layoutText, const PdfPage& page, cons
   std::vector<double> ends;
   for (const PdfWord& w : page.words) {
     if (w.text == "Amount") amountRight = w.xMax;
-    if (w.text.size() > 1 && w.text[0] == '$' && w.xMin > 6) ends.push_back(w.xMax);
+    if (w.text.size() > 1 && w.text[0] == '$' && w.xMax > 7) ends.push_back(w.xMax);  // not the rates
   }
   ASSERT_GT(amountRight, 0);
   ASSERT_GE(ends.size(), e.lines.size());
@@ -202,7 +211,8 @@ TEST_F(SampleInvoices, TheProfessionalInvoiceToPdfShowsTheInvoiceAsPrinted) {
   const Expected expected = FirstInvoice();
   const auto doc = Run("Professional Invoice on Blank Paper");
   ASSERT_TRUE(doc);
-  ASSERT_EQ(doc->pages.size(), 2u) << "one page per invoice";
+  ASSERT_GE(invoicesSeen, 1);
+  ASSERT_EQ(doc->pages.size(), static_cast<std::size_t>(invoicesSeen)) << "one page per invoice";
   WritePdf(QString::fromStdString(dir.file("invoice.pdf")), *doc);
   int exit = 0;
   const std::string text = testing::Run("pdftotext -layout -f 1 -l 1 " + Quote(dir.file("invoice.pdf")) + " -", exit);
@@ -222,7 +232,7 @@ TEST_F(SampleInvoices, TheSameInvoiceToRtfReadsTheSameInLibreOfficeAndUnrtf) {
                    "/profile --headless --convert-to pdf invoice.rtf >/dev/null 2>&1",
                exit);
   ASSERT_EQ(exit, 0);
-  EXPECT_EQ(PdfPageCount(dir.file("invoice.pdf")), 2);
+  EXPECT_EQ(PdfPageCount(dir.file("invoice.pdf")), static_cast<int>(doc->pages.size()));
   const std::string text = testing::Run("pdftotext -layout -f 1 -l 1 " + Quote(dir.file("invoice.pdf")) + " -", exit);
   ExpectFirstInvoice(text, PdfWords(dir.file("invoice.pdf")).at(0), expected);
 
