@@ -246,3 +246,83 @@ TEST_F(SampleInvoices, TheSameInvoiceToRtfReadsTheSameInLibreOfficeAndUnrtf) {
 
 }  // namespace
 }  // namespace report::forms
+
+namespace report::forms {
+namespace {
+
+// One row of numbers under the names a data module offers; every field reads 1.
+class Offered : public DataConnection {
+ public:
+  explicit Offered(std::vector<std::string> names) : names_(std::move(names)) {}
+  void First() override { eof_ = false; }
+  void Next() override { eof_ = true; }
+  bool Eof() override { return eof_; }
+  std::optional<FieldValue> Value(const std::string& field) override {
+    if (std::find(names_.begin(), names_.end(), field) == names_.end()) return std::nullopt;
+    return FieldValue::Number(data::Currency::FromUnits(data::Currency::kScale), true);
+  }
+  std::vector<std::string> FieldNames() const override { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  bool eof_ = true;
+};
+
+std::vector<std::string> Numbered(const std::string& stem, int from, int to) {
+  std::vector<std::string> out;
+  for (int i = from; i <= to; ++i) out.push_back(stem + std::to_string(i));
+  return out;
+}
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Every shipped form runs on exactly the names its window's data module offers: a misspelt
+// field fails here rather than in a user's print run.
+TEST(ShippedForms, EachFormRunsOnTheNamesItsDataModuleOffers) {
+  const std::vector<std::string> setupFields = {"COMPNAME", "COMPADD1", "COMPADD2", "COMPCITY", "COMPST", "COMPZIP", "COMPPH", "COMPFAX"};
+  Offered invoiceCompany(Join(setupFields, Join({"CompanyName", "StatementMessage", "InvoiceMessage"}, Numbered("CompanyAddress", 1, 3))));
+  Offered invoice(Join({"INV_CLIENT", "INV_NUMBER", "Date", "InvoiceTotal", "TaxAmount", "INV_TAXRAT", "OutstandingARAmount", "DueDate",
+                        "ProjectDescription", "Name", "Contact", "FundBalance", "Terms"},
+                       Numbered("AddressLine", 1, 3)));
+  Offered detail({"SL_CLIENT", "SlipNumber", "Activity", "DetailDate", "Hours", "Rate", "Total", "Staff", "Project", "Taxable",
+                  "InternalMemo", "DetailDescription", "SL_INVOICE", "ExpenseAmount", "ActivityDescription", "ProjectDescription"});
+  const std::vector<std::string> clientFields =
+      Join(Join({"ID", "Name", "PhoneNumber", "PhoneExtension", "FaxNumber", "ContactName", "ContactTitle", "ContactEmail", "Beeper",
+                 "OtherPhone", "Cycle", "Website", "ClientTaxableStatus", "ActiveStatus", "TotalOpenBalance", "TotalPastDue", "FundBalance"},
+                Numbered("CustomerAddressLine", 1, 3)),
+           Numbered("MiscField", 1, 10));
+  Offered statementCompany(Join(setupFields, Join({"CompanyName", "StatementMessage"}, Numbered("CompanyAddress", 1, 3))));
+  Offered statementClient(Join(Join(clientFields, Numbered("AgingColumn", 1, 4)), {"PastDueMessage"}));
+  Offered statementInvoice({"InvoiceNumber", "Date", "InvoiceTotal", "TaxAmount", "PaymentsMade", "DueDate", "InvoiceLinkField", "UnpaidAmount"});
+  Offered letterCompany(Join(setupFields, Join({"CompanyName"}, Numbered("CompanyAddress", 1, 3))));
+  Offered letterClient(clientFields);
+
+  for (const ShippedForm& s : ShippedForms()) {
+    FormRunner runner(s.form);
+    for (const char* p : {"ProjectReference", "DCurrDate", "BeginningDate", "EndingDate"}) runner.SetParameter(p, "x");
+    const std::string kind = s.path.substr(s.path.size() - 3);
+    if (kind == "inv") {
+      runner.AddConnection("CXNCompany", invoiceCompany);
+      runner.AddConnection("CXNInvoice", invoice);
+      runner.AddConnection("CXNDetail", detail);
+    } else if (kind == "stm") {
+      runner.AddConnection("CXNCompany", statementCompany);
+      runner.AddConnection("CXNClient", statementClient);
+      runner.AddConnection("CXNInvoice", statementInvoice);
+    } else {
+      runner.AddConnection("CXNCompany", letterCompany);
+      runner.AddConnection("CXNClient", letterClient);
+    }
+    std::optional<Document> doc;
+    EXPECT_NO_THROW(doc = runner.RunToDocument()) << s.path;
+    ASSERT_TRUE(doc) << s.path;
+    EXPECT_EQ(doc->pages.size(), 1u) << s.path;
+    EXPECT_EQ(doc->title, s.form.title);
+    EXPECT_EQ(s.path, (kind == "ltr" ? "Letters/" : "Forms/") + s.form.title + "." + kind);
+  }
+}
+
+}  // namespace
+}  // namespace report::forms
