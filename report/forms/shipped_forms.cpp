@@ -129,7 +129,7 @@ Form Invoice(const std::string& title, bool professional, Paper paper) {
               {"Account", "{Invoice.INV_CLIENT}"}},
              captions);
   AddressBlock(header.items, 0.3, top + 1.35, "Invoice", "AddressLine", captions ? "BILL TO" : "");
-  header.items.push_back(When(Text(0.3, top + 2.1, 3.5, "Attn: {Invoice.Contact}"), "Invoice.Contact", CompareOp::NotEmpty));
+  header.items.push_back(When(Text(0.3, top + 2.27, 3.5, "Attn: {Invoice.Contact}"), "Invoice.Contact", CompareOp::NotEmpty));
   if (captions) Headings(header.items, top + 2.5, columns);
 
   Band master = MakeBand(BandKind::Master, 0.05, "Invoice");
@@ -198,7 +198,7 @@ Form Statement(const std::string& title, Paper paper) {
   TitleBlock(header.items, top, "STATEMENT",
              {{"Date", "{Param.DCurrDate}"}, {"Account", "{Client.ID}"}, {"Amount Due", "{Client.TotalOpenBalance:money}"}}, captions);
   AddressBlock(header.items, 0.3, top + 1.35, "Client", "CustomerAddressLine", captions ? "STATEMENT FOR" : "");
-  header.items.push_back(When(Text(0.3, top + 2.1, 3.5, "Attn: {Client.ContactName}"), "Client.ContactName", CompareOp::NotEmpty));
+  header.items.push_back(When(Text(0.3, top + 2.27, 3.5, "Attn: {Client.ContactName}"), "Client.ContactName", CompareOp::NotEmpty));
   if (captions) Headings(header.items, top + 2.5, columns);
 
   Band master = MakeBand(BandKind::Master, 0.05, "Client");
