@@ -303,11 +303,7 @@ class RunOnce {
         out += Format(value(s.expr.ref), s.format);
         continue;
       }
-      try {
-        if (const auto n = evaluate(s.expr)) out += Format(FieldValue::Number(*n, isMoney(s.expr)), s.format);
-      } catch (const std::overflow_error&) {
-        throw FormRunError("A calculation of the form \"" + form_.title + "\" runs out of range.");
-      }
+      if (const auto n = evaluate(s.expr)) out += Format(FieldValue::Number(*n, isMoney(s.expr)), s.format);
     }
     return out;
   }
@@ -363,10 +359,12 @@ class RunOnce {
           continue;
         }
         if (!line.isEmpty()) out.push_back(line);
+        // Measures prefixes only, so a very long word costs its lines, not its length squared.
         line = word;
-        while (line.size() > 1 && m.width(line) > it.width) {
+        for (;;) {
           qsizetype fit = 1;
           while (fit < line.size() && m.width(line.left(fit + 1)) <= it.width) ++fit;
+          if (fit >= line.size()) break;
           out.push_back(line.left(fit));
           line = line.mid(fit);
         }
@@ -514,6 +512,10 @@ int FormRunner::Run(const std::function<void(Page&&)>& page) {
     return RunOnce(form_, connections_, parameters_, page).run();
   } catch (const TemplateError& e) {
     throw FormRunError("The form \"" + form_.title + "\" has a bad placeholder: " + e.what());
+  } catch (const std::overflow_error&) {
+    throw FormRunError("A sum or calculation of the form \"" + form_.title + "\" runs out of range.");
+  } catch (const data::ConvertError& e) {
+    throw FormRunError("The form \"" + form_.title + "\" cannot print a value: " + e.what());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "report/fonts.h"
 #include "report/report_file.h"
 #include "tests/scratch_dir.h"
 
@@ -163,7 +164,7 @@ TEST_F(InvoiceFixture, RejectedRowsAreSkippedAndNoRowsMeansNoJobAndNoFile) {
   EXPECT_EQ(file.page(3), runner.RunToDocument()->pages[2]);
 }
 
-TEST_F(InvoiceFixture, AFormAskingForWhatNobodySuppliesFailsBeforeReadingARow) {
+TEST_F(InvoiceFixture, AFormAskingForWhatNobodySuppliesFailsBeforeReadingARowAndOverflowIsAnError) {
   struct Case {
     std::string text, says;
   };
@@ -179,6 +180,16 @@ TEST_F(InvoiceFixture, AFormAskingForWhatNobodySuppliesFailsBeforeReadingARow) {
     }
     form.bands[1].items.pop_back();
   }
+  EXPECT_EQ(invoices.validated, 0) << "no row read for a form that cannot run";
+  // Money out of range in a sum is an error for the user, not a crash.
+  details.rows[0]["Total"] = FieldValue::Number(Currency::FromUnits(INT64_MAX - 1), true);
+  try {
+    Runner().Run([](Page&&) {});
+    ADD_FAILURE();
+  } catch (const FormRunError& e) {
+    EXPECT_NE(std::string(e.what()).find("runs out of range"), std::string::npos) << e.what();
+  }
+  invoices.validated = 0;
   form.bands.erase(form.bands.begin() + 1);
   EXPECT_THROW(Runner().Run([](Page&&) {}), FormRunError) << "no master band";
   EXPECT_EQ(invoices.validated, 0);
@@ -212,6 +223,7 @@ TEST(FormRunner, AMemoOf200LinesFlowsAcrossPagesWithHeaderAndFooterOnEach) {
   letters.names = {"Memo"};
   std::string memo;
   for (int i = 1; i <= 200; ++i) memo += "Line " + std::to_string(i) + (i % 50 == 0 ? " with enough words to need wrapping at this narrow width" : "") + "\r\n";
+  memo += std::string(400, 'W') + "\r\n";  // one word wider than the column: broken where it must
   letters.rows = {{{"Memo", FieldValue::Text(memo)}}};
   FormItem body = Text(0.5, 0.1, "{Letters.Memo}");
   body.wrap = true;
@@ -248,6 +260,15 @@ TEST(FormRunner, AMemoOf200LinesFlowsAcrossPagesWithHeaderAndFooterOnEach) {
     EXPECT_LT(lastBottom, footerTop) << "above the footer on page " << p + 1;
   }
   EXPECT_EQ(next, 201) << "every line once, in order";
+  std::string longWord;
+  const TextMeasure measure(body.font, kMeasureDpi);
+  for (const Page& page : doc->pages)
+    for (const Item& item : page.items)
+      if (const auto& t = std::get<TextItem>(item); t.text.find_first_not_of('W') == std::string::npos) {
+        longWord += t.text;
+        EXPECT_LE(measure.width(QString::fromStdString(t.text)), body.width + 1e-9);
+      }
+  EXPECT_EQ(longWord, std::string(400, 'W'));
   EXPECT_GE(wrapped, 4) << "long lines wrap onto lines of their own";
 }
 
