@@ -8,7 +8,9 @@
 //   {Param.DCurrDate}             a parameter
 //   {Detail.Hours:0.00}           a value with a format: money, date, yesno, or a number picture
 //   {=Sum(Detail.Total):money}    arithmetic (+ - * / and parentheses) over fields, parameters,
-//                                 numbers and Sum(field)
+//                                 numbers and Sum(field); a division by zero prints nothing
+//   {Page.Number} {Page.Count}    the page numbers
+// A text that comes out empty takes no room.
 // A run lays out the bands like this: every page starts with the page header and ends with the
 // page footer (pinned to the bottom margin). For each row of the master band's connection the
 // master band prints (on a new page when `newPage`), then each detail band prints once per row
@@ -63,7 +65,9 @@ struct FormItem {
 struct Band {
   BandKind kind = BandKind::Master;
   std::string name;
-  std::string connection;  // Master and Detail: the connection whose rows it repeats for
+  // Master and Detail: the connection whose rows it repeats for. GroupFooter: empty closes
+  // the Master or Detail band before it; the master's connection closes the whole run.
+  std::string connection;
   double height = 1;       // inches; a band with wrapped text grows
   bool newPage = true;     // Master: each row starts a page
   Condition visibleWhen;
