@@ -61,8 +61,13 @@ void DrawBarcode(BarcodeKind kind, const std::string& data, const BarcodeBox& bo
   const double text = showText ? font.points / 72.0 * 1.25 : 0;
   const double barsHeight = std::max(box.height - text, box.height / 2);
   out.push_back(ImageItem{box.x, box.y, box.width, barsHeight, png.toStdString()});
-  if (showText)
-    out.push_back(TextItem{box.x + box.width / 2, box.y + barsHeight + font.points / 72.0, Justify::Center, font, data});
+  // The readable line as libzint gives it: with the check digit of UPC and EAN, Code 39
+  // between its asterisks.
+  if (showText) {
+    const std::string readable = reinterpret_cast<const char*>(symbol->text);
+    out.push_back(TextItem{box.x + box.width / 2, box.y + barsHeight + font.points / 72.0, Justify::Center, font,
+                           readable.empty() ? data : readable});
+  }
 }
 
 }  // namespace report::forms

@@ -156,11 +156,25 @@ TEST(Barcodes, EveryKindReadsBackFromTheRenderedPage) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST(Barcodes, DataAKindCannotHoldIsAClearErrorAndNothingPrints) {
+TEST(Barcodes, TheReadableLineAndDataAKindCannotHold) {
   struct Case {
     BarcodeKind kind;
     std::string data;
   };
+  // The readable line carries what the bars hold, check digits included.
+  struct Readable {
+    BarcodeKind kind;
+    std::string data, shown;
+  };
+  for (const Readable& r : {Readable{BarcodeKind::EAN, "400638133393", "4006381333931"},
+                            Readable{BarcodeKind::UPC, "03600029145", "036000291452"},
+                            Readable{BarcodeKind::Code39, "CORRINDEL-42", "*CORRINDEL-42*"},
+                            Readable{BarcodeKind::Code128, "Invoice 1001/a", "Invoice 1001/a"}}) {
+    std::vector<Item> out;
+    DrawBarcode(r.kind, r.data, {0, 0, 2, 1}, true, {}, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(std::get<TextItem>(out[1]).text, r.shown);
+  }
   for (const Case& c : {Case{BarcodeKind::EAN, "4006ABC"}, Case{BarcodeKind::PostNet, "6O611"},
                         Case{BarcodeKind::UPC, "1234567890123456"}, Case{BarcodeKind::Code128, ""}}) {
     std::vector<Item> out;
