@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <fstream>
 
 #include "report/engine.h"
+#include "report/page_painter.h"
+#include "report/rtf_export.h"
 #include "report/testing/sample_report.h"
 #include "tests/scratch_dir.h"
 
@@ -67,7 +72,7 @@ TEST_F(ReportFileTest, APageOpensWithoutReadingThePagesBeforeIt) {
 
 TEST_F(ReportFileTest, DamagedFilesGiveAClearError) {
   std::string newer = bytes;
-  newer[8] = 2;
+  newer[8] = 3;
   std::string badIndex = bytes;
   badIndex[bytes.size() - 16] ^= 0x40;  // the index offset
   std::string badCount = bytes;
@@ -79,7 +84,7 @@ TEST_F(ReportFileTest, DamagedFilesGiveAClearError) {
   } cases[] = {
       {"empty", "", "not a report file"},
       {"a text file", "Hello, this is not a report at all.\n", "not a report file"},
-      {"a newer version", newer, "format version 2; this program reads version 1"},
+      {"a newer version", newer, "format version 3; this program reads version 2"},
       {"cut after the header", bytes.substr(0, 40), "damaged or incomplete"},
       {"cut in the middle", bytes.substr(0, bytes.size() / 2), "damaged or incomplete"},
       {"cut by one byte", bytes.substr(0, bytes.size() - 1), "damaged or incomplete"},
@@ -124,6 +129,48 @@ TEST_F(ReportFileTest, AFailedWriteLeavesTheOldFile) {
     unfinished.AddPage(other.pages[0]);
   }
   EXPECT_EQ(readBytes(path), bytes);
+}
+
+}  // namespace
+}  // namespace report
+
+namespace report {
+namespace {
+
+// A picture: a red square of 8 by 8 pixels as PNG bytes.
+std::string RedSquarePng() {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png.toStdString();
+}
+
+TEST(ReportPictures, APictureTravelsThroughTheReportFileOntoThePageAndIntoRtf) {
+  Page page;
+  page.items.push_back(ImageItem{1, 2, 0.5, 0.25, RedSquarePng()});
+  EXPECT_EQ(DecodePage(EncodePage(page)), page);
+
+  // Painted into its rectangle (100 dpi: 100..150 by 200..225 pixels), nothing outside.
+  QImage canvas(850, 1100, QImage::Format_RGB32);
+  canvas.setDotsPerMeterX(3937), canvas.setDotsPerMeterY(3937);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    PaintPage(painter, page, 1);
+  }
+  EXPECT_EQ(canvas.pixelColor(125, 212), QColor(Qt::red));
+  EXPECT_EQ(canvas.pixelColor(160, 212), QColor(Qt::white));
+  EXPECT_EQ(canvas.pixelColor(125, 230), QColor(Qt::white));
+
+  // In RTF a PNG picture at its size; bytes that are no picture we know are left out.
+  page.items.push_back(ImageItem{1, 4, 1, 1, "GIF89a..."});
+  const std::string rtf = ExportRtf(Document{"", {}, {page}});
+  EXPECT_NE(rtf.find("{\\pict\\pngblip\\picwgoal720\\pichgoal360\n89504e47"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("GIF"), std::string::npos);
+  EXPECT_EQ(rtf.find("474946"), std::string::npos);
 }
 
 }  // namespace
