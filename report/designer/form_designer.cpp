@@ -1,0 +1,269 @@
+#include "report/designer/form_designer.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "report/designer/page_view.h"
+#include "report/forms/form_file.h"
+#include "ui_form_designer.h"
+
+namespace report::designer {
+namespace {
+
+using forms::Band;
+using forms::BandKind;
+using forms::FormItem;
+using forms::ItemKind;
+
+constexpr int kPreviewDelayMs = 300;
+constexpr BandKind kBandKinds[] = {BandKind::PageHeader, BandKind::Master, BandKind::Detail, BandKind::GroupFooter,
+                                   BandKind::PageFooter};
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+FormItem newItem(ItemKind kind, double width, double height, std::string template_ = {}) {
+  FormItem item;
+  item.kind = kind;
+  item.width = width;
+  item.height = height;
+  item.text = std::move(template_);
+  return item;
+}
+
+}  // namespace
+
+FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData supplied, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::FormDesigner>()), document_(file), data_(std::move(supplied)) {
+  ui_->setupUi(this);
+  setWindowTitle(tr("Form Designer - %1").arg(text(file.stem().string())));
+  scene_ = new BandScene(document_, this);
+  ui_->ViewBands->setScene(scene_);
+  ui_->ViewBands->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ui_->Splitter->setStretchFactor(1, 1);
+  for (const BandKind kind : kBandKinds) ui_->CmbBandKind->addItem(QString::fromUtf8(forms::BandKindName(kind)));
+  ui_->CmbBandKind->setCurrentIndex(2);
+  ui_->CmbJustify->addItems({tr("Left"), tr("Center"), tr("Right")});
+  listData();
+
+  QUndoStack& history = document_.history();
+  connect(ui_->BtnUndo, &QPushButton::clicked, &history, &QUndoStack::undo);
+  connect(ui_->BtnRedo, &QPushButton::clicked, &history, &QUndoStack::redo);
+  connect(&history, &QUndoStack::canUndoChanged, ui_->BtnUndo, &QWidget::setEnabled);
+  connect(&history, &QUndoStack::canRedoChanged, ui_->BtnRedo, &QWidget::setEnabled);
+  ui_->BtnUndo->setEnabled(false);
+  ui_->BtnRedo->setEnabled(false);
+  new QShortcut(QKeySequence::Undo, this, [&history] { history.undo(); });
+  new QShortcut(QKeySequence::Redo, this, [&history] { history.redo(); });
+  new QShortcut(QKeySequence::Save, this, [this] { save(); });
+
+  connect(ui_->BtnAddText, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Text, 1.5, 0.2, "Text")); });
+  connect(ui_->BtnAddField, &QPushButton::clicked, this, &FormDesigner::addField);
+  connect(ui_->TreeFields, &QTreeWidget::itemDoubleClicked, this, &FormDesigner::addField);
+  connect(ui_->BtnAddLine, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Line, 2, 0)); });
+  connect(ui_->BtnAddBox, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Box, 2, 0.5)); });
+  connect(ui_->BtnDelete, &QPushButton::clicked, scene_, &BandScene::removeSelected);
+  connect(ui_->BtnAddBand, &QPushButton::clicked, this, &FormDesigner::addBand);
+  connect(ui_->BtnRemoveBand, &QPushButton::clicked, this, &FormDesigner::removeBand);
+  connect(ui_->BtnSave, &QPushButton::clicked, this, &FormDesigner::save);
+  connect(ui_->BtnClose, &QPushButton::clicked, this, &QDialog::close);
+  connect(scene_, &BandScene::selectionMoved, this, &FormDesigner::showSelection);
+  connectProperties();
+
+  previewTimer_ = new QTimer(this);
+  previewTimer_->setSingleShot(true);
+  previewTimer_->setInterval(kPreviewDelayMs);
+  connect(previewTimer_, &QTimer::timeout, this, &FormDesigner::refreshPreview);
+  connect(&document_, &FormDocument::changed, previewTimer_, qOverload<>(&QTimer::start));
+  ui_->Preview->setVisible(static_cast<bool>(data_.run));
+  ui_->LblPreview->setVisible(static_cast<bool>(data_.run));
+  showSelection();
+  refreshPreview();
+  ui_->ViewBands->setFocus();
+}
+
+// The scene goes before the document it shows.
+FormDesigner::~FormDesigner() { delete scene_; }
+
+PageView& FormDesigner::preview() { return *ui_->Preview; }
+
+void FormDesigner::listData() {
+  const auto addGroup = [this](const std::string& name, const std::vector<std::string>& fields) {
+    auto* group = new QTreeWidgetItem(ui_->TreeFields, {text(name)});
+    for (const std::string& field : fields) {
+      auto* leaf = new QTreeWidgetItem(group, {text(field)});
+      leaf->setData(0, Qt::UserRole, text(name + "." + field));
+    }
+  };
+  for (const DesignerData::Connection& connection : data_.connections) addGroup(connection.name, connection.fields);
+  if (!data_.parameters.empty()) addGroup("Param", data_.parameters);
+  ui_->TreeFields->expandAll();
+}
+
+void FormDesigner::refreshPreview() {
+  previewTimer_->stop();
+  if (!data_.run) return;
+  try {
+    ui_->Preview->setDocument(data_.run(document_.form()));
+  } catch (const std::exception& error) {
+    ui_->Preview->setMessage(QString::fromUtf8(error.what()));
+  }
+}
+
+void FormDesigner::addItem(FormItem item) {
+  int band = scene_->currentBand();
+  if (band < 0 && !document_.form().bands.empty()) band = 0;
+  if (band < 0) return;
+  const ItemRef added{band, static_cast<int>(document_.form().bands[static_cast<std::size_t>(band)].items.size())};
+  document_.change(tr("Add"), [&](forms::Form& form) {
+    form.bands[static_cast<std::size_t>(band)].items.push_back(item);
+  });
+  scene_->selectItem(added);
+  ui_->ViewBands->setFocus();
+}
+
+void FormDesigner::addField() {
+  const QTreeWidgetItem* field = ui_->TreeFields->currentItem();
+  if (!field || field->data(0, Qt::UserRole).isNull()) return;
+  addItem(newItem(ItemKind::Text, 1.5, 0.2, "{" + field->data(0, Qt::UserRole).toString().toStdString() + "}"));
+}
+
+void FormDesigner::addBand() {
+  const int after = scene_->currentBand();
+  Band band;
+  band.kind = kBandKinds[ui_->CmbBandKind->currentIndex()];
+  band.newPage = band.kind == BandKind::Master;
+  const int at = after < 0 ? static_cast<int>(document_.form().bands.size()) : after + 1;
+  scene_->clearSelection();
+  document_.change(tr("Add Band"), [&](forms::Form& form) { form.bands.insert(form.bands.begin() + at, band); });
+  scene_->selectBand(at);
+}
+
+void FormDesigner::removeBand() {
+  const int band = scene_->currentBand();
+  if (band < 0) return;
+  scene_->clearSelection();
+  document_.change(tr("Remove Band"), [&](forms::Form& form) { form.bands.erase(form.bands.begin() + band); });
+}
+
+void FormDesigner::showSelection() {
+  const std::set<ItemRef> items = scene_->selectedItems();
+  const int band = scene_->currentBand();
+  ui_->GrpItem->setEnabled(!items.empty());
+  ui_->GrpBand->setEnabled(band >= 0);
+  ui_->BtnDelete->setEnabled(!items.empty());
+  ui_->BtnRemoveBand->setEnabled(band >= 0);
+  const QList<QWidget*> fields = ui_->GrpItem->findChildren<QWidget*>() + ui_->GrpBand->findChildren<QWidget*>();
+  std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+  for (QWidget* w : fields) quiet.push_back(std::make_unique<QSignalBlocker>(w));
+  if (!items.empty()) {
+    const FormItem& item = document_.item(*items.begin());
+    ui_->EdText->setText(text(item.text));
+    ui_->EdText->setEnabled(item.kind == ItemKind::Text || item.kind == ItemKind::Barcode);
+    ui_->SpX->setValue(item.x);
+    ui_->SpY->setValue(item.y);
+    ui_->SpWidth->setValue(item.width);
+    ui_->SpHeight->setValue(item.height);
+    ui_->SpFontSize->setValue(item.font.points);
+    ui_->CkBold->setChecked(item.font.bold);
+    ui_->CmbJustify->setCurrentIndex(static_cast<int>(item.justify));
+    ui_->CkWrap->setChecked(item.wrap);
+  }
+  if (band >= 0) {
+    const Band& source = document_.form().bands[static_cast<std::size_t>(band)];
+    ui_->EdBandName->setText(text(source.name));
+    ui_->CmbConnection->clear();
+    for (const DesignerData::Connection& connection : data_.connections)
+      ui_->CmbConnection->addItem(text(connection.name));
+    ui_->CmbConnection->setCurrentText(text(source.connection));
+    ui_->SpBandHeight->setValue(source.height);
+    ui_->CkNewPage->setChecked(source.newPage);
+  }
+}
+
+void FormDesigner::editItems(const QString& what, const std::function<void(FormItem&)>& edit) {
+  const std::set<ItemRef> items = scene_->selectedItems();
+  document_.change(what, [&](forms::Form& form) {
+    for (const ItemRef& ref : items) edit(FormDocument::item(form, ref));
+  });
+}
+
+void FormDesigner::editBand(const QString& what, const std::function<void(Band&)>& edit) {
+  const int band = scene_->currentBand();
+  if (band < 0) return;
+  document_.change(what, [&](forms::Form& form) { edit(form.bands[static_cast<std::size_t>(band)]); });
+}
+
+void FormDesigner::connectProperties() {
+  using Spin = QDoubleSpinBox;
+  const auto onValue = [this](Spin* spin, const QString& what, double FormItem::*member) {
+    connect(spin, &Spin::valueChanged, this, [this, what, member](double v) {
+      editItems(what, [&](FormItem& item) { item.*member = v; });
+    });
+  };
+  onValue(ui_->SpX, tr("Left"), &FormItem::x);
+  onValue(ui_->SpY, tr("Top"), &FormItem::y);
+  onValue(ui_->SpWidth, tr("Width"), &FormItem::width);
+  onValue(ui_->SpHeight, tr("Height"), &FormItem::height);
+  connect(ui_->EdText, &QLineEdit::editingFinished, this, [this] {
+    editItems(tr("Text"), [&](FormItem& item) { item.text = ui_->EdText->text().toStdString(); });
+  });
+  connect(ui_->SpFontSize, &Spin::valueChanged, this,
+          [this](double v) { editItems(tr("Font Size"), [&](FormItem& item) { item.font.points = v; }); });
+  connect(ui_->CkBold, &QCheckBox::toggled, this,
+          [this](bool on) { editItems(tr("Bold"), [&](FormItem& item) { item.font.bold = on; }); });
+  connect(ui_->CmbJustify, &QComboBox::currentIndexChanged, this, [this](int index) {
+    editItems(tr("Align"), [&](FormItem& item) { item.justify = static_cast<Justify>(index); });
+  });
+  connect(ui_->CkWrap, &QCheckBox::toggled, this,
+          [this](bool on) { editItems(tr("Wrap"), [&](FormItem& item) { item.wrap = on; }); });
+
+  connect(ui_->EdBandName, &QLineEdit::editingFinished, this, [this] {
+    editBand(tr("Band Name"), [&](Band& band) { band.name = ui_->EdBandName->text().toStdString(); });
+  });
+  const auto setConnection = [this] {
+    editBand(tr("Band Data"), [&](Band& band) { band.connection = ui_->CmbConnection->currentText().toStdString(); });
+  };
+  connect(ui_->CmbConnection, &QComboBox::activated, this, setConnection);
+  connect(ui_->CmbConnection->lineEdit(), &QLineEdit::editingFinished, this, setConnection);
+  connect(ui_->SpBandHeight, &Spin::valueChanged, this,
+          [this](double v) { editBand(tr("Band Height"), [&](Band& band) { band.height = v; }); });
+  connect(ui_->CkNewPage, &QCheckBox::toggled, this,
+          [this](bool on) { editBand(tr("New Page"), [&](Band& band) { band.newPage = on; }); });
+}
+
+bool FormDesigner::save() {
+  try {
+    document_.save();
+    return true;
+  } catch (const std::exception& error) {
+    QMessageBox::warning(this, windowTitle(), QString::fromUtf8(error.what()));
+    return false;
+  }
+}
+
+bool FormDesigner::mayClose() {
+  if (!document_.modified()) return true;
+  const auto answer = QMessageBox::question(this, windowTitle(), tr("Save the changes to this form?"),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return answer == QMessageBox::No || (answer == QMessageBox::Yes && save());
+}
+
+void FormDesigner::done(int result) {
+  if (closing_ || mayClose()) {
+    closing_ = true;
+    QDialog::done(result);
+  }
+}
+
+void FormDesigner::closeEvent(QCloseEvent* event) {
+  if (closing_ || mayClose()) {
+    closing_ = true;
+    return QDialog::closeEvent(event);
+  }
+  event->ignore();
+}
+
+}  // namespace report::designer

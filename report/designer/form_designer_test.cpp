@@ -1,0 +1,178 @@
+#include "report/designer/form_designer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "report/designer/page_view.h"
+#include "report/forms/form_file.h"
+#include "tests/scratch_dir.h"
+
+namespace report::designer {
+namespace {
+namespace fs = std::filesystem;
+using forms::BandKind;
+using forms::ItemKind;
+
+class FormDesignerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forms::Form form;
+    form.title = "Test Invoice";
+    forms::Band header;
+    header.kind = BandKind::PageHeader;
+    header.height = 0.75;
+    forms::FormItem title;
+    title.text = "INVOICE";
+    header.items.push_back(title);
+    forms::Band master;
+    master.kind = BandKind::Master;
+    master.connection = "Invoice";
+    master.height = 2;
+    form.bands = {header, master};
+    forms::WriteFormFile(file, form);
+    original = form;
+  }
+  std::unique_ptr<FormDesigner> open() {
+    auto designer = std::make_unique<FormDesigner>(file, data);
+    designer->show();
+    designer->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(designer.get()));
+    return designer;
+  }
+  static QWidget* view(FormDesigner& d) { return d.findChild<QGraphicsView*>("ViewBands"); }
+  static QWidget* viewport(FormDesigner& d) { return d.findChild<QGraphicsView*>("ViewBands")->viewport(); }
+  static QPoint onScreen(FormDesigner& d, QPointF scenePoint) {
+    return d.findChild<QGraphicsView*>("ViewBands")->mapFromScene(scenePoint);
+  }
+  static void click(FormDesigner& d, const char* button) {
+    QTest::mouseClick(d.findChild<QPushButton*>(button), Qt::LeftButton);
+  }
+  // The master band's area, clicked where it holds no item: the band is selected.
+  static void selectMasterBand(FormDesigner& d) {
+    const QPoint empty = onScreen(d, {300, kBandStrip + 0.75 * kPixelsPerInch + kBandStrip + 150});
+    QTest::mouseClick(viewport(d), Qt::LeftButton, {}, empty);
+  }
+  static void pickField(FormDesigner& d, const QString& connection, const QString& field) {
+    auto* tree = d.findChild<QTreeWidget*>("TreeFields");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->text(0) == connection)
+        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+          if (tree->topLevelItem(i)->child(j)->text(0) == field) tree->setCurrentItem(tree->topLevelItem(i)->child(j));
+  }
+  static void drag(FormDesigner& d, QPointF from, QPointF by) {
+    const QPoint start = onScreen(d, from), end = onScreen(d, from + by);
+    QTest::mousePress(viewport(d), Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport(d), start + (end - start) / 2);
+    QTest::mouseMove(viewport(d), end);
+    QTest::mouseRelease(viewport(d), Qt::LeftButton, {}, end);
+    QApplication::processEvents();  // the drop is taken after the mouse event
+  }
+  testing_support::ScratchDir dir;
+  fs::path file = dir.path() / "Mine.inv";
+  forms::Form original;
+  DesignerData data{{{"Invoice", {"InvoiceTotal", "ClientName"}}, {"Detail", {"Hours"}}}, {"DCurrDate"}, {}};
+};
+
+TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedIsInTheFileAndUndoRestoresItsPlace) {
+  auto designer = open();
+  selectMasterBand(*designer);
+  ASSERT_EQ(designer->scene().currentBand(), 1);
+  pickField(*designer, "Invoice", "InvoiceTotal");
+  click(*designer, "BtnAddField");
+  const ItemRef added{1, 0};
+  ASSERT_EQ(designer->scene().selectedItems(), std::set<ItemRef>{added});
+  const forms::FormItem& placed = designer->document().form().bands[1].items.at(0);
+  EXPECT_EQ(placed.text, "{Invoice.InvoiceTotal}");
+  EXPECT_EQ(placed.kind, ItemKind::Text);
+
+  // With the mouse one inch right and half an inch down, then two presses right.
+  drag(*designer, designer->scene().itemRect(added).center(), {kPixelsPerInch, kPixelsPerInch / 2});
+  const auto at = [&] {
+    const forms::FormItem& item = designer->document().form().bands[1].items.at(0);
+    return std::pair{item.x, item.y};
+  };
+  EXPECT_EQ(at(), (std::pair{1.0, 0.5}));
+  QTest::keyClick(view(*designer), Qt::Key_Right);
+  QTest::keyClick(view(*designer), Qt::Key_Right);
+  EXPECT_EQ(at(), (std::pair{1.125, 0.5}));
+
+  click(*designer, "BtnUndo");  // both presses are one step
+  EXPECT_EQ(at(), (std::pair{1.0, 0.5}));
+  click(*designer, "BtnUndo");
+  EXPECT_EQ(at(), (std::pair{0.0, 0.0}));
+  click(*designer, "BtnRedo");
+  click(*designer, "BtnRedo");
+  EXPECT_EQ(at(), (std::pair{1.125, 0.5}));
+  const double masterTop = kBandStrip + 0.75 * kPixelsPerInch + kBandStrip;
+  EXPECT_EQ(designer->scene().itemRect(added).topLeft(), QPointF(1.125 * kPixelsPerInch, masterTop + 48))
+      << "the scene follows the form";
+
+  click(*designer, "BtnSave");
+  EXPECT_FALSE(designer->document().modified());
+  designer->close();
+  EXPECT_FALSE(designer->isVisible());
+
+  const forms::Form saved = forms::ReadFormFile(file);
+  ASSERT_EQ(saved.bands.at(1).items.size(), 1u);
+  EXPECT_EQ(saved.bands[1].items[0].text, "{Invoice.InvoiceTotal}");
+  EXPECT_EQ(saved.bands[1].items[0].x, 1.125);
+  EXPECT_EQ(saved.bands[1].items[0].y, 0.5);
+  EXPECT_EQ(saved.bands[0], original.bands[0]);
+}
+
+TEST_F(FormDesignerTest, ShiftArrowsResizeAndItemsStayInTheirBand) {
+  auto designer = open();
+  designer->scene().selectItem({0, 0});
+  QTest::keyClick(view(*designer), Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(view(*designer), Qt::Key_Right, Qt::ShiftModifier);
+  const forms::FormItem& item = designer->document().form().bands[0].items[0];
+  EXPECT_EQ(item.width, 1 + kNudge);
+  EXPECT_EQ(item.height, 0.2 + kNudge);
+  EXPECT_EQ(item.x, 0);
+
+  // The header band is 0.75 inch high: the item cannot leave it, by keys or the mouse.
+  for (int i = 0; i < 20; ++i) QTest::keyClick(view(*designer), Qt::Key_Down);
+  EXPECT_DOUBLE_EQ(designer->document().form().bands[0].items[0].y, 0.75 - (0.2 + kNudge));
+  drag(*designer, designer->scene().itemRect({0, 0}).center(), {-3 * kPixelsPerInch, 3 * kPixelsPerInch});
+  const forms::FormItem& dropped = designer->document().form().bands[0].items[0];
+  EXPECT_EQ(dropped.x, 0);
+  EXPECT_LE(dropped.y + dropped.height, 0.75 + kSmallest);
+
+  // The lower right corner resizes with the mouse.
+  const QRectF r = designer->scene().itemRect({0, 0});
+  drag(*designer, r.bottomRight() - QPointF(2, 2), {kPixelsPerInch, 0});
+  EXPECT_NEAR(designer->document().form().bands[0].items[0].width, ((1 + kNudge) * kPixelsPerInch - 2 + 96) / 96,
+              kSmallest / 2);
+}
+
+TEST_F(FormDesignerTest, BandsAndItemsAreAddedAndRemovedWithUndo) {
+  auto designer = open();
+  const auto bands = [&] {
+    std::vector<BandKind> kinds;
+    for (const forms::Band& b : designer->document().form().bands) kinds.push_back(b.kind);
+    return kinds;
+  };
+  selectMasterBand(*designer);
+  click(*designer, "BtnAddBand");  // a detail band after the master band
+  EXPECT_EQ(bands(), (std::vector{BandKind::PageHeader, BandKind::Master, BandKind::Detail}));
+  EXPECT_EQ(designer->scene().currentBand(), 2);
+  click(*designer, "BtnAddBox");
+  EXPECT_EQ(designer->document().form().bands[2].items.at(0).kind, ItemKind::Box);
+  QTest::keyClick(view(*designer), Qt::Key_Delete);
+  EXPECT_TRUE(designer->document().form().bands[2].items.empty());
+
+  designer->scene().selectBand(0);
+  click(*designer, "BtnRemoveBand");
+  EXPECT_EQ(bands(), (std::vector{BandKind::Master, BandKind::Detail}));
+  for (int i = 0; i < 4; ++i) click(*designer, "BtnUndo");
+  EXPECT_EQ(bands(), (std::vector{BandKind::PageHeader, BandKind::Master}));
+  EXPECT_FALSE(designer->document().modified());
+}
+
+}  // namespace
+}  // namespace report::designer
