@@ -11,6 +11,7 @@
 
 #include "billing/new_form_dialog.h"
 #include "company/file_copy.h"
+#include "report/forms/form_file.h"
 
 namespace billing {
 namespace fs = std::filesystem;
@@ -95,10 +96,22 @@ void FormFilesPanel::editLayout(const std::string& name) {
   if (files_.refusesEditing(form->name, unlocked_))
     return warn(QStringLiteral("The selected form is a default system form and cannot be edited.  To design your own ") +
                 text(texts.systemWarning));
-  BusyCursor busy;
   std::error_code ignored;
   if (!fs::is_regular_file(form->path, ignored)) return warn(text(form->path.string()) + text(texts.missingSuffix));
-  if (openDesigner_) openDesigner_(*form);
+  std::unique_ptr<report::designer::FormDesigner> designer;
+  QString failure;
+  {
+    BusyCursor busy;
+    std::optional<report::designer::DesignerData> module = dataModule_ ? dataModule_() : report::designer::DesignerData{};
+    if (!module) return;
+    try {
+      designer = std::make_unique<report::designer::FormDesigner>(form->path, std::move(*module), this);
+    } catch (const report::forms::FormFileError& error) {
+      failure = QString::fromUtf8(error.what());
+    }
+  }
+  if (!designer) return warn(failure);
+  designer->exec();
 }
 
 void FormFilesPanel::createForm() {

@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "platform/os/replacing_file.h"
+#include "report/forms/form_file.h"
 #include "tests/file_bytes.h"
 #include "tests/scratch_dir.h"
 #include "timeentry/master_records_testing.h"
@@ -27,17 +29,19 @@ class FormFilesPanelTest : public ::testing::Test {
     session.CurrentUserLevel = 9;
     for (const char* file : {"Forms/Professional Invoice on Blank Paper.inv", "Forms/Service Invoice on Letterhead.inv",
                              "Forms/Mine.inv", "Forms/Statement on Company Letterhead.stm",
-                             "Letters/Thank You.ltr", "Letters/past due.ltr", "Letters/Address Change.ltr"})
-      put(file, file);
+                             "Letters/Thank You.ltr", "Letters/past due.ltr", "Letters/Address Change.ltr"}) {
+      report::forms::Form form;
+      form.title = file;
+      put(file, report::forms::SerializeForm(form));
+    }
   }
   void put(const std::string& file, const std::string& text) {
     fs::create_directories((dir.path() / file).parent_path());
     ASSERT_EQ(os::replaceFileContents(dir.path() / file, text), 0);
   }
-  // A panel in a window of its own, shown and active, whose designer records what it opens.
+  // A panel in a window of its own, shown and active.
   std::unique_ptr<FormFilesPanel> panel(FormFamily family) {
     auto made = std::make_unique<FormFilesPanel>(family, session);
-    made->setDesignerOpener([this](const company::FormFile& f) { designed.push_back(f.name); });
     made->show();
     activate(*made);
     return made;
@@ -62,6 +66,18 @@ class FormFilesPanelTest : public ::testing::Test {
   static void click(FormFilesPanel& p, const char* button) {
     QTest::mouseClick(p.findChild<QPushButton*>(button), Qt::LeftButton);
   }
+  // The next modal window answered: a message box with OK, the designer looked at and closed.
+  void answer(ModalHand& hand) {
+    hand.then([this](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) return box->accept();
+      designed.push_back(modal->windowTitle());
+      const auto* tree = modal->findChild<QTreeWidget*>("TreeFields");
+      designerData.clear();
+      for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) designerData << tree->topLevelItem(i)->text(0);
+      modal->close();
+    });
+  }
+  std::string bytes(const std::string& file) const { return testing_support::ReadWholeFile(dir.path() / file); }
   // The new-name dialog answered with `name` typed and OK; its texts are kept.
   void typeNewName(ModalHand& hand, const QString& name) {
     hand.then([this, name](QWidget* dialog) {
@@ -73,7 +89,8 @@ class FormFilesPanelTest : public ::testing::Test {
   }
   testing_support::ScratchDir dir;
   company::Session session;
-  std::vector<std::string> designed;
+  std::vector<QString> designed;  // titles of the designers opened
+  QStringList designerData;       // the connections the last one listed
   QStringList dialogTexts;
 };
 
@@ -95,35 +112,47 @@ TEST_F(FormFilesPanelTest, ListsEachFamilyAndSelectsTheRequestedFormOrTheFirst) 
   fs::remove_all(dir.path() / "Letters");
   letters->listForms();
   EXPECT_TRUE(items(*letters).isEmpty());
+  ModalHand hand;
   click(*letters, "BtnEditLayout");
   click(*letters, "Button2");
+  EXPECT_TRUE(hand.boxes.empty());
   EXPECT_TRUE(designed.empty()) << "an empty folder has no form to open";
 }
 
-TEST_F(FormFilesPanelTest, ANewFormIsACopyOfTheSelectedOneOpenedInTheDesigner) {
+TEST_F(FormFilesPanelTest, ANewFormIsACopyOfTheSelectedOneOpenedInTheDesignerWithTheWindowsData) {
   auto letters = panel(FormFamily::Letter);
+  letters->setDataModule([] {
+    return report::designer::DesignerData{{{"CXNClient", {"NAME"}}}, {}, {}};
+  });
   letters->listForms("Thank You");
   ModalHand hand;
   typeNewName(hand, " Paid in Full ");
+  answer(hand);
   click(*letters, "Button2");
   EXPECT_EQ(dialogTexts, QStringList({"New Form Letter",
                                       "This option will create a new form letter, using the selected form letter as "
                                       "the basis for the new form.  Select a unique name for the new form.",
                                       "New Letter Name:"}));
-  EXPECT_EQ(testing_support::ReadWholeFile(dir.path() / "Letters/ Paid in Full .ltr"), "Letters/Thank You.ltr") << "blanks kept as typed";
+  EXPECT_EQ(bytes("Letters/ Paid in Full .ltr"), bytes("Letters/Thank You.ltr")) << "blanks kept as typed";
   EXPECT_EQ(current(*letters), " Paid in Full ");
-  EXPECT_EQ(designed, std::vector<std::string>{" Paid in Full "});
+  EXPECT_EQ(designed, std::vector<QString>{"Form Designer -  Paid in Full "});
+  EXPECT_EQ(designerData, QStringList{"CXNClient"});
   EXPECT_TRUE(hand.boxes.empty());
+
+  // A data module that cannot open its tables opens no designer.
+  letters->setDataModule([] { return std::nullopt; });
+  letters->editLayout("Thank You");
+  EXPECT_EQ(designed.size(), 1u);
 }
 
 TEST_F(FormFilesPanelTest, RefusesANameThatIsNotAPlainFileName) {
-  const auto before = [this] {
-    std::vector<fs::path> all;
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) all.push_back(entry.path());
-    std::sort(all.begin(), all.end());
-    return all;
+  const auto all = [this] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
   };
-  const std::vector<fs::path> files = before();
+  const std::vector<fs::path> before = all();
   for (const auto& [family, error] : {std::pair{FormFamily::Statement, "Invalid Form Name."},
                                       std::pair{FormFamily::Letter, "Invalid Form Letter Name."}}) {
     auto forms = panel(family);
@@ -131,36 +160,38 @@ TEST_F(FormFilesPanelTest, RefusesANameThatIsNotAPlainFileName) {
                                 QString("a\\b")}) {
       ModalHand hand;
       typeNewName(hand, name);
-      hand.thenBox();
+      answer(hand);
       click(*forms, "Button2");
       EXPECT_EQ(hand.boxes, Boxes({error})) << name.toStdString();
     }
   }
-  EXPECT_EQ(before(), files) << "nothing was written";
+  EXPECT_EQ(all(), before) << "nothing was written";
   EXPECT_TRUE(designed.empty());
 }
 
 TEST_F(FormFilesPanelTest, ANewFormNamedLikeAnExistingOneAsksBeforeReplacingIt) {
   auto invoices = panel(FormFamily::Invoice);
   invoices->listForms("Service Invoice on Letterhead");
+  const std::string mine = bytes("Forms/Mine.inv");
   {
     ModalHand hand;
     typeNewName(hand, "MINE");
     hand.thenBox(QMessageBox::No);
     click(*invoices, "Button2");
     EXPECT_EQ(hand.boxes, Boxes({"A form named Mine already exists.  Do you want to replace it?"}));
-    EXPECT_EQ(testing_support::ReadWholeFile(dir.path() / "Forms/Mine.inv"), "Forms/Mine.inv");
+    EXPECT_EQ(bytes("Forms/Mine.inv"), mine);
     EXPECT_TRUE(designed.empty());
   }
   ModalHand hand;
   typeNewName(hand, "MINE");
   hand.thenBox(QMessageBox::Yes);
+  answer(hand);
   click(*invoices, "Button2");
   EXPECT_EQ(dialogTexts[0], "New Invoice Form");
-  EXPECT_EQ(testing_support::ReadWholeFile(dir.path() / "Forms/Mine.inv"), "Forms/Service Invoice on Letterhead.inv");
+  EXPECT_EQ(bytes("Forms/Mine.inv"), bytes("Forms/Service Invoice on Letterhead.inv"));
   EXPECT_FALSE(fs::exists(dir.path() / "Forms/MINE.inv")) << "one file, not two differing in case";
   EXPECT_EQ(items(*invoices).size(), 3);
-  EXPECT_EQ(designed, std::vector<std::string>{"Mine"});
+  EXPECT_EQ(designed, std::vector<QString>{"Form Designer - Mine"});
 }
 
 TEST_F(FormFilesPanelTest, DeletesTheSelectedFormOnlyWhenConfirmed) {
@@ -180,9 +211,9 @@ TEST_F(FormFilesPanelTest, SystemFormsRefuseEditingAndTheUnlockNeedsTheHighestLe
   const QString invoiceWarning =
       "The selected form is a default system form and cannot be edited.  To design your own invoice form layout, "
       "choose the Create New Form button.";
-  const auto edit = [](FormFilesPanel& p) {
+  const auto edit = [this](FormFilesPanel& p) {
     ModalHand hand;
-    hand.thenBox();
+    answer(hand);
     p.findChild<QPushButton*>("BtnEditLayout")->click();
     return hand.boxes;
   };
@@ -197,36 +228,43 @@ TEST_F(FormFilesPanelTest, SystemFormsRefuseEditingAndTheUnlockNeedsTheHighestLe
                     Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_EQ(invoices->systemFormEditUnlocked(), level == 9);
     EXPECT_EQ(edit(*invoices), level == 9 ? Boxes() : Boxes({invoiceWarning})) << level;
-    EXPECT_EQ(designed, level == 9 ? std::vector<std::string>{"Service Invoice on Letterhead"}
-                                   : std::vector<std::string>{});
+    EXPECT_EQ(designed, level == 9 ? std::vector<QString>{"Form Designer - Service Invoice on Letterhead"}
+                                   : std::vector<QString>{});
   }
 
   auto statements = panel(FormFamily::Statement);
   QTest::keyClick(statements.get(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(edit(*statements),
             Boxes({"The selected form is a default system form and cannot be edited.  To design your own "
-                         "statement form layout, choose the Create New Form button."}));
-  EXPECT_EQ(designed, std::vector<std::string>{"Service Invoice on Letterhead"});
+                   "statement form layout, choose the Create New Form button."}));
+  EXPECT_EQ(designed.size(), 1u);
 }
 
-TEST_F(FormFilesPanelTest, AFormWhoseFileWentMissingIsNamedInAWarning) {
+TEST_F(FormFilesPanelTest, AMissingOrDamagedFileIsNamedInAWarning) {
+  put("Letters/Broken.ltr", "{\"format\": \"Corrindel form\", \"version\": ");
   auto letters = panel(FormFamily::Letter);
-  const fs::path file = dir.path() / "Letters/past due.ltr";
-  fs::remove(file);
-  ModalHand hand;
-  hand.thenBox();
-  letters->editLayout("past due");
-  EXPECT_EQ(hand.boxes, Boxes({QString::fromStdString(file.string()) +
-                                     " missing.  This form letter should be removed."}));
+  const fs::path missing = dir.path() / "Letters/past due.ltr";
+  fs::remove(missing);
+  for (const std::string name : {"past due", "Broken"}) {
+    ModalHand hand;
+    answer(hand);
+    letters->editLayout(name);
+    ASSERT_EQ(hand.boxes.size(), 1u);
+    if (name == "past due")
+      EXPECT_EQ(hand.boxes[0], QString::fromStdString(missing.string()) + " missing.  This form letter should be removed.");
+    else
+      EXPECT_TRUE(hand.boxes[0].contains("Broken.ltr")) << hand.boxes[0].toStdString();
+  }
   EXPECT_TRUE(designed.empty());
 
   // A double click on a letter opens it.
   auto* list = letters->findChild<QListWidget*>("CmBxForms");
-  const QListWidgetItem* thanks = list->item(2);
-  const QPoint at = list->visualItemRect(thanks).center();
+  const QPoint at = list->visualItemRect(list->item(3)).center();
+  ModalHand hand;
+  answer(hand);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);  // a double click's first press
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-  EXPECT_EQ(designed, std::vector<std::string>{"Thank You"});
+  EXPECT_EQ(designed, std::vector<QString>{"Form Designer - Thank You"});
 }
 
 }  // namespace
