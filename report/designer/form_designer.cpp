@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -43,6 +44,7 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   ui_->ViewBands->setScene(scene_);
   ui_->ViewBands->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ui_->Splitter->setStretchFactor(1, 1);
+  ui_->Splitter->setSizes({170, 680, 250});
   for (const BandKind kind : kBandKinds) ui_->CmbBandKind->addItem(QString::fromUtf8(forms::BandKindName(kind)));
   ui_->CmbBandKind->setCurrentIndex(2);
   ui_->CmbJustify->addItems({tr("Left"), tr("Center"), tr("Right")});
@@ -256,6 +258,13 @@ void FormDesigner::done(int result) {
     closing_ = true;
     QDialog::done(result);
   }
+}
+
+void FormDesigner::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The page's top left corner first, where a form starts.
+  ui_->ViewBands->horizontalScrollBar()->setValue(ui_->ViewBands->horizontalScrollBar()->minimum());
+  ui_->ViewBands->verticalScrollBar()->setValue(ui_->ViewBands->verticalScrollBar()->minimum());
 }
 
 void FormDesigner::closeEvent(QCloseEvent* event) {

@@ -56,6 +56,7 @@ class FormDesigner : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   bool mayClose();
