@@ -48,7 +48,14 @@ struct BoxItem {
   bool operator==(const BoxItem&) const = default;
 };
 
-using Item = std::variant<TextItem, LineItem, BoxItem>;
+// A picture (PNG or JPEG bytes as stored) scaled into its rectangle.
+struct ImageItem {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::string data;
+  bool operator==(const ImageItem&) const = default;
+};
+
+using Item = std::variant<TextItem, LineItem, BoxItem, ImageItem>;
 
 struct Page {
   std::vector<Item> items;

@@ -1,6 +1,7 @@
 #include "report/page_painter.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -53,6 +54,16 @@ struct Painter {
     if (b.sides & BoxItem::Right) p.drawLine(r.topRight(), r.bottomRight());
     if (b.sides & BoxItem::Top) p.drawLine(r.topLeft(), r.topRight());
     if (b.sides & BoxItem::Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+  }
+
+  // Pictures are scaled without smoothing, so bar codes keep sharp edges.
+  void operator()(const ImageItem& i) const {
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(i.data.data()), static_cast<int>(i.data.size()))) return;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRectF(i.x * dpi, i.y * dpi, i.width * dpi, i.height * dpi), image);
+    p.restore();
   }
 };
 

@@ -21,7 +21,8 @@ constexpr std::uint32_t kLongestText = 1 << 20;
 const char* const kNotReport = "The file is not a report file.";
 const char* const kDamaged = "The report file is damaged or incomplete.";
 
-enum Kind : std::uint8_t { kText = 1, kLine = 2, kBox = 3 };
+enum Kind : std::uint8_t { kText = 1, kLine = 2, kBox = 3, kImage = 4 };
+constexpr std::uint32_t kLargestImage = 16u << 20;
 
 class Encoder {
  public:
@@ -67,9 +68,9 @@ class Decoder {
     if (!std::isfinite(v) || std::fabs(v) > kLargestLength) throw ReportFileError(kDamaged);
     return v;
   }
-  std::string str() {
+  std::string str(std::uint32_t longest = kLongestText) {
     const std::uint32_t n = u32();
-    if (n > kLongestText) throw ReportFileError(kDamaged);
+    if (n > longest) throw ReportFileError(kDamaged);
     return std::string(take(n));
   }
 
@@ -111,6 +112,11 @@ struct ItemEncoder {
     e.u32(b.color);
     e.f64(b.penWidth);
   }
+  void operator()(const ImageItem& i) const {
+    e.u8(kImage);
+    for (double v : {i.x, i.y, i.width, i.height}) e.f64(v);
+    e.str(i.data);
+  }
 };
 
 std::uint32_t color(Decoder& d) {
@@ -149,6 +155,12 @@ Item decodeItem(Decoder& d) {
       b.color = color(d);
       b.penWidth = d.length();
       return b;
+    }
+    case kImage: {
+      ImageItem i;
+      for (double* v : {&i.x, &i.y, &i.width, &i.height}) *v = d.length();
+      i.data = d.str(kLargestImage);
+      return i;
     }
     default: throw ReportFileError(kDamaged);
   }
@@ -261,7 +273,7 @@ ReportFile::ReportFile(ReadAt readAt, std::uint64_t size) : readAt_(std::move(re
   const std::string start = readAt_(0, fixedHeader);
   if (std::memcmp(start.data(), kMagic, sizeof kMagic) != 0) throw ReportFileError(kNotReport);
   const int version = static_cast<std::uint8_t>(start[8]) | (static_cast<std::uint8_t>(start[9]) << 8);
-  if (version != kReportFileVersion) {
+  if (version < 1 || version > kReportFileVersion) {
     throw ReportFileError("The report file is of format version " + std::to_string(version) +
                           "; this program reads version " + std::to_string(kReportFileVersion) + ".");
   }

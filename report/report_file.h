@@ -26,7 +26,8 @@ class ReplacingFile;
 
 namespace report {
 
-inline constexpr std::uint16_t kReportFileVersion = 1;
+// Version 2 added pictures; version 1 files read as they are.
+inline constexpr std::uint16_t kReportFileVersion = 2;
 
 // A report file that cannot be read; what() is a message for the user.
 class ReportFileError : public std::runtime_error {

@@ -67,7 +67,7 @@ TEST_F(ReportFileTest, APageOpensWithoutReadingThePagesBeforeIt) {
 
 TEST_F(ReportFileTest, DamagedFilesGiveAClearError) {
   std::string newer = bytes;
-  newer[8] = 2;
+  newer[8] = 3;
   std::string badIndex = bytes;
   badIndex[bytes.size() - 16] ^= 0x40;  // the index offset
   std::string badCount = bytes;
@@ -79,7 +79,7 @@ TEST_F(ReportFileTest, DamagedFilesGiveAClearError) {
   } cases[] = {
       {"empty", "", "not a report file"},
       {"a text file", "Hello, this is not a report at all.\n", "not a report file"},
-      {"a newer version", newer, "format version 2; this program reads version 1"},
+      {"a newer version", newer, "format version 3; this program reads version 2"},
       {"cut after the header", bytes.substr(0, 40), "damaged or incomplete"},
       {"cut in the middle", bytes.substr(0, bytes.size() / 2), "damaged or incomplete"},
       {"cut by one byte", bytes.substr(0, bytes.size() - 1), "damaged or incomplete"},

@@ -19,6 +19,7 @@ struct Row {
   std::vector<TextItem> texts;  // the page count filled in
   std::vector<const BoxItem*> boxes;
   const LineItem* rule = nullptr;
+  const ImageItem* image = nullptr;
 };
 
 constexpr double kRtfMargin = 0.25;
@@ -36,7 +37,9 @@ std::vector<Row> rowsOf(const Page& page, int pageCount) {
       row.texts.push_back(*t);
       row.texts.back().text = ResolveText(t->text, pageCount);
     } else if (const auto* l = std::get_if<LineItem>(&item); l && std::fabs(l->y1 - l->y2) < 1e-6) {
-      rules.push_back(Row{l->y1, kRuleHeight, {}, {}, l});
+      rules.push_back(Row{l->y1, kRuleHeight, {}, {}, l, nullptr});
+    } else if (const auto* i = std::get_if<ImageItem>(&item)) {
+      rules.push_back(Row{i->y, i->height, {}, {}, nullptr, i});
     }
   }
   // A tab box belongs to the line whose text it frames.
@@ -70,6 +73,13 @@ void writeRow(RtfWriter& rtf, const Row& row, double spaceBefore, double pageWid
     paragraph.rightIndent = std::max(0.0, pageWidth - kRtfMargin - std::max(row.rule->x1, row.rule->x2));
     paragraph.borderBottom = true;
     rtf.BeginParagraph(paragraph);
+    rtf.EndParagraph();
+    return;
+  }
+  if (row.image) {
+    paragraph.leftIndent = std::max(0.0, row.image->x - kRtfMargin);
+    rtf.BeginParagraph(paragraph);
+    rtf.Picture(row.image->data, row.image->width, row.image->height);
     rtf.EndParagraph();
     return;
   }

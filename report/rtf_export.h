@@ -3,7 +3,7 @@
 // texts' anchors (left, centre or right as they were placed), spaced down to its place on
 // the page; horizontal rules and the top and bottom lines and shade of tab boxes become
 // paragraph borders and shading across the line. Vertical lines have no place in running
-// RTF and are left out.
+// RTF and are left out. Pictures become paragraphs of their own at their place.
 #include <filesystem>
 #include <string>
 

@@ -51,6 +51,22 @@ void RtfWriter::Run(const RtfRun& f, const QString& text) {
 
 void RtfWriter::Tab() { body_ += "\\tab "; }
 
+bool RtfWriter::Picture(const std::string& bytes, double width, double height) {
+  const char* kind = bytes.starts_with("\x89PNG\r\n\x1a\n") ? "\\pngblip" : bytes.starts_with("\xFF\xD8\xFF") ? "\\jpegblip" : nullptr;
+  if (!kind) return false;
+  static constexpr char kHex[] = "0123456789abcdef";
+  body_ += std::string("{\\pict") + kind + "\\picwgoal" + std::to_string(Twips(width)) + "\\pichgoal" +
+           std::to_string(Twips(height)) + '\n';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    body_ += kHex[b >> 4];
+    body_ += kHex[b & 15];
+    if (i % 64 == 63) body_ += '\n';
+  }
+  body_ += '}';
+  return true;
+}
+
 void RtfWriter::EndParagraph() { body_ += "\\par\n"; }
 
 void RtfWriter::PageBreak() { pageBreakPending_ = true; }

@@ -48,6 +48,9 @@ class RtfWriter {
   void BeginParagraph(const RtfParagraph& format);
   void Run(const RtfRun& format, const QString& text);
   void Tab();
+  // A PNG or JPEG picture shown `width` by `height` inches; false (nothing written) for
+  // bytes of any other kind.
+  bool Picture(const std::string& bytes, double width, double height);
   void EndParagraph();
   void PageBreak();
 

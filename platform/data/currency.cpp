@@ -113,6 +113,13 @@ Currency Currency::operator+(Currency other) const { return Currency(checked(sta
 Currency Currency::operator-(Currency other) const { return Currency(checked(static_cast<Wide>(units_) - other.units_)); }
 Currency Currency::operator*(std::int64_t factor) const { return Currency(checked(static_cast<Wide>(units_) * factor)); }
 
+Currency Currency::operator/(Currency divisor) const {
+  if (divisor.units_ == 0) throw std::domain_error("Currency division by zero");
+  Wide value = static_cast<Wide>(units_) * kScale, by = divisor.units_;
+  if (by < 0) value = -value, by = -by;
+  return Currency(checked(divideRounded(value, by)));
+}
+
 Currency Currency::operator*(Currency other) const {
   return Currency(checked(divideRounded(static_cast<Wide>(units_) * other.units_, kScale)));
 }

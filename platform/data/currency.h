@@ -38,6 +38,8 @@ class Currency {
   Currency operator-(Currency other) const;
   Currency operator*(Currency other) const;  // rounded to ten-thousandths
   Currency operator*(std::int64_t factor) const;
+  // Rounded to ten-thousandths half away from zero; std::domain_error for a zero divisor.
+  Currency operator/(Currency divisor) const;
   Currency& operator+=(Currency other) { return *this = *this + other; }
   Currency& operator-=(Currency other) { return *this = *this - other; }
   constexpr auto operator<=>(const Currency&) const = default;

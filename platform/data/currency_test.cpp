@@ -60,6 +60,13 @@ TEST(CurrencyTest, ArithmeticIsExactAndOverflowRaises) {
   EXPECT_THROW(most + Currency::FromUnits(1), std::overflow_error);
   EXPECT_THROW(most * 2, std::overflow_error);
   EXPECT_THROW(-Currency::FromUnits(std::numeric_limits<std::int64_t>::min()), std::overflow_error);
+  // Division rounds half away from zero whatever the signs; zero and overflow raise.
+  EXPECT_EQ((*Currency::Parse("1") / *Currency::Parse("3")).ToString(), "0.3333");
+  EXPECT_EQ((*Currency::Parse("0.0001") / *Currency::Parse("2")).ToString(), "0.0001");
+  EXPECT_EQ((*Currency::Parse("0.0001") / *Currency::Parse("-2")).ToString(), "-0.0001");
+  EXPECT_EQ((*Currency::Parse("-10") / *Currency::Parse("-4")).ToString(2), "2.50");
+  EXPECT_THROW(*Currency::Parse("1") / Currency(), std::domain_error);
+  EXPECT_THROW(most / *Currency::Parse("0.5"), std::overflow_error);
 }
 
 }  // namespace
