@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "platform/os/replacing_file.h"
+#include "report/designer/designer_testing.h"
 #include "report/forms/form_file.h"
 #include "tests/file_bytes.h"
 #include "tests/scratch_dir.h"
@@ -121,9 +122,8 @@ TEST_F(FormFilesPanelTest, ListsEachFamilyAndSelectsTheRequestedFormOrTheFirst) 
 
 TEST_F(FormFilesPanelTest, ANewFormIsACopyOfTheSelectedOneOpenedInTheDesignerWithTheWindowsData) {
   auto letters = panel(FormFamily::Letter);
-  letters->setDataModule([] {
-    return report::designer::DesignerData{{{"CXNClient", {"NAME"}}}, {}, {}};
-  });
+  designer_testing::MemoryRows clients{{"NAME"}, {}};
+  letters->setDataModule([&clients] { return report::designer::DesignerData{{{"CXNClient", &clients}}, {}, nullptr}; });
   letters->listForms("Thank You");
   ModalHand hand;
   typeNewName(hand, " Paid in Full ");

@@ -9,6 +9,7 @@
 
 #include "report/designer/page_view.h"
 #include "report/forms/form_file.h"
+#include "report/forms/form_runner.h"
 #include "ui_form_designer.h"
 
 namespace report::designer {
@@ -20,6 +21,24 @@ using forms::FormItem;
 using forms::ItemKind;
 
 constexpr int kPreviewDelayMs = 300;
+
+// Ends a preview's run once its first page is drawn.
+struct FirstPageDone {};
+
+// A window's connection as the preview reads it: every row is taken, and the window's own
+// check of a row (with its side effects) is not asked.
+class PreviewConnection : public forms::DataConnection {
+ public:
+  explicit PreviewConnection(forms::DataConnection& rows) : rows_(rows) {}
+  void First() override { rows_.First(); }
+  void Next() override { rows_.Next(); }
+  bool Eof() override { return rows_.Eof(); }
+  std::optional<forms::FieldValue> Value(const std::string& field) override { return rows_.Value(field); }
+  std::vector<std::string> FieldNames() const override { return rows_.FieldNames(); }
+
+ private:
+  forms::DataConnection& rows_;
+};
 constexpr BandKind kBandKinds[] = {BandKind::PageHeader, BandKind::Master, BandKind::Detail, BandKind::GroupFooter,
                                    BandKind::PageFooter};
 
@@ -79,8 +98,8 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   previewTimer_->setInterval(kPreviewDelayMs);
   connect(previewTimer_, &QTimer::timeout, this, &FormDesigner::refreshPreview);
   connect(&document_, &FormDocument::changed, previewTimer_, qOverload<>(&QTimer::start));
-  ui_->Preview->setVisible(static_cast<bool>(data_.run));
-  ui_->LblPreview->setVisible(static_cast<bool>(data_.run));
+  ui_->Preview->setVisible(!data_.connections.empty());
+  ui_->LblPreview->setVisible(!data_.connections.empty());
   showSelection();
   refreshPreview();
   ui_->ViewBands->setFocus();
@@ -92,6 +111,8 @@ FormDesigner::~FormDesigner() { delete scene_; }
 PageView& FormDesigner::preview() { return *ui_->Preview; }
 
 void FormDesigner::listData() {
+  std::vector<std::string> parameters;
+  for (const auto& [name, value] : data_.parameters) parameters.push_back(name);
   const auto addGroup = [this](const std::string& name, const std::vector<std::string>& fields) {
     auto* group = new QTreeWidgetItem(ui_->TreeFields, {text(name)});
     for (const std::string& field : fields) {
@@ -99,19 +120,33 @@ void FormDesigner::listData() {
       leaf->setData(0, Qt::UserRole, text(name + "." + field));
     }
   };
-  for (const DesignerData::Connection& connection : data_.connections) addGroup(connection.name, connection.fields);
-  if (!data_.parameters.empty()) addGroup("Param", data_.parameters);
+  for (const auto& [name, connection] : data_.connections) addGroup(name, connection->FieldNames());
+  if (!parameters.empty()) addGroup("Param", parameters);
   ui_->TreeFields->expandAll();
 }
 
 void FormDesigner::refreshPreview() {
   previewTimer_->stop();
-  if (!data_.run) return;
+  if (data_.connections.empty()) return;
+  const forms::Form& form = document_.form();
+  std::vector<PreviewConnection> connections;
+  connections.reserve(data_.connections.size());
+  forms::FormRunner runner(form);
+  for (const auto& [name, connection] : data_.connections)
+    runner.AddConnection(name, connections.emplace_back(*connection));
+  for (const auto& [name, value] : data_.parameters) runner.SetParameter(name, value);
+  std::optional<Page> first;
   try {
-    ui_->Preview->setDocument(data_.run(document_.form()));
+    runner.Run([&first](Page&& page) {
+      first = std::move(page);
+      throw FirstPageDone{};
+    });
+  } catch (const FirstPageDone&) {
   } catch (const std::exception& error) {
-    ui_->Preview->setMessage(QString::fromUtf8(error.what()));
+    return ui_->Preview->setMessage(QString::fromUtf8(error.what()));
   }
+  if (!first) return ui_->Preview->setMessage(tr("No row of the data makes a page of this form."));
+  ui_->Preview->setDocument(Document{form.title, form.page, {std::move(*first)}});
 }
 
 void FormDesigner::addItem(FormItem item) {
@@ -177,8 +212,7 @@ void FormDesigner::showSelection() {
     const Band& source = document_.form().bands[static_cast<std::size_t>(band)];
     ui_->EdBandName->setText(text(source.name));
     ui_->CmbConnection->clear();
-    for (const DesignerData::Connection& connection : data_.connections)
-      ui_->CmbConnection->addItem(text(connection.name));
+    for (const auto& [name, connection] : data_.connections) ui_->CmbConnection->addItem(text(name));
     ui_->CmbConnection->setCurrentText(text(source.connection));
     ui_->SpBandHeight->setValue(source.height);
     ui_->CkNewPage->setChecked(source.newPage);

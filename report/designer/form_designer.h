@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "report/designer/band_scene.h"
 #include "report/designer/form_document.h"
 #include "report/display_list.h"
+#include "report/forms/data_connection.h"
 
 class QTimer;
 
@@ -25,17 +27,14 @@ namespace report::designer {
 
 class PageView;
 
-// What the window that opens the designer supplies.
+// What the window that opens the designer supplies: its data module's connections by the
+// names forms use, and its parameters. The preview reads the connections as a print does but
+// takes every row, so the window's row checks (which may queue labels) never run for it.
 struct DesignerData {
-  struct Connection {
-    std::string name;
-    std::vector<std::string> fields;
-  };
-  std::vector<Connection> connections;
-  std::vector<std::string> parameters;
-  // Runs the form on the window's data; empty: the designer shows no preview. It may throw:
-  // the preview then shows what went wrong.
-  std::function<Document(const forms::Form&)> run;
+  std::vector<std::pair<std::string, forms::DataConnection*>> connections;
+  std::map<std::string, std::string> parameters;
+  // What keeps the connections' tables open while the designer runs; released with it.
+  std::shared_ptr<void> module;
 };
 
 class FormDesigner : public QDialog {
@@ -47,7 +46,8 @@ class FormDesigner : public QDialog {
   FormDocument& document() { return document_; }
   BandScene& scene() { return *scene_; }
   PageView& preview();
-  // Runs the form again for the preview (which otherwise follows changes shortly after).
+  // Runs the form again for the preview, up to its first page (the preview otherwise follows
+  // changes shortly after).
   void refreshPreview();
   // Saves; false (the error shown) when the file could not be written.
   bool save();

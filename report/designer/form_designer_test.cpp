@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "report/designer/designer_testing.h"
 #include "report/designer/page_view.h"
 #include "report/forms/form_file.h"
+#include "report/forms/form_runner.h"
 #include "tests/scratch_dir.h"
 
 namespace report::designer {
@@ -72,23 +75,39 @@ class FormDesignerTest : public ::testing::Test {
     QTest::mouseRelease(viewport(d), Qt::LeftButton, {}, end);
     QApplication::processEvents();  // the drop is taken after the mouse event
   }
+  // Where the text `shown` is drawn on the first page, its left edge and baseline in inches.
+  static std::optional<QPointF> placeOf(const Document& document, const std::string& shown) {
+    if (document.pages.empty()) return std::nullopt;
+    for (const Item& item : document.pages.front().items)
+      if (const auto* text = std::get_if<TextItem>(&item); text && text->text == shown) return QPointF(text->x, text->y);
+    return std::nullopt;
+  }
   testing_support::ScratchDir dir;
   fs::path file = dir.path() / "Mine.inv";
   forms::Form original;
-  DesignerData data{{{"Invoice", {"InvoiceTotal", "ClientName"}}, {"Detail", {"Hours"}}}, {"DCurrDate"}, {}};
+  designer_testing::MemoryRows invoices{{"InvoiceTotal", "ClientName"},
+                                        {{{"ClientName", forms::FieldValue::Text("Able & Sons")}}}};
+  designer_testing::MemoryRows details{{"Hours"}, {}};
+  DesignerData data{{{"Invoice", &invoices}, {"Detail", &details}}, {{"DCurrDate", "12/13/2026"}}, nullptr};
 };
 
-TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedIsInTheFileAndUndoRestoresItsPlace) {
+TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedPrintsAtItsNewPlaceAndUndoRestoresTheOld) {
   auto designer = open();
+  const auto previewLeft = [&] {
+    designer->refreshPreview();
+    const std::optional<QPointF> at = placeOf(designer->preview().document(), "Able & Sons");
+    return at ? at->x() : -1;
+  };
   selectMasterBand(*designer);
   ASSERT_EQ(designer->scene().currentBand(), 1);
-  pickField(*designer, "Invoice", "InvoiceTotal");
+  pickField(*designer, "Invoice", "ClientName");
   click(*designer, "BtnAddField");
   const ItemRef added{1, 0};
   ASSERT_EQ(designer->scene().selectedItems(), std::set<ItemRef>{added});
   const forms::FormItem& placed = designer->document().form().bands[1].items.at(0);
-  EXPECT_EQ(placed.text, "{Invoice.InvoiceTotal}");
+  EXPECT_EQ(placed.text, "{Invoice.ClientName}");
   EXPECT_EQ(placed.kind, ItemKind::Text);
+  EXPECT_EQ(previewLeft(), 0.5) << "the page's left margin";
 
   // With the mouse one inch right and half an inch down, then two presses right.
   drag(*designer, designer->scene().itemRect(added).center(), {kPixelsPerInch, kPixelsPerInch / 2});
@@ -100,17 +119,21 @@ TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedIsInTheFileAndUndoRestoresItsP
   QTest::keyClick(view(*designer), Qt::Key_Right);
   QTest::keyClick(view(*designer), Qt::Key_Right);
   EXPECT_EQ(at(), (std::pair{1.125, 0.5}));
+  EXPECT_EQ(previewLeft(), 1.625);
 
   click(*designer, "BtnUndo");  // both presses are one step
   EXPECT_EQ(at(), (std::pair{1.0, 0.5}));
+  EXPECT_EQ(previewLeft(), 1.5);
   click(*designer, "BtnUndo");
   EXPECT_EQ(at(), (std::pair{0.0, 0.0}));
+  EXPECT_EQ(previewLeft(), 0.5);
   click(*designer, "BtnRedo");
   click(*designer, "BtnRedo");
   EXPECT_EQ(at(), (std::pair{1.125, 0.5}));
   const double masterTop = kBandStrip + 0.75 * kPixelsPerInch + kBandStrip;
   EXPECT_EQ(designer->scene().itemRect(added).topLeft(), QPointF(1.125 * kPixelsPerInch, masterTop + 48))
       << "the scene follows the form";
+  EXPECT_EQ(invoices.validated, 0) << "the preview leaves the window's row checks alone";
 
   click(*designer, "BtnSave");
   EXPECT_FALSE(designer->document().modified());
@@ -119,10 +142,22 @@ TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedIsInTheFileAndUndoRestoresItsP
 
   const forms::Form saved = forms::ReadFormFile(file);
   ASSERT_EQ(saved.bands.at(1).items.size(), 1u);
-  EXPECT_EQ(saved.bands[1].items[0].text, "{Invoice.InvoiceTotal}");
+  EXPECT_EQ(saved.bands[1].items[0].text, "{Invoice.ClientName}");
   EXPECT_EQ(saved.bands[1].items[0].x, 1.125);
   EXPECT_EQ(saved.bands[1].items[0].y, 0.5);
   EXPECT_EQ(saved.bands[0], original.bands[0]);
+
+  // The next print: the master band starts under the 0.75 inch header at the 0.5 inch margin.
+  forms::FormRunner runner(saved);
+  runner.AddConnection("Invoice", invoices);
+  runner.AddConnection("Detail", details);
+  const std::optional<Document> printed = runner.RunToDocument();
+  ASSERT_TRUE(printed);
+  const std::optional<QPointF> where = placeOf(*printed, "Able & Sons");
+  ASSERT_TRUE(where);
+  EXPECT_EQ(where->x(), 0.5 + 1.125);
+  EXPECT_GT(where->y(), 0.5 + 0.75 + 0.5);
+  EXPECT_LT(where->y(), 0.5 + 0.75 + 0.5 + 0.2);
 }
 
 TEST_F(FormDesignerTest, ShiftArrowsResizeAndItemsStayInTheirBand) {
@@ -172,6 +207,25 @@ TEST_F(FormDesignerTest, BandsAndItemsAreAddedAndRemovedWithUndo) {
   for (int i = 0; i < 4; ++i) click(*designer, "BtnUndo");
   EXPECT_EQ(bands(), (std::vector{BandKind::PageHeader, BandKind::Master}));
   EXPECT_FALSE(designer->document().modified());
+}
+
+TEST_F(FormDesignerTest, PropertiesEditTheSelectedItemAndThePreviewSaysWhyAFormCannotRun) {
+  auto designer = open();
+  designer->scene().selectItem({0, 0});
+  auto* text = designer->findChild<QLineEdit*>("EdText");
+  EXPECT_EQ(text->text(), "INVOICE");
+  text->selectAll();
+  QTest::keyClicks(text, "{Invoice.Missing}");
+  QTest::keyClick(text, Qt::Key_Return);
+  EXPECT_EQ(designer->document().form().bands[0].items[0].text, "{Invoice.Missing}");
+  designer->refreshPreview();
+  EXPECT_TRUE(designer->preview().message().contains("Missing")) << designer->preview().message().toStdString();
+
+  click(*designer, "BtnUndo");
+  EXPECT_EQ(text->text(), "INVOICE") << "the panel follows the form";
+  designer->refreshPreview();
+  EXPECT_TRUE(designer->preview().message().isEmpty());
+  EXPECT_TRUE(placeOf(designer->preview().document(), "INVOICE"));
 }
 
 }  // namespace
