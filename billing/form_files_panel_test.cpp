@@ -13,14 +13,14 @@
 #include "report/designer/designer_testing.h"
 #include "report/forms/form_file.h"
 #include "tests/file_bytes.h"
+#include "tests/modal_hand.h"
 #include "tests/scratch_dir.h"
-#include "timeentry/master_records_testing.h"
 
 namespace billing {
 namespace {
 namespace fs = std::filesystem;
 using company::FormFamily;
-using timeentry_testing::ModalHand;
+using testing_support::ModalHand;
 using Boxes = std::vector<QString>;  // texts of the message boxes seen
 
 class FormFilesPanelTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -13,6 +14,8 @@
 #include "report/designer/page_view.h"
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
+#include "tests/file_bytes.h"
+#include "tests/modal_hand.h"
 #include "tests/scratch_dir.h"
 
 namespace report::designer {
@@ -226,6 +229,46 @@ TEST_F(FormDesignerTest, PropertiesEditTheSelectedItemAndThePreviewSaysWhyAFormC
   designer->refreshPreview();
   EXPECT_TRUE(designer->preview().message().isEmpty());
   EXPECT_TRUE(placeOf(designer->preview().document(), "INVOICE"));
+}
+
+TEST_F(FormDesignerTest, ClosingWithChangesAsksAndAFailedSaveKeepsThem) {
+  const std::string before = testing_support::ReadWholeFile(file);
+  const auto nudged = [this] {
+    auto designer = open();
+    designer->scene().selectItem({0, 0});
+    QTest::keyClick(view(*designer), Qt::Key_Right);
+    return designer;
+  };
+  {
+    auto designer = nudged();
+    testing_support::ModalHand hand;
+    hand.thenBox(QMessageBox::Cancel);
+    designer->close();
+    EXPECT_TRUE(designer->isVisible());
+    hand.thenBox(QMessageBox::No);
+    designer->close();
+    EXPECT_FALSE(designer->isVisible());
+    EXPECT_EQ(hand.boxes, std::vector<QString>(2, "Save the changes to this form?"));
+    EXPECT_EQ(testing_support::ReadWholeFile(file), before);
+  }
+  {
+    auto designer = nudged();
+    const fs::path away = dir.path().string() + ".away";
+    fs::rename(dir.path(), away);  // the folder is gone: the save fails
+    testing_support::ModalHand hand;
+    hand.thenBox(QMessageBox::Yes);
+    hand.thenBox();
+    designer->close();
+    fs::rename(away, dir.path());
+    ASSERT_EQ(hand.boxes.size(), 2u);
+    EXPECT_TRUE(hand.boxes[1].contains("Mine.inv")) << hand.boxes[1].toStdString();
+    EXPECT_TRUE(designer->isVisible()) << "nothing was saved: the changes stay";
+    EXPECT_TRUE(designer->document().modified());
+    hand.thenBox(QMessageBox::Yes);
+    designer->close();
+    EXPECT_FALSE(designer->isVisible());
+  }
+  EXPECT_EQ(forms::ReadFormFile(file).bands[0].items[0].x, kNudge);
 }
 
 }  // namespace
