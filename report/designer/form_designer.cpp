@@ -6,6 +6,9 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <iterator>
 
 #include "report/designer/page_view.h"
 #include "report/forms/form_file.h"
@@ -41,6 +44,38 @@ class PreviewConnection : public forms::DataConnection {
 };
 constexpr BandKind kBandKinds[] = {BandKind::PageHeader, BandKind::Master, BandKind::Detail, BandKind::GroupFooter,
                                    BandKind::PageFooter};
+constexpr forms::BarcodeKind kBarcodeKinds[] = {forms::BarcodeKind::PostNet, forms::BarcodeKind::Interleaved2of5,
+                                                forms::BarcodeKind::Code39,  forms::BarcodeKind::Code128,
+                                                forms::BarcodeKind::UPC,     forms::BarcodeKind::EAN};
+constexpr forms::CompareOp kCompareOps[] = {forms::CompareOp::Equal,   forms::CompareOp::NotEqual,
+                                            forms::CompareOp::Less,    forms::CompareOp::Greater,
+                                            forms::CompareOp::Empty,   forms::CompareOp::NotEmpty};
+
+// The papers offered, in inches upright, with their Windows paper codes.
+struct Paper {
+  const char* name;
+  double width, height;
+  int code;
+};
+constexpr Paper kPapers[] = {{"Letter", 8.5, 11, 1}, {"Legal", 8.5, 14, 5}, {"A4", 8.27, 11.69, 9}};
+
+// The paper of a page setup, or -1 for a size not offered.
+int paperOf(const PageSetup& page) {
+  const bool upright = page.orientation == Orientation::Portrait;
+  for (int i = 0; i < static_cast<int>(std::size(kPapers)); ++i) {
+    const Paper& p = kPapers[i];
+    if ((upright ? page.width : page.height) == p.width && (upright ? page.height : page.width) == p.height) return i;
+  }
+  return -1;
+}
+
+void setPaper(PageSetup& page, const Paper& paper, Orientation orientation) {
+  const bool upright = orientation == Orientation::Portrait;
+  page.width = upright ? paper.width : paper.height;
+  page.height = upright ? paper.height : paper.width;
+  page.orientation = orientation;
+  page.paperCode = paper.code;
+}
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -63,10 +98,15 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   ui_->ViewBands->setScene(scene_);
   ui_->ViewBands->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ui_->Splitter->setStretchFactor(1, 1);
-  ui_->Splitter->setSizes({170, 680, 250});
+  ui_->Splitter->setSizes({170, 720, 290});
   for (const BandKind kind : kBandKinds) ui_->CmbBandKind->addItem(QString::fromUtf8(forms::BandKindName(kind)));
   ui_->CmbBandKind->setCurrentIndex(2);
   ui_->CmbJustify->addItems({tr("Left"), tr("Center"), tr("Right")});
+  for (const forms::BarcodeKind kind : kBarcodeKinds)
+    ui_->CmbBarcode->addItem(QString::fromUtf8(forms::BarcodeKindName(kind)));
+  for (const forms::CompareOp op : kCompareOps) ui_->CmbVisibleOp->addItem(QString::fromUtf8(forms::CompareOpName(op)));
+  for (const Paper& paper : kPapers) ui_->CmbPaper->addItem(QString::fromUtf8(paper.name));
+  ui_->CmbOrientation->addItems({tr("Portrait"), tr("Landscape")});
   listData();
 
   QUndoStack& history = document_.history();
@@ -85,6 +125,8 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   connect(ui_->TreeFields, &QTreeWidget::itemDoubleClicked, this, &FormDesigner::addField);
   connect(ui_->BtnAddLine, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Line, 2, 0)); });
   connect(ui_->BtnAddBox, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Box, 2, 0.5)); });
+  connect(ui_->BtnAddBarcode, &QPushButton::clicked, this,
+          [this] { addItem(newItem(ItemKind::Barcode, 2, 0.5, "12345678")); });
   connect(ui_->BtnDelete, &QPushButton::clicked, scene_, &BandScene::removeSelected);
   connect(ui_->BtnAddBand, &QPushButton::clicked, this, &FormDesigner::addBand);
   connect(ui_->BtnRemoveBand, &QPushButton::clicked, this, &FormDesigner::removeBand);
@@ -98,8 +140,7 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   previewTimer_->setInterval(kPreviewDelayMs);
   connect(previewTimer_, &QTimer::timeout, this, &FormDesigner::refreshPreview);
   connect(&document_, &FormDocument::changed, previewTimer_, qOverload<>(&QTimer::start));
-  ui_->Preview->setVisible(!data_.connections.empty());
-  ui_->LblPreview->setVisible(!data_.connections.empty());
+  ui_->PanelPreview->setVisible(!data_.connections.empty());
   showSelection();
   refreshPreview();
   ui_->ViewBands->setFocus();
@@ -122,6 +163,9 @@ void FormDesigner::listData() {
   };
   for (const auto& [name, connection] : data_.connections) addGroup(name, connection->FieldNames());
   if (!parameters.empty()) addGroup("Param", parameters);
+  ui_->CmbVisibleField->addItem(QString());  // always shown
+  for (QTreeWidgetItemIterator it(ui_->TreeFields); *it; ++it)
+    if (!(*it)->data(0, Qt::UserRole).isNull()) ui_->CmbVisibleField->addItem((*it)->data(0, Qt::UserRole).toString());
   ui_->TreeFields->expandAll();
 }
 
@@ -192,13 +236,23 @@ void FormDesigner::showSelection() {
   ui_->GrpBand->setEnabled(band >= 0);
   ui_->BtnDelete->setEnabled(!items.empty());
   ui_->BtnRemoveBand->setEnabled(band >= 0);
-  const QList<QWidget*> fields = ui_->GrpItem->findChildren<QWidget*>() + ui_->GrpBand->findChildren<QWidget*>();
+  const QList<QWidget*> fields = ui_->PanelProperties->findChildren<QWidget*>();
   std::vector<std::unique_ptr<QSignalBlocker>> quiet;
   for (QWidget* w : fields) quiet.push_back(std::make_unique<QSignalBlocker>(w));
   if (!items.empty()) {
     const FormItem& item = document_.item(*items.begin());
+    const bool isText = item.kind == ItemKind::Text;
     ui_->EdText->setText(text(item.text));
-    ui_->EdText->setEnabled(item.kind == ItemKind::Text || item.kind == ItemKind::Barcode);
+    ui_->EdText->setEnabled(isText || item.kind == ItemKind::Barcode);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->SpFontSize, ui_->CkBold, ui_->CmbJustify, ui_->CkWrap})
+      w->setEnabled(isText);
+    ui_->SpShade->setEnabled(item.kind == ItemKind::Box);
+    ui_->SpShade->setValue(item.shade);
+    ui_->CmbBarcode->setEnabled(item.kind == ItemKind::Barcode);
+    ui_->CmbBarcode->setCurrentIndex(static_cast<int>(std::find(std::begin(kBarcodeKinds), std::end(kBarcodeKinds), item.barcode) - std::begin(kBarcodeKinds)));
+    ui_->CmbVisibleField->setCurrentText(text(item.visibleWhen.field));
+    ui_->CmbVisibleOp->setCurrentIndex(static_cast<int>(std::find(std::begin(kCompareOps), std::end(kCompareOps), item.visibleWhen.op) - std::begin(kCompareOps)));
+    ui_->EdVisibleValue->setText(text(item.visibleWhen.value));
     ui_->SpX->setValue(item.x);
     ui_->SpY->setValue(item.y);
     ui_->SpWidth->setValue(item.width);
@@ -217,6 +271,13 @@ void FormDesigner::showSelection() {
     ui_->SpBandHeight->setValue(source.height);
     ui_->CkNewPage->setChecked(source.newPage);
   }
+  const forms::Form& form = document_.form();
+  ui_->CmbPaper->setCurrentIndex(paperOf(form.page));
+  ui_->CmbOrientation->setCurrentIndex(form.page.orientation == Orientation::Portrait ? 0 : 1);
+  ui_->SpMarginLeft->setValue(form.margins.left);
+  ui_->SpMarginTop->setValue(form.margins.top);
+  ui_->SpMarginRight->setValue(form.margins.right);
+  ui_->SpMarginBottom->setValue(form.margins.bottom);
 }
 
 void FormDesigner::editItems(const QString& what, const std::function<void(FormItem&)>& edit) {
@@ -255,6 +316,42 @@ void FormDesigner::connectProperties() {
   });
   connect(ui_->CkWrap, &QCheckBox::toggled, this,
           [this](bool on) { editItems(tr("Wrap"), [&](FormItem& item) { item.wrap = on; }); });
+  connect(ui_->SpShade, &QSpinBox::valueChanged, this,
+          [this](int v) { editItems(tr("Shade"), [&](FormItem& item) { item.shade = v; }); });
+  connect(ui_->CmbBarcode, &QComboBox::currentIndexChanged, this, [this](int index) {
+    editItems(tr("Bar Code"), [&](FormItem& item) { item.barcode = kBarcodeKinds[index]; });
+  });
+  const auto setShownWhen = [this] {
+    editItems(tr("Shown When"), [&](FormItem& item) {
+      item.visibleWhen.field = ui_->CmbVisibleField->currentText().toStdString();
+    });
+  };
+  connect(ui_->CmbVisibleField, &QComboBox::activated, this, setShownWhen);
+  connect(ui_->CmbVisibleField->lineEdit(), &QLineEdit::editingFinished, this, setShownWhen);
+  connect(ui_->CmbVisibleOp, &QComboBox::currentIndexChanged, this, [this](int index) {
+    editItems(tr("Shown When"), [&](FormItem& item) { item.visibleWhen.op = kCompareOps[index]; });
+  });
+  connect(ui_->EdVisibleValue, &QLineEdit::editingFinished, this, [this] {
+    editItems(tr("Shown When"), [&](FormItem& item) { item.visibleWhen.value = ui_->EdVisibleValue->text().toStdString(); });
+  });
+
+  const auto setPage = [this] {
+    const int paper = ui_->CmbPaper->currentIndex();
+    if (paper < 0) return;
+    const Orientation orientation = ui_->CmbOrientation->currentIndex() == 0 ? Orientation::Portrait : Orientation::Landscape;
+    document_.change(tr("Paper"), [&](forms::Form& form) { setPaper(form.page, kPapers[paper], orientation); });
+  };
+  connect(ui_->CmbPaper, &QComboBox::currentIndexChanged, this, setPage);
+  connect(ui_->CmbOrientation, &QComboBox::currentIndexChanged, this, setPage);
+  const auto onMargin = [this](Spin* spin, double forms::FormMargins::*side) {
+    connect(spin, &Spin::valueChanged, this, [this, side](double v) {
+      document_.change(tr("Margin"), [&](forms::Form& form) { form.margins.*side = v; });
+    });
+  };
+  onMargin(ui_->SpMarginLeft, &forms::FormMargins::left);
+  onMargin(ui_->SpMarginTop, &forms::FormMargins::top);
+  onMargin(ui_->SpMarginRight, &forms::FormMargins::right);
+  onMargin(ui_->SpMarginBottom, &forms::FormMargins::bottom);
 
   connect(ui_->EdBandName, &QLineEdit::editingFinished, this, [this] {
     editBand(tr("Band Name"), [&](Band& band) { band.name = ui_->EdBandName->text().toStdString(); });

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QGraphicsView>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -229,6 +232,43 @@ TEST_F(FormDesignerTest, PropertiesEditTheSelectedItemAndThePreviewSaysWhyAFormC
   designer->refreshPreview();
   EXPECT_TRUE(designer->preview().message().isEmpty());
   EXPECT_TRUE(placeOf(designer->preview().document(), "INVOICE"));
+}
+
+TEST_F(FormDesignerTest, ShadingVisibilityAndThePaperAreEditedAsChangesOfTheForm) {
+  auto designer = open();
+  const forms::Form& form = designer->document().form();
+  const auto type = [](QWidget* box, const QString& text) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  selectMasterBand(*designer);
+  click(*designer, "BtnAddBox");
+  type(designer->findChild<QSpinBox*>("SpShade"), "25");
+  type(designer->findChild<QComboBox*>("CmbVisibleField")->lineEdit(), "Invoice.ClientName");
+  auto* test = designer->findChild<QComboBox*>("CmbVisibleOp");
+  test->setFocus();
+  QTest::keyClick(test, Qt::Key_Up);  // from "notEmpty" to "empty"
+  const forms::FormItem& box = form.bands[1].items.at(0);
+  EXPECT_EQ(box.kind, ItemKind::Box);
+  EXPECT_EQ(box.shade, 25);
+  EXPECT_EQ(box.visibleWhen, (forms::Condition{"Invoice.ClientName", forms::CompareOp::Empty, ""}));
+
+  for (const char* name : {"CmbPaper", "CmbPaper", "CmbOrientation"}) {  // Letter to A4, then turned
+    auto* choice = designer->findChild<QComboBox*>(name);
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+  }
+  EXPECT_EQ(form.page, (PageSetup{11.69, 8.27, Orientation::Landscape, 9}));
+  type(designer->findChild<QDoubleSpinBox*>("SpMarginLeft"), "1");
+  EXPECT_EQ(form.margins.left, 1);
+  designer->refreshPreview();
+  EXPECT_EQ(designer->preview().document().setup, form.page);
+  EXPECT_FALSE(placeOf(designer->preview().document(), "INVOICE")->x() < 1) << "the margin moved the header";
+
+  while (designer->document().history().canUndo()) click(*designer, "BtnUndo");
+  EXPECT_EQ(form, original);
+  EXPECT_EQ(designer->findChild<QComboBox*>("CmbPaper")->currentText(), "Letter") << "the panel follows undo";
 }
 
 TEST_F(FormDesignerTest, ClosingWithChangesAsksAndAFailedSaveKeepsThem) {
