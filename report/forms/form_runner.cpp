@@ -387,8 +387,10 @@ class RunOnce {
         case ItemKind::Text: {
           const TextMeasure& m = measure(it.font);
           const double anchor = it.justify == Justify::Left ? x : it.justify == Justify::Center ? x + it.width / 2 : x + it.width;
+          const QString text = QString::fromStdString(fill(compiled_.at(&it).text));
+          if (text.isEmpty()) break;  // nothing to print takes no room
           double top = it.y;
-          for (const QString& line : lines(QString::fromStdString(fill(compiled_.at(&it).text)), it)) {
+          for (const QString& line : lines(text, it)) {
             if (!line.isEmpty())
               pieces.push_back({top, top + m.lineHeight(), TextItem{anchor, top + m.ascent(), it.justify, it.font, line.toStdString()}});
             top += m.lineHeight();
