@@ -12,6 +12,7 @@
 #include "platform/os/replacing_file.h"
 #include "report/designer/designer_testing.h"
 #include "report/forms/form_file.h"
+#include "report/forms/shipped_forms.h"
 #include "tests/file_bytes.h"
 #include "tests/modal_hand.h"
 #include "tests/scratch_dir.h"
@@ -265,6 +266,31 @@ TEST_F(FormFilesPanelTest, AMissingOrDamagedFileIsNamedInAWarning) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);  // a double click's first press
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
   EXPECT_EQ(designed, std::vector<QString>{"Form Designer - Thank You"});
+}
+
+TEST_F(FormFilesPanelTest, TheShippedFormsAreTheFamiliesSystemForms) {
+  fs::remove_all(dir.path() / "Forms");
+  fs::remove_all(dir.path() / "Letters");
+  report::forms::WriteShippedForms(dir.path());
+  for (const FormFamily family : {FormFamily::Invoice, FormFamily::Statement}) {
+    std::vector<std::string> system = company::FamilyTexts(family).systemForms;
+    std::sort(system.begin(), system.end());
+    auto forms = panel(family);
+    QStringList expected;
+    for (const std::string& name : system) expected << QString::fromStdString(name);
+    EXPECT_EQ(items(*forms), expected);
+    ModalHand hand;
+    answer(hand);
+    click(*forms, "BtnEditLayout");
+    EXPECT_EQ(hand.boxes.size(), 1u) << "a system form is refused";
+  }
+  auto letters = panel(FormFamily::Letter);
+  EXPECT_GE(items(*letters).size(), 3);
+  ModalHand hand;
+  answer(hand);
+  click(*letters, "BtnEditLayout");
+  EXPECT_TRUE(hand.boxes.empty());
+  EXPECT_EQ(designed, std::vector<QString>{"Form Designer - " + items(*letters)[0]});
 }
 
 }  // namespace

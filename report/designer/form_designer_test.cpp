@@ -17,6 +17,7 @@
 #include "report/designer/page_view.h"
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
+#include "report/forms/shipped_forms.h"
 #include "tests/file_bytes.h"
 #include "tests/modal_hand.h"
 #include "tests/scratch_dir.h"
@@ -269,6 +270,19 @@ TEST_F(FormDesignerTest, ShadingVisibilityAndThePaperAreEditedAsChangesOfTheForm
   while (designer->document().history().canUndo()) click(*designer, "BtnUndo");
   EXPECT_EQ(form, original);
   EXPECT_EQ(designer->findChild<QComboBox*>("CmbPaper")->currentText(), "Letter") << "the panel follows undo";
+}
+
+TEST_F(FormDesignerTest, OpensEveryShippedFormWithAllItsItemsPlaced) {
+  for (const forms::ShippedForm& shipped : forms::ShippedForms()) {
+    forms::WriteFormFile(file, shipped.form);
+    FormDesigner designer(file, data);
+    for (std::size_t b = 0; b < shipped.form.bands.size(); ++b)
+      for (std::size_t i = 0; i < shipped.form.bands[b].items.size(); ++i) {
+        const QRectF at = designer.scene().itemRect({static_cast<int>(b), static_cast<int>(i)});
+        EXPECT_FALSE(at.isNull()) << shipped.path << " band " << b << " item " << i;
+      }
+    EXPECT_FALSE(designer.document().modified());
+  }
 }
 
 TEST_F(FormDesignerTest, ClosingWithChangesAsksAndAFailedSaveKeepsThem) {
