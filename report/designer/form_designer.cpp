@@ -117,7 +117,9 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   ui_->BtnUndo->setEnabled(false);
   ui_->BtnRedo->setEnabled(false);
   new QShortcut(QKeySequence::Undo, this, [&history] { history.undo(); });
-  new QShortcut(QKeySequence::Redo, this, [&history] { history.redo(); });
+  auto* redo = new QShortcut(this);
+  redo->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  connect(redo, &QShortcut::activated, &history, &QUndoStack::redo);
   new QShortcut(QKeySequence::Save, this, [this] { save(); });
 
   connect(ui_->BtnAddText, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Text, 1.5, 0.2, "Text")); });

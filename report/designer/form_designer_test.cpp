@@ -134,9 +134,9 @@ TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedPrintsAtItsNewPlaceAndUndoRest
   click(*designer, "BtnUndo");
   EXPECT_EQ(at(), (std::pair{0.0, 0.0}));
   EXPECT_EQ(previewLeft(), 0.5);
-  click(*designer, "BtnRedo");
-  click(*designer, "BtnRedo");
-  EXPECT_EQ(at(), (std::pair{1.125, 0.5}));
+  QTest::keyClick(view(*designer), Qt::Key_Y, Qt::ControlModifier);
+  QTest::keyClick(view(*designer), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(at(), (std::pair{1.125, 0.5})) << "redone by the keys";
   const double masterTop = kBandStrip + 0.75 * kPixelsPerInch + kBandStrip;
   EXPECT_EQ(designer->scene().itemRect(added).topLeft(), QPointF(1.125 * kPixelsPerInch, masterTop + 48))
       << "the scene follows the form";
