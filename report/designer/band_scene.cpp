@@ -9,6 +9,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "report/fonts.h"
 
@@ -22,7 +23,13 @@ constexpr int kBandType = QGraphicsItem::UserType + 1;
 constexpr int kItemType = QGraphicsItem::UserType + 2;
 constexpr double kHandle = 6;  // pixels of the resize corner
 constexpr double kLeast = 3;   // pixels: a line or a flat item stays clickable
-constexpr int kMoveKey = 1, kResizeKey = 2;
+// The merge key of arrow presses: one per kind of nudge and selection, so a run of presses on
+// the same items is one step of the history and a press on other items starts another.
+int nudgeKey(const std::set<ItemRef>& refs, bool resize) {
+  std::size_t hash = resize;
+  for (const ItemRef& ref : refs) hash = hash * 1000003 ^ std::hash<int>{}(ref.band) * 31 ^ std::hash<int>{}(ref.item);
+  return static_cast<int>(hash & 0x3FFFFFFF) + 1;
+}
 
 double pixels(double inches) { return inches * kPixelsPerInch; }
 // Inches of a dropped position or size, on a grid of kSmallest.
@@ -279,7 +286,7 @@ void BandScene::nudge(double dx, double dy, bool resize) {
         item.y = std::clamp(item.y + dy, 0.0, std::max(0.0, band.height - item.height));
       }
     }
-  }, resize ? kResizeKey : kMoveKey);
+  }, nudgeKey(refs, resize));
 }
 
 void BandScene::removeSelected() {

@@ -185,6 +185,23 @@ TEST_F(FormDesignerTest, ShiftArrowsResizeAndItemsStayInTheirBand) {
   EXPECT_EQ(dropped.x, 0);
   EXPECT_LE(dropped.y + dropped.height, 0.75 + kSmallest);
 
+  // Presses on other items are a step of their own.
+  selectMasterBand(*designer);
+  click(*designer, "BtnAddText");
+  const auto y = [&](ItemRef ref) { return designer->document().item(ref).y; };
+  designer->scene().selectItem({0, 0});
+  QTest::keyClick(view(*designer), Qt::Key_Up);
+  const double header = y({0, 0});
+  designer->scene().selectItem({1, 0});
+  QTest::keyClick(view(*designer), Qt::Key_Down);
+  EXPECT_EQ(y({1, 0}), kNudge);
+  click(*designer, "BtnUndo");
+  EXPECT_EQ(y({1, 0}), 0);
+  EXPECT_EQ(y({0, 0}), header) << "only the last item's press was undone";
+  click(*designer, "BtnUndo");
+  EXPECT_EQ(y({0, 0}), header + kNudge);
+  designer->scene().selectItem({0, 0});
+
   // The lower right corner resizes with the mouse.
   const QRectF r = designer->scene().itemRect({0, 0});
   drag(*designer, r.bottomRight() - QPointF(2, 2), {kPixelsPerInch, 0});
