@@ -13,6 +13,7 @@
 #include "report/designer/page_view.h"
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
+#include "report/paper.h"
 #include "ui_form_designer.h"
 
 namespace report::designer {
@@ -51,28 +52,25 @@ constexpr forms::CompareOp kCompareOps[] = {forms::CompareOp::Equal,   forms::Co
                                             forms::CompareOp::Less,    forms::CompareOp::Greater,
                                             forms::CompareOp::Empty,   forms::CompareOp::NotEmpty};
 
-// The papers offered, in inches upright, with their Windows paper codes.
+// The papers offered, by their Windows paper codes.
 struct Paper {
   const char* name;
-  double width, height;
   int code;
 };
-constexpr Paper kPapers[] = {{"Letter", 8.5, 11, 1}, {"Legal", 8.5, 14, 5}, {"A4", 8.27, 11.69, 9}};
+constexpr Paper kPapers[] = {{"Letter", 1}, {"Legal", 5}, {"A4", 9}};
 
-// The paper of a page setup, or -1 for a size not offered.
+// The paper of a page setup, or -1 for one not offered.
 int paperOf(const PageSetup& page) {
-  const bool upright = page.orientation == Orientation::Portrait;
-  for (int i = 0; i < static_cast<int>(std::size(kPapers)); ++i) {
-    const Paper& p = kPapers[i];
-    if ((upright ? page.width : page.height) == p.width && (upright ? page.height : page.width) == p.height) return i;
-  }
-  return -1;
+  const auto* found = std::find_if(std::begin(kPapers), std::end(kPapers),
+                                   [&](const Paper& paper) { return paper.code == page.paperCode; });
+  return found == std::end(kPapers) ? -1 : static_cast<int>(found - std::begin(kPapers));
 }
 
 void setPaper(PageSetup& page, const Paper& paper, Orientation orientation) {
+  const PaperSize size = *PaperSizeOfCode(paper.code);
   const bool upright = orientation == Orientation::Portrait;
-  page.width = upright ? paper.width : paper.height;
-  page.height = upright ? paper.height : paper.width;
+  page.width = upright ? size.width : size.height;
+  page.height = upright ? size.height : size.width;
   page.orientation = orientation;
   page.paperCode = paper.code;
 }

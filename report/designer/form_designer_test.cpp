@@ -18,6 +18,7 @@
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
 #include "report/forms/shipped_forms.h"
+#include "report/paper.h"
 #include "tests/file_bytes.h"
 #include "tests/modal_hand.h"
 #include "tests/scratch_dir.h"
@@ -277,7 +278,8 @@ TEST_F(FormDesignerTest, ShadingVisibilityAndThePaperAreEditedAsChangesOfTheForm
     choice->setFocus();
     QTest::keyClick(choice, Qt::Key_Down);
   }
-  EXPECT_EQ(form.page, (PageSetup{11.69, 8.27, Orientation::Landscape, 9}));
+  const PaperSize a4 = *PaperSizeOfCode(9);
+  EXPECT_EQ(form.page, (PageSetup{a4.height, a4.width, Orientation::Landscape, 9}));
   type(designer->findChild<QDoubleSpinBox*>("SpMarginLeft"), "1");
   EXPECT_EQ(form.margins.left, 1);
   designer->refreshPreview();
