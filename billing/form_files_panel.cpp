@@ -60,7 +60,8 @@ FormFilesPanel::FormFilesPanel(company::FormFamily family, const company::Sessio
   if (texts.unlockable) {
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_U), this);
     key->setContext(Qt::WindowShortcut);
-    connect(key, &QShortcut::activated, this, [this] { unlocked_ = unlocked_ || company::MayUnlockSystemForms(session_); });
+    connect(key, &QShortcut::activated, this,
+            [this] { unlocked_ = unlocked_ || company::MayUnlockSystemForms(session_); });
   }
   listForms();
 }
@@ -94,15 +95,17 @@ void FormFilesPanel::editLayout(const std::string& name) {
   if (!form) return;
   const company::FormFamilyTexts& texts = files_.texts();
   if (files_.refusesEditing(form->name, unlocked_))
-    return warn(QStringLiteral("The selected form is a default system form and cannot be edited.  To design your own ") +
-                text(texts.systemWarning));
+    return warn(
+        QStringLiteral("The selected form is a default system form and cannot be edited.  To design your own ") +
+        text(texts.systemWarning));
   std::error_code ignored;
   if (!fs::is_regular_file(form->path, ignored)) return warn(text(form->path.string()) + text(texts.missingSuffix));
   std::unique_ptr<report::designer::FormDesigner> designer;
   QString failure;
   {
     BusyCursor busy;
-    std::optional<report::designer::DesignerData> module = dataModule_ ? dataModule_() : report::designer::DesignerData{};
+    std::optional<report::designer::DesignerData> module =
+        dataModule_ ? dataModule_() : report::designer::DesignerData{};
     if (!module) return;
     try {
       designer = std::make_unique<report::designer::FormDesigner>(form->path, std::move(*module), this);

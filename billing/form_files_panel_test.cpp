@@ -30,8 +30,8 @@ class FormFilesPanelTest : public ::testing::Test {
     session.InstalledFolder = dir.path().string() + "/";
     session.CurrentUserLevel = 9;
     for (const char* file : {"Forms/Professional Invoice on Blank Paper.inv", "Forms/Service Invoice on Letterhead.inv",
-                             "Forms/Mine.inv", "Forms/Statement on Company Letterhead.stm",
-                             "Letters/Thank You.ltr", "Letters/past due.ltr", "Letters/Address Change.ltr"}) {
+                             "Forms/Mine.inv", "Forms/Statement on Company Letterhead.stm", "Letters/Thank You.ltr",
+                             "Letters/past due.ltr", "Letters/Address Change.ltr"}) {
       report::forms::Form form;
       form.title = file;
       put(file, report::forms::SerializeForm(form));
@@ -157,8 +157,7 @@ TEST_F(FormFilesPanelTest, RefusesANameThatIsNotAPlainFileName) {
   for (const auto& [family, error] : {std::pair{FormFamily::Statement, "Invalid Form Name."},
                                       std::pair{FormFamily::Letter, "Invalid Form Letter Name."}}) {
     auto forms = panel(family);
-    for (const QString& name : {QString("   "), QString(".."), QString("../Escape"), QString("a/b"),
-                                QString("a\\b")}) {
+    for (const QString& name : {QString("   "), QString(".."), QString("../Escape"), QString("a/b"), QString("a\\b")}) {
       ModalHand hand;
       typeNewName(hand, name);
       answer(hand);
@@ -252,7 +251,8 @@ TEST_F(FormFilesPanelTest, AMissingOrDamagedFileIsNamedInAWarning) {
     letters->editLayout(name);
     ASSERT_EQ(hand.boxes.size(), 1u);
     if (name == "past due")
-      EXPECT_EQ(hand.boxes[0], QString::fromStdString(missing.string()) + " missing.  This form letter should be removed.");
+      EXPECT_EQ(hand.boxes[0],
+                QString::fromStdString(missing.string()) + " missing.  This form letter should be removed.");
     else
       EXPECT_TRUE(hand.boxes[0].contains("Broken.ltr")) << hand.boxes[0].toStdString();
   }

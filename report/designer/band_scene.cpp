@@ -23,6 +23,10 @@ constexpr int kBandType = QGraphicsItem::UserType + 1;
 constexpr int kItemType = QGraphicsItem::UserType + 2;
 constexpr double kHandle = 6;  // pixels of the resize corner
 constexpr double kLeast = 3;   // pixels: a line or a flat item stays clickable
+
+// Inches between the margins: the width of every band.
+double bandWidth(const forms::Form& form) { return form.page.width - form.margins.left - form.margins.right; }
+
 // The merge key of arrow presses: one per kind of nudge and selection, so a run of presses on
 // the same items is one step of the history and a press on other items starts another.
 int nudgeKey(const std::set<ItemRef>& refs, bool resize) {
@@ -58,7 +62,8 @@ class BandGraphic : public QGraphicsRectItem {
 
 class ItemGraphic : public QGraphicsRectItem {
  public:
-  ItemGraphic(ItemRef ref, const FormItem& item, QGraphicsItem* band) : QGraphicsRectItem(band), ref_(ref), item_(item) {
+  ItemGraphic(ItemRef ref, const FormItem& item, QGraphicsItem* band)
+      : QGraphicsRectItem(band), ref_(ref), item_(item) {
     setRect(0, 0, std::max(pixels(item.width), kLeast), std::max(pixels(item.height), kLeast));
     setPos(pixels(item.x), pixels(item.y));
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
@@ -116,8 +121,7 @@ class ItemGraphic : public QGraphicsRectItem {
     painter->restore();
     painter->setPen(QPen(isSelected() ? Qt::blue : Qt::lightGray, 0, isSelected() ? Qt::DashLine : Qt::DotLine));
     painter->drawRect(r);
-    if (isSelected())
-      painter->fillRect(QRectF(r.right() - kHandle, r.bottom() - kHandle, kHandle, kHandle), Qt::blue);
+    if (isSelected()) painter->fillRect(QRectF(r.right() - kHandle, r.bottom() - kHandle, kHandle, kHandle), Qt::blue);
   }
 
  protected:
@@ -148,7 +152,8 @@ class ItemGraphic : public QGraphicsRectItem {
     resizing_ = false;
     // The drop rebuilds the scene, this item too: after this event has ended.
     auto* owner = static_cast<BandScene*>(scene());
-    QMetaObject::invokeMethod(owner, [owner] { owner->itemDropped(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner, [owner] { owner->itemDropped(); }, Qt::QueuedConnection);
   }
 
  private:
@@ -178,17 +183,16 @@ void BandScene::rebuild() {
   rebuilding_ = true;
   clear();
   const forms::Form& form = document_.form();
-  const double width = pixels(form.page.width - form.margins.left - form.margins.right);
+  const double width = pixels(bandWidth(form));
   double y = 0;
   for (std::size_t b = 0; b < form.bands.size(); ++b) {
     const forms::Band& source = form.bands[b];
     addRect(0, y, width, kBandStrip, QPen(Qt::gray), QColor(224, 224, 224));
-    auto* caption = addSimpleText(QStringLiteral("%1  %2 %3")
-                                      .arg(QString::fromUtf8(forms::BandKindName(source.kind)),
-                                           QString::fromStdString(source.name),
-                                           source.connection.empty()
-                                               ? QString()
-                                               : QStringLiteral("(%1)").arg(QString::fromStdString(source.connection))));
+    auto* caption = addSimpleText(
+        QStringLiteral("%1  %2 %3")
+            .arg(QString::fromUtf8(forms::BandKindName(source.kind)), QString::fromStdString(source.name),
+                 source.connection.empty() ? QString()
+                                           : QStringLiteral("(%1)").arg(QString::fromStdString(source.connection))));
     caption->setPos(4, y + 2);
     y += kBandStrip;
     auto* area = new BandGraphic(static_cast<int>(b), QRectF(0, 0, width, pixels(source.height)));
@@ -273,20 +277,22 @@ void BandScene::itemDropped() {
 void BandScene::nudge(double dx, double dy, bool resize) {
   const std::set<ItemRef> refs = selectedItems();
   if (refs.empty()) return;
-  document_.change(resize ? tr("Resize") : tr("Move"), [&](forms::Form& form) {
-    for (const ItemRef& ref : refs) {
-      FormItem& item = FormDocument::item(form, ref);
-      const forms::Band& band = form.bands[static_cast<std::size_t>(ref.band)];
-      const double bandWidth = form.page.width - form.margins.left - form.margins.right;
-      if (resize) {
-        item.width = std::max(kSmallest, item.width + dx);
-        item.height = std::max(kSmallest, item.height + dy);
-      } else {
-        item.x = std::clamp(item.x + dx, 0.0, std::max(0.0, bandWidth - item.width));
-        item.y = std::clamp(item.y + dy, 0.0, std::max(0.0, band.height - item.height));
-      }
-    }
-  }, nudgeKey(refs, resize));
+  document_.change(
+      resize ? tr("Resize") : tr("Move"),
+      [&](forms::Form& form) {
+        for (const ItemRef& ref : refs) {
+          FormItem& item = FormDocument::item(form, ref);
+          const forms::Band& band = form.bands[static_cast<std::size_t>(ref.band)];
+          if (resize) {
+            item.width = std::max(kSmallest, item.width + dx);
+            item.height = std::max(kSmallest, item.height + dy);
+          } else {
+            item.x = std::clamp(item.x + dx, 0.0, std::max(0.0, bandWidth(form) - item.width));
+            item.y = std::clamp(item.y + dy, 0.0, std::max(0.0, band.height - item.height));
+          }
+        }
+      },
+      nudgeKey(refs, resize));
 }
 
 void BandScene::removeSelected() {
@@ -303,12 +309,22 @@ void BandScene::removeSelected() {
 void BandScene::keyPressEvent(QKeyEvent* event) {
   double dx = 0, dy = 0;
   switch (event->key()) {
-    case Qt::Key_Delete: return removeSelected();
-    case Qt::Key_Left: dx = -kNudge; break;
-    case Qt::Key_Right: dx = kNudge; break;
-    case Qt::Key_Up: dy = -kNudge; break;
-    case Qt::Key_Down: dy = kNudge; break;
-    default: return QGraphicsScene::keyPressEvent(event);
+    case Qt::Key_Delete:
+      return removeSelected();
+    case Qt::Key_Left:
+      dx = -kNudge;
+      break;
+    case Qt::Key_Right:
+      dx = kNudge;
+      break;
+    case Qt::Key_Up:
+      dy = -kNudge;
+      break;
+    case Qt::Key_Down:
+      dy = kNudge;
+      break;
+    default:
+      return QGraphicsScene::keyPressEvent(event);
   }
   nudge(dx, dy, event->modifiers() & Qt::ShiftModifier);
   event->accept();

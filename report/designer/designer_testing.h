@@ -13,7 +13,8 @@ namespace designer_testing {
 class MemoryRows : public report::forms::DataConnection {
  public:
   using Row = std::map<std::string, report::forms::FieldValue>;
-  MemoryRows(std::vector<std::string> names, std::vector<Row> rows) : names_(std::move(names)), rows_(std::move(rows)) {}
+  MemoryRows(std::vector<std::string> names, std::vector<Row> rows)
+      : names_(std::move(names)), rows_(std::move(rows)) {}
 
   void First() override { at_ = 0; }
   void Next() override { ++at_; }

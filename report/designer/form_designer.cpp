@@ -48,9 +48,9 @@ constexpr BandKind kBandKinds[] = {BandKind::PageHeader, BandKind::Master, BandK
 constexpr forms::BarcodeKind kBarcodeKinds[] = {forms::BarcodeKind::PostNet, forms::BarcodeKind::Interleaved2of5,
                                                 forms::BarcodeKind::Code39,  forms::BarcodeKind::Code128,
                                                 forms::BarcodeKind::UPC,     forms::BarcodeKind::EAN};
-constexpr forms::CompareOp kCompareOps[] = {forms::CompareOp::Equal,   forms::CompareOp::NotEqual,
-                                            forms::CompareOp::Less,    forms::CompareOp::Greater,
-                                            forms::CompareOp::Empty,   forms::CompareOp::NotEmpty};
+constexpr forms::CompareOp kCompareOps[] = {forms::CompareOp::Equal, forms::CompareOp::NotEqual,
+                                            forms::CompareOp::Less,  forms::CompareOp::Greater,
+                                            forms::CompareOp::Empty, forms::CompareOp::NotEmpty};
 
 // The papers offered, by their Windows paper codes.
 struct Paper {
@@ -198,9 +198,8 @@ void FormDesigner::addItem(FormItem item) {
   if (band < 0 && !document_.form().bands.empty()) band = 0;
   if (band < 0) return;
   const ItemRef added{band, static_cast<int>(document_.form().bands[static_cast<std::size_t>(band)].items.size())};
-  document_.change(tr("Add"), [&](forms::Form& form) {
-    form.bands[static_cast<std::size_t>(band)].items.push_back(item);
-  });
+  document_.change(tr("Add"),
+                   [&](forms::Form& form) { form.bands[static_cast<std::size_t>(band)].items.push_back(item); });
   scene_->selectItem(added);
   ui_->ViewBands->setFocus();
 }
@@ -249,9 +248,11 @@ void FormDesigner::showSelection() {
     ui_->SpShade->setEnabled(item.kind == ItemKind::Box);
     ui_->SpShade->setValue(item.shade);
     ui_->CmbBarcode->setEnabled(item.kind == ItemKind::Barcode);
-    ui_->CmbBarcode->setCurrentIndex(static_cast<int>(std::find(std::begin(kBarcodeKinds), std::end(kBarcodeKinds), item.barcode) - std::begin(kBarcodeKinds)));
+    ui_->CmbBarcode->setCurrentIndex(static_cast<int>(
+        std::find(std::begin(kBarcodeKinds), std::end(kBarcodeKinds), item.barcode) - std::begin(kBarcodeKinds)));
     ui_->CmbVisibleField->setCurrentText(text(item.visibleWhen.field));
-    ui_->CmbVisibleOp->setCurrentIndex(static_cast<int>(std::find(std::begin(kCompareOps), std::end(kCompareOps), item.visibleWhen.op) - std::begin(kCompareOps)));
+    ui_->CmbVisibleOp->setCurrentIndex(static_cast<int>(
+        std::find(std::begin(kCompareOps), std::end(kCompareOps), item.visibleWhen.op) - std::begin(kCompareOps)));
     ui_->EdVisibleValue->setText(text(item.visibleWhen.value));
     ui_->SpX->setValue(item.x);
     ui_->SpY->setValue(item.y);
@@ -296,17 +297,15 @@ void FormDesigner::editBand(const QString& what, const std::function<void(Band&)
 void FormDesigner::connectProperties() {
   using Spin = QDoubleSpinBox;
   const auto onValue = [this](Spin* spin, const QString& what, double FormItem::*member) {
-    connect(spin, &Spin::valueChanged, this, [this, what, member](double v) {
-      editItems(what, [&](FormItem& item) { item.*member = v; });
-    });
+    connect(spin, &Spin::valueChanged, this,
+            [this, what, member](double v) { editItems(what, [&](FormItem& item) { item.*member = v; }); });
   };
   onValue(ui_->SpX, tr("Left"), &FormItem::x);
   onValue(ui_->SpY, tr("Top"), &FormItem::y);
   onValue(ui_->SpWidth, tr("Width"), &FormItem::width);
   onValue(ui_->SpHeight, tr("Height"), &FormItem::height);
-  connect(ui_->EdText, &QLineEdit::editingFinished, this, [this] {
-    editItems(tr("Text"), [&](FormItem& item) { item.text = ui_->EdText->text().toStdString(); });
-  });
+  connect(ui_->EdText, &QLineEdit::editingFinished, this,
+          [this] { editItems(tr("Text"), [&](FormItem& item) { item.text = ui_->EdText->text().toStdString(); }); });
   connect(ui_->SpFontSize, &Spin::valueChanged, this,
           [this](double v) { editItems(tr("Font Size"), [&](FormItem& item) { item.font.points = v; }); });
   connect(ui_->CkBold, &QCheckBox::toggled, this,
@@ -322,9 +321,8 @@ void FormDesigner::connectProperties() {
     editItems(tr("Bar Code"), [&](FormItem& item) { item.barcode = kBarcodeKinds[index]; });
   });
   const auto setShownWhen = [this] {
-    editItems(tr("Shown When"), [&](FormItem& item) {
-      item.visibleWhen.field = ui_->CmbVisibleField->currentText().toStdString();
-    });
+    editItems(tr("Shown When"),
+              [&](FormItem& item) { item.visibleWhen.field = ui_->CmbVisibleField->currentText().toStdString(); });
   };
   connect(ui_->CmbVisibleField, &QComboBox::activated, this, setShownWhen);
   connect(ui_->CmbVisibleField->lineEdit(), &QLineEdit::editingFinished, this, setShownWhen);
@@ -332,13 +330,15 @@ void FormDesigner::connectProperties() {
     editItems(tr("Shown When"), [&](FormItem& item) { item.visibleWhen.op = kCompareOps[index]; });
   });
   connect(ui_->EdVisibleValue, &QLineEdit::editingFinished, this, [this] {
-    editItems(tr("Shown When"), [&](FormItem& item) { item.visibleWhen.value = ui_->EdVisibleValue->text().toStdString(); });
+    editItems(tr("Shown When"),
+              [&](FormItem& item) { item.visibleWhen.value = ui_->EdVisibleValue->text().toStdString(); });
   });
 
   const auto setPage = [this] {
     const int paper = ui_->CmbPaper->currentIndex();
     if (paper < 0) return;
-    const Orientation orientation = ui_->CmbOrientation->currentIndex() == 0 ? Orientation::Portrait : Orientation::Landscape;
+    const Orientation orientation =
+        ui_->CmbOrientation->currentIndex() == 0 ? Orientation::Portrait : Orientation::Landscape;
     document_.change(tr("Paper"), [&](forms::Form& form) { setPaper(form.page, kPapers[paper], orientation); });
   };
   connect(ui_->CmbPaper, &QComboBox::currentIndexChanged, this, setPage);

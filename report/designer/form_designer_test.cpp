@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QGraphicsView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsView>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -87,7 +87,8 @@ class FormDesignerTest : public ::testing::Test {
   static std::optional<QPointF> placeOf(const Document& document, const std::string& shown) {
     if (document.pages.empty()) return std::nullopt;
     for (const Item& item : document.pages.front().items)
-      if (const auto* text = std::get_if<TextItem>(&item); text && text->text == shown) return QPointF(text->x, text->y);
+      if (const auto* text = std::get_if<TextItem>(&item); text && text->text == shown)
+        return QPointF(text->x, text->y);
     return std::nullopt;
   }
   testing_support::ScratchDir dir;
