@@ -343,6 +343,18 @@ TEST_F(FormDesignerTest, ClosingWithChangesAsksAndAFailedSaveKeepsThem) {
     EXPECT_FALSE(designer->isVisible());
   }
   EXPECT_EQ(forms::ReadFormFile(file).bands[0].items[0].x, kNudge);
+
+  // A form the reader would refuse (an item wider than any paper) is not written.
+  const std::string good = testing_support::ReadWholeFile(file);
+  auto designer = open();
+  designer->document().change("Widen", [](forms::Form& form) { form.bands[0].items[0].width = 1000; });
+  testing_support::ModalHand hand;
+  hand.thenBox();
+  click(*designer, "BtnSave");
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_TRUE(hand.boxes[0].contains("Mine.inv")) << hand.boxes[0].toStdString();
+  EXPECT_EQ(testing_support::ReadWholeFile(file), good);
+  EXPECT_TRUE(designer->document().modified());
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ void FormDocument::set(const forms::Form& form) {
 }
 
 void FormDocument::save() {
+  // A form the reader would refuse is not written: the file would be lost to the next open.
+  forms::ParseForm(forms::SerializeForm(form_), path_.string());
   forms::WriteFormFile(path_, form_);
   history_.setClean();
 }

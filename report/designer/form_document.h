@@ -37,7 +37,8 @@ class FormDocument : public QObject {
   // before it when that had the same key.
   void change(const QString& what, const std::function<void(forms::Form&)>& edit, int mergeKey = 0);
 
-  // Writes the form to its file (a temporary file renamed over it); throws FormFileError.
+  // Writes the form to its file (a temporary file renamed over it); throws FormFileError, and
+  // writes nothing, when the file could not be written or would not read back.
   void save();
 
  signals:
