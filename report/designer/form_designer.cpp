@@ -1,6 +1,9 @@
 #include "report/designer/form_designer.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
@@ -25,6 +28,7 @@ using forms::FormItem;
 using forms::ItemKind;
 
 constexpr int kPreviewDelayMs = 300;
+constexpr qint64 kLargestPicture = 8 << 20;  // bytes: a form file holds a few of them
 
 // Ends a preview's run once its first page is drawn.
 struct FirstPageDone {};
@@ -127,6 +131,7 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   connect(ui_->BtnAddBox, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Box, 2, 0.5)); });
   connect(ui_->BtnAddBarcode, &QPushButton::clicked, this,
           [this] { addItem(newItem(ItemKind::Barcode, 2, 0.5, "12345678")); });
+  connect(ui_->BtnAddPicture, &QPushButton::clicked, this, &FormDesigner::addPicture);
   connect(ui_->BtnDelete, &QPushButton::clicked, scene_, &BandScene::removeSelected);
   connect(ui_->BtnAddBand, &QPushButton::clicked, this, &FormDesigner::addBand);
   connect(ui_->BtnRemoveBand, &QPushButton::clicked, this, &FormDesigner::removeBand);
@@ -208,6 +213,21 @@ void FormDesigner::addField() {
   const QTreeWidgetItem* field = ui_->TreeFields->currentItem();
   if (!field || field->data(0, Qt::UserRole).isNull()) return;
   addItem(newItem(ItemKind::Text, 1.5, 0.2, "{" + field->data(0, Qt::UserRole).toString().toStdString() + "}"));
+}
+
+void FormDesigner::addPicture() {
+  const QString name = QFileDialog::getOpenFileName(this, tr("Picture"), {}, tr("Pictures (*.png *.jpg *.jpeg)"));
+  if (name.isEmpty()) return;
+  QFile file(name);
+  if (file.size() > kLargestPicture)
+    return warn(tr("%1 is too large for a form: a picture may hold %2 MB at the most.").arg(name).arg(kLargestPicture >> 20));
+  if (!file.open(QIODevice::ReadOnly)) return warn(tr("%1 cannot be read.").arg(name));
+  const QByteArray bytes = file.readAll();
+  const QImage image = QImage::fromData(bytes);
+  if (image.isNull() || image.width() == 0) return warn(tr("%1 is not a PNG or JPEG picture.").arg(name));
+  FormItem item = newItem(ItemKind::Image, 2, 2.0 * image.height() / image.width());
+  item.image = bytes.toStdString();
+  addItem(std::move(item));
 }
 
 void FormDesigner::addBand() {
@@ -372,10 +392,12 @@ bool FormDesigner::save() {
     document_.save();
     return true;
   } catch (const std::exception& error) {
-    QMessageBox::warning(this, windowTitle(), QString::fromUtf8(error.what()));
+    warn(QString::fromUtf8(error.what()));
     return false;
   }
 }
+
+void FormDesigner::warn(const QString& message) { QMessageBox::warning(this, windowTitle(), message); }
 
 bool FormDesigner::mayClose() {
   if (!document_.modified()) return true;

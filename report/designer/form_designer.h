@@ -60,9 +60,11 @@ class FormDesigner : public QDialog {
 
  private:
   bool mayClose();
+  void warn(const QString& message);
   void listData();
   void addItem(forms::FormItem item);
   void addField();
+  void addPicture();
   void addBand();
   void removeBand();
   void showSelection();

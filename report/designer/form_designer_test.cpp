@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QGraphicsView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "report/designer/designer_testing.h"
 #include "report/designer/page_view.h"
@@ -303,6 +306,40 @@ TEST_F(FormDesignerTest, OpensEveryShippedFormWithAllItsItemsPlaced) {
       }
     EXPECT_FALSE(designer.document().modified());
   }
+}
+
+TEST_F(FormDesignerTest, APictureIsEmbeddedWhole) {
+  QImage red(20, 10, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const fs::path picture = dir.path() / "logo.png", other = dir.path() / "notes.png";
+  ASSERT_TRUE(red.save(QString::fromStdString(picture.string())));
+  std::ofstream(other) << "not a picture";
+  auto designer = open();
+  selectMasterBand(*designer);
+  const auto choose = [](testing_support::ModalHand& hand, const fs::path& path) {
+    hand.then([path](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(dialog);
+      dialog->selectFile(QString::fromStdString(path.string()));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+  };
+  {
+    testing_support::ModalHand hand;
+    choose(hand, other);
+    hand.thenBox();
+    click(*designer, "BtnAddPicture");
+    ASSERT_EQ(hand.boxes.size(), 1u);
+    EXPECT_TRUE(hand.boxes[0].endsWith("notes.png is not a PNG or JPEG picture.")) << hand.boxes[0].toStdString();
+    EXPECT_TRUE(designer->document().form().bands[1].items.empty());
+  }
+  testing_support::ModalHand hand;
+  choose(hand, picture);
+  click(*designer, "BtnAddPicture");
+  const forms::FormItem& placed = designer->document().form().bands[1].items.at(0);
+  EXPECT_EQ(placed.kind, ItemKind::Image);
+  EXPECT_EQ(placed.image, testing_support::ReadWholeFile(picture));
+  EXPECT_EQ(placed.height, placed.width / 2) << "the picture's proportions";
 }
 
 TEST_F(FormDesignerTest, ClosingWithChangesAsksAndAFailedSaveKeepsThem) {
