@@ -44,7 +44,7 @@ class FormRunner {
   int RunToReportFile(const std::filesystem::path& path);
 
  private:
-  const Form& form_;
+  Form form_;  // a copy: the runner may outlive the form it was given
   std::map<std::string, DataConnection*, std::less<>> connections_;
   std::map<std::string, std::string, std::less<>> parameters_;
 };
