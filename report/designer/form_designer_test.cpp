@@ -158,6 +158,8 @@ TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedPrintsAtItsNewPlaceAndUndoRest
   EXPECT_EQ(saved.bands[1].items[0].x, 1.125);
   EXPECT_EQ(saved.bands[1].items[0].y, 0.5);
   EXPECT_EQ(saved.bands[0], original.bands[0]);
+  auto reopened = open();
+  EXPECT_EQ(reopened->scene().itemRect(added).topLeft(), QPointF(1.125 * kPixelsPerInch, masterTop + 48));
 
   // The next print: the master band starts under the 0.75 inch header at the 0.5 inch margin.
   forms::FormRunner runner(saved);
