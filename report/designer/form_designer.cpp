@@ -95,6 +95,9 @@ FormItem newItem(ItemKind kind, double width, double height, std::string templat
 FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData supplied, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FormDesigner>()), document_(file), data_(std::move(supplied)) {
   ui_->setupUi(this);
+  choosePicture = [this] {
+    return QFileDialog::getOpenFileName(this, tr("Picture"), {}, tr("Pictures (*.png *.jpg *.jpeg)"));
+  };
   setWindowTitle(tr("Form Designer - %1").arg(text(file.stem().string())));
   scene_ = new BandScene(document_, this);
   ui_->ViewBands->setScene(scene_);
@@ -216,7 +219,7 @@ void FormDesigner::addField() {
 }
 
 void FormDesigner::addPicture() {
-  const QString name = QFileDialog::getOpenFileName(this, tr("Picture"), {}, tr("Pictures (*.png *.jpg *.jpeg)"));
+  const QString name = choosePicture();
   if (name.isEmpty()) return;
   QFile file(name);
   if (file.size() > kLargestPicture)

@@ -51,6 +51,8 @@ class FormDesigner : public QDialog {
   void refreshPreview();
   // Saves; false (the error shown) when the file could not be written.
   bool save();
+  // Names the picture file to add; the file dialog unless a caller chooses otherwise.
+  std::function<QString()> choosePicture;
 
   void done(int result) override;
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QGraphicsView>
 #include <QImage>
 #include <QLineEdit>
@@ -318,25 +317,17 @@ TEST_F(FormDesignerTest, APictureIsEmbeddedWhole) {
   std::ofstream(other) << "not a picture";
   auto designer = open();
   selectMasterBand(*designer);
-  const auto choose = [](testing_support::ModalHand& hand, const fs::path& path) {
-    hand.then([path](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      ASSERT_TRUE(dialog);
-      dialog->selectFile(QString::fromStdString(path.string()));
-      static_cast<QDialog*>(dialog)->accept();
-    });
-  };
+  fs::path chosen = other;
+  designer->choosePicture = [&chosen] { return QString::fromStdString(chosen.string()); };
   {
     testing_support::ModalHand hand;
-    choose(hand, other);
     hand.thenBox();
     click(*designer, "BtnAddPicture");
     ASSERT_EQ(hand.boxes.size(), 1u);
     EXPECT_TRUE(hand.boxes[0].endsWith("notes.png is not a PNG or JPEG picture.")) << hand.boxes[0].toStdString();
     EXPECT_TRUE(designer->document().form().bands[1].items.empty());
   }
-  testing_support::ModalHand hand;
-  choose(hand, picture);
+  chosen = picture;
   click(*designer, "BtnAddPicture");
   const forms::FormItem& placed = designer->document().form().bands[1].items.at(0);
   EXPECT_EQ(placed.kind, ItemKind::Image);
