@@ -97,6 +97,7 @@ struct TagBuild {
   TagKey key;
   TagHeader tag;
   std::unique_ptr<KeySorter> sorter;
+  std::uint32_t headerBlock = 0;  // a tag rebuilt in place keeps its header's block; 0: a new tag
 };
 
 // Checks a tag's definition and compiles its key; `needed` adds the disk space of the tag to
@@ -139,7 +140,8 @@ TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const st
   return b;
 }
 
-// Writes a tag's tree from its sorted keys at the end of `file` and enters the tag.
+// Writes a tag's tree from its sorted keys at the end of `file` and enters the tag, or
+// for a tag rebuilt in place points its header at the new tree.
 void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
   TagHeader& tag = b.tag;
   {
@@ -156,6 +158,7 @@ void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
     });
     tag.root = writer.finish();
   }
+  if (b.headerBlock != 0) return file.writeTagHeader(b.headerBlock, tag, b.where);
   Page page{};
   const auto bytes = EncodeTagHeader(tag);
   std::copy(bytes.begin(), bytes.end(), page.begin());
@@ -165,9 +168,11 @@ void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
 }
 
 // Builds the tags at the end of `file` and enters them in the tag table, reading the table
-// once for all of them. A tag that cannot be made ends the list: the tags before it are
-// still built, and its error is raised after them.
-void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs) {
+// once for all of them; with `headerBlocks` (one per definition) each tag keeps its header
+// block. A tag that cannot be made ends the list: the tags before it are still built, and
+// its error is raised after them.
+void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs,
+               const std::vector<std::uint32_t>& headerBlocks = {}) {
   RefreshRecCount();
   std::vector<TagBuild> builds;
   std::exception_ptr refused;
@@ -176,6 +181,7 @@ void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs)
     for (const TTagDef& def : defs) {
       if (def.name.empty()) break;
       builds.push_back(prepareTag(area, file, def, builds, needed));
+      if (!headerBlocks.empty()) builds.back().headerBlock = headerBlocks[builds.size() - 1];
     }
   } catch (const EQuenError&) {
     refused = std::current_exception();
@@ -349,6 +355,36 @@ void Reindex() {
   const std::string name = MdxName();
   if (MakeIndexAndOpen(defs, name)) SetOrderToTag(order);
 }
+
+namespace mdx {
+
+void RebuildOpenTags(IndexState& state) {
+  TWorkArea& area = *Area();
+  std::vector<TTagDef> defs;
+  std::vector<std::uint32_t> blocks;
+  for (const auto& tag : state.tags) {
+    defs.push_back({tag->name, tag->header.keyExpr, tag->header.forExpr, tag->header.descending, tag->header.unique});
+    blocks.push_back(tag->headerBlock);
+  }
+  // The build reads every record through the record buffer: the caller's record, perhaps
+  // about to be written, comes back as it was.
+  const std::vector<std::uint8_t> record(area.raw, area.raw + area.recordLength);
+  const std::int32_t recNo = area.recNo;
+  struct Restore {
+    TWorkArea& area;
+    const std::vector<std::uint8_t>& record;
+    std::int32_t recNo;
+    ~Restore() {
+      std::copy(record.begin(), record.end(), area.raw);
+      area.recNo = recNo;
+    }
+  } restore{area, record, recNo};
+  buildTags(area, state.file, defs, blocks);
+  state.file.headerChanged = true;
+  ReadTagHeaders(state);
+}
+
+}  // namespace mdx
 
 void SetBuildProgress(std::function<void()> routine, int steps) {
   ProgressRoutine = std::move(routine);

@@ -141,11 +141,17 @@ void Semaphore::waitForWriters(const char* action) {
   if (!Retry(StaleWait, [&] { return !file_.lockedByOthers(kWriterByte, 1); })) stale(action);
 }
 
+bool Semaphore::countLeftByTheDead(int own) const {
+  return bytes_[1] > own && !file_.lockedByOthers(kPresenceByte, 1);
+}
+
 void Semaphore::glance(const char* action) {
   waitForWriters(action);
   regionLock(action, false);
   glancing_ = true;
   read(action);  // the update counter, for changed()
+  // Holding the region, no writer is inside: a count is live readers' or the dead's.
+  deadHolder_ |= countLeftByTheDead(0);
 }
 
 void Semaphore::incRead(bool run) {
@@ -165,6 +171,7 @@ void Semaphore::incRead(bool run) {
   }
   readCounted_ = true;
   read(action);
+  deadHolder_ |= countLeftByTheDead(0);
   if (bytes_[1] < kMaxReaders) ++bytes_[1];
   write(action);
   regionUnlock(action);
@@ -224,7 +231,7 @@ void Semaphore::lockWrite() {
       read(action);
       if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
       // Counted, yet nobody else present: whoever holds that count has died.
-      if (!file_.lockedByOthers(kPresenceByte, 1)) return true;
+      if (countLeftByTheDead(ownRead ? 1 : 0)) return deadHolder_ = true;
       regionUnlock(action);
       return false;
     });

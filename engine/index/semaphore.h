@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/os/file.h"
 
@@ -63,6 +64,9 @@ class Semaphore {
   void unlockWrite();
   // True once after another process advanced the update counter.
   bool changed();
+  // True once after entering a read or the write bracket found a count left by a process
+  // that died inside its bracket: a writer may have died half way through the index.
+  bool deadHolderFound() { return std::exchange(deadHolder_, false); }
 
   // Beyond the four bytes and the region lock on bytes 1-4.
   static constexpr std::uint64_t kPresenceByte = 8;
@@ -75,6 +79,8 @@ class Semaphore {
   void leaveRead();
   void glance(const char* action);
   void waitForWriters(const char* action);
+  // Readers are counted (`own` of them this process's), yet nobody else is present.
+  bool countLeftByTheDead(int own) const;
   void read(const char* action);
   void write(const char* action);
   std::uint16_t counter() const { return static_cast<std::uint16_t>(bytes_[2] | bytes_[3] << 8); }
@@ -86,6 +92,7 @@ class Semaphore {
   bool regionLocked_ = false;
   bool readCounted_ = false;
   bool glancing_ = false;  // the region held shared for a single descent
+  bool deadHolder_ = false;
   int readDepth_ = 0;
   int writeDepth_ = 0;
 };
