@@ -90,6 +90,9 @@ void RepairShared(IndexState& state);
 void RebuildOpenTags(IndexState& state);
 // Re-reads every open tag's header; positions are dropped.
 void ReadTagHeaders(IndexState& state);
+// The status window of a repair of the table's index, shown until the answer is released;
+// nullptr when the front end shows none.
+std::shared_ptr<void> ShowRepairWindow(const std::string& table);
 
 // Index reads of a shared table are counted in the semaphore file.
 class ReadBracket {

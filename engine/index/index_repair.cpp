@@ -35,10 +35,19 @@ void SetRepairWindow(RepairWindow show) { repairWindow() = std::move(show); }
 
 namespace mdx {
 
+std::shared_ptr<void> ShowRepairWindow(const std::string& table) {
+  return repairWindow() ? repairWindow()("Repairing the index of " + table) : nullptr;
+}
+
 namespace {
 
 void repair(IndexState& state) {
-  const auto window = repairWindow() ? repairWindow()("Repairing the index of " + Area()->fileName) : nullptr;
+  const auto window = ShowRepairWindow(Area()->fileName);
+  state.semaphore->repairing(true);
+  struct Done {
+    Semaphore& semaphore;
+    ~Done() { semaphore.repairing(false); }
+  } done{*state.semaphore};
   state.file.beginRepair();
   try {
     RebuildOpenTags(state);

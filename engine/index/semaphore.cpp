@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/index/index_area.h"
 #include "engine/index/index_error.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/locks.h"
@@ -41,7 +42,15 @@ bool Retry(std::chrono::milliseconds wait, const std::function<bool()>& attempt)
 
 void Semaphore::regionLock(const char* action, bool exclusive) {
   int code = 0;
-  if (!Retry(RegionLockWait, [&] { return (code = file_.lock(1, 4, exclusive)) == 0; }))
+  // A wait for another process's repair of the index shows it (looked at now and then).
+  std::shared_ptr<void> window;
+  int tries = 0;
+  const auto attempt = [&] {
+    if ((code = file_.lock(1, 4, exclusive)) == 0) return true;
+    if (!window && tries++ % 64 == 0 && file_.lockedByOthers(kRepairByte, 1)) window = mdx::ShowRepairWindow(table_);
+    return false;
+  };
+  if (!Retry(RegionLockWait, attempt))
     IndexError(1202, "10 second timeout: Cannot lock index semaphore file: " + name(file_) + " " + action +
                          "\r\nPossible cause: Network lock limit exceeded\r\n Lock result code: " + std::to_string(code));
   regionLocked_ = exclusive;
@@ -75,9 +84,17 @@ void Semaphore::write(const char* action) {
   }
 }
 
+void Semaphore::repairing(bool on) {
+  if (on)
+    file_.lock(kRepairByte, 1);  // only a notice for the others: a refusal changes nothing
+  else
+    file_.unlock(kRepairByte, 1);
+}
+
 void Semaphore::login(TWorkArea& area) {
   const char* action = "LOGIN";
   const auto path = SemaphoreFileName(area.fileName);
+  table_ = area.fileName;
   lockDatabase(path, action);
   try {
     // Only a file nobody holds open is created or reset; others' file is joined.

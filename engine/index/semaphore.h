@@ -68,9 +68,14 @@ class Semaphore {
   // that died inside its bracket: a writer may have died half way through the index.
   bool deadHolderFound() { return std::exchange(deadHolder_, false); }
 
+  // Held by the writer that repairs the index inside its bracket: who waits for the region
+  // meanwhile shows the repair in a status window.
+  void repairing(bool on);
+
   // Beyond the four bytes and the region lock on bytes 1-4.
   static constexpr std::uint64_t kPresenceByte = 8;
   static constexpr std::uint64_t kWriterByte = 9;
+  static constexpr std::uint64_t kRepairByte = 10;
 
  private:
   void regionLock(const char* action, bool exclusive = true);
@@ -87,6 +92,7 @@ class Semaphore {
   [[noreturn]] void stale(const char* action);
 
   os::File file_;
+  std::string table_;  // the table's file, for the repair's status window
   std::array<std::uint8_t, 4> bytes_{};
   std::uint16_t seen_ = 0;
   bool regionLocked_ = false;
