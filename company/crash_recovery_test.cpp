@@ -7,9 +7,7 @@
 //
 // And the user who kept the Slip table open while another writer died inside its index
 // update: the next post succeeds and the walk shows every slip.
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,10 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kSlipWriters = 3;
 constexpr auto kChildTime = std::chrono::milliseconds(1500);  // a child not killed stops by itself
 
-int rounds() {
-  const char* value = std::getenv("CORRINDEL_CRASH_ROUNDS");
-  return value ? std::atoi(value) : 6;
-}
+int rounds() { return testing_support::crashRounds(6); }
 
 // The notes of a slip at each version: long enough to take several memo blocks at times.
 std::string notesOf(long number, long version) {
@@ -77,20 +72,6 @@ bool openSlips(const Session& session, qn::TQnTable& slips) {
   return true;
 }
 
-// One line per post that returned: "A number" (version 0) or "E number version". Written
-// straight to the file, so a line is kept when the process is killed right after it.
-class Journal {
- public:
-  explicit Journal(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
-  ~Journal() { ::close(fd_); }
-  void add(const std::string& line) {
-    const std::string text = line + "\n";
-    if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(5);
-  }
-
- private:
-  int fd_;
-};
 
 // Which opener opens a company table.
 bool openTable(const Session& session, qn::TQnTable& table, Table kind) {
@@ -217,7 +198,8 @@ TEST_F(CrashRecoveryTest, SlipWriter) {
   unsigned seed = 0;
   args >> journalPath >> seed;
   std::mt19937 random(seed);
-  Journal journal(journalPath);
+  // One line per post that returned: "A number" (version 0) or "E number version".
+  testing_support::Journal journal(journalPath);
   std::map<long, long> mine;  // number -> version
   try {
     qn::TQnTable slips("TblSlip");
