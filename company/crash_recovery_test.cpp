@@ -175,7 +175,8 @@ class CrashRecoveryTest : public SampleCompanyFixture {
       qn::TQnTable rebuilt("TblRebuilt");
       rebuilt.TableLanguage = qn::TQnTableLanguage::tlAnsi;
       rebuilt.SetTable(copy.string(), name + ".dbf");
-      for (const TagLayout& tag : layout.tags) rebuilt.IndexList.insert(rebuilt.IndexList.end(), {tag.name + ",F,F," + tag.key, ""});
+      for (const TagLayout& tag : layout.tags)
+        rebuilt.IndexList.insert(rebuilt.IndexList.end(), {tag.name + ",F,F," + tag.key, ""});
       rebuilt.Open();
       ASSERT_TRUE(rebuilt.Active());
     }
@@ -271,7 +272,8 @@ TEST_F(CrashRecoveryTest, KilledWritersNeverLeaveTheCompanyToAHandRepair) {
     }
     const std::string tim = dir.file("merge" + std::to_string(round) + ".tim");
     ready.push_back(tim + ".ready");
-    children.push_back(testing_support::startChild("CrashRecoveryTest.Merger", "merger", session.CompanyFolder + " " + tim));
+    children.push_back(
+        testing_support::startChild("CrashRecoveryTest.Merger", "merger", session.CompanyFolder + " " + tim));
     // The moment comes once every child is writing.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (const std::string& file : ready)
@@ -324,7 +326,8 @@ TEST_F(CrashRecoveryTest, AUserWhoHadTheTableOpenWhenAWriterDiedGoesOnSaving) {
   const long after = static_cast<long>(survivor.FieldByName("SL_NUMBER").AsFloat());
   EXPECT_FALSE(qn::IndexUnfinished(qn::ForceExt(tablePath("Slip"), "MDX")));
   std::vector<long> walked;
-  for (survivor.First(); !survivor.Eof(); survivor.Next()) walked.push_back(static_cast<long>(survivor.FieldByName("SL_NUMBER").AsFloat()));
+  for (survivor.First(); !survivor.Eof(); survivor.Next())
+    walked.push_back(static_cast<long>(survivor.FieldByName("SL_NUMBER").AsFloat()));
   EXPECT_EQ(static_cast<int>(walked.size()), survivor.RecordCount());
   EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
   // The dead writer took the number between the survivor's two saves.

@@ -10,8 +10,9 @@
 // as a lock the kernel drops with its holder: a counted reader holds a shared lock on
 // kPresenceByte for as long as it is counted. A writer that finds readers counted while
 // nobody holds that lock knows the count is stale (dead readers, or the writer mark of a
-// writer that died) and takes the bracket at once. Live processes see the four bytes as
-// before.
+// writer that died) and takes the bracket at once. A reader that sees such a count goes on
+// as well; either reports it once (deadHolderFound), since a writer that died may have left
+// the index half written. Live processes see the four bytes as before.
 //
 // Readers may count themselves in for a run of moves, so runs of several readers could
 // overlap without end and keep a writer out. A writer that waits for readers therefore holds
