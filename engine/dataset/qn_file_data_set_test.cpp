@@ -477,9 +477,10 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
     return seen;
   };
   // Who meets the torn index first: an open with nobody else, an open while another holds
-  // the table, or that holder's own next walk.
-  enum class First { AloneOpen, SharedOpen, Holder };
-  for (const First first : {First::AloneOpen, First::SharedOpen, First::Holder}) {
+  // the table, that holder's next walk, or its post of an edit it had begun (the new name
+  // shorter than the field) when the writer died.
+  enum class First { AloneOpen, SharedOpen, HolderWalk, HolderPost };
+  for (const First first : {First::AloneOpen, First::SharedOpen, First::HolderWalk, First::HolderPost}) {
     for (const std::string write : {"append", "replace"}) {
       const std::string folder = write + std::to_string(static_cast<int>(first));
       SCOPED_TRACE(folder);
@@ -490,6 +491,11 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
       }
       std::optional<qn::TQnDbf> holder;
       if (first != First::AloneOpen) open(holder.emplace("TblPeople"), path, TCreateIndexType::ciNotFound);
+      if (first == First::HolderPost) {
+        holder->First();  // adams
+        holder->Edit();
+        holder->FieldByName("NAME").SetAsString("baker");
+      }
       const int child = testing_support::startChild(
           "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " " + write);
       ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
@@ -497,10 +503,14 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
       status.warnings.clear();
       status.progress.clear();
       builds = 0;
-      const std::vector<std::string> expected =
-          write == "append" ? std::vector<std::string>{"adams", "Jones", "smith", "zed"}
-                            : std::vector<std::string>{"adams", "Jones", "zed"};
-      if (first == First::Holder) {
+      std::vector<std::string> expected = write == "append" ? std::vector<std::string>{"adams", "Jones", "smith", "zed"}
+                                                            : std::vector<std::string>{"adams", "Jones", "zed"};
+      if (first == First::HolderWalk) {
+        EXPECT_EQ(names(*holder), expected);
+      }
+      if (first == First::HolderPost) {
+        EXPECT_NO_THROW(holder->Post());
+        expected.front() = "baker";
         EXPECT_EQ(names(*holder), expected);
       }
       qn::TQnDbf dbf("TblPeople");
@@ -517,10 +527,12 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
       }
       EXPECT_EQ(builds, 0) << "nothing is built anew while the table is shared";
       EXPECT_EQ(status.progress, std::vector<std::string>{"Repairing the index of " + qn::Area()->fileName});
-      EXPECT_EQ(names(*holder), expected);
-      holder->Append();
-      holder->FieldByName("NAME").SetAsString("baker");
-      holder->Post();
+      if (first != First::HolderPost) {
+        EXPECT_EQ(names(*holder), expected);
+        holder->Append();
+        holder->FieldByName("NAME").SetAsString("baker");
+        holder->Post();
+      }
       EXPECT_TRUE(holder->Find("BAKER"));
       EXPECT_TRUE(dbf.Find("BAKER"));
     }

@@ -103,7 +103,7 @@ struct TagBuild {
 // Checks a tag's definition and compiles its key; `needed` adds the disk space of the tag to
 // that of the tags before it, all of which must fit (227).
 TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const std::vector<TagBuild>& before,
-                    std::uint64_t& needed) {
+                    std::uint64_t& needed, const TagInfo* open) {
   TagBuild b;
   b.name = Upper(AllTrim(def.name)).substr(0, kMaxNameLength);
   const std::string& name = b.name;
@@ -121,10 +121,14 @@ TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const st
   if (!known && file.header.tagsInUse + added >= kMaxTags)
     IndexError(220, "An index file holds at most 47 tags: cannot add " + name + kAddTag);
   b.key = TagKey::Compile(RTrim(def.keyExpr), forExpr, def.descending, 0, "Tag " + name + kAddTag);
+  // A tag rebuilt in place keeps its header block and its stored key and item sizes: they
+  // are not measured on the current record, which may be one half put together.
+  if (open) b.key.setLength(open->header.layout.keyLength);
   if (b.key.length() < 1 || b.key.length() > kMaxKeyLength)
     IndexError(266, "Incorrect key length: Must be 1 to 100." + kAddTag);
   TagHeader& tag = b.tag;
-  tag.layout = LayoutFor(b.key.type(), b.key.length());
+  tag.layout = open ? open->header.layout : LayoutFor(b.key.type(), b.key.length());
+  if (open) b.headerBlock = open->headerBlock;
   tag.descending = def.descending;
   tag.unique = def.unique;
   tag.keyExpr = RTrim(def.keyExpr);
@@ -168,11 +172,11 @@ void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
 }
 
 // Builds the tags at the end of `file` and enters them in the tag table, reading the table
-// once for all of them; with `headerBlocks` (one per definition) each tag keeps its header
-// block. A tag that cannot be made ends the list: the tags before it are still built, and
-// its error is raised after them.
+// once for all of them; with `inPlace` (the open tags, one per definition) each is rebuilt
+// where it stands. A tag that cannot be made ends the
+// list: the tags before it are still built, and its error is raised after them.
 void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs,
-               const std::vector<std::uint32_t>& headerBlocks = {}) {
+               const std::vector<const TagInfo*>& inPlace = {}) {
   RefreshRecCount();
   std::vector<TagBuild> builds;
   std::exception_ptr refused;
@@ -180,8 +184,7 @@ void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs,
   try {
     for (const TTagDef& def : defs) {
       if (def.name.empty()) break;
-      builds.push_back(prepareTag(area, file, def, builds, needed));
-      if (!headerBlocks.empty()) builds.back().headerBlock = headerBlocks[builds.size() - 1];
+      builds.push_back(prepareTag(area, file, def, builds, needed, inPlace.empty() ? nullptr : inPlace[builds.size()]));
     }
   } catch (const EQuenError&) {
     refused = std::current_exception();
@@ -361,10 +364,10 @@ namespace mdx {
 void RebuildOpenTags(IndexState& state) {
   TWorkArea& area = *Area();
   std::vector<TTagDef> defs;
-  std::vector<std::uint32_t> blocks;
+  std::vector<const TagInfo*> open;
   for (const auto& tag : state.tags) {
     defs.push_back({tag->name, tag->header.keyExpr, tag->header.forExpr, tag->header.descending, tag->header.unique});
-    blocks.push_back(tag->headerBlock);
+    open.push_back(tag.get());
   }
   // The build reads every record through the record buffer: the caller's record, perhaps
   // about to be written, comes back as it was.
@@ -379,7 +382,7 @@ void RebuildOpenTags(IndexState& state) {
       area.recNo = recNo;
     }
   } restore{area, record, recNo};
-  buildTags(area, state.file, defs, blocks);
+  buildTags(area, state.file, defs, open);
   state.file.headerChanged = true;
   ReadTagHeaders(state);
 }
