@@ -217,7 +217,10 @@ TEST_F(CrashRecoveryTest, SlipWriter) {
         continue;
       }
       auto it = std::next(mine.begin(), static_cast<long>(pick % mine.size()));
-      if (!slips.FindKey(std::to_string(it->first))) std::_Exit(4);
+      if (!slips.FindKey(std::to_string(it->first))) {
+        std::fprintf(stderr, "slip writer %u: its slip %ld is not found\n", seed, it->first);
+        std::_Exit(4);
+      }
       slips.Edit();
       if (!saveSlip(session, slips, ++it->second, pick / 7)) std::_Exit(6);
       journal.add("E " + std::to_string(it->first) + " " + std::to_string(it->second));
@@ -243,7 +246,10 @@ TEST_F(CrashRecoveryTest, Merger) {
     if (!retrieval.OpenTables()) std::_Exit(3);
     std::ofstream(file + ".ready") << "merging";
     for (const auto end = std::chrono::steady_clock::now() + kChildTime; std::chrono::steady_clock::now() < end;) {
-      if (!retrieval.Load(file).ok()) std::_Exit(4);
+      if (const RemoteFileResult loaded = retrieval.Load(file); !loaded.ok()) {
+        std::fprintf(stderr, "merger: %s %s\n", loaded.message.c_str(), loaded.detail.c_str());
+        std::_Exit(4);
+      }
       const MergeOutcome outcome = retrieval.Merge();
       if (!outcome.complete()) {
         std::fprintf(stderr, "merge: %s\n", outcome.notMerged.front().c_str());
