@@ -67,6 +67,13 @@ bool matchesLayout(qn::TQnTable& table, const TableLayout& layout) {
   return true;
 }
 
+// The table component's list of the layout's tags: "NAME,F,F,KEY" and an empty FOR line each.
+std::vector<std::string> tagList(const TableLayout& layout) {
+  std::vector<std::string> lines;
+  for (const TagLayout& tag : layout.tags) lines.insert(lines.end(), {tag.name + ",F,F," + tag.key, ""});
+  return lines;
+}
+
 // Company and installation tables hold Windows-1252 text. A deleted record is gone: no
 // window, count or key search may show it.
 void useTable(qn::TQnTable& table, const std::string& folder, const std::string& fileName) {
@@ -76,8 +83,15 @@ void useTable(qn::TQnTable& table, const std::string& folder, const std::string&
   table.SetTable(folder, fileName);
 }
 
-bool openAt(qn::TQnTable& table, const std::string& folder, const std::string& fileName, bool tell) {
+// A table opened with its layout's tags has an index that a writer killed half way through
+// left unfinished rebuilt (or, while others hold the table, repaired) by the open that
+// finds it; without them such an index would refuse the open. An index that could not be
+// made (others held the table) stays missing, and the table opens without it as before.
+bool openAt(qn::TQnTable& table, const std::string& folder, const std::string& fileName, bool tell,
+            const TableLayout* layout = nullptr) {
   useTable(table, folder, fileName);
+  const bool indexed = layout && qn::FileExist(qn::ForceExt(folder + fileName, "MDX"));
+  table.IndexList = indexed ? tagList(*layout) : std::vector<std::string>{};
   // Another program holding the table alone (re-creating its index) is waited for.
   const bool opened = qn::Retry(kAloneWait, [&] {
     try {
@@ -109,7 +123,7 @@ bool inUseElsewhere(const std::string& dbfPath) {
 void recreateIndex(const std::string& folder, const std::string& fileName, const std::string& mdx,
                    const TableLayout& layout) {
   qn::TQnTable scratch("TblIndexRepair");
-  for (const TagLayout& tag : layout.tags) scratch.IndexList.insert(scratch.IndexList.end(), {tag.name + ",F,F," + tag.key, ""});
+  scratch.IndexList = tagList(layout);
   qn::Retry(kAloneWait, [&] {
     return qn::FileExist(mdx) || RebuildIndexes(scratch, fileName, folder) || !inUseElsewhere(folder + fileName);
   });
@@ -140,8 +154,10 @@ bool prepare(const std::string& folder, const std::string& base, const TableLayo
 
 bool openCompanyLike(const Session& session, qn::TQnTable& table, Table kind, const std::string& name) {
   const TableLayout& layout = Layout(kind);
-  if (!prepare(session.CompanyFolder, session.CompanyPrefix + "_" + name, layout)) return false;
-  return OpenCompanyTable(session, table, name + ".dbf") && matchesLayout(table, layout);
+  if (!prepare(session.CompanyFolder, session.CompanyPrefix + "_" + name, layout) || session.CompanyPrefix.empty())
+    return false;
+  return openAt(table, session.CompanyFolder, session.CompanyPrefix + "_" + name + ".dbf", true, &layout) &&
+         matchesLayout(table, layout);
 }
 
 bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) {
@@ -167,7 +183,7 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
     }
   }
   indexed();
-  return OpenInstalledTable(session, table, file) && matchesLayout(table, layout);
+  return openAt(table, folder, file, true, &layout) && matchesLayout(table, layout);
 }
 
 }  // namespace
@@ -186,7 +202,7 @@ bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::
 bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const std::string& folder) {
   const TableLayout& layout = Layout(Table::Client);
   if (!prepare(folder, prefix + "_Client", layout)) return false;
-  return openAt(table, folder, prefix + "_Client.dbf", false) && matchesLayout(table, layout);
+  return openAt(table, folder, prefix + "_Client.dbf", false, &layout) && matchesLayout(table, layout);
 }
 
 bool OpenClientTable(const Session& session, qn::TQnTable& table) {

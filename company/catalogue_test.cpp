@@ -1,5 +1,7 @@
 #include "company/catalogue.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -12,7 +14,9 @@
 #include "company/templates.h"
 #include "company/catalogue_testing.h"
 #include "engine/index/num_key.h"
+#include "engine/index/mdx_index.h"
 #include "engine/storage/file_names.h"
+#include "engine/storage/hooks.h"
 #include "engine/storage/text.h"
 #include "platform/os/paths.h"
 #include "tests/mdx_checker.h"
@@ -120,6 +124,60 @@ TEST_F(CatalogueTest, WithNoOpenCompanyEveryOpenerReportsItsFirstFileMissing) {
   EXPECT_TRUE(warnings.empty());
   EXPECT_TRUE(informations.empty());
   fs::current_path(current);
+}
+
+// A writer killed inside its index update (here: after the slip's record, before its keys)
+// leaves the index marked unfinished. The next open of the Slip table gets the table with
+// every slip in every tag: rebuilt when nobody else has the table, repaired in place while
+// another user holds it, whose key searches then find the new slip too.
+TEST_F(CatalogueTest, AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen) {
+  if (testing_support::childRole() == "torn slip") {
+    std::istringstream args(testing_support::childArgs());
+    const Session child = StartCompanyChild(args);
+    int number = 0;
+    args >> number;
+    qn::TQnTable slips("TblSlip");
+    ASSERT_TRUE(OpenSlipTable(child, slips));
+    qn::IndexHooks.AfterAppend = [] { ::raise(SIGKILL); };
+    slips.Append();
+    slips.FieldByName("SL_NUMBER").SetAsString(std::to_string(number));
+    slips.FieldByName("SL_CLIENT").SetAsString("BAKER");
+    slips.Post();
+    std::_Exit(1);  // not reached
+  }
+  writeSlips(30);
+  const auto numbers = [](const std::string& a, const std::string& b) {
+    return qn::CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()));
+  };
+  const auto bytes = [](const std::string& a, const std::string& b) { return a.compare(b); };
+  for (const int number : {31, 32}) {
+    const bool held = number == 32;
+    SCOPED_TRACE(held ? "held by another" : "alone");
+    qn::TQnTable holder("TblHolder");
+    ASSERT_TRUE(OpenSlipTable(session, holder));
+    if (!held) holder.Close();
+    const int child = testing_support::startChild("CatalogueTest.AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen",
+                                                  "torn slip", session.CompanyFolder + " " + std::to_string(number));
+    ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+    const std::string mdx = mdxOf(file("Slip.dbf"));
+    ASSERT_TRUE(qn::IndexUnfinished(mdx));
+    qn::TQnTable slips("TblSlip");
+    ASSERT_TRUE(OpenSlipTable(session, slips));
+    EXPECT_TRUE(informations.empty()) << informations.front();
+    EXPECT_FALSE(qn::IndexUnfinished(mdx));
+    for (const TagLayout& tag : Layout(Table::Slip).tags) {
+      const bool numeric = tag.name == "SL_NUMBER" || tag.name == "SL_INVOICE";
+      EXPECT_EQ(testing_support::CheckMdxTag(mdx, tag.name, numeric ? testing_support::MdxKeyOrder(numbers) : bytes).size(),
+                static_cast<std::size_t>(number))
+          << tag.name;
+    }
+    for (qn::TQnTable* table : {&slips, &holder}) {
+      if (!table->Active()) continue;
+      table->SetIndexName("SL_NUMBER");
+      EXPECT_TRUE(table->FindKey(std::to_string(number))) << (table == &holder ? "holder" : "opener");
+      EXPECT_TRUE(table->FindKey("7")) << (table == &holder ? "holder" : "opener");
+    }
+  }
 }
 
 TEST_F(CatalogueTest, ADeletedSlipIndexIsRebuiltWithItsElevenTagsInOrder) {

@@ -3,9 +3,7 @@
 // each round the table is opened as the programs open it and must hold every post that
 // returned, with its memo; no two records share a memo block; and every tag holds what a
 // rebuild of it holds (the open rebuilds an index a killed writer left torn).
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -49,10 +47,7 @@ const std::vector<std::string> kIndexList = {"ID,F,F,ID",          "", "NAME,F,F
                                              "UNAME,F,F,UPPER(NAME)", ""};
 const char* const kTagNames[] = {"ID", "NAME", "VERDESC", "OFTEN", "UNAME"};
 
-int rounds() {
-  const char* value = std::getenv("CORRINDEL_CRASH_ROUNDS");
-  return value ? std::atoi(value) : 50;
-}
+int rounds() { return testing_support::crashRounds(50); }
 
 testing_support::MdxKeyOrder order(const std::string& tag) {
   if (tag == "ID") return testing_support::numericKeyOrder;
@@ -88,21 +83,6 @@ void openLikeThePrograms(TQnDbf& dbf, const std::string& path) {
   dbf.Open();
 }
 
-// One line per post that returned: "A id version", "R id version" or "D id". Written
-// straight to the file, so a line is kept when the process is killed right after it.
-class Journal {
- public:
-  explicit Journal(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
-  ~Journal() { ::close(fd_); }
-  void add(const std::string& line) {
-    const std::string text = line + "\n";
-    if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(5);
-  }
-
- private:
-  int fd_;
-};
-
 void post(TQnDbf& dbf, long id, long version) {
   dbf.FieldByName("ID").SetAsString(std::to_string(id));
   dbf.FieldByName("VERSION").SetAsString(std::to_string(version));
@@ -120,7 +100,8 @@ TEST(CrashRoundChild, Work) {
   args >> path >> journalPath >> base;
   startIndexedEngine();
   SetStatusCallbacks({});
-  Journal journal(journalPath);
+  // One line per post that returned: "A id version", "R id version" or "D id".
+  testing_support::Journal journal(journalPath);
   std::mt19937 random(static_cast<unsigned>(base));
   std::map<long, std::pair<std::int32_t, long>> mine;  // id -> record, version (not deleted)
   try {

@@ -1,5 +1,6 @@
 #include "tests/testing.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -167,6 +168,20 @@ std::string childRole() {
 std::string childArgs() {
   const char* args = std::getenv("CORRINDEL_CHILD_ARGS");
   return args ? args : "";
+}
+
+int crashRounds(int fallback) {
+  const char* value = std::getenv("CORRINDEL_CRASH_ROUNDS");
+  return value ? std::atoi(value) : fallback;
+}
+
+Journal::Journal(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
+
+Journal::~Journal() { ::close(fd_); }
+
+void Journal::add(const std::string& line) {
+  const std::string text = line + "\n";
+  if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(5);
 }
 
 int countedReaders(const std::filesystem::path& folder) {

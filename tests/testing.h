@@ -54,6 +54,23 @@ std::vector<int> waitChildren(const std::vector<int>& pids, std::chrono::millise
 std::string childRole();
 std::string childArgs();
 
+// The crash rounds' number of rounds: CORRINDEL_CRASH_ROUNDS, else `fallback`.
+int crashRounds(int fallback);
+
+// A child's journal of the posts that returned, one line each, written straight to the file
+// so that a line is kept when the process is killed right after it.
+class Journal {
+ public:
+  explicit Journal(const std::string& path);
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  void add(const std::string& line);
+
+ private:
+  int fd_;
+};
+
 // Readers counted in the semaphore files of the tables in `folder`, all added: a read run
 // counts itself in, a single move does not.
 int countedReaders(const std::filesystem::path& folder);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -442,8 +443,9 @@ TEST_F(FileDataSetTest, AReadOnlyFolderIsAccessDeniedAndTheIndexIsLeftAlone) {
 }
 
 // A writer killed after writing its record and before its keys (an append, or a replace
-// that moves a key) leaves the index torn. The next open notices: while others hold the
-// table it opens without the index and says so; alone, it rebuilds it and says so.
+// that moves a key) leaves the index torn. The next open notices: alone, it rebuilds the
+// file and says so; while others hold the table it repairs the tags where they stand, and
+// the holder's next walk and post use the repaired tags.
 TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
   if (testing_support::childRole() == "torn") {
     std::istringstream args(testing_support::childArgs());
@@ -469,42 +471,71 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
     qn::PutDbfRecord(area, record);
     ::raise(SIGKILL);
   }
-  for (const std::string write : {"append", "replace"}) {
-    SCOPED_TRACE(write);
-    const std::string path = people(write);
-    {
-      qn::TQnDbf first("TblPeople");
-      open(first, path, TCreateIndexType::ciNotFound);
+  const auto names = [](qn::TQnDbf& dbf) {
+    std::vector<std::string> seen;
+    for (dbf.First(); !dbf.Eof(); dbf.Next()) seen.push_back(dbf.FieldByName("NAME").AsString());
+    return seen;
+  };
+  // Who meets the torn index first: an open with nobody else, an open while another holds
+  // the table, that holder's next walk, or its post of an edit it had begun (the new name
+  // shorter than the field) when the writer died.
+  enum class First { AloneOpen, SharedOpen, HolderWalk, HolderPost };
+  for (const First first : {First::AloneOpen, First::SharedOpen, First::HolderWalk, First::HolderPost}) {
+    for (const std::string write : {"append", "replace"}) {
+      const std::string folder = write + std::to_string(static_cast<int>(first));
+      SCOPED_TRACE(folder);
+      const std::string path = people(folder);
+      {
+        qn::TQnDbf creator("TblPeople");
+        open(creator, path, TCreateIndexType::ciNotFound);
+      }
+      std::optional<qn::TQnDbf> holder;
+      if (first != First::AloneOpen) open(holder.emplace("TblPeople"), path, TCreateIndexType::ciNotFound);
+      if (first == First::HolderPost) {
+        holder->First();  // adams
+        holder->Edit();
+        holder->FieldByName("NAME").SetAsString("baker");
+      }
+      const int child = testing_support::startChild(
+          "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " " + write);
+      ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+      ASSERT_TRUE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
+      status.warnings.clear();
+      status.progress.clear();
+      builds = 0;
+      std::vector<std::string> expected = write == "append" ? std::vector<std::string>{"adams", "Jones", "smith", "zed"}
+                                                            : std::vector<std::string>{"adams", "Jones", "zed"};
+      if (first == First::HolderWalk) {
+        EXPECT_EQ(names(*holder), expected);
+      }
+      if (first == First::HolderPost) {
+        EXPECT_NO_THROW(holder->Post());
+        expected.front() = "baker";
+        EXPECT_EQ(names(*holder), expected);
+      }
+      qn::TQnDbf dbf("TblPeople");
+      open(dbf, path, TCreateIndexType::ciNotFound);
+      qn::Select(dbf.AreaNumber());
+      EXPECT_NE(qn::MdxName(), "");
+      EXPECT_FALSE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
+      EXPECT_EQ(names(dbf), expected);
+      if (first == First::AloneOpen) {
+        EXPECT_EQ(builds, 1);
+        ASSERT_EQ(status.warnings.size(), 1u);
+        EXPECT_NE(status.warnings[0].find("rebuilt"), std::string::npos) << status.warnings[0];
+        continue;
+      }
+      EXPECT_EQ(builds, 0) << "nothing is built anew while the table is shared";
+      EXPECT_EQ(status.progress, std::vector<std::string>{"Repairing the index of " + qn::Area()->fileName});
+      if (first != First::HolderPost) {
+        EXPECT_EQ(names(*holder), expected);
+        holder->Append();
+        holder->FieldByName("NAME").SetAsString("baker");
+        holder->Post();
+      }
+      EXPECT_TRUE(holder->Find("BAKER"));
+      EXPECT_TRUE(dbf.Find("BAKER"));
     }
-    qn::TQnDbf holder("TblPeople");
-    open(holder, path, TCreateIndexType::ciNotFound);
-    const int child = testing_support::startChild(
-        "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " " + write);
-    ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
-    status.warnings.clear();
-    {
-      qn::TQnDbf other("TblPeople");
-      open(other, path, TCreateIndexType::ciNotFound);
-      qn::Select(other.AreaNumber());
-      EXPECT_EQ(qn::MdxName(), "") << "a torn index is not used";
-      ASSERT_EQ(status.warnings.size(), 1u);
-      EXPECT_NE(status.warnings[0].find("never finished"), std::string::npos) << status.warnings[0];
-    }
-    holder.Close();
-    status.warnings.clear();
-    builds = 0;
-    qn::TQnDbf dbf("TblPeople");
-    open(dbf, path, TCreateIndexType::ciNotFound);
-    EXPECT_EQ(builds, 1);
-    ASSERT_EQ(status.warnings.size(), 1u);
-    EXPECT_NE(status.warnings[0].find("rebuilt"), std::string::npos) << status.warnings[0];
-    std::vector<std::string> names;
-    for (dbf.First(); !dbf.Eof(); dbf.Next()) names.push_back(dbf.FieldByName("NAME").AsString());
-    const std::vector<std::string> expected =
-        write == "append" ? std::vector<std::string>{"adams", "Jones", "smith", "zed"}
-                          : std::vector<std::string>{"adams", "Jones", "zed"};
-    EXPECT_EQ(names, expected);
-    EXPECT_FALSE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
   }
 }
 

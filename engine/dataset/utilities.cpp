@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/index/mdx_index.h"
 #include "engine/storage/dates.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
@@ -19,7 +20,11 @@ StatusCallbacks& callbacks() {
 
 }  // namespace
 
-void SetStatusCallbacks(StatusCallbacks c) { callbacks() = std::move(c); }
+void SetStatusCallbacks(StatusCallbacks c) {
+  callbacks() = std::move(c);
+  // The repair of a shared index shows its status window while the others wait.
+  SetRepairWindow([](const std::string& caption) -> std::shared_ptr<void> { return ShowProgress(caption); });
+}
 
 std::unique_ptr<ProgressWindow> ShowProgress(const std::string& caption) {
   return callbacks().progress ? callbacks().progress(caption) : nullptr;

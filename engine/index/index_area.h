@@ -75,13 +75,32 @@ struct IndexState : LayerState {
   bool deferKeys = false;
 };
 
+// Enters a read of a shared index (the semaphore's incRead). When it finds a count left by
+// a process that died inside its bracket, it first takes the write bracket to re-read the
+// index and to rebuild it in place if it was left unfinished. However it ends, the read is
+// entered once for the caller to leave.
+void EnterRead(IndexState& state, bool run);
+// Inside the write bracket of a shared index: re-reads the tag headers when others changed
+// the index or one of them died holding it, and repairs a file left unfinished.
+void RefreshForWrite(IndexState& state);
+// Takes the write bracket to re-read the index and repair it when it was left unfinished.
+void RepairShared(IndexState& state);
+// Rebuilds every open tag at the end of the file, each keeping its header block, and reads
+// the new headers; the caller runs the file's update.
+void RebuildOpenTags(IndexState& state);
+// Re-reads every open tag's header; positions are dropped.
+void ReadTagHeaders(IndexState& state);
+// The status window of a repair of the table's index, shown until the answer is released;
+// nullptr when the front end shows none.
+std::shared_ptr<void> ShowRepairWindow(const std::string& table);
+
 // Index reads of a shared table are counted in the semaphore file.
 class ReadBracket {
  public:
   explicit ReadBracket(IndexState& state) : state_(state) {
     if (!state_.semaphore) return;
     try {
-      state_.semaphore->incRead(false);
+      EnterRead(state_, false);
     } catch (const EQuenError&) {
       state_.semaphore->decRead();  // balances the depth the failed count-in kept
       throw;

@@ -97,12 +97,13 @@ struct TagBuild {
   TagKey key;
   TagHeader tag;
   std::unique_ptr<KeySorter> sorter;
+  std::uint32_t headerBlock = 0;  // a tag rebuilt in place keeps its header's block; 0: a new tag
 };
 
 // Checks a tag's definition and compiles its key; `needed` adds the disk space of the tag to
 // that of the tags before it, all of which must fit (227).
 TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const std::vector<TagBuild>& before,
-                    std::uint64_t& needed) {
+                    std::uint64_t& needed, const TagInfo* open) {
   TagBuild b;
   b.name = Upper(AllTrim(def.name)).substr(0, kMaxNameLength);
   const std::string& name = b.name;
@@ -120,10 +121,14 @@ TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const st
   if (!known && file.header.tagsInUse + added >= kMaxTags)
     IndexError(220, "An index file holds at most 47 tags: cannot add " + name + kAddTag);
   b.key = TagKey::Compile(RTrim(def.keyExpr), forExpr, def.descending, 0, "Tag " + name + kAddTag);
+  // A tag rebuilt in place keeps its header block and its stored key and item sizes: they
+  // are not measured on the current record, which may be one half put together.
+  if (open) b.key.setLength(open->header.layout.keyLength);
   if (b.key.length() < 1 || b.key.length() > kMaxKeyLength)
     IndexError(266, "Incorrect key length: Must be 1 to 100." + kAddTag);
   TagHeader& tag = b.tag;
-  tag.layout = LayoutFor(b.key.type(), b.key.length());
+  tag.layout = open ? open->header.layout : LayoutFor(b.key.type(), b.key.length());
+  if (open) b.headerBlock = open->headerBlock;
   tag.descending = def.descending;
   tag.unique = def.unique;
   tag.keyExpr = RTrim(def.keyExpr);
@@ -139,7 +144,8 @@ TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const st
   return b;
 }
 
-// Writes a tag's tree from its sorted keys at the end of `file` and enters the tag.
+// Writes a tag's tree from its sorted keys at the end of `file` and enters the tag, or
+// for a tag rebuilt in place points its header at the new tree.
 void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
   TagHeader& tag = b.tag;
   {
@@ -156,6 +162,7 @@ void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
     });
     tag.root = writer.finish();
   }
+  if (b.headerBlock != 0) return file.writeTagHeader(b.headerBlock, tag, b.where);
   Page page{};
   const auto bytes = EncodeTagHeader(tag);
   std::copy(bytes.begin(), bytes.end(), page.begin());
@@ -165,9 +172,11 @@ void writeTag(MdxFile& file, TagBuild& b, Progress& progress) {
 }
 
 // Builds the tags at the end of `file` and enters them in the tag table, reading the table
-// once for all of them. A tag that cannot be made ends the list: the tags before it are
-// still built, and its error is raised after them.
-void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs) {
+// once for all of them; with `inPlace` (the open tags, one per definition) each is rebuilt
+// where it stands. A tag that cannot be made ends the
+// list: the tags before it are still built, and its error is raised after them.
+void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs,
+               const std::vector<const TagInfo*>& inPlace = {}) {
   RefreshRecCount();
   std::vector<TagBuild> builds;
   std::exception_ptr refused;
@@ -175,7 +184,7 @@ void buildTags(TWorkArea& area, MdxFile& file, const std::vector<TTagDef>& defs)
   try {
     for (const TTagDef& def : defs) {
       if (def.name.empty()) break;
-      builds.push_back(prepareTag(area, file, def, builds, needed));
+      builds.push_back(prepareTag(area, file, def, builds, needed, inPlace.empty() ? nullptr : inPlace[builds.size()]));
     }
   } catch (const EQuenError&) {
     refused = std::current_exception();
@@ -349,6 +358,36 @@ void Reindex() {
   const std::string name = MdxName();
   if (MakeIndexAndOpen(defs, name)) SetOrderToTag(order);
 }
+
+namespace mdx {
+
+void RebuildOpenTags(IndexState& state) {
+  TWorkArea& area = *Area();
+  std::vector<TTagDef> defs;
+  std::vector<const TagInfo*> open;
+  for (const auto& tag : state.tags) {
+    defs.push_back({tag->name, tag->header.keyExpr, tag->header.forExpr, tag->header.descending, tag->header.unique});
+    open.push_back(tag.get());
+  }
+  // The build reads every record through the record buffer: the caller's record, perhaps
+  // about to be written, comes back as it was.
+  const std::vector<std::uint8_t> record(area.raw, area.raw + area.recordLength);
+  const std::int32_t recNo = area.recNo;
+  struct Restore {
+    TWorkArea& area;
+    const std::vector<std::uint8_t>& record;
+    std::int32_t recNo;
+    ~Restore() {
+      std::copy(record.begin(), record.end(), area.raw);
+      area.recNo = recNo;
+    }
+  } restore{area, record, recNo};
+  buildTags(area, state.file, defs, open);
+  state.file.headerChanged = true;
+  ReadTagHeaders(state);
+}
+
+}  // namespace mdx
 
 void SetBuildProgress(std::function<void()> routine, int steps) {
   ProgressRoutine = std::move(routine);

@@ -26,10 +26,11 @@ bool insertKey(IndexState& state, TagInfo& tag, const std::string& key, std::uin
 
 // Removes the record's entry. One stored under a key made another way (by another program,
 // or a blank date keyed differently) is found by a walk of the tag, so no record is ever
-// listed twice. A unique tag may rightly lack the record: no walk there.
+// listed twice and no key outlives its record. That holds for a unique tag too, though
+// there the walk may only prove that the record rightly had no entry.
 bool removeKey(IndexState& state, TagInfo& tag, const std::string& key, std::uint32_t record) {
   TagTree tree = tag.tree(state);
-  const bool removed = tree.remove(key, record) || (!tag.header.unique && tree.removeRecord(record));
+  const bool removed = tree.remove(key, record) || tree.removeRecord(record);
   tag.headerChanged |= tree.headerChanged;
   return removed;
 }

@@ -142,7 +142,11 @@ void MdxFile::writeMark() {
   }
 }
 
-void MdxFile::beginUpdate() {
+void MdxFile::beginUpdate() { begin(false); }
+
+void MdxFile::beginRepair() { begin(true); }
+
+void MdxFile::begin(bool repairing) {
   if (updating_) return;
   if (markHeld_) {  // the mark and its lock are still in place
     updating_ = true;
@@ -162,7 +166,7 @@ void MdxFile::beginUpdate() {
     rc = file_.readAt(kUpdateMarkAt, mark, got);
   else if (header.updating)
     mark = kUpdateMark;
-  if (rc != 0 || got != mark.size() || mark == kUpdateMark) {
+  if (rc != 0 || got != mark.size() || (mark == kUpdateMark && !repairing)) {
     file_.unlock(kUpdateLock, 1);
     header.updating = mark == kUpdateMark;
     if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error reading index file: " + path().string());

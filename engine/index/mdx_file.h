@@ -91,6 +91,8 @@ class MdxFile {
 
   // Starts an update; raises 222 when the file carries the mark of one that never finished.
   void beginUpdate();
+  // Starts the update that rebuilds a file left unfinished: the old mark is taken over.
+  void beginRepair();
   // Ends it; the mark stays unless `complete` and every write of the update succeeded.
   void endUpdate(bool complete);
   // The header as last read carries the mark of an update nobody is running.
@@ -114,6 +116,7 @@ class MdxFile {
   };
   void readHeader();
   void putHeader();
+  void begin(bool repairing);
   // The file now ends at block `next`.
   void grownTo(std::uint32_t next);
   // True while no other process can move the end: the file held alone, or an update runs

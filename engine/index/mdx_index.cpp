@@ -41,11 +41,16 @@ bool RefreshAfterOthers(IndexState& state) {
   if (!state.semaphore || !state.semaphore->changed()) return false;
   state.file.rereadHeader();
   if (state.file.unfinished()) IndexError(kCorruptIndex, state.file.unfinishedText());
+  ReadTagHeaders(state);
+  return true;
+}
+
+void ReadTagHeaders(IndexState& state) {
   for (auto& tag : state.tags) {
     tag->header = state.file.readTagHeader(tag->headerBlock, tag->where(state.file));
+    tag->headerChanged = false;
     tag->path.clear();
   }
-  return true;
 }
 
 void WriteAnchors(IndexState& state) {
@@ -63,27 +68,33 @@ namespace {
 
 void openTags(TWorkArea& area, IndexState& state) {
   const std::string file = state.file.path().string();
-  ReadBracket bracket(state);
-  // Inside the bracket no writer of another process is half way through.
-  state.file.rereadHeader();
-  for (int n = 1; n <= state.file.header.tagsInUse; ++n) {
-    const TagEntry& entry = state.file.header.entries[static_cast<std::size_t>(n)];
-    auto tag = std::make_unique<TagInfo>();
-    tag->number = n;
-    tag->name = entry.name;
-    tag->headerBlock = entry.headerBlock;
-    tag->header = state.file.readTagHeader(entry.headerBlock, tag->where(state.file));
-    const std::string invalid = "Invalid dBASE key expression or corrupted index file " + file;
-    tag->key = TagKey::Compile(tag->header.keyExpr, tag->header.forExpr, tag->header.descending, kCorruptIndex, invalid);
-    if (tag->key.type() != tag->header.layout.keyType) IndexError(kCorruptIndex, invalid + ": key type");
-    const std::uint16_t measured = tag->key.length();
-    tag->key.setLength(tag->header.layout.keyLength);
-    if (area.recordCount > 0 && measured != tag->header.layout.keyLength)
-      IndexError(266, "Incorrect key length: Must be 1 to 100. " + file);
-    state.tags.push_back(std::move(tag));
+  {
+    ReadBracket bracket(state);
+    // Inside the bracket no writer of another process is half way through.
+    state.file.rereadHeader();
+    for (int n = 1; n <= state.file.header.tagsInUse; ++n) {
+      const TagEntry& entry = state.file.header.entries[static_cast<std::size_t>(n)];
+      auto tag = std::make_unique<TagInfo>();
+      tag->number = n;
+      tag->name = entry.name;
+      tag->headerBlock = entry.headerBlock;
+      tag->header = state.file.readTagHeader(entry.headerBlock, tag->where(state.file));
+      const std::string invalid = "Invalid dBASE key expression or corrupted index file " + file;
+      tag->key = TagKey::Compile(tag->header.keyExpr, tag->header.forExpr, tag->header.descending, kCorruptIndex, invalid);
+      if (tag->key.type() != tag->header.layout.keyType) IndexError(kCorruptIndex, invalid + ": key type");
+      const std::uint16_t measured = tag->key.length();
+      tag->key.setLength(tag->header.layout.keyLength);
+      if (area.recordCount > 0 && measured != tag->header.layout.keyLength)
+        IndexError(266, "Incorrect key length: Must be 1 to 100. " + file);
+      state.tags.push_back(std::move(tag));
+    }
   }
-  if (state.file.unfinished()) IndexError(kCorruptIndex, state.file.unfinishedText());
   state.order = state.tags.empty() ? nullptr : state.tags.front().get();
+  if (!state.file.unfinished()) return;
+  // A table nobody else holds is better rebuilt anew, alone (the table components do); one
+  // that others hold is repaired here, in place, under the write bracket they wait for.
+  if (!state.semaphore || !area.file.heldByOthers()) IndexError(kCorruptIndex, state.file.unfinishedText());
+  RepairShared(state);
 }
 
 // Runs `body`, keeping an EQuenError in the error state instead of letting it through.

@@ -5,6 +5,8 @@
 //
 // Errors go to the engine's error state: 221 no index open, 220 unknown order, 222 a
 // damaged file, 266 a key of the wrong length, 1202 semaphore time-outs.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,14 @@ std::vector<std::string> ReadTagList(const std::string& mdxFile);
 
 // True when the MDX file carries the mark of an update nobody finished (its writer died, or
 // a write failed half-way): its tags may disagree with the table until it is rebuilt.
-// SetIndexTo refuses such a file with 222.
+// SetIndexTo refuses such a file with 222, unless other processes hold the table: then it
+// rebuilds the tags in place under the semaphore's write bracket, the others waiting.
 bool IndexUnfinished(const std::string& mdxFile);
+
+// Shown while the index of a shared table is repaired (the others wait meanwhile): called
+// with the caption as the repair starts; what it answers is released when it ends.
+using RepairWindow = std::function<std::shared_ptr<void>(const std::string& caption)>;
+void SetRepairWindow(RepairWindow show);
 
 // The MDX file of the current table for a given name (see SetIndexTo).
 std::string ResolveMdxName(const std::string& name);

@@ -254,26 +254,32 @@ TEST_F(MdxTest, DeleteAndRecallMaintainTagsThatAskDeleted) {
 }
 
 // A record whose stored entry has a key made another way (by another program) loses that
-// entry on a replace: it is found by record number, and the tag never lists it twice.
+// entry on a replace: it is found by record number, and the tag never lists it twice nor
+// keeps a key no record holds, unique or not.
 TEST_F(MdxTest, AReplaceRemovesAnEntryItsOldKeyDoesNotFind) {
   struct Case {
+    bool unique;
     const char* stored;  // the key another program wrote for record 1 ("B")
     const char* newName;
     std::vector<MdxEntry> after;
   };
   const Case cases[] = {
-      {"C", "E", {{padded("D"), 2}, {padded("E"), 1}}},
-      {"A", "D", {{padded("D"), 1}, {padded("D"), 2}}},
-      {"C", "A", {{padded("A"), 1}, {padded("D"), 2}}},
+      {false, "C", "E", {{padded("D"), 2}, {padded("E"), 1}}},
+      {false, "A", "D", {{padded("D"), 1}, {padded("D"), 2}}},
+      {false, "C", "A", {{padded("A"), 1}, {padded("D"), 2}}},
+      {true, "C", "E", {{padded("D"), 2}, {padded("E"), 1}}},
+      // The new key is record 2's: record 1 leaves the unique tag.
+      {true, "A", "D", {{padded("D"), 2}}},
+      {true, "C", "A", {{padded("A"), 1}, {padded("D"), 2}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.stored) + " -> " + c.newName);
+    SCOPED_TRACE(std::string(c.unique ? "unique " : "") + c.stored + " -> " + c.newName);
     CloseAll();
     std::filesystem::remove(mdx);
     testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 10, 2, 0}});
     use();
     for (const char* n : {"B", "D"}) ASSERT_TRUE(appendRecord({n, "1"}));
-    ASSERT_TRUE(MakeIndex({kTags[0]}, "")) << ErrorDetail;
+    ASSERT_TRUE(MakeIndex({{"NAME", "NAME", "", false, c.unique}}, "")) << ErrorDetail;
     {
       std::fstream f(mdx, std::ios::in | std::ios::out | std::ios::binary);
       std::string bytes{std::istreambuf_iterator<char>(f), {}};

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/index/index_area.h"
 #include "engine/index/index_error.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/locks.h"
@@ -41,7 +42,15 @@ bool Retry(std::chrono::milliseconds wait, const std::function<bool()>& attempt)
 
 void Semaphore::regionLock(const char* action, bool exclusive) {
   int code = 0;
-  if (!Retry(RegionLockWait, [&] { return (code = file_.lock(1, 4, exclusive)) == 0; }))
+  // A wait for another process's repair of the index shows it (looked at now and then).
+  std::shared_ptr<void> window;
+  int tries = 0;
+  const auto attempt = [&] {
+    if ((code = file_.lock(1, 4, exclusive)) == 0) return true;
+    if (!window && tries++ % 64 == 0 && file_.lockedByOthers(kRepairByte, 1)) window = mdx::ShowRepairWindow(table_);
+    return false;
+  };
+  if (!Retry(RegionLockWait, attempt))
     IndexError(1202, "10 second timeout: Cannot lock index semaphore file: " + name(file_) + " " + action +
                          "\r\nPossible cause: Network lock limit exceeded\r\n Lock result code: " + std::to_string(code));
   regionLocked_ = exclusive;
@@ -75,9 +84,17 @@ void Semaphore::write(const char* action) {
   }
 }
 
+void Semaphore::repairing(bool on) {
+  if (on)
+    file_.lock(kRepairByte, 1);  // only a notice for the others: a refusal changes nothing
+  else
+    file_.unlock(kRepairByte, 1);
+}
+
 void Semaphore::login(TWorkArea& area) {
   const char* action = "LOGIN";
   const auto path = SemaphoreFileName(area.fileName);
+  table_ = area.fileName;
   lockDatabase(path, action);
   try {
     // Only a file nobody holds open is created or reset; others' file is joined.
@@ -141,11 +158,17 @@ void Semaphore::waitForWriters(const char* action) {
   if (!Retry(StaleWait, [&] { return !file_.lockedByOthers(kWriterByte, 1); })) stale(action);
 }
 
+bool Semaphore::countLeftByTheDead(int own) const {
+  return bytes_[1] > own && !file_.lockedByOthers(kPresenceByte, 1);
+}
+
 void Semaphore::glance(const char* action) {
   waitForWriters(action);
   regionLock(action, false);
   glancing_ = true;
   read(action);  // the update counter, for changed()
+  // Holding the region, no writer is inside: a count is live readers' or the dead's.
+  deadHolder_ |= countLeftByTheDead(0);
 }
 
 void Semaphore::incRead(bool run) {
@@ -165,6 +188,7 @@ void Semaphore::incRead(bool run) {
   }
   readCounted_ = true;
   read(action);
+  deadHolder_ |= countLeftByTheDead(0);
   if (bytes_[1] < kMaxReaders) ++bytes_[1];
   write(action);
   regionUnlock(action);
@@ -224,7 +248,7 @@ void Semaphore::lockWrite() {
       read(action);
       if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
       // Counted, yet nobody else present: whoever holds that count has died.
-      if (!file_.lockedByOthers(kPresenceByte, 1)) return true;
+      if (countLeftByTheDead(ownRead ? 1 : 0)) return deadHolder_ = true;
       regionUnlock(action);
       return false;
     });

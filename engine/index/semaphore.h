@@ -10,8 +10,9 @@
 // as a lock the kernel drops with its holder: a counted reader holds a shared lock on
 // kPresenceByte for as long as it is counted. A writer that finds readers counted while
 // nobody holds that lock knows the count is stale (dead readers, or the writer mark of a
-// writer that died) and takes the bracket at once. Live processes see the four bytes as
-// before.
+// writer that died) and takes the bracket at once. A reader that sees such a count goes on
+// as well; either reports it once (deadHolderFound), since a writer that died may have left
+// the index half written. Live processes see the four bytes as before.
 //
 // Readers may count themselves in for a run of moves, so runs of several readers could
 // overlap without end and keep a writer out. A writer that waits for readers therefore holds
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/os/file.h"
 
@@ -63,10 +65,18 @@ class Semaphore {
   void unlockWrite();
   // True once after another process advanced the update counter.
   bool changed();
+  // True once after entering a read or the write bracket found a count left by a process
+  // that died inside its bracket: a writer may have died half way through the index.
+  bool deadHolderFound() { return std::exchange(deadHolder_, false); }
+
+  // Held by the writer that repairs the index inside its bracket: who waits for the region
+  // meanwhile shows the repair in a status window.
+  void repairing(bool on);
 
   // Beyond the four bytes and the region lock on bytes 1-4.
   static constexpr std::uint64_t kPresenceByte = 8;
   static constexpr std::uint64_t kWriterByte = 9;
+  static constexpr std::uint64_t kRepairByte = 10;
 
  private:
   void regionLock(const char* action, bool exclusive = true);
@@ -75,17 +85,21 @@ class Semaphore {
   void leaveRead();
   void glance(const char* action);
   void waitForWriters(const char* action);
+  // Readers are counted (`own` of them this process's), yet nobody else is present.
+  bool countLeftByTheDead(int own) const;
   void read(const char* action);
   void write(const char* action);
   std::uint16_t counter() const { return static_cast<std::uint16_t>(bytes_[2] | bytes_[3] << 8); }
   [[noreturn]] void stale(const char* action);
 
   os::File file_;
+  std::string table_;  // the table's file, for the repair's status window
   std::array<std::uint8_t, 4> bytes_{};
   std::uint16_t seen_ = 0;
   bool regionLocked_ = false;
   bool readCounted_ = false;
   bool glancing_ = false;  // the region held shared for a single descent
+  bool deadHolder_ = false;
   int readDepth_ = 0;
   int writeDepth_ = 0;
 };

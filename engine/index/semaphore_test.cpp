@@ -6,9 +6,12 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <utility>
 
+#include "engine/index/mdx_index.h"
 #include "engine/storage/runtime.h"
 #include "tests/testing.h"
 
@@ -222,6 +225,67 @@ TEST_F(SemaphoreTest, AWriterThatMissedAnUpdateStillSeesIt) {
   two.lockWrite();  // without looking first
   two.unlockWrite();
   EXPECT_TRUE(two.changed()) << "the first writer's update is still news";
+}
+
+// A count in the semaphore file that nobody present holds was left by a process that died
+// inside its bracket: entering a read (either kind) or the write bracket says so, once. A
+// live reader's count says nothing.
+TEST_F(SemaphoreTest, ACountLeftByTheDeadIsNoticedOnce) {
+  login(one, 1);
+  login(two, 2);
+  const auto leaveCount = [&](char readers) {
+    std::fstream f(file(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(1);
+    f.put(readers);
+  };
+  struct Case {
+    const char* entry;
+    std::function<void()> enter, leave;
+  } cases[] = {
+      {"single descent", [&] { two.incRead(false); }, [&] { two.decRead(); }},
+      {"read run", [&] { two.incRead(true); }, [&] { two.decRead(); }},
+      {"write", [&] { two.lockWrite(); }, [&] { two.unlockWrite(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    leaveCount(1);
+    c.enter();
+    EXPECT_TRUE(two.deadHolderFound());
+    EXPECT_FALSE(two.deadHolderFound());
+    c.leave();
+    if (c.entry == std::string("write")) continue;  // a writer waits for live readers
+    leaveCount(0);
+    one.incRead(true);  // counted and present
+    c.enter();
+    EXPECT_FALSE(two.deadHolderFound());
+    c.leave();
+    one.decRead();
+  }
+}
+
+// Who waits for the region while another process repairs the index is shown a status window
+// saying so; a wait for a plain write shows none.
+TEST_F(SemaphoreTest, AWaitForARepairShowsIt) {
+  std::vector<std::string> shown;
+  SetRepairWindow([&](const std::string& caption) {
+    shown.push_back(caption);
+    return std::make_shared<int>(0);
+  });
+  login(one, 1);
+  login(two, 2);
+  const std::string caption = "Repairing the index of " + Area()->fileName;
+  for (const bool repair : {true, false}) {
+    SCOPED_TRACE(repair ? "repair" : "write");
+    shown.clear();
+    one.lockWrite();
+    if (repair) one.repairing(true);
+    expectError(1202, "Cannot lock index semaphore file", [&] { two.incRead(false); });
+    two.decRead();
+    EXPECT_EQ(shown, repair ? std::vector<std::string>{caption} : std::vector<std::string>{});
+    one.repairing(false);
+    one.unlockWrite();
+  }
+  SetRepairWindow({});
 }
 
 }  // namespace

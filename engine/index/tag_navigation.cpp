@@ -148,7 +148,7 @@ void readSemaphore(bool on, bool run) {
   guarded(0, [on, run] {
     IndexState* state = State();
     if (!state) return 0;
-    if (on && state->readBrackets++ == 0 && state->semaphore) state->semaphore->incRead(run);
+    if (on && state->readBrackets++ == 0 && state->semaphore) EnterRead(*state, run);
     if (!on) {
       if (state->readBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetReadSemaphoreProc]");
       if (--state->readBrackets == 0 && state->semaphore) state->semaphore->decRead();
@@ -165,8 +165,9 @@ void lockSemaphore(bool on) {
       if (state->semaphore) {
         state->semaphore->lockWrite();
         // Others may have written since this process last looked: a replace or an append must
-        // start from their tag headers (roots move when a root splits), not from ours.
-        RefreshAfterOthers(*state);
+        // start from their tag headers (roots move when a root splits), not from ours, and
+        // never from tags a writer that died left torn.
+        RefreshForWrite(*state);
       }
     }
     if (!on) {
