@@ -50,7 +50,7 @@ std::string notesOf(long number, long version) {
 const char* const kClients[] = {"ANDERSON", "BAKER", "CHEN", "DUBOIS"};
 const char* const kActivities[] = {"CONSULT", "TRAVEL", "RESEARCH"};
 
-// What a save of the slip window stores: a new slip gets its number from NEXTSLIP.
+// What saves of the slip window store: a new slip gets its number from NEXTSLIP.
 bool saveSlip(const Session& session, qn::TQnTable& slips, long version, unsigned pick) {
   slips.FieldByName("SL_CLIENT").SetAsString(kClients[pick % 4]);
   slips.FieldByName("SL_ACT").SetAsString(kActivities[pick % 3]);
@@ -58,7 +58,10 @@ bool saveSlip(const Session& session, qn::TQnTable& slips, long version, unsigne
   slips.FieldByName("SL_EMPLOY").SetAsString("10" + std::to_string(pick % 4));
   slips.FieldByName("SL_DATEBEG").SetAsDateTime(YyyymmddToDate("202601" + std::to_string(10 + pick % 19)));
   slips.FieldByName("SL_HOURS").SetAsFloat(0.25 * (1 + pick % 16));
-  if (!NumberNewSlip(session, slips)) return slips.Cancel(), false;
+  if (slips.FieldByName("SL_NUMBER").AsFloat() == 0) {
+    if (!PostSlip(session, slips)) return slips.Cancel(), false;
+    slips.Edit();  // its notes name the number the save gave it
+  }
   const long number = static_cast<long>(slips.FieldByName("SL_NUMBER").AsFloat());
   slips.FieldByName("SL_DESCCLN").SetAsString(notesOf(number, version));
   slips.Post();
