@@ -23,7 +23,9 @@ int RequiredLevel(qn::TQnTable* menu, const std::string& key) {
   if (!menu || !menu->Active()) return templateLevel(key);
   try {
     if (menu->IndexName() != "Key") menu->SetIndexName("Key");
-    if (menu->FindKey(key)) return menu->FieldByName("MENU_ACCES").AsInteger();
+    // A blank, zero or negative level would open the key to everyone: that row is damaged.
+    if (menu->FindKey(key))
+      if (const int level = menu->FieldByName("MENU_ACCES").AsInteger(); level > 0) return level;
   } catch (const std::exception&) {
     qn::ErrorCode = 0;
   }
