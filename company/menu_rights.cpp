@@ -9,8 +9,6 @@ namespace company {
 
 namespace {
 
-constexpr int kAdministratorLevel = 9;
-
 int templateLevel(const std::string& key) {
   for (const MenuRight& right : DefaultMenuRights())
     if (right.key == key) return right.level;

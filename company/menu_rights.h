@@ -13,6 +13,7 @@
 
 namespace company {
 
+inline constexpr int kAdministratorLevel = 9;
 inline constexpr const char* kInsufficientRights =
     "The user you are logged in as does not have sufficient rights to access this option.";
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "company/company_files.h"
+#include "company/menu_rights.h"
 #include "shell/main_window_testing.h"
 #include "shell/shell_testing.h"
 #include "ui/window_host.h"
@@ -440,16 +441,29 @@ TEST_F(MainWindowTest, ACancelledLoginEndsWithoutSavingSettings) {
   EXPECT_EQ(settings().ReadString("HXSettings", "ToolBar", "missing"), "missing");
 }
 
+// The items are disabled below the level, and the registry refuses the windows too, whoever
+// asks for them.
 TEST_F(MainWindowTest, SecurityItemsNeedTheAdministratorsLevel) {
   markSeen();
-  registerWindow("FrmStaffSecurity", "", shell::WindowKind::Modal);
-  registerWindow("FrmMenuSecurity", "", shell::WindowKind::Modal);
+  registerWindow("FrmStaffSecurity", "", shell::WindowKind::Modal, company::kAdministratorLevel);
+  registerWindow("FrmMenuSecurity", "", shell::WindowKind::Modal, company::kAdministratorLevel);
   for (int level : {8, 9}) {
     SCOPED_TRACE(level);
     userLevel = level;
+    made.clear();
+    informed.clear();
     start();
     EXPECT_EQ(command("StaffSecurity1")->isEnabled(), level > 8);
     EXPECT_EQ(command("MenuSecurity1")->isEnabled(), level > 8);
+    window->openWindow("FrmStaffSecurity");
+    window->openWindow("FrmMenuSecurity");
+    if (level > 8) {
+      EXPECT_EQ(made, (std::vector<std::string>{"FrmStaffSecurity", "FrmMenuSecurity"}));
+      EXPECT_TRUE(informed.empty());
+    } else {
+      EXPECT_TRUE(made.empty());
+      EXPECT_EQ(informed, (std::vector<std::string>(2, company::kInsufficientRights)));
+    }
     window.reset();
   }
 }
