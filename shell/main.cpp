@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
   app.installEventFilter(&dialogLog);
 
   shell::SingleInstance guard(QApplication::applicationName());
-  if (!guard.claim()) return 0;
+  if (!guard.claim()) {
+    if (guard.refusal().isEmpty()) return 0;  // the running copy shows itself
+    ui::ShowMessage(nullptr, QMessageBox::Critical, QApplication::applicationName(), guard.refusal());
+    return 1;
+  }
 
   ui::StartEngineLayers();
   const auto box = [](QMessageBox::Icon icon, const QString& title) {

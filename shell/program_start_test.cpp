@@ -186,6 +186,11 @@ TEST_F(ProgramStartTest, CraftedFilesAndPathsGiveAMessageNeverAnAbort) {
        },
        {},
        "Corrindel Time Billing cannot run.\n\nCannot copy \"" + (elsewhere / "Startfiles" / "Menu.dbf").string()},
+      {"a runtime folder others may write",
+       [&] { fs::permissions(dir.path() / "runtime", fs::perms::all); },
+       {},
+       "The folder " + (dir.path() / "runtime").string() + ", which keeps a second copy of the program from running, "
+       "is not yours alone"},
       {"a main window placement beyond any screen",
        [&] { settings("[Screens]\nMainForm=0,1,0,0,0,0,-2147483648,-2147483648,2147483647,2147483647\n"); },
        {},
