@@ -569,9 +569,16 @@ void MainWindow::ArrangeIcons() {
   }
 }
 
+// The address comes from a settings file anyone with the file can edit: only a web page is
+// opened, never a program, a local file or another scheme's handler.
 void MainWindow::ProductInformation() {
   const ini::IniFile settings = company::SettingsFile(session_);
-  QDesktopServices::openUrl(QUrl(FromUtf8(company::Read(settings, kProductPage))));
+  const std::string address = company::Read(settings, kProductPage);
+  const QUrl page(FromUtf8(address), QUrl::StrictMode);
+  if (!page.isValid() || (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https")) ||
+      page.host().isEmpty())
+    return services_.information("The product page address \"" + address + "\" is not a web page address.");
+  QDesktopServices::openUrl(page);
 }
 
 void MainWindow::ShowHelp(const std::string& topic) {

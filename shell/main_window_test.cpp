@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <fstream>
 #include <functional>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -468,4 +469,53 @@ TEST_F(MainWindowTest, SecurityItemsNeedTheAdministratorsLevel) {
   }
 }
 
+// Records the addresses the program asks the desktop to open, for every scheme tried.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit UrlRecorder(const QStringList& schemes) : schemes_(schemes) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~UrlRecorder() override {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  QStringList opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url.toString()); }
+
+ private:
+  QStringList schemes_;
+};
+
+TEST_F(MainWindowTest, TheProductPageOpensOnlyAWebAddress) {
+  markSeen();
+  const struct {
+    const char* address;
+    bool opened;
+  } cases[] = {
+      {"https://corrindel.example.com/time-billing/", true},
+      {"http://corrindel.example.com/", true},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"smb://server/share", false},
+      {"https://", false},
+  };
+  start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    ini::IniFile file = settings();
+    file.WriteString("HXSettings", "ProductPage", c.address);
+    UrlRecorder recorder({"http", "https", "file", "javascript", "smb"});
+    informed.clear();
+    command("ProductInformation1")->trigger();
+    EXPECT_EQ(recorder.opened, c.opened ? QStringList{QString::fromLatin1(c.address)} : QStringList{});
+    EXPECT_EQ(informed.size(), c.opened ? 0u : 1u);
+  }
+}
+
 }  // namespace
+
+#include "main_window_test.moc"
