@@ -111,10 +111,7 @@ AutoBillingResult AutoBillingRun::Generate(const AutoBillingRange& range) {
     const std::string what = e.clientId + ", Auto Billing " + std::to_string(e.slot) + " (" + e.values.activity + ")";
     try {
       tblSlip_.Append();
-      const std::optional<std::int64_t> number = TakeNextSlipNumber(tblTrack_);
-      if (!number) throw std::runtime_error("no slip number could be reserved (the counter record stayed locked)");
       const auto field = [this](const char* name) -> data::Field& { return tblSlip_.FieldByName(name); };
-      field("SL_NUMBER").SetAsFloat(static_cast<double>(*number));
       field("SL_CLIENT").SetAsString(e.clientId);
       field("SL_ACT").SetAsString(e.values.activity);
       field("SL_PROJECT").SetAsString(e.values.project);
@@ -129,7 +126,7 @@ AutoBillingResult AutoBillingRun::Generate(const AutoBillingRange& range) {
       field("SL_INVOICE").SetAsFloat(-1);
       field("SL_RATESRC").SetAsInteger(e.rateSource);
       field("SL_TAXABLE").SetAsString(e.taxable);
-      tblSlip_.Post();
+      if (!PostNewSlip(tblTrack_, tblSlip_)) throw std::runtime_error(kNoSlipNumber);
       ++result.generated;
     } catch (const std::exception& error) {
       if (tblSlip_.State() == data::DataSetState::Insert) tblSlip_.Cancel();

@@ -420,8 +420,6 @@ void RemoteRetrieval::mergeSlip() {
       stagedProject.empty() ? stagedProject : existingId(tblProject_, "PJ_CODE", stagedProject, terms.TermProject);
 
   tblSlip_.Append();
-  const std::optional<std::int64_t> number = TakeNextSlipNumber(tblTrack_);
-  if (!number) throw std::runtime_error("no slip number could be reserved (the counter record stayed locked)");
   for (int i = 0; i < staged.FieldCount(); ++i) {
     data::Field& from = staged.Fields(i);
     if (bookkeeping(from.FieldName())) continue;
@@ -434,8 +432,7 @@ void RemoteRetrieval::mergeSlip() {
   tblSlip_.FieldByName("SL_DESCCLN").SetAsString(trimmedField(staged, "NOTE"));
   tblSlip_.FieldByName("SL_TIMERON").SetAsInteger(0);
   tblSlip_.FieldByName("SL_INVOICE").SetAsFloat(-1);
-  tblSlip_.FieldByName("SL_NUMBER").SetAsFloat(static_cast<double>(*number));
-  tblSlip_.Post();
+  if (!PostNewSlip(tblTrack_, tblSlip_)) throw std::runtime_error(kNoSlipNumber);
 }
 
 MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total)>& progress) {

@@ -12,34 +12,37 @@ namespace company {
 std::chrono::milliseconds SlipCounterWait{10000};
 
 namespace {
+
 constexpr int kPollMs = 20;
 constexpr auto kQuietWait = std::chrono::seconds(1);  // no status window before this
-}  // namespace
 
-std::optional<std::int64_t> TakeNextSlipNumber(qn::TQnTable& track) {
-  if (track.IsEmpty()) throw qn::EQuenError("The company's Track table holds no counter record.");
+// Takes the counter record's lock (Edit reads it afresh), waiting up to SlipCounterWait with a
+// status window once a second has passed; false when it stayed locked.
+bool lockCounter(qn::TQnTable& track) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::unique_ptr<qn::ProgressWindow> window;
   for (;;) {
     track.First();
     try {
-      track.Edit();  // takes the lock and reads the record afresh
-      break;
+      track.Edit();
+      return true;
     } catch (const qn::EQuenError&) {
       qn::ErrorCode = 0;
     }
     const auto waited = Clock::now() - start;
-    if (waited >= SlipCounterWait) return std::nullopt;
+    if (waited >= SlipCounterWait) return false;
     if (!window && waited >= kQuietWait) window = qn::ShowProgress("Waiting for the next slip number...");
     qn::Delay(kPollMs);
     if (window) window->Step();
   }
-  data::Field& next = track.FieldByName("NEXTSLIP");
-  const auto number = static_cast<std::int64_t>(next.AsFloat());
+}
+
+// Stores `next` in the locked counter record.
+void storeCounter(qn::TQnTable& track, std::int64_t next) {
   qn::ErrorCode = 0;
   try {
-    next.SetAsFloat(static_cast<double>(number + 1));
+    track.FieldByName("NEXTSLIP").SetAsFloat(static_cast<double>(next));
     track.Post();
   } catch (...) {
     track.Cancel();
@@ -49,7 +52,50 @@ std::optional<std::int64_t> TakeNextSlipNumber(qn::TQnTable& track) {
     track.Cancel();
     throw qn::EQuenError("The next slip number could not be written: " + qn::ErrorDetail);
   }
+}
+
+// After the refused post of the slip that took `number`: the counter goes back to it when it
+// still holds number + 1, that is when nobody has taken a number since. Otherwise, or when
+// the counter cannot be had, the number stays unused. The refusal's error is kept.
+void giveBack(qn::TQnTable& track, std::int64_t number) {
+  const std::uint16_t code = qn::ErrorCode;
+  const std::string detail = qn::ErrorDetail;
+  try {
+    if (lockCounter(track)) {
+      if (static_cast<std::int64_t>(track.FieldByName("NEXTSLIP").AsFloat()) == number + 1)
+        storeCounter(track, number);
+      else
+        track.Cancel();
+    }
+  } catch (const std::exception&) {
+  }
+  qn::ErrorCode = code;
+  qn::ErrorDetail = detail;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> TakeNextSlipNumber(qn::TQnTable& track) {
+  if (track.IsEmpty()) throw qn::EQuenError("The company's Track table holds no counter record.");
+  if (!lockCounter(track)) return std::nullopt;
+  const auto number = static_cast<std::int64_t>(track.FieldByName("NEXTSLIP").AsFloat());
+  storeCounter(track, number + 1);
   return number;
+}
+
+bool PostNewSlip(qn::TQnTable& track, data::DataSet& slip) {
+  const std::optional<std::int64_t> number = TakeNextSlipNumber(track);
+  if (!number) return false;
+  try {
+    slip.FieldByName("SL_NUMBER").SetAsFloat(static_cast<double>(*number));
+    slip.Post();
+  } catch (...) {
+    // Still editing: the post itself was refused and stored nothing. Past that point the
+    // slip stands with its number.
+    if (slip.State() != data::DataSetState::Browse) giveBack(track, *number);
+    throw;
+  }
+  return true;
 }
 
 void WaitForSlipAppends(qn::TQnFileDataSet& slips) {
@@ -67,16 +113,16 @@ void WaitForSlipAppends(qn::TQnFileDataSet& slips) {
   };
 }
 
-bool NumberNewSlip(const Session& session, data::DataSet& slip) {
-  data::Field& number = slip.FieldByName("SL_NUMBER");
-  if (number.AsFloat() != 0) return true;
+bool PostSlip(const Session& session, data::DataSet& slip) {
+  if (slip.FieldByName("SL_NUMBER").AsFloat() != 0) {
+    slip.Post();
+    return true;
+  }
   qn::TQnTable track("TblTrack");
   if (!OpenTrackTable(session, track)) return false;
-  const std::optional<std::int64_t> next = TakeNextSlipNumber(track);
+  const bool posted = PostNewSlip(track, slip);
   track.Close();
-  if (!next) return false;
-  number.SetAsFloat(static_cast<double>(*next));
-  return true;
+  return posted;
 }
 
 }  // namespace company

@@ -5,8 +5,9 @@
 // The number is taken inside the lock of the Track record: lock (waiting a bounded time, with
 // a status window once a second has passed), read NEXTSLIP, write NEXTSLIP + 1, post (synced
 // to disk), unlock. A number is handed out only after the counter's post succeeded, so no two
-// slips ever share one and NEXTSLIP advances by exactly one per number. A holder that dies
-// frees the lock with its process, so the others go on at once.
+// slips ever share one and NEXTSLIP advances by exactly one per number; the number of a
+// refused slip goes back only while the counter still holds the number after it. A holder
+// that dies frees the lock with its process, so the others go on at once.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -24,16 +25,26 @@ extern std::chrono::milliseconds SlipCounterWait;  // ten seconds
 inline constexpr const char* kSlipCounterBusyText =
     "The slip could not be saved: the next slip number is held by another user. Please try again in a moment.";
 
+// Why a slip of a run (automatic billing, the merge of remote data) was not saved when the
+// counter stayed locked.
+inline constexpr const char* kNoSlipNumber = "no slip number could be reserved (the counter record stayed locked)";
+
 // The next number from the open Track table (positioned on its record); nullopt when the
 // record stayed locked for SlipCounterWait, with the counter unchanged. Throws EQuenError
 // when the Track table has no record or the counter's post fails (the counter unchanged).
 std::optional<std::int64_t> TakeNextSlipNumber(qn::TQnTable& track);
 
-// For a slip about to be posted: when SL_NUMBER is empty (0) it opens the company's Track
-// table, stores the next number in SL_NUMBER and closes the table again. True when the slip
-// has a number afterwards; false when Track could not be opened (the opener said why) or
-// the counter stayed locked: the caller then refuses the save with kSlipCounterBusyText.
-bool NumberNewSlip(const Session& session, data::DataSet& slip);
+// Posts `slip`, a new slip with every other field set, under the next number from `track`.
+// False, with nothing posted and no number taken, when the counter stayed locked. A post
+// that is refused throws; the number it took goes back to the counter when nobody has taken
+// one since, so refused saves do not use numbers up.
+bool PostNewSlip(qn::TQnTable& track, data::DataSet& slip);
+
+// Posts a slip of the slip window: one that has a number keeps it; a new one (SL_NUMBER 0)
+// is posted by PostNewSlip with the company's Track table. False when Track could not be
+// opened (the opener said why) or the counter stayed locked, with nothing posted: the
+// caller then refuses the save with kSlipCounterBusyText.
+bool PostSlip(const Session& session, data::DataSet& slip);
 
 // Makes an open Slip table wait for the append lock (held by another writer only for the
 // instant of its append) for up to SlipCounterWait instead of refusing the post at once.

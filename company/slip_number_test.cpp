@@ -70,8 +70,7 @@ TEST(SlipNumberChild, Run) {
     for (int n = 0; n < std::stoi(extra); ++n) {
       slips.Append();
       slips.FieldByName("SL_CLIENT").SetAsString(role);
-      if (!NumberNewSlip(session, slips)) std::_Exit(4);
-      slips.Post();
+      if (!PostSlip(session, slips)) std::_Exit(4);
     }
     slips.Close();
   } catch (const std::exception& e) {
@@ -110,16 +109,59 @@ TEST_F(SlipNumberTest, ASlipIsNumberedOnceAndKeepsItsNumber) {
   ASSERT_TRUE(OpenSlipTable(session, slips));
   for (int n = 0; n < 2; ++n) {
     slips.Append();
-    ASSERT_TRUE(NumberNewSlip(session, slips));
+    ASSERT_TRUE(PostSlip(session, slips));
     EXPECT_EQ(slips.FieldByName("SL_NUMBER").AsFloat(), first + n);
-    slips.Post();
   }
   slips.Edit();
-  ASSERT_TRUE(NumberNewSlip(session, slips));
+  slips.FieldByName("SL_CLIENT").SetAsString("edited");
+  ASSERT_TRUE(PostSlip(session, slips));
   EXPECT_EQ(slips.FieldByName("SL_NUMBER").AsFloat(), first + 1) << "an edited slip keeps its number";
-  slips.Cancel();
+  EXPECT_EQ(slips.FieldByName("SL_CLIENT").AsString(), "edited");
   slips.Close();
   EXPECT_EQ(nextSlip(), first + 2);
+}
+
+// A save that takes a number and is then refused gives the number back, but only where that
+// cannot hand it out twice.
+TEST_F(SlipNumberTest, ARefusedSaveGivesItsNumberBackWhenNobodyTookOneSince) {
+  struct Case {
+    const char* what;
+    bool anotherTakesOne;  // while the save is under way
+    bool refusedAfterTheWrite;
+    int nextAfter;         // NEXTSLIP after the failed save, counted from the first number
+    int numberOfTheNext;   // the number the next save gets
+  };
+  const Case cases[] = {
+      {"refused, nobody took a number since", false, false, 0, 0},
+      {"refused after another user took a number", true, false, 2, 2},
+      {"the slip stored, an error after the post", false, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const double first = nextSlip();
+    qn::TQnTable slips("TblSlip");
+    ASSERT_TRUE(OpenSlipTable(session, slips));
+    const auto fail = [this, &c](data::DataSet&) {
+      if (c.anotherTakesOne) {
+        qn::TQnTable other("TblTrack");
+        if (OpenTrackTable(session, other)) TakeNextSlipNumber(other);
+      }
+      throw qn::EQuenError("refused");
+    };
+    (c.refusedAfterTheWrite ? slips.AfterPost : slips.BeforePost) = fail;
+    slips.Append();
+    slips.FieldByName("SL_CLIENT").SetAsString("failed");
+    EXPECT_THROW(PostSlip(session, slips), qn::EQuenError) << c.what;
+    EXPECT_EQ(nextSlip(), first + c.nextAfter) << c.what;
+    slips.Cancel();
+    slips.BeforePost = slips.AfterPost = nullptr;
+    slips.Append();
+    ASSERT_TRUE(PostSlip(session, slips)) << c.what;
+    EXPECT_EQ(slips.FieldByName("SL_NUMBER").AsFloat(), first + c.numberOfTheNext) << c.what;
+    std::multiset<double> numbers;
+    for (slips.First(); !slips.Eof(); slips.Next()) numbers.insert(slips.FieldByName("SL_NUMBER").AsFloat());
+    slips.Close();
+    EXPECT_EQ(numbers.count(first + c.numberOfTheNext), 1u) << c.what << ": no number is given twice";
+  }
 }
 
 TEST_F(SlipNumberTest, ALockedCounterRefusesAfterTheWaitWithAStatusWindowAndChangesNothing) {
@@ -136,9 +178,11 @@ TEST_F(SlipNumberTest, ALockedCounterRefusesAfterTheWaitWithAStatusWindowAndChan
   qn::TQnTable slips("TblSlip");
   ASSERT_TRUE(OpenSlipTable(session, slips));
   slips.Append();
-  EXPECT_FALSE(NumberNewSlip(session, slips));
+  EXPECT_FALSE(PostSlip(session, slips));
+  EXPECT_EQ(slips.State(), data::DataSetState::Insert) << "nothing is posted";
   EXPECT_EQ(slips.FieldByName("SL_NUMBER").AsFloat(), 0) << "no number is stored in the slip";
   slips.Cancel();
+  EXPECT_EQ(slips.RecordCount(), 0);
   slips.Close();
   ::kill(holder, SIGKILL);
   testing_support::waitChild(holder);

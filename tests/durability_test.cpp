@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/dataset/dataset_testing.h"
 #include "engine/dataset/qn_table.h"
@@ -73,7 +74,7 @@ class DurabilityTest : public dataset_testing::IndexedDatasetTest {
 // Ways a memo write is refused; each is set up on the open memo file and taken away again.
 class MemoTrouble {
  public:
-  enum Kind { HeldLock, DamagedHeader, FileCannotGrow };
+  enum Kind { HeldLock, CutHeader, FileCannotGrow };
   MemoTrouble(Kind kind, const std::string& dbt) : kind_(kind), dbt_(dbt) {
     switch (kind_) {
       case HeldLock:
@@ -82,12 +83,11 @@ class MemoTrouble {
         EXPECT_EQ(holder_.open(dbt, os::Access::ReadWrite, os::Share::DenyNone), 0);
         EXPECT_EQ(holder_.lock(10, 1), 0);
         break;
-      case DamagedHeader: {
-        // The free chain's head points into the header.
+      case CutHeader: {
+        // The memo file is cut inside its header.
         std::ifstream in(dbt, std::ios::binary);
-        header_.resize(4);
-        in.read(reinterpret_cast<char*>(header_.data()), 4);
-        std::fstream(dbt, std::ios::binary | std::ios::in | std::ios::out).write("\0\0\0\0", 4);
+        saved_.assign(std::istreambuf_iterator<char>(in), {});
+        std::filesystem::resize_file(dbt, 2);
         break;
       }
       case FileCannotGrow: {
@@ -107,7 +107,9 @@ class MemoTrouble {
     if (done_) return;
     done_ = true;
     if (kind_ == HeldLock) holder_.close();
-    if (kind_ == DamagedHeader) std::fstream(dbt_, std::ios::binary | std::ios::in | std::ios::out).write(reinterpret_cast<const char*>(header_.data()), 4);
+    if (kind_ == CutHeader)
+      std::ofstream(dbt_, std::ios::binary).write(reinterpret_cast<const char*>(saved_.data()),
+                                                  static_cast<std::streamsize>(saved_.size()));
     if (kind_ == FileCannotGrow) setrlimit(RLIMIT_FSIZE, &limit_);
   }
 
@@ -115,7 +117,7 @@ class MemoTrouble {
   Kind kind_;
   std::string dbt_;
   os::File holder_;
-  std::vector<std::uint8_t> header_;
+  std::vector<std::uint8_t> saved_;
   rlimit limit_{};
   bool done_ = false;
 };
@@ -130,7 +132,7 @@ TEST_F(DurabilityTest, AMemoThatCannotBeStoredStopsThePost) {
     std::uint16_t error;
   } cases[] = {
       {MemoTrouble::HeldLock, "memo lock held by another user", 1017},
-      {MemoTrouble::DamagedHeader, "damaged memo header", 1003},
+      {MemoTrouble::CutHeader, "memo file cut inside its header", 1003},
       {MemoTrouble::FileCannotGrow, "memo file cannot grow", 101},
   };
   for (const auto& c : cases) {

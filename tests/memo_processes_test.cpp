@@ -1,5 +1,10 @@
-// Two processes appending and replacing memos on one table: no memo shares a block with
-// another, and every record finds its own text afterwards.
+// Processes writing memos of one table: two appending and replacing at once share no block
+// and every record finds its own text afterwards; a writer killed before any one of its
+// writes leaves a file the next writer goes on with, every stored memo intact.
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
 #include "engine/storage/locks.h"
 #include "engine/storage/memo.h"
 #include "engine/storage/memo_file.h"
@@ -25,11 +30,12 @@ std::string textFor(const std::string& name) {
   return text;
 }
 
-// Retries while the other writer holds the memo lock.
-std::int32_t writeMemoRetrying(const std::string& text) {
+// Retries while the other writer holds the memo lock. A streamed write goes to the file's
+// end; a whole one takes the first free run that holds it.
+std::int32_t writeMemoRetrying(const std::string& text, bool whole = false) {
   for (;;) {
     ErrorCode = 0;
-    const std::int32_t block = memo_testing::writeMemo(text);
+    const std::int32_t block = whole ? WriteMemo(text) : memo_testing::writeMemo(text);
     if (ErrorCode != 1017) return block;
   }
 }
@@ -51,7 +57,8 @@ void writer(const std::string& path, const std::string& role) {
     ASSERT_TRUE(RLock());
     const std::int32_t old = SlotInt(FieldAddress(2));
     const std::string renamed = role + std::to_string(i) + "r" + std::to_string(record);
-    const std::int32_t fresh = writeMemoRetrying(textFor(renamed.substr(0, 10)));
+    // Every other replacement takes a run the two writers gave back.
+    const std::int32_t fresh = writeMemoRetrying(textFor(renamed.substr(0, 10)), i % 2 == 0);
     ASSERT_GT(fresh, 0) << ErrorDetail;
     testing_support::setField(1, renamed.substr(0, 10));
     SetSlotInt(FieldAddress(2), fresh);
@@ -99,6 +106,78 @@ TEST_F(MemoProcessesTest, TwoWritersKeepEveryMemoIntact) {
     EXPECT_EQ(memo_testing::readMemo(SlotInt(FieldAddress(2))), textFor(name)) << "record " << record;
   }
   EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+}
+
+// The memos of the killed-writer test a record would still name: text by block.
+using Memos = std::map<std::int32_t, std::string>;
+
+// A memo file whose chain has a run of two blocks: memos at blocks 1-2, 3, 6 and 7-8 stored,
+// blocks 4-5 given back. The text left in block 5 reads as a run of four blocks up to the
+// end: a chain that named block 5 before its link was written would give out blocks 6-8.
+Memos memoFixture(const std::string& path) {
+  memo_testing::createMemoTable(path, memo::Format::DBase4);
+  USE(path);
+  std::string three(900, '3');
+  three.replace(512 - 8, 8, std::string("\x09\0\0\0\x04\0\0\0", 8));
+  Memos kept;
+  for (const std::string& text : {std::string(600, '1'), std::string("two"), three, std::string("four"),
+                                  std::string(700, '5')})
+    kept[memo_testing::writeMemo(text)] = text;
+  ReleaseMemo(4);
+  kept.erase(4);
+  CloseArea();
+  return kept;
+}
+
+// Every way a write touches the chain: a memo at the end, one that splits a run, one that
+// takes a whole run, and two releases.
+void chainWriter(const std::string& path) {
+  USE(path);
+  const std::int32_t atTheEnd = memo_testing::writeMemo(std::string(700, 'e'));
+  WriteMemo(std::string(100, 's'));
+  const std::int32_t wholeRun = WriteMemo(std::string(100, 'w'));
+  ReleaseMemo(atTheEnd);
+  ReleaseMemo(wholeRun);
+  std::_Exit(ErrorCode == 0 ? 0 : 3);
+}
+
+TEST_F(MemoProcessesTest, AWriterKilledBeforeAnyOneOfItsWritesLeavesAFileTheNextWriterUses) {
+  if (testing_support::childRole() == "chain") chainWriter(testing_support::childArgs());
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot trace processes here";
+  const std::string test = "MemoProcessesTest.AWriterKilledBeforeAnyOneOfItsWritesLeavesAFileTheNextWriterUses";
+  int write = 1;
+  for (;; ++write) {
+    ASSERT_LT(write, 200) << "the writer never finished";
+    SCOPED_TRACE("killed before write " + std::to_string(write));
+    const std::string folder = dir.file("kill" + std::to_string(write));
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/notes.dbf";
+    Memos kept = memoFixture(path);
+    ASSERT_EQ(kept.size(), 4u);
+    const int child = testing_support::startChild(
+        test, "chain", path,
+        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64",
+         "-e", "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write)});
+    ASSERT_GT(child, 0);
+    const int status = testing_support::waitChild(child);
+    if (status == 0) break;
+    ASSERT_EQ(status, 128 + 9);
+    USE(path);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    // Whole writes take free runs, streamed ones go to the end.
+    for (const std::string& text : {std::string(100, 'a'), std::string(600, 'b'), std::string(100, 'c')}) {
+      const std::int32_t whole = WriteMemo(text);
+      const std::int32_t streamed = memo_testing::writeMemo(text + "+");
+      ASSERT_GT(whole, 0) << ErrorDetail;
+      ASSERT_GT(streamed, 0) << ErrorDetail;
+      EXPECT_TRUE(kept.emplace(whole, text).second) << "block " << whole << " given twice";
+      EXPECT_TRUE(kept.emplace(streamed, text + "+").second) << "block " << streamed << " given twice";
+    }
+    for (const auto& [block, text] : kept) EXPECT_EQ(memo_testing::readMemo(block), text) << "block " << block;
+    CloseArea();
+  }
+  EXPECT_GT(write, 10) << "the writer was stopped before too few of its writes";
 }
 
 }  // namespace

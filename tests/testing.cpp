@@ -109,9 +109,11 @@ MdxKeyOrder reversed(MdxKeyOrder order) {
   return [order = std::move(order)](const std::string& a, const std::string& b) { return order(b, a); };
 }
 
-int startChild(const std::string& test, const std::string& role, const std::string& args) {
-  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string filter = "--gtest_filter=" + test;
+int startChild(const std::string& test, const std::string& role, const std::string& args,
+               const std::vector<std::string>& wrapper) {
+  std::vector<std::string> command = wrapper;
+  command.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+  command.push_back("--gtest_filter=" + test);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   env.push_back("CORRINDEL_CHILD_ROLE=" + role);
@@ -119,10 +121,11 @@ int startChild(const std::string& test, const std::string& role, const std::stri
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string arg0 = program, arg1 = filter;
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   return pid;
 }
 

@@ -41,8 +41,10 @@ MdxKeyOrder reversed(MdxKeyOrder order);
 
 // Runs this test program again as a child with only `test` selected, `role` in the
 // environment variable CORRINDEL_CHILD_ROLE and the given arguments in CORRINDEL_CHILD_ARGS.
-// Returns the child's pid; wait for it with waitChild.
-int startChild(const std::string& test, const std::string& role, const std::string& args);
+// Returns the child's pid; wait for it with waitChild. A `wrapper` (a program and its
+// arguments) runs the child, as in `strace ... program`.
+int startChild(const std::string& test, const std::string& role, const std::string& args,
+               const std::vector<std::string>& wrapper = {});
 int waitChild(int pid);  // exit status, or 128 + signal
 // Waits for all children, each one's status in the order given. A child that fails, or the
 // end of `limit`, ends the wait at once: the others are killed (status 128 + 9), so a fault

@@ -274,11 +274,10 @@ bool SlipWindow::ButtonSaveClick() {
       TblSlip.FieldByName("SL_DESCINT").SetAsString(ui::DocumentToRtf(*form_->MemoInternalNotes->document()));
     setHoursBox(company::ConvertHoursText(ui::toTable(form_->EdTotalTime->text())));
     TblSlip.FieldByName("SL_HOURS").SetAsFloat(company::ReadHours(ui::toTable(form_->EdTotalTime->text())));
-    if (!company::NumberNewSlip(session_, TblSlip)) {
+    if (!company::PostSlip(session_, TblSlip)) {
       inform(company::kSlipCounterBusyText);
       return false;
     }
-    TblSlip.Post();
   } catch (const std::exception& error) {
     ui::ShowError(error);
     return false;

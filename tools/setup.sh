@@ -5,7 +5,7 @@ packages=(locales g++ clang libclang-rt-dev cmake ninja-build libgtest-dev libgm
           libsqlite3-dev python3 python3-dbfread python3-dbf qt6-base-dev
           qt6-base-private-dev fonts-liberation poppler-utils libreoffice-writer-nogui unrtf cups
           printer-driver-cups-pdf xvfb xauth imagemagick
-          libsodium-dev pkg-config libhunspell-dev hunspell-en-us libqt6svg6)
+          libsodium-dev pkg-config libhunspell-dev hunspell-en-us libqt6svg6 strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

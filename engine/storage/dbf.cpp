@@ -106,9 +106,11 @@ bool readHeader(TWorkArea& area, std::uint64_t fileSize) {
   if (version == 2 && !terminated)
     return fail(210, nameAndExt(file) +
                          " is not a dBASE database.(Number of fields is out of range) [Use/OpenDbf]");
-  if (prolog.recordLength < offset)
-    return fail(210, file + " is not a dBASE database. (Record length " +
-                         std::to_string(prolog.recordLength) + " is shorter than its fields) [Use/OpenDbf]");
+  // Widths that do not add up to the record length would read every field from the wrong
+  // place (dBase II records are not checked beyond their fields fitting).
+  if (prolog.recordLength < offset || (version != 2 && prolog.recordLength != offset))
+    return fail(210, file + " is not a dBASE database. (Record length " + std::to_string(prolog.recordLength) +
+                         " does not match its fields, " + std::to_string(offset) + ") [Use/OpenDbf]");
 
   area.hasMemo = version != 2 && hasMemo(version);
   area.headerLength = prolog.headerLength;

@@ -28,8 +28,9 @@ constexpr std::uint16_t kInsufficientMemory = 217;
 constexpr std::uint64_t kMemoLockOffset = 10;
 constexpr auto kLockPause = std::chrono::milliseconds(1);
 
-// The smallest block sizes a header may give: room for a block header or free run.
-constexpr std::uint16_t kMinDbt4BlockSize = memo::kBlockHeaderSize;
+// dBase IV block sizes are whole multiples of this; any other size is a damaged header, and
+// would read memos from the middle of other text.
+constexpr std::uint16_t kDbt4BlockUnit = 64;
 
 std::uint16_t headerBlockSize(TMemoDescriptor& memo) {
   std::array<std::uint8_t, memo::kDbt4HeaderSize> bytes{};
@@ -38,7 +39,7 @@ std::uint16_t headerBlockSize(TMemoDescriptor& memo) {
   if (memo.file.readAt(0, std::span(bytes).first(need), got) != 0 || got < need) return 0;
   if (memo.format == memo::Format::DBase4) {
     const auto size = memo::Dbt4Header::Decode(bytes).blockSize;
-    return size < kMinDbt4BlockSize ? 0 : size;
+    return size % kDbt4BlockUnit != 0 ? 0 : size;
   }
   return memo::FptHeader::Decode(std::span(bytes).first<memo::kFptReadSize>()).blockSize;
 }
@@ -188,7 +189,8 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
   // A new dBase III file: its end mark at 512 gives way to the first memo.
   if (memo.format == memo::Format::DBase3 && size == memo::kDbt3HeaderSize) return 1;
   std::uint64_t end = std::max<std::uint64_t>(memo::BlocksFor(size, memo.blockSize), memo.firstBlock());
-  // A damaged free chain is found before anything is written.
+  // The chain tells whether the file was cut short; a chain that cannot be read stops the
+  // write before anything is written.
   memo::FreeChain chain(memo.format, memo.blockSize);
   error = end > INT32_MAX / 2 ? kInvalidMemoAddress : chain.Load(memo.file, static_cast<std::uint32_t>(end));
   if (error) {
@@ -262,11 +264,16 @@ bool FindMemo(TMemoDescriptor& memo, std::int32_t block, const std::string& cont
     if (dbt4->totalLength < memo::kBlockHeaderSize) error = kInvalidMemoAddress;
     extent = {start + memo::kBlockHeaderSize, dbt4->totalLength - std::uint64_t{memo::kBlockHeaderSize}};
   } else {
-    // dBase III text: up to its end mark, or to the end of the file.
+    // dBase III text: up to its end mark. Text that runs to the end of the file has lost its
+    // end mark, or the block is not where a memo begins.
     std::vector<std::uint8_t> piece(4096);
     std::uint64_t at = start;
     for (;;) {
-      if ((error = memo.file.readAt(at, piece, got)) != 0 || got == 0) break;
+      if ((error = memo.file.readAt(at, piece, got)) != 0) break;
+      if (got == 0) {
+        error = kInvalidMemoAddress;
+        break;
+      }
       const auto end = std::find(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got), memo::kMemoEnd);
       at += static_cast<std::uint64_t>(end - piece.begin());
       if (end != piece.begin() + static_cast<std::ptrdiff_t>(got)) break;

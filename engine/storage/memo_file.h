@@ -79,7 +79,7 @@ extern std::chrono::milliseconds MemoLockWait;
 bool LockMemo(TMemoDescriptor& memo, const std::string& routine);
 void UnlockMemo(TMemoDescriptor& memo, const std::string& routine);  // 1018 when refused
 // Locks and answers the block at the end of the file, where new text goes (the file is
-// padded to a whole block); 0 on failure, also for a damaged free chain (1003).
+// padded to a whole block); 0 on failure.
 std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& routine);
 // With the lock held and `end` from LockMemoPadAndSeekEOF: stores `text` (as written by the
 // caller, before the write filter) as a new memo, in the first free run that holds it when

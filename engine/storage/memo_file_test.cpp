@@ -1,7 +1,9 @@
 #include "engine/storage/memo_file.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 
 #include "engine/storage/memo.h"
 #include "engine/storage/memo_free_chain.h"
@@ -92,6 +94,7 @@ TEST_F(MemoFileTest, BadAddressesAndDamagedMemosAreError1003) {
       {"most negative", -2147483647 - 1, {}},
       {"length below its header", 2, {0xFF, 0xFF, 8, 0, 7, 0, 0, 0}},
       {"length past the end", 2, {0xFF, 0xFF, 8, 0, 0xFF, 0xFF, 0, 0}},
+      {"no block header and no end mark before the file's end", 2, {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}},
   };
   for (const auto& c : cases) {
     if (!c.header.empty()) patch(dbt, 1024, c.header);
@@ -108,60 +111,85 @@ TEST_F(MemoFileTest, BadAddressesAndDamagedMemosAreError1003) {
 
 TEST_F(MemoFileTest, UnreadableHeadersFailTheOpen) {
   const std::string path = dir.file("notes.dbf");
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::uint16_t error;
+  };
+  const std::string dbt = dir.file("notes.DBT");
+  const auto blockSize = [&](std::uint16_t size) {
+    return [&, size] { patch(dbt, 20, {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)}); };
+  };
+  const Case cases[] = {
+      {"block size 0", blockSize(0), 1003},
+      {"block size 1", blockSize(1), 1003},
+      {"block size 520", blockSize(520), 1003},
+      {"block size 65535", blockSize(65535), 1003},
+      {"cut inside the header", [&] { std::filesystem::resize_file(dbt, 10); }, 1003},
+      {"missing", [&] { std::filesystem::remove(dbt); }, 2},
+  };
+  for (const auto& c : cases) {
+    createMemoTable(path, memo::Format::DBase4);
+    c.damage();
+    USE(path);
+    EXPECT_EQ(ErrorCode, c.error) << c.what;
+    EXPECT_NE(ErrorDetail.find("Problem with memo [USE("), std::string::npos) << c.what << ": " << ErrorDetail;
+    EXPECT_EQ(Area(), nullptr) << c.what;
+  }
+  // Block sizes in whole 64-byte units are dBase IV's own.
   createMemoTable(path, memo::Format::DBase4);
-  patch(dir.file("notes.DBT"), 20, {0, 0});  // block size 0
+  blockSize(1024)();
   USE(path);
-  EXPECT_EQ(ErrorCode, 1003);
-  EXPECT_EQ(Area(), nullptr);
-  std::filesystem::resize_file(dir.file("notes.DBT"), 10);
-  USE(path);
-  EXPECT_EQ(ErrorCode, 1003);
-  std::filesystem::remove(dir.file("notes.DBT"));
-  USE(path);
-  EXPECT_EQ(ErrorCode, 2);
-}
-
-TEST_F(MemoFileTest, WritesLeaveTheStoredMemoAloneUntilItIsReleased) {
-  const std::string dbt = use(memo::Format::DBase4);
-  const std::int32_t old = writeMemo(std::string(1000, 'a'));  // blocks 1-2
-  const std::int32_t fresh = writeMemo("new text");
-  EXPECT_EQ(fresh, 3);
-  EXPECT_EQ(readMemo(old), std::string(1000, 'a'));
-  ReleaseMemo(old);
-  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-  EXPECT_EQ(fileBytes(dbt)[0], 1);  // the header heads the free run
-  ReleaseMemo(old);                 // a second release would give the blocks out twice
-  EXPECT_EQ(ErrorCode, 1003);
-  ErrorCode = 0;
-  // A whole-memo write reuses the run; a streamed one goes to the end.
-  EXPECT_EQ(WriteMemo("reused"), 1);
-  EXPECT_EQ(readMemo(1), "reused");
-  EXPECT_EQ(writeMemo("at the end"), 4);
-  EXPECT_EQ(WriteMemo(std::string(600, 'b')), 5);  // the one block left is too short
-  ReleaseMemo(5);
-  ReleaseMemo(1);
   EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
-  EXPECT_EQ(readMemo(3), "new text");
-  EXPECT_EQ(readMemo(4), "at the end");
-  memo::FreeChain chain(memo::Format::DBase4, 512);
-  os::File file;
-  ASSERT_EQ(file.open(dbt, os::Access::ReadOnly, os::Share::DenyNone), 0);
-  ASSERT_EQ(chain.Load(file, 7), 0);
-  ASSERT_EQ(chain.runs().size(), 2u);
-  EXPECT_EQ(chain.runs()[0].block, 1u);
-  EXPECT_EQ(chain.runs()[0].blocks, 2u);
-  EXPECT_EQ(chain.runs()[1].block, 5u);
-  EXPECT_EQ(chain.runs()[1].blocks, 2u);
 }
 
-TEST_F(MemoFileTest, ADamagedFreeChainStopsWritesWithAnError) {
-  const std::string dbt = use(memo::Format::DBase4);
-  ASSERT_EQ(writeMemo("one"), 1);
-  ASSERT_EQ(writeMemo("two"), 2);
-  patch(dbt, 0, {1, 0, 0, 0});  // the header points at a memo as if it were a free run
-  EXPECT_EQ(writeMemo("three"), 0);
-  EXPECT_EQ(ErrorCode, 1003);
-  EXPECT_EQ(readMemo(2), "two");
+// The states a writer killed inside a memo write leaves: its text stored, the free chain not
+// yet. The next writers carry on, and no memo is overwritten.
+TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {
+  Bytes orphan = {0xFF, 0xFF, 8, 0, 14, 0, 0, 0, 'o', 'r', 'p', 'h', 'a', 'n'};
+  struct Case {
+    const char* what;
+    std::uint64_t offset;  // where the killed writer's bytes went
+    Bytes bytes;
+    std::map<std::int32_t, std::string> memos;  // every memo a record may still name
+  };
+  const Case cases[] = {
+      {"a new memo at the old end, which the chain's last link names", 5 * 512, orphan,
+       {{1, "one"}, {3, "three"}, {4, "four"}, {5, "orphan"}}},
+      {"a new memo in the free run the header names", 2 * 512, orphan,
+       {{1, "one"}, {2, "orphan"}, {3, "three"}, {4, "four"}}},
+      {"the header naming a stored memo", 0, {1, 0, 0, 0}, {{1, "one"}, {3, "three"}, {4, "four"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string dbt = use(memo::Format::DBase4);
+    for (const char* text : {"one", "two", "three", "four"}) writeMemo(text);
+    ReleaseMemo(2);  // the chain: header -> run at 2 -> the end at 5
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    patch(dbt, c.offset, c.bytes);
+    std::map<std::int32_t, std::string> memos = c.memos;
+    for (int round = 0; round < 2; ++round) {  // the second after a reopening
+      const std::int32_t streamed = writeMemo("streamed " + std::to_string(round));
+      const std::int32_t whole = WriteMemo("whole " + std::to_string(round));
+      ASSERT_NE(streamed, 0) << c.what << ": " << ErrorDetail;
+      ASSERT_NE(whole, 0) << c.what << ": " << ErrorDetail;
+      EXPECT_TRUE(memos.emplace(streamed, "streamed " + std::to_string(round)).second) << c.what;
+      EXPECT_TRUE(memos.emplace(whole, "whole " + std::to_string(round)).second) << c.what;
+      for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text) << c.what << ", block " << block;
+      CloseArea();
+      USE(dir.file("notes.dbf"));
+    }
+    // The chain is whole again: its last link names the file's end.
+    const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(std::filesystem::file_size(dbt), 512));
+    memo::FreeChain chain(memo::Format::DBase4, 512);
+    auto& file = static_cast<TMemoDescriptor*>(Area()->memo.get())->file;
+    ASSERT_EQ(chain.Load(file, blocks), 0);
+    const std::uint64_t lastLink = chain.runs().empty() ? 0 : std::uint64_t{chain.runs().back().block} * 512;
+    Bytes link(4);
+    std::size_t got = 0;
+    ASSERT_EQ(file.readAt(lastLink, link, got), 0);
+    EXPECT_EQ(memo::DecodeNextFree(memo::Format::DBase4, std::span(link).first<4>()), blocks) << c.what;
+    CloseArea();
+  }
 }
 
 TEST_F(MemoFileTest, CommandsNeedATableWithAMemoFile) {

@@ -22,15 +22,23 @@ int FreeChain::Load(const os::File& file, std::uint32_t fileBlocks) {
   if (got < head.size()) return kInvalidMemoAddress;
   std::uint64_t block = recordedEnd_ = DecodeNextFree(format_, head);
   if (format_ != Format::DBase4) return 0;
-  // Each run must lie after the one before it, so the walk ends within the file.
+  // Each run must end before the next begins, so the walk ends within the file. The chain
+  // ends at the first link that cannot be trusted, and the runs from there on stay unused
+  // until a pack: a writer killed after its text but before the chain names the blocks that
+  // text now holds, and giving them out again would overwrite memos.
   while (block < fileBlocks && runs_.size() < kMaxRuns) {
-    if (block < firstBlock_) return kInvalidMemoAddress;
     std::array<std::uint8_t, kBlockHeaderSize> bytes{};
-    if (int error = file.readAt(block * blockSize_, bytes, got)) return error;
-    if (got < bytes.size()) return kInvalidMemoAddress;
+    got = 0;
+    if (block >= firstBlock_) {
+      if (int error = file.readAt(block * blockSize_, bytes, got)) return error;
+    }
     const FreeRun run = FreeRun::Decode(bytes);
-    if (run.blocks == 0 || block + run.blocks > fileBlocks || run.next < block + run.blocks)
-      return kInvalidMemoAddress;
+    const bool trusted = got == bytes.size() && !Dbt4BlockHeader::Decode(bytes) && run.blocks > 0 &&
+                         block + run.blocks <= fileBlocks && run.next >= block + run.blocks;
+    if (!trusted) {
+      recordedEnd_ = fileBlocks;
+      break;
+    }
     runs_.push_back({static_cast<std::uint32_t>(block), run.blocks});
     block = recordedEnd_ = run.next;
   }
@@ -69,14 +77,14 @@ bool FreeChain::Release(std::uint32_t block, std::uint32_t blocks) {
 }
 
 int FreeChain::Store(os::File& file, std::uint32_t end) const {
-  const auto head = EncodeNextFree(format_, runs_.empty() ? end : runs_.front().block);
-  if (int error = file.writeAt(0, head)) return error;
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
+  // Back to front: a run's link is in place before anything points at it, so a writer killed
+  // between two of these writes leaves a chain that holds.
+  for (std::size_t i = runs_.size(); i-- > 0;) {
     const FreeRun run{i + 1 < runs_.size() ? runs_[i + 1].block : end, runs_[i].blocks};
     if (int error = file.writeAt(static_cast<std::uint64_t>(runs_[i].block) * blockSize_, run.Encode()))
       return error;
   }
-  return 0;
+  return file.writeAt(0, EncodeNextFree(format_, runs_.empty() ? end : runs_.front().block));
 }
 
 }  // namespace qn::memo

@@ -22,9 +22,10 @@ class FreeChain {
   // At most this many runs are kept; runs past them are dropped from the chain.
   static constexpr std::size_t kMaxRuns = 100;
 
-  // Reads the chain of a file of `fileBlocks` blocks. Answers 0, 1003 when the chain leaves
-  // block order, overlaps itself or points into the header or past the file's end, or the
-  // read error.
+  // Reads the chain of a file of `fileBlocks` blocks. The chain ends before the first link
+  // that leaves block order, overlaps a run, points into the header or at a memo, or names a
+  // run that is empty or runs past the file's end; the next Store writes it so. Answers 0,
+  // 1003 for a header too short to hold the chain's head, or the read error.
   int Load(const os::File& file, std::uint32_t fileBlocks);
   // Takes `blocks` blocks from the first run that holds them and answers the first of them,
   // or 0 when no run is long enough.
@@ -32,8 +33,8 @@ class FreeChain {
   // Adds a run of free blocks; false when it overlaps a free run or the header, or lies past
   // the end. Neighbouring runs are merged.
   bool Release(std::uint32_t block, std::uint32_t blocks);
-  // Writes the header word and every run's link, the last pointing at `end` (the file's
-  // length in blocks after the caller's write). Answers 0 or a write error.
+  // Writes every run's link, the last pointing at `end` (the file's length in blocks after
+  // the caller's write), and then the header word. Answers 0 or a write error.
   int Store(os::File& file, std::uint32_t end) const;
 
   struct Run {

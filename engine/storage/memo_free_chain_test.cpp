@@ -67,23 +67,38 @@ TEST_F(FreeChainTest, ReleasedRunsJoinTheChainInOrderAndMerge) {
   EXPECT_EQ(again.runs().size(), 2u);
 }
 
-TEST_F(FreeChainTest, DamagedChainsAreRefused) {
+TEST_F(FreeChainTest, TheChainEndsBeforeALinkItCannotTrust) {
+  const FreeRun memoHeader = FreeRun::Decode(Dbt4BlockHeader{40}.Encode());
   struct Case {
     const char* what;
     std::uint32_t head;
     std::vector<std::pair<std::uint32_t, FreeRun>> runs;
+    std::vector<std::uint32_t> kept;  // the first block of each run still in the chain
   };
   const Case cases[] = {
-      {"loops back", 3, {{3, {5, 1}}, {5, {3, 1}}}},
-      {"points at itself", 3, {{3, {3, 1}}}},
-      {"into the header", 0, {}},
-      {"run past the end", 8, {{8, {20, 5}}}},
-      {"empty run", 3, {{3, {20, 0}}}},
-      {"overlapping runs", 3, {{3, {4, 3}}, {4, {20, 1}}}},
+      {"loops back", 3, {{3, {5, 1}}, {5, {3, 1}}}, {3}},
+      {"points at itself", 3, {{3, {3, 1}}}, {}},
+      {"into the header", 0, {}, {}},
+      {"run past the end", 8, {{8, {20, 5}}}, {}},
+      {"empty run", 3, {{3, {20, 0}}}, {}},
+      {"overlapping runs", 3, {{3, {4, 3}}, {4, {20, 1}}}, {}},
+      {"the head names a memo", 3, {{3, memoHeader}}, {}},
+      {"the last link names a memo", 2, {{2, {5, 1}}, {5, {7, 1}}, {7, memoHeader}}, {2, 5}},
   };
   for (const auto& c : cases) {
     make(10, c.head, c.runs);
-    EXPECT_EQ(chain.Load(file, 10), 1003) << c.what;
+    ASSERT_EQ(chain.Load(file, 10), 0) << c.what;
+    std::vector<std::uint32_t> kept;
+    for (const auto& run : chain.runs()) kept.push_back(run.block);
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(chain.recordedEnd(), 10u) << c.what << ": a cut chain claims no lost blocks";
+    // Stored again, the chain holds just those runs and ends at the file's end.
+    ASSERT_EQ(chain.Store(file, 10), 0);
+    FreeChain again{Format::DBase4, 512};
+    ASSERT_EQ(again.Load(file, 10), 0);
+    EXPECT_EQ(again.runs().size(), kept.size()) << c.what;
+    EXPECT_EQ(again.recordedEnd(), 10u) << c.what;
+    EXPECT_EQ(head(), kept.empty() ? 10u : kept.front()) << c.what;
     file.close();
   }
 }
