@@ -21,10 +21,18 @@ std::string PositionOnUser(qn::TQnTable& staff, const std::string& id) {
 }
 
 LoginResult Login(qn::TQnTable& staff, Session& session, const std::string& selectedId, std::string_view password) {
-  if (selectedId.empty() || currentId(staff).empty()) return LoginResult::NoUser;
+  // Only the chosen user's record logs in: a failed key search (the record deleted meanwhile,
+  // a damaged index) leaves the table on someone else's.
+  const std::string wanted = os::upper1252(Trim(selectedId));
+  const auto onSelected = [&] { return !wanted.empty() && os::upper1252(currentId(staff)) == wanted; };
+  if (!onSelected()) return LoginResult::NoUser;
   if (!TryEdit(staff, false)) {
     qn::ErrorCode = 0;
     return LoginResult::AlreadyLoggedIn;
+  }
+  if (!onSelected()) {  // the record as it is now, under the lock
+    staff.Cancel();
+    return LoginResult::NoUser;
   }
   if (!StaffPasswordMatches(staff, password)) {
     staff.Cancel();

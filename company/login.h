@@ -18,7 +18,7 @@ enum class LoginResult { LoggedIn, NoUser, AlreadyLoggedIn, WrongPassword };
 std::string PositionOnUser(qn::TQnTable& staff, const std::string& id);
 
 // Logs in the timekeeper `staff` is on with the typed password (1252 text). `selectedId`
-// is the ID the user chose (empty: none chosen). On LoggedIn the record stays in edit and
+// is the ID the user chose (empty: none chosen); a table on any other record gives NoUser. On LoggedIn the record stays in edit and
 // CurrentUserID, CurrentUserLevel and LastLoginName are set; on any other result nothing
 // is held and the session is unchanged.
 LoginResult Login(qn::TQnTable& staff, Session& session, const std::string& selectedId, std::string_view password);

@@ -63,7 +63,8 @@ class LoginTest : public CatalogueFixture {
     CatalogueFixture::TearDown();
   }
   LoginResult login(const std::string& id, const std::string& password) {
-    return Login(staff, session, PositionOnUser(staff, id), password);
+    PositionOnUser(staff, id);
+    return Login(staff, session, id, password);
   }
   // True when another component (another window, as another workstation would) can take
   // the record's lock: nobody is logged in as the user.
@@ -119,6 +120,35 @@ TEST_F(LoginTest, AUserWithoutAPasswordChoosesOneAndStaysLoggedIn) {
   Logout(staff);
   EXPECT_EQ(login("000", ""), LoginResult::WrongPassword);
   EXPECT_EQ(login("000", "admin pass"), LoginResult::LoggedIn);
+}
+
+// The table must stand on the chosen ID: a failed search leaves it on the user before.
+TEST_F(LoginTest, OnlyTheSelectedUsersRecordLogsIn) {
+  struct Case {
+    std::string what, tableOn, selected, password;
+    LoginResult result;
+  } cases[] = {
+      {"the chosen record", "101", "101", "pass-101-long", LoginResult::LoggedIn},
+      {"blanks around the choice", "101", " 101 ", "pass-101-long", LoginResult::LoggedIn},
+      {"an ID the search did not find", "000", "999", "", LoginResult::NoUser},
+      {"another user's record", "000", "101", "", LoginResult::NoUser},
+      {"another user's record, its password", "102", "101", "Pass-102-long", LoginResult::NoUser},
+      {"nobody chosen", "000", "", "", LoginResult::NoUser},
+  };
+  for (const Case& c : cases) {
+    Session fresh;
+    fresh.CurrentUserID = "previous";
+    ASSERT_TRUE(staff.FindKey(c.tableOn)) << c.what;
+    EXPECT_EQ(Login(staff, fresh, c.selected, c.password), c.result) << c.what;
+    if (c.result == LoginResult::LoggedIn) {
+      EXPECT_EQ(fresh.CurrentUserID, c.tableOn) << c.what;
+      Logout(staff);
+    } else {
+      EXPECT_EQ(fresh.CurrentUserID, "previous") << c.what;
+      EXPECT_EQ(fresh.CurrentUserLevel, 0) << c.what;
+    }
+    EXPECT_TRUE(recordFree(c.tableOn)) << c.what;
+  }
 }
 
 TEST_F(LoginTest, AUserLoggedInElsewhereIsRefused) {
@@ -250,6 +280,31 @@ TEST_F(MenuRightsTest, TheUserLevelMeetsTheKeyLevelAndMissingRowsFailClosed) {
     refusals.clear();
     EXPECT_EQ(check(&menu, c.userLevel, c.key), c.allowed) << c.what;
     EXPECT_EQ(refusals, c.allowed ? std::vector<std::string>{} : std::vector<std::string>{kInsufficientRights}) << c.what;
+  }
+}
+
+// A level that would let everyone in is damage: the template's level counts instead.
+TEST_F(MenuRightsTest, ABlankZeroOrNegativeLevelUsesTheShippedLevel) {
+  {
+    TableWriter menu(dir.path(), "Menu.dbf", Layout(Table::Menu));
+    menu.text("MENU_KEY", "F10").append();  // blank level
+    menu.text("MENU_KEY", "S10").number("MENU_ACCES", 0).append();
+    menu.text("MENU_KEY", "C12").number("MENU_ACCES", -5).append();
+    menu.text("MENU_KEY", "R10").number("MENU_ACCES", 6).append();
+    menu.buildIndex();
+    menu.close();
+  }
+  qn::TQnTable menu("TblMenu");
+  ASSERT_TRUE(OpenMenuTable(session, menu));
+  menu.SetIndexName("Key");
+  struct Case {
+    std::string key;
+    int required;
+  } cases[] = {{"F10", 9}, {"S10", 8}, {"C12", 7}, {"R10", 6}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RequiredLevel(&menu, c.key), c.required) << c.key;
+    EXPECT_FALSE(check(&menu, c.required - 1, c.key)) << c.key;
+    EXPECT_TRUE(check(&menu, c.required, c.key)) << c.key;
   }
 }
 

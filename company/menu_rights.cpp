@@ -9,8 +9,6 @@ namespace company {
 
 namespace {
 
-constexpr int kAdministratorLevel = 9;
-
 int templateLevel(const std::string& key) {
   for (const MenuRight& right : DefaultMenuRights())
     if (right.key == key) return right.level;
@@ -23,7 +21,9 @@ int RequiredLevel(qn::TQnTable* menu, const std::string& key) {
   if (!menu || !menu->Active()) return templateLevel(key);
   try {
     if (menu->IndexName() != "Key") menu->SetIndexName("Key");
-    if (menu->FindKey(key)) return menu->FieldByName("MENU_ACCES").AsInteger();
+    // A blank, zero or negative level would open the key to everyone: that row is damaged.
+    if (menu->FindKey(key))
+      if (const int level = menu->FieldByName("MENU_ACCES").AsInteger(); level > 0) return level;
   } catch (const std::exception&) {
     qn::ErrorCode = 0;
   }

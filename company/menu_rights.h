@@ -2,8 +2,8 @@
 // The rights check behind every guarded command: the installation's Menu table gives each
 // rights key the lowest security level allowed to run it.
 //
-// The check fails closed: a key the table lacks, an empty table, one that is not open or
-// cannot be read all use the level the shipped template gives the key (DefaultMenuRights),
+// The check fails closed: a key the table lacks or gives a blank, zero or negative level, an
+// empty table, one that is not open or cannot be read all use the level the shipped template gives the key (DefaultMenuRights),
 // and a key the template does not know either needs the administrator's level 9.
 #include <functional>
 #include <string>
@@ -13,6 +13,7 @@
 
 namespace company {
 
+inline constexpr int kAdministratorLevel = 9;
 inline constexpr const char* kInsufficientRights =
     "The user you are logged in as does not have sufficient rights to access this option.";
 

@@ -4,10 +4,12 @@
 #include "engine/storage/dates.h"
 #include "fieldclock/remote_window.h"
 #include "ui/engine_start.h"
+#include "ui/plain_labels.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Field Clock");
+  ui::ShowLabelsAsPlainText(app);
   ui::StartEngineLayers();
   qn::DateStyleFromLanguage();
 

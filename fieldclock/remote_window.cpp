@@ -16,6 +16,7 @@
 #include "company/settings.h"
 #include "fieldclock/remote_list_window.h"
 #include "fieldclock/ui_remote_window.h"
+#include "ui/message_box.h"
 #include "ui/status_form.h"
 #include "ui/table_text.h"
 
@@ -199,8 +200,7 @@ TFrmRemote::~TFrmRemote() {
 QMessageBox::StandardButton TFrmRemote::say(QMessageBox::Icon icon, const std::string& text,
                                             QMessageBox::StandardButtons buttons) {
   if (dialogs_.message) return dialogs_.message(icon, q(text), buttons);
-  QMessageBox box(icon, "Field Clock", q(text), buttons, this);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  return ui::ShowMessage(this, icon, "Field Clock", q(text), buttons);
 }
 
 bool TFrmRemote::fileOpen() {

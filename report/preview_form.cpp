@@ -19,6 +19,7 @@
 #include "report/file_preview.h"
 #include "report/printer_engine.h"
 #include "report/report_file.h"
+#include "ui/message_box.h"
 #include "ui_preview_form.h"
 
 namespace report {
@@ -67,7 +68,9 @@ TPreviewForm::Dialogs qtDialogs() {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     return dialog.exec() == QDialog::Accepted;
   };
-  d.error = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, "Report Viewer", text); };
+  d.error = [](QWidget* parent, const QString& text) {
+    ui::ShowMessage(parent, QMessageBox::Critical, "Report Viewer", text);
+  };
   return d;
 }
 

@@ -9,6 +9,7 @@
 
 #include "report/preview_form.h"
 #include "report/printer_engine.h"
+#include "ui/message_box.h"
 #include "ui_destination_dialog.h"
 #include "ui_status_window.h"
 
@@ -50,7 +51,9 @@ TReportSystem::Dialogs qtDialogs(const company::Session& session) {
     if (system.PreviewMaximized) form.setWindowState(Qt::WindowMaximized);
     form.exec();
   };
-  d.error = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, "Report", text); };
+  d.error = [](QWidget* parent, const QString& text) {
+    ui::ShowMessage(parent, QMessageBox::Critical, "Report", text);
+  };
   return d;
 }
 

@@ -7,8 +7,8 @@
 #include "company/passwords.h"
 #include "engine/storage/runtime.h"
 #include "shell/message_boxes.h"
-#include "shell/typed_text.h"
 #include "ui/input_dialog.h"
+#include "ui/table_text.h"
 #include "ui_login_dialog.h"
 
 namespace shell {
@@ -43,7 +43,7 @@ void TFrmLogin::BtnOkClick() {
   const std::string id = ui::toTable(form_->LupUser->currentText());
   if (!id.empty()) company::PositionOnUser(staff_, id);
   // No stored password holds a character outside Windows-1252.
-  const std::optional<std::string> password = TypedTableText(form_->EdPassword->text());
+  const std::optional<std::string> password = ui::TypedTableText(form_->EdPassword->text());
   const company::LoginResult result =
       password ? company::Login(staff_, session_, id, *password) : company::LoginResult::WrongPassword;
   if (result == company::LoginResult::LoggedIn) {
@@ -60,10 +60,10 @@ bool TFrmLogin::ChooseFirstPassword() {
     ui::TInputDialog dialog(session_.Terms, this);
     dialog.Tag = ui::TInputDialog::FirstPassword;
     if (dialog.exec() != QDialog::Accepted) return false;
-    const auto typed = TypedTableText(dialog.findChild<QLineEdit*>("InputEdit")->text());
-    const auto again = TypedTableText(dialog.findChild<QLineEdit*>("Edit1")->text());
+    const auto typed = ui::TypedTableText(dialog.findChild<QLineEdit*>("InputEdit")->text());
+    const auto again = ui::TypedTableText(dialog.findChild<QLineEdit*>("Edit1")->text());
     if (!typed || !again) {
-      Information(this, kNot1252);
+      Information(this, ui::kNot1252);
     } else if (typed->empty()) {
       Information(this, "Please choose a password for " + session_.CurrentUserID + ".");
     } else if (*typed != *again) {

@@ -16,6 +16,8 @@
 #include "shell/splash.h"
 #include "shell/window_registry.h"
 #include "ui/engine_start.h"
+#include "ui/plain_labels.h"
+#include "ui/message_box.h"
 #include "ui/shipped_data.h"
 
 namespace {
@@ -42,18 +44,23 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Corrindel Time Billing"));
   QApplication::setDesktopFileName(QStringLiteral("corrindel-hx2002"));
+  ui::ShowLabelsAsPlainText(app);
   DialogLog dialogLog;
   app.installEventFilter(&dialogLog);
 
   shell::SingleInstance guard(QApplication::applicationName());
-  if (!guard.claim()) return 0;
+  if (!guard.claim()) {
+    if (guard.refusal().isEmpty()) return 0;  // the running copy shows itself
+    ui::ShowMessage(nullptr, QMessageBox::Critical, QApplication::applicationName(), guard.refusal());
+    return 1;
+  }
 
   ui::StartEngineLayers();
-  company::SetCatalogueMessages({
-      [](const std::string& text) { QMessageBox::warning(nullptr, QStringLiteral("Warning"), QString::fromStdString(text)); },
-      [](const std::string& text) {
-        QMessageBox::information(nullptr, QStringLiteral("Information"), QString::fromStdString(text));
-      }});
+  const auto box = [](QMessageBox::Icon icon, const QString& title) {
+    return [icon, title](const std::string& text) { ui::ShowMessage(nullptr, icon, title, QString::fromStdString(text)); };
+  };
+  company::SetCatalogueMessages(
+      {box(QMessageBox::Warning, QStringLiteral("Warning")), box(QMessageBox::Information, QStringLiteral("Information"))});
 
   const QPointer<QSplashScreen> splash = shell::MakeSplash();
   splash->show();
@@ -81,8 +88,8 @@ int main(int argc, char** argv) {
     // What stops the program (an installed folder that cannot be made, or lacks the tables
     // and templates every start needs) is said, and the program ends.
     if (splash) splash->close();
-    QMessageBox::critical(nullptr, QApplication::applicationName(),
-                          QStringLiteral("Corrindel Time Billing cannot run.\n\n") + QString::fromStdString(error.what()));
+    ui::ShowMessage(nullptr, QMessageBox::Critical, QApplication::applicationName(),
+                    QStringLiteral("Corrindel Time Billing cannot run.\n\n") + QString::fromStdString(error.what()));
     return 1;
   }
   if (restart) {

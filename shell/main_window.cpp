@@ -27,6 +27,7 @@
 #include "company/catalogue.h"
 #include "company/company_files.h"
 #include "company/login.h"
+#include "company/menu_rights.h"
 #include "company/recent_files.h"
 #include "company/terminology.h"
 #include "company/settings.h"
@@ -374,6 +375,10 @@ void MainWindow::openWindow(const std::string& name) {
       return;
     }
   if (!entry->rightsKey.empty() && !checkMenuRights(entry->rightsKey)) return;
+  if (session_.CurrentUserLevel < entry->level) {
+    services_.information(company::kInsufficientRights);
+    return;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QWidget* window = entry->make(*this);
   QApplication::restoreOverrideCursor();
@@ -408,10 +413,11 @@ void MainWindow::MergeChildMenus(QMdiSubWindow* active) {
 }
 
 void MainWindow::ApplySecurityItems() {
-  const bool administrator = session_.CurrentUserLevel > 8;
   for (QAction* item : {ui_->N7, ui_->StaffSecurity1, ui_->MenuSecurity1}) item->setVisible(true);
-  for (QAction* item : {ui_->StaffSecurity1, ui_->MenuSecurity1})
-    item->setEnabled(administrator && registry_.find(item->property("window").toString().toStdString()));
+  for (QAction* item : {ui_->StaffSecurity1, ui_->MenuSecurity1}) {
+    const RegisteredWindow* entry = registry_.find(item->property("window").toString().toStdString());
+    item->setEnabled(entry && session_.CurrentUserLevel >= entry->level);
+  }
 }
 
 void MainWindow::SetCompanyMenus(bool visible) {
@@ -563,9 +569,16 @@ void MainWindow::ArrangeIcons() {
   }
 }
 
+// The address comes from a settings file anyone with the file can edit: only a web page is
+// opened, never a program, a local file or another scheme's handler.
 void MainWindow::ProductInformation() {
   const ini::IniFile settings = company::SettingsFile(session_);
-  QDesktopServices::openUrl(QUrl(FromUtf8(company::Read(settings, kProductPage))));
+  const std::string address = company::Read(settings, kProductPage);
+  const QUrl page(FromUtf8(address), QUrl::StrictMode);
+  if (!page.isValid() || (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https")) ||
+      page.host().isEmpty())
+    return services_.information("The product page address \"" + address + "\" is not a web page address.");
+  QDesktopServices::openUrl(page);
 }
 
 void MainWindow::ShowHelp(const std::string& topic) {

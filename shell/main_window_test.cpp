@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <fstream>
 #include <functional>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include "company/company_files.h"
+#include "company/menu_rights.h"
 #include "shell/main_window_testing.h"
 #include "shell/shell_testing.h"
 #include "ui/window_host.h"
@@ -440,18 +442,80 @@ TEST_F(MainWindowTest, ACancelledLoginEndsWithoutSavingSettings) {
   EXPECT_EQ(settings().ReadString("HXSettings", "ToolBar", "missing"), "missing");
 }
 
+// The items are disabled below the level, and the registry refuses the windows too, whoever
+// asks for them.
 TEST_F(MainWindowTest, SecurityItemsNeedTheAdministratorsLevel) {
   markSeen();
-  registerWindow("FrmStaffSecurity", "", shell::WindowKind::Modal);
-  registerWindow("FrmMenuSecurity", "", shell::WindowKind::Modal);
+  registerWindow("FrmStaffSecurity", "", shell::WindowKind::Modal, company::kAdministratorLevel);
+  registerWindow("FrmMenuSecurity", "", shell::WindowKind::Modal, company::kAdministratorLevel);
   for (int level : {8, 9}) {
     SCOPED_TRACE(level);
     userLevel = level;
+    made.clear();
+    informed.clear();
     start();
     EXPECT_EQ(command("StaffSecurity1")->isEnabled(), level > 8);
     EXPECT_EQ(command("MenuSecurity1")->isEnabled(), level > 8);
+    window->openWindow("FrmStaffSecurity");
+    window->openWindow("FrmMenuSecurity");
+    if (level > 8) {
+      EXPECT_EQ(made, (std::vector<std::string>{"FrmStaffSecurity", "FrmMenuSecurity"}));
+      EXPECT_TRUE(informed.empty());
+    } else {
+      EXPECT_TRUE(made.empty());
+      EXPECT_EQ(informed, (std::vector<std::string>(2, company::kInsufficientRights)));
+    }
     window.reset();
   }
 }
 
+// Records the addresses the program asks the desktop to open, for every scheme tried.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit UrlRecorder(const QStringList& schemes) : schemes_(schemes) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~UrlRecorder() override {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  QStringList opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url.toString()); }
+
+ private:
+  QStringList schemes_;
+};
+
+TEST_F(MainWindowTest, TheProductPageOpensOnlyAWebAddress) {
+  markSeen();
+  const struct {
+    const char* address;
+    bool opened;
+  } cases[] = {
+      {"https://corrindel.example.com/time-billing/", true},
+      {"http://corrindel.example.com/", true},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"smb://server/share", false},
+      {"https://", false},
+  };
+  start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    ini::IniFile file = settings();
+    file.WriteString("HXSettings", "ProductPage", c.address);
+    UrlRecorder recorder({"http", "https", "file", "javascript", "smb"});
+    informed.clear();
+    command("ProductInformation1")->trigger();
+    EXPECT_EQ(recorder.opened, c.opened ? QStringList{QString::fromLatin1(c.address)} : QStringList{});
+    EXPECT_EQ(informed.size(), c.opened ? 0u : 1u);
+  }
+}
+
 }  // namespace
+
+#include "main_window_test.moc"

@@ -56,14 +56,15 @@ class MainWindowFixture : public company::CatalogueFixture {
 
   // A stand-in window of `name` under `key`; a dialog closes itself as soon as it runs.
   void registerWindow(const std::string& name, const std::string& key,
-                      shell::WindowKind kind = shell::WindowKind::SingleChild) {
+                      shell::WindowKind kind = shell::WindowKind::SingleChild, int level = 0) {
     registry.add({name, key, kind, [this, name, kind](ui::WindowHost&) -> QWidget* {
                     made.push_back(name);
                     if (kind != shell::WindowKind::Modal) return new QWidget;
                     auto* dialog = new QDialog;
                     QTimer::singleShot(0, dialog, &QDialog::accept);
                     return dialog;
-                  }});
+                  },
+                  level});
   }
 
   shell::ShellServices services() {

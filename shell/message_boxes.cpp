@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/message_box.h"
 #include "ui/table_text.h"
 
 namespace shell {
@@ -15,16 +16,16 @@ QString BoxText(const std::string& text) {
 }
 
 void Information(QWidget* parent, const std::string& text) {
-  QMessageBox::information(parent, QApplication::applicationDisplayName(), BoxText(text));
+  ui::ShowMessage(parent, QMessageBox::Information, QApplication::applicationDisplayName(), BoxText(text));
 }
 
 void Warning(QWidget* parent, const std::string& text) {
-  QMessageBox::warning(parent, QApplication::applicationDisplayName(), BoxText(text));
+  ui::ShowMessage(parent, QMessageBox::Warning, QApplication::applicationDisplayName(), BoxText(text));
 }
 
 bool Confirm(QWidget* parent, const std::string& text) {
-  return QMessageBox::question(parent, QApplication::applicationDisplayName(), BoxText(text),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return ui::ShowMessage(parent, QMessageBox::Question, QApplication::applicationDisplayName(), BoxText(text),
+                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace shell

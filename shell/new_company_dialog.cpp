@@ -7,10 +7,10 @@
 #include "company/helpers.h"
 #include "engine/storage/runtime.h"
 #include "shell/message_boxes.h"
-#include "shell/typed_text.h"
 #include "ui/qn_msg.h"
 #include "ui/status_form.h"
 #include "ui/status_windows.h"
+#include "ui/table_text.h"
 #include "ui_new_company_dialog.h"
 
 namespace shell {
@@ -50,8 +50,8 @@ void TFrmNewCompany::Button3Click() {
 
 void TFrmNewCompany::Button1Click() {
   // The name goes into a table; the folder is a file name, the system's UTF-8.
-  const std::optional<std::string> name = TypedTableText(form_->EdName->text());
-  if (!name) return Information(this, kNot1252);
+  const std::optional<std::string> name = ui::TypedTableText(form_->EdName->text());
+  if (!name) return Information(this, ui::kNot1252);
   if (create(*name, form_->EdFolder->text().trimmed().toStdString())) return accept();
   reject();
 }

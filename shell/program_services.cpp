@@ -7,6 +7,7 @@
 #include "company/menu_rights.h"
 #include "company/settings.h"
 #include "shell/login_dialog.h"
+#include "ui/message_box.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
 
@@ -15,15 +16,17 @@ namespace shell {
 ShellServices ProgramServices(company::Session& session) {
   ShellServices services;
   services.information = [](const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Information"), QString::fromStdString(text));
+    ui::ShowMessage(QApplication::activeWindow(), QMessageBox::Information, QStringLiteral("Information"),
+                    QString::fromStdString(text));
   };
   services.confirm = [](const std::string& text) {
-    return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("Confirm"), QString::fromStdString(text)) ==
-           QMessageBox::Yes;
+    return ui::ShowMessage(QApplication::activeWindow(), QMessageBox::Question, QStringLiteral("Confirm"),
+                           QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   services.checkMenuRights = [&session](ShellTables& tables, const std::string& key) {
     return company::CheckMenuRights(&tables.TblMenu, session, key, [](const std::string& refusal) {
-      QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Warning"), ui::fromTable(refusal));
+      ui::ShowMessage(QApplication::activeWindow(), QMessageBox::Warning, QStringLiteral("Warning"),
+                      ui::fromTable(refusal));
     });
   };
   services.openCompany = [&session](ShellTables& tables, const std::string& path) {

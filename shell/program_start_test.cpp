@@ -1,5 +1,5 @@
-// Real starts of HX2002 in folders the user cannot write: each start shows a clear message
-// and goes on running, or refuses with a clear message; none aborts. The program runs as an
+// Real starts of HX2002 in folders the user cannot write or over crafted files: each start
+// shows a clear message and goes on running, or refuses with a clear message; none aborts. The program runs as an
 // unprivileged user (root writes anywhere), so the folders' modes take effect.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "company/settings.h"
 #include "tests/testing.h"
 
 namespace {
@@ -54,7 +55,7 @@ class ProgramStartTest : public ::testing::Test {
 
   // Starts HX2002 and waits until its stderr holds `expected` or it ends. Answers whether it
   // was still running then; the output so far is in `output`.
-  bool startAndWaitFor(const std::string& expected) {
+  bool startAndWaitFor(const std::string& expected, const QStringList& arguments = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const auto set = [&](const char* name, const fs::path& value) {
       environment.insert(QString::fromLatin1(name), QString::fromStdString(value.string()));
@@ -66,9 +67,9 @@ class ProgramStartTest : public ::testing::Test {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     if (::geteuid() == 0)
-      program.start(QStringLiteral("setpriv"), unprivileged({hx2002()}));
+      program.start(QStringLiteral("setpriv"), unprivileged(QStringList{hx2002()} + arguments));
     else
-      program.start(hx2002(), {});
+      program.start(hx2002(), arguments);
     EXPECT_TRUE(program.waitForStarted());
     // Only a fault makes this wait long: the program either shows the text or ends.
     for (int i = 0; i < 1200 && output.find(expected) == std::string::npos; ++i) {
@@ -85,6 +86,18 @@ class ProgramStartTest : public ::testing::Test {
       program.kill();
       program.waitForFinished();
     }
+  }
+
+  // The installed folder as an earlier run left it (seeded, the welcome seen), all the user's.
+  void installedFolder(const fs::path& installed) {
+    fs::copy(CORRINDEL_DATA_DIR, installed, fs::copy_options::recursive);
+    ini::IniFile config(installed / "Corrindel.cfg");
+    company::Write(config, company::cfg_keys::IntroScreen, "46000");
+    ownAll(installed);
+  }
+  static void ownAll(const fs::path& folder) {
+    own(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) own(entry.path());
   }
 
   testing_support::ScratchDir dir;
@@ -137,6 +150,61 @@ TEST_F(ProgramStartTest, UnwritableFoldersGiveAMessageNeverAnAbort) {
     output.clear();
     EXPECT_TRUE(startAndWaitFor(c.shown)) << "exit " << program.exitCode() << "\n" << output;
     EXPECT_NE(output.find(c.shown), std::string::npos) << output;
+    TearDown();
+  }
+}
+
+TEST_F(ProgramStartTest, CraftedFilesAndPathsGiveAMessageNeverAnAbort) {
+  const fs::path settingsFolder = dir.path() / "config" / "Corrindel";
+  const fs::path installed = dir.path() / "data" / "Corrindel";
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  const fs::path oddCompany = dir.path() / "two\nlines";
+  const auto settings = [&](const std::string& text) {
+    made(settingsFolder);
+    std::ofstream(settingsFolder / "Corrindel.ini") << text;
+    own(settingsFolder / "Corrindel.ini");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    QStringList arguments;
+    std::string shown;  // what the program says, running
+  } cases[] = {
+      {"a company path holding a line break",
+       [&] {
+         installedFolder(installed);
+         fs::copy(installed / "Sample", oddCompany, fs::copy_options::recursive);
+         ownAll(oddCompany);
+       },
+       {QString::fromStdString((oddCompany / "SampleCompany.hxf").string())},
+       "A profile line cannot hold [MRUList] MRU1."},
+      {"an installed folder without Menu.dbf and its template",
+       [&] {
+         installedFolder(elsewhere);
+         for (const char* file : {"Menu.dbf", "Menu.mdx", "Startfiles/Menu.dbf"}) fs::remove(elsewhere / file);
+         settings("[Drive]\nPath=" + elsewhere.string() + "/\n");
+       },
+       {},
+       "Corrindel Time Billing cannot run.\n\nCannot copy \"" + (elsewhere / "Startfiles" / "Menu.dbf").string()},
+      {"a runtime folder others may write",
+       [&] { fs::permissions(dir.path() / "runtime", fs::perms::all); },
+       {},
+       "The folder " + (dir.path() / "runtime").string() + ", which keeps a second copy of the program from running, "
+       "is not yours alone"},
+      {"a main window placement beyond any screen",
+       [&] { settings("[Screens]\nMainForm=0,1,0,0,0,0,-2147483648,-2147483648,2147483647,2147483647\n"); },
+       {},
+       "HX2002 shows \"User Login\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshFolders();
+    c.prepare();
+    output.clear();
+    EXPECT_TRUE(startAndWaitFor(c.shown, c.arguments)) << "exit " << program.exitCode() << "\n" << output;
+    EXPECT_NE(output.find(c.shown), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     TearDown();
   }
 }

@@ -1,5 +1,6 @@
 #include "shell/window_registry.h"
 
+#include "company/menu_rights.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/custom_fields_dialog.h"
 #include "shell/invoice_pref_dialog.h"
@@ -43,8 +44,11 @@ WindowRegistry ProgramWindows() {
   modal("FrmCustomFields", "S11", [](ui::WindowHost& host) { return new TFrmCustomFields(host); });
   modal("FrmInvoicePrefs", "S12", [](ui::WindowHost& host) { return new TFrmInvoicePref(host); });
   modal("FrmTerminology", "S13", [](ui::WindowHost& host) { return new TFrmTerminology(host); });
-  modal("FrmStaffSecurity", "", [](ui::WindowHost& host) { return new TFrmStaffSecurity(host); });
-  modal("FrmMenuSecurity", "", [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); });
+  // Who may change the rights: the administrator's level, not only a disabled menu item.
+  windows.add({"FrmStaffSecurity", "", WindowKind::Modal,
+               [](ui::WindowHost& host) { return new TFrmStaffSecurity(host); }, company::kAdministratorLevel});
+  windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
+               [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
   return windows;
 }

@@ -4,6 +4,10 @@
 // it; a later start finds the lock taken, asks the first through the socket to raise its
 // window, and ends. The kernel drops the flock when the holder dies, however it dies, so a
 // crashed instance never blocks the next start; its stale socket is replaced.
+//
+// Without a runtime folder the files go into "corrindel-<uid>" of the temporary folder, made
+// 0700. Another user can make that name first: a folder that is not the user's own, a link,
+// or one others may write is refused, so no other user can plant the lock or the socket.
 #include <QObject>
 #include <QString>
 
@@ -20,9 +24,12 @@ class SingleInstance : public QObject {
   ~SingleInstance() override;
 
   // True when this process is the first and now holds the guard, or when no lock file can be
-  // made (the program then runs unguarded). False when another instance runs: it has been
-  // asked to raise its window.
+  // made in a safe folder (the program then runs unguarded). False when another instance
+  // runs (it has been asked to raise its window) or when the folder is not safe (refusal()
+  // says why).
   bool claim();
+  // Why the guard's folder was refused, for the user; empty otherwise.
+  const QString& refusal() const { return refusal_; }
   // Gives the guard up (before the program starts a copy of itself).
   void release();
 
@@ -31,7 +38,7 @@ class SingleInstance : public QObject {
   void raiseRequested();
 
  private:
-  QString lockPath_, socketPath_;
+  QString folder_, lockPath_, socketPath_, refusal_;
   int lockFd_ = -1;
   QLocalServer* server_ = nullptr;
 };

@@ -2,11 +2,14 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -96,6 +99,89 @@ TEST_F(SingleInstanceTest, ALockFileThatCannotBeMadeLetsTheProgramRun) {
   fs::create_directory(dir.path() / "corrindel-time-billing.lock");
   shell::SingleInstance guard(kName);
   EXPECT_TRUE(guard.claim());
+}
+
+// Without a runtime folder the files go into the user's own folder under the temporary
+// folder: made private, and refused when another user made the name first, when it is a link
+// or when others may write it, so nobody else can plant the lock or keep the program out.
+class FallbackFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("TMPDIR"); }
+  fs::path folder() const { return dir.path() / ("corrindel-" + std::to_string(::geteuid())); }
+  fs::path lock() const { return folder() / "corrindel-time-billing.lock"; }
+  testing_support::ScratchDir dir;
+};
+
+TEST_F(FallbackFolderTest, OnlyAPrivateFolderOfTheUsersOwnHoldsTheGuard) {
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    bool accepted;
+    bool asRoot = false;  // only root can give a folder away
+  } cases[] = {
+      {"none yet: made private", [] {}, true},
+      {"the user's own, readable by others", [&] { ::mkdir(folder().c_str(), 0755); }, true},
+      {"writable by others",
+       [&] {
+         ::mkdir(folder().c_str(), 0700);
+         ::chmod(folder().c_str(), 0777);
+       },
+       false},
+      {"a link to a folder of the user's",
+       [&] {
+         fs::create_directory(elsewhere);
+         fs::create_directory_symlink(elsewhere, folder());
+       },
+       false},
+      {"another user's",
+       [&] {
+         ::mkdir(folder().c_str(), 0700);
+         ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+       },
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asRoot && ::geteuid() != 0) continue;
+    fs::remove_all(folder());
+    fs::remove_all(elsewhere);
+    c.prepare();
+    shell::SingleInstance guard(kName);
+    EXPECT_EQ(guard.claim(), c.accepted);
+    EXPECT_EQ(fs::exists(lock()), c.accepted);
+    EXPECT_FALSE(fs::exists(elsewhere / lock().filename())) << "nothing made through the link";
+    if (c.accepted) {
+      EXPECT_TRUE(guard.refusal().isEmpty());
+      struct stat st {};
+      ASSERT_EQ(::lstat(folder().c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, ::geteuid());
+      EXPECT_EQ(st.st_mode & 022, 0u);
+    } else {
+      EXPECT_TRUE(guard.refusal().contains(QString::fromStdString(folder().string()))) << guard.refusal().toStdString();
+    }
+  }
+  // A fresh folder is 0700.
+  fs::remove_all(folder());
+  shell::SingleInstance fresh(kName);
+  ASSERT_TRUE(fresh.claim());
+  EXPECT_EQ(fs::status(folder()).permissions(), fs::perms::owner_all);
+}
+
+// A lock planted as a link in the user's own folder is not followed: no file appears where
+// it points, and the program runs unguarded.
+TEST_F(FallbackFolderTest, APlantedLinkIsNotFollowed) {
+  ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
+  const fs::path victim = dir.path() / "victim";
+  fs::create_symlink(victim, lock());
+  shell::SingleInstance guard(kName);
+  EXPECT_TRUE(guard.claim());
+  EXPECT_TRUE(guard.refusal().isEmpty());
+  EXPECT_FALSE(fs::exists(victim));
 }
 
 }  // namespace

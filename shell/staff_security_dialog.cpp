@@ -10,8 +10,8 @@
 #include "engine/storage/runtime.h"
 #include "shell/dialog_tables.h"
 #include "shell/message_boxes.h"
-#include "shell/typed_text.h"
 #include "ui/input_dialog.h"
+#include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_staff_security_dialog.h"
 
@@ -83,10 +83,10 @@ void TFrmStaffSecurity::ChangePassword() {
   ui::TInputDialog dialog(host_.session().Terms, this);
   dialog.Tag = ui::TInputDialog::ChangePassword;
   if (dialog.exec() != QDialog::Accepted) return;
-  const auto typed = TypedTableText(dialog.findChild<QLineEdit*>("InputEdit")->text().toUpper());
-  const auto chosen = TypedTableText(dialog.findChild<QLineEdit*>("Edit1")->text().toUpper());
+  const auto typed = ui::TypedTableText(dialog.findChild<QLineEdit*>("InputEdit")->text().toUpper());
+  const auto chosen = ui::TypedTableText(dialog.findChild<QLineEdit*>("Edit1")->text().toUpper());
   if (!typed || !company::StaffPasswordMatches(table_, *typed)) return Information(this, "Invalid Password.");
-  if (!chosen) return Information(this, kNot1252);
+  if (!chosen) return Information(this, ui::kNot1252);
   try {
     if (table_.State() == data::DataSetState::Browse) table_.Edit();
     company::SetStaffPassword(table_, *chosen);

@@ -4,8 +4,8 @@
 
 #include "company/terminology.h"
 #include "shell/message_boxes.h"
-#include "shell/typed_text.h"
 #include "ui_terminology_dialog.h"
+#include "ui/table_text.h"
 
 namespace shell {
 
@@ -35,11 +35,11 @@ void TFrmTerminology::BtnOkClick() {
   company::Terminology typed;
   bool representable = true;
   company::ForEachTerm(typed, [&](const char* key, std::string& word) {
-    const std::optional<std::string> text = TypedTableText(editOf(*this, key)->text());
+    const std::optional<std::string> text = ui::TypedTableText(editOf(*this, key)->text());
     representable = representable && text;
     if (text) word = *text;
   });
-  if (!representable) return Information(this, kNot1252);
+  if (!representable) return Information(this, ui::kNot1252);
   try {
     if (company::AcceptTerminology(host_.session(), typed)) Information(this, company::kTerminologyRestart);
   } catch (const std::exception& error) {  // "Corrindel.cfg" cannot be written

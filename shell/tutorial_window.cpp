@@ -6,6 +6,7 @@
 #include "company/catalogue.h"
 #include "company/settings.h"
 #include "engine/storage/file_names.h"
+#include "ui/message_box.h"
 #include "ui/table_text.h"
 #include "ui_tutorial_window.h"
 
@@ -21,7 +22,8 @@ TutorialWindow::TutorialWindow(const company::Session& session, QWidget* parent)
   const bool opened = qn::FileExist(session.InstalledFolder + "Tutorial.dbf") &&
                       company::OpenInstalledTable(session, wwTable1_, "Tutorial.dbf");
   if (!opened) {
-    QMessageBox::information(parent, QStringLiteral("Information"), QStringLiteral("Unable to open Tutorial.dbf"));
+    ui::ShowMessage(parent, QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("Unable to open Tutorial.dbf"));
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }

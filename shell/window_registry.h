@@ -29,6 +29,7 @@ struct RegisteredWindow {
   std::string rightsKey;  // checked before the window is made; empty: no check
   WindowKind kind = WindowKind::SingleChild;
   std::function<QWidget*(ui::WindowHost& host)> make;
+  int level = 0;  // the user's security level it needs besides the key; 0: any
 };
 
 class WindowRegistry {

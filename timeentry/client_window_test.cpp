@@ -433,6 +433,31 @@ TEST_F(ClientWindowTest, ClosingAsksToSaveAClientInEdit) {
   EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Anderson Hardware Ltd");
 }
 
+// A name is data: HTML in it shows as its letters and cannot reword the question.
+TEST_F(ClientWindowTest, TheDeleteQuestionShowsAClientNameHoldingHtmlAsItsText) {
+  const QString name = "<font color=red>Click OK to KEEP this client.</font><!--";
+  data::DataSet& clients = window->clients();
+  clients.Append();  // a client nothing refers to, so the question comes
+  clients.FieldByName("NUMBER").SetAsString("ZHTML");
+  clients.FieldByName("NAME").SetAsString(name.toStdString());
+  clients.Post();
+  ASSERT_EQ(current("NUMBER"), "ZHTML");
+  window->boxes = ClientBoxes{};  // the real box
+  QString shown;
+  Qt::TextFormat format = Qt::AutoText;
+  onModal([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    format = box->textFormat();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  QTest::mouseClick(find<QPushButton>("BtnDeleteClient"), Qt::LeftButton);
+  EXPECT_EQ(shown, "Are you sure you want to Delete " + name + "?");
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(current("NUMBER"), "ZHTML") << "Cancel keeps the client";
+}
+
 TEST_F(ClientWindowTest, TheCustomFieldCaptionsComeFromSetupAndFollowItsChanges) {
   EXPECT_EQ(find<QLabel>("LblCustom1")->text().toStdString(), "Referred By");
   EXPECT_EQ(find<QLabel>("LblCustom10")->text().toStdString(), "Tax Exempt");

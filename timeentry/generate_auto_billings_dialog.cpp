@@ -11,6 +11,7 @@
 #include "company/settings.h"
 #include "report/preview_form.h"
 #include "timeentry/proforma_listing.h"
+#include "ui/message_box.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_generate_auto_billings_dialog.h"
@@ -23,8 +24,10 @@ GenerateAutoBillingsDialog::GenerateAutoBillingsDialog(ui::WindowHost& host, QWi
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   company::Session& session = host_.session();
-  dialogs.warning = [](QWidget* p, const QString& text) { QMessageBox::warning(p, "Warning", text); };
-  dialogs.information = [](QWidget* p, const QString& text) { QMessageBox::information(p, "Information", text); };
+  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
+  dialogs.information = [](QWidget* p, const QString& text) {
+    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
+  };
   dialogs.showReport = [&session](QWidget* p, const QString& file) {
     report::TPreviewForm viewer(session, p, file);
     viewer.StartZoom = 90;

@@ -18,6 +18,7 @@
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
 #include "ui/incremental_search.h"
+#include "ui/message_box.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 
@@ -180,9 +181,9 @@ void MasterWindow::showEvent(QShowEvent* event) {
 
 void MasterWindow::closeEvent(QCloseEvent* event) {
   if (!closeQuestion.empty() && editing()) {
-    const auto answer = QMessageBox::question(this, QApplication::applicationDisplayName(),
-                                              ui::fromTable(closeQuestion),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer =
+        ui::ShowMessage(this, QMessageBox::Question, QApplication::applicationDisplayName(),
+                        ui::fromTable(closeQuestion), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save())) return event->ignore();
     if (answer == QMessageBox::No) table_.Cancel();
   }
@@ -228,16 +229,16 @@ void MasterWindow::confirmDelete(const std::string& question) {
 }
 
 void MasterWindow::inform(const std::string& text) {
-  QMessageBox::information(this, QApplication::applicationDisplayName(), ui::fromTable(text));
+  ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(), ui::fromTable(text));
 }
 
 void MasterWindow::warn(const std::string& text) {
-  QMessageBox::warning(this, QApplication::applicationDisplayName(), ui::fromTable(text));
+  ui::ShowMessage(this, QMessageBox::Warning, QApplication::applicationDisplayName(), ui::fromTable(text));
 }
 
 bool MasterWindow::confirm(const std::string& text) {
-  return QMessageBox::question(this, QApplication::applicationDisplayName(), ui::fromTable(text),
-                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  return ui::ShowMessage(this, QMessageBox::Question, QApplication::applicationDisplayName(), ui::fromTable(text),
+                         QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 }  // namespace timeentry

@@ -21,6 +21,7 @@
 #include "timeentry/notes_page.h"
 #include "timeentry/project_window.h"
 #include "timeentry/timekeeper_window.h"
+#include "ui/table_text.h"
 
 namespace timeentry {
 namespace {
@@ -284,6 +285,19 @@ TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed
   EXPECT_TRUE(company::StaffPasswordMatches(window.table(), "s3cret"));
   const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
   EXPECT_EQ(staff.find("S3CRET"), std::string::npos) << "never stored in the clear";
+
+  // Letters the table cannot hold are refused, as the security dialog does: never stored as
+  // "????", which "????" would then match.
+  passwords("s3cret", QString::fromUtf8("\u0141\u0141\u0141\u0141"));
+  hand.thenBox();
+  click(window, "Button1");
+  EXPECT_EQ(hand.boxes.back().toStdString(), ui::kNot1252);
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse);
+  passwords(QString::fromUtf8("\u0141"), "????");
+  hand.thenBox();
+  click(window, "Button1");
+  EXPECT_EQ(hand.boxes.back(), "Invalid Password.");
+  EXPECT_TRUE(company::StaffPasswordMatches(window.table(), "s3cret"));
 
   host.refused = "T13";
   const std::size_t seen = hand.boxes.size();

@@ -9,6 +9,7 @@
 #include "company/session.h"
 #include "company/settings.h"
 #include "timeentry/ui_remote_data_wizard.h"
+#include "ui/message_box.h"
 #include "ui/qn_msg.h"
 #include "ui/table_text.h"
 #include "ui/window_host.h"
@@ -90,7 +91,7 @@ void TFrmCreateTim::warning(const std::string& text) {
   if (warn)
     warn(ui::fromTable(text));
   else
-    QMessageBox::warning(this, windowTitle(), ui::fromTable(text));
+    ui::ShowMessage(this, QMessageBox::Warning, windowTitle(), ui::fromTable(text));
 }
 
 void TFrmCreateTim::runExport() {

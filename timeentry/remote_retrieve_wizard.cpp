@@ -14,6 +14,7 @@
 #include "company/rights_query.h"
 #include "company/settings.h"
 #include "ui/db_grid.h"
+#include "ui/message_box.h"
 #include "ui/qn_msg.h"
 #include "ui/settings_writes.h"
 #include "ui/status_form.h"
@@ -116,9 +117,12 @@ RemoteRetrieveWizard::RemoteRetrieveWizard(ui::WindowHost& host, QWidget* parent
                                         "Field Clock Input Data File (*.tim)");
   };
   dialogs.confirm = [](QWidget* owner, const QString& text) {
-    return QMessageBox::question(owner, "Confirm", text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ui::ShowMessage(owner, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
   };
-  dialogs.warning = [](QWidget* owner, const QString& text) { QMessageBox::warning(owner, "Warning", text); };
+  dialogs.warning = [](QWidget* owner, const QString& text) {
+    ui::ShowMessage(owner, QMessageBox::Warning, "Warning", text);
+  };
 
   QWidget* hosts[] = {ui_->GridHost2, ui_->GridHost3, ui_->GridHost4, ui_->GridHost5};
   for (RemoteSection s : kStagedSections) {

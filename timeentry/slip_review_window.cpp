@@ -1,16 +1,17 @@
 #include "timeentry/slip_review_window.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QTableView>
+#include <algorithm>
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "timeentry/locate_dialog.h"
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_slip_review_window.h"
@@ -163,8 +164,8 @@ void SlipReviewWindow::BtnDeleteSlipClick() {
   }
   const std::string question =
       company::SlipDeleteQuestion(static_cast<long>(TblSlip.FieldByName("SL_NUMBER").AsFloat()));
-  if (QMessageBox::question(this, QApplication::applicationDisplayName(), ui::fromTable(question),
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (ui::ShowMessage(this, QMessageBox::Question, QApplication::applicationDisplayName(), ui::fromTable(question),
+                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   try {
     TblSlip.Delete();
@@ -182,7 +183,7 @@ void SlipReviewWindow::BtnSearchSlipClick() {
 }
 
 void SlipReviewWindow::inform(const std::string& text) {
-  QMessageBox::information(this, QApplication::applicationDisplayName(), ui::fromTable(text));
+  ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(), ui::fromTable(text));
 }
 
 }  // namespace timeentry

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "company/slip_hours.h"
+#include "ui/message_box.h"
 #include "ui/table_text.h"
 #include "ui_slip_time_dialog.h"
 
@@ -53,7 +54,7 @@ void TFrmSlipTimeInput::done(int result) {
   if (result != Accepted) {
     timeInputHours_ = 0;
   } else if (timeInputHours_ < 0) {
-    QMessageBox::warning(this, windowTitle(), "Total Hours cannot be negative.");
+    ui::ShowMessage(this, QMessageBox::Warning, windowTitle(), "Total Hours cannot be negative.");
     return;
   }
   QDialog::done(result);

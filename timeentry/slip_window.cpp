@@ -1,14 +1,14 @@
 #include "timeentry/slip_window.h"
 
 #include <QApplication>
-#include <QTextDocument>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
@@ -16,6 +16,7 @@
 #include "platform/data/number_format.h"
 #include "timeentry/slip_time_dialog.h"
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 #include "ui/rtf_text.h"
 #include "ui/spell_check_dialog.h"
 #include "ui/table_text.h"
@@ -351,9 +352,9 @@ void SlipWindow::closeEvent(QCloseEvent* event) {
     cancelSlip();
     return QWidget::closeEvent(event);
   }
-  const auto answer = QMessageBox::information(this, QApplication::applicationDisplayName(),
-                                               "Do you want to save changes to this Time Slip?",
-                                               QMessageBox::Yes | QMessageBox::No);
+  const auto answer =
+      ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(),
+                      "Do you want to save changes to this Time Slip?", QMessageBox::Yes | QMessageBox::No);
   if (answer == QMessageBox::Yes) {
     const int mode = LaunchMode;
     LaunchMode = 0;  // the save must not close the window a second time
@@ -640,7 +641,7 @@ bool SlipWindow::slipModified() const {
 }
 
 void SlipWindow::inform(const QString& text) {
-  QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+  ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(), text);
 }
 
 }  // namespace timeentry

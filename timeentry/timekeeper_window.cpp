@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <algorithm>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "company/catalogue.h"
 #include "company/master_rules.h"
@@ -105,10 +106,14 @@ void TimekeeperWindow::Button1Click() {
   ui::TInputDialog dialog(session_.Terms, this);
   dialog.Tag = ui::TInputDialog::ChangePassword;
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!company::StaffPasswordMatches(table_, dialog.InputText())) return inform("Invalid Password.");
+  // A character without a 1252 form is refused, not stored as "?" (which any "?" would match).
+  const auto typed = ui::TypedTableText(dialog.findChild<QLineEdit*>("InputEdit")->text());
+  const auto chosen = ui::TypedTableText(dialog.findChild<QLineEdit*>("Edit1")->text());
+  if (!typed || !company::StaffPasswordMatches(table_, *typed)) return inform("Invalid Password.");
+  if (!chosen) return inform(ui::kNot1252);
   try {
     if (!editing()) table_.Edit();
-    company::SetStaffPassword(table_, dialog.NewPasswordText());
+    company::SetStaffPassword(table_, *chosen);
   } catch (const std::exception& error) {
     ui::ShowError(error);
   }

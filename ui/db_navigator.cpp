@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 
 namespace ui {
 
@@ -70,7 +71,8 @@ void DbNavigator::run(Button which) {
       case Last: ds->Last(); break;
       case Insert: ds->Insert(); break;
       case Delete:
-        if (!confirmDelete || QMessageBox::question(this, windowTitle(), tr("Delete record?")) == QMessageBox::Yes)
+        if (!confirmDelete || ui::ShowMessage(this, QMessageBox::Question, windowTitle(), tr("Delete record?"),
+                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
           ds->Delete();
         break;
       case Post: ds->Post(); break;

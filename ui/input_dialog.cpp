@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "ui/message_box.h"
 #include "ui/table_text.h"
 #include "ui_input_dialog.h"
 
@@ -74,7 +75,7 @@ void TInputDialog::FormActivate() {
       passwordInput("Choose a Password", "New Password", "Type It Again");
       break;
     default:
-      QMessageBox::information(this, windowTitle(), "Error Using Input Dialog.");
+      ui::ShowMessage(this, QMessageBox::Information, windowTitle(), "Error Using Input Dialog.");
   }
   form_->InputEdit->setFocus();
 }

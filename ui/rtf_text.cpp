@@ -115,12 +115,14 @@ class RtfReader {
   RtfReader(std::string_view rtf, QTextDocument& document) : in_(rtf), cursor_(&document) {}
 
   void run() {
+    // One edit block: the layout runs once at the end instead of after every run of text.
+    cursor_.beginEditBlock();
     groups_.push_back({});
     while (pos_ < in_.size()) {
       const char c = in_[pos_++];
       if (c == '{' || c == '}') skip_ = 0;  // the characters after \u end with their group
       if (c == '{') {
-        if (groups_.size() >= kMaxDepth) return;  // nesting no real document needs
+        if (groups_.size() >= kMaxDepth) break;  // nesting no real document needs
         groups_.push_back(groups_.back());
       } else if (c == '}') {
         endGroup();
@@ -131,6 +133,7 @@ class RtfReader {
       }
     }
     flush();
+    cursor_.endEditBlock();
   }
 
  private:

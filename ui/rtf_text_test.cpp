@@ -123,6 +123,7 @@ TEST(RtfText, DamagedRtfGivesWhatCouldBeRead) {
       {"{\\rtf1 \\u-4064?\\u61472?}", "\xEF\x80\xA0\xEF\x80\xA0"},
       {"{\\rtf1 {\\colortbl;\\red999\\green-4;}{\\cf7 c}\\", "c"},
       {"{\\rtf1 " + std::string(100000, '{') + "deep", ""},
+      {"{\\rtf1 before" + std::string(300, '{') + "deep", "before"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<QTextDocument> document(memo(c.rtf));

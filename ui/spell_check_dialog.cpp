@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include "ui/message_box.h"
 #include "ui/spell_checker.h"
 #include "ui_spell_check_dialog.h"
 
@@ -95,7 +96,7 @@ bool CheckEditor(QWidget* parent, Editor* editor, const QString& title) {
   try {
     checker = &SharedSpellChecker();
   } catch (const SpellingError& e) {
-    QMessageBox::warning(parent, title, QString::fromStdString(e.what()));
+    ui::ShowMessage(parent, QMessageBox::Warning, title, QString::fromStdString(e.what()));
     return false;
   }
   std::unique_ptr<SpellCheckDialog> dialog;  // made at the first misspelt word
@@ -135,10 +136,10 @@ bool CheckEditor(QWidget* parent, Editor* editor, const QString& title) {
           continue;
         case SpellCheckDialog::AddToDictionary:
           if (!checker->addWord(word))
-            QMessageBox::warning(dialog.get(), title,
-                                 QStringLiteral("\"%1\" could not be saved in your dictionary; it is accepted until "
-                                                "the program ends.")
-                                     .arg(word));
+            ui::ShowMessage(dialog.get(), QMessageBox::Warning, title,
+                            QStringLiteral("\"%1\" could not be saved in your dictionary; it is accepted until "
+                                           "the program ends.")
+                                .arg(word));
           continue;
         case SpellCheckDialog::ChangeAll:
           changeAll.insert(word, dialog->replacement());

@@ -6,8 +6,9 @@
 #include <QTimer>
 
 #include "engine/dataset/utilities.h"
-#include "ui/table_text.h"
+#include "ui/message_box.h"
 #include "ui/qn_msg.h"
+#include "ui/table_text.h"
 
 namespace ui {
 
@@ -22,15 +23,16 @@ void DelayWithMessages(int milliseconds) {
 void InstallStatusWindows() {
   qn::StatusCallbacks callbacks;
   callbacks.warning = [](const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), fromTable(text));
+    ui::ShowMessage(QApplication::activeWindow(), QMessageBox::Information, QApplication::applicationDisplayName(),
+                    fromTable(text));
   };
   callbacks.progress = [](const std::string& caption) -> std::unique_ptr<qn::ProgressWindow> {
     return std::make_unique<TQnProgress100>(nullptr, fromTable(caption));
   };
   callbacks.delay = DelayWithMessages;
   callbacks.handleException = [](const std::exception& error) {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                          fromTable(error.what()));
+    ui::ShowMessage(QApplication::activeWindow(), QMessageBox::Critical, QApplication::applicationDisplayName(),
+                    fromTable(error.what()));
   };
   qn::SetStatusCallbacks(std::move(callbacks));
 }

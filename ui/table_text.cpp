@@ -23,4 +23,10 @@ std::string toTableExactly(const QString& text) {
   return bytes;
 }
 
+std::optional<std::string> TypedTableText(const QString& typed) {
+  std::string bytes = toTable(typed);
+  if (fromTable(bytes) != typed) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace ui

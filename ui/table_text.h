@@ -2,6 +2,7 @@
 // Table text is Windows-1252 bytes; Qt speaks Unicode. The conversion happens here, at the
 // boundary, through our own 1252 table.
 #include <QString>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,5 +22,10 @@ class UnstorableText : public std::runtime_error {
 // The table text of what the user typed into a field: a character without a 1252 form is
 // refused (UnstorableText) rather than changed into '?' behind the user's back.
 std::string toTableExactly(const QString& text);
+// The same for a text no message may quote (a password): nothing when a character has no 1252
+// form, to be refused with kNot1252.
+std::optional<std::string> TypedTableText(const QString& typed);
+inline constexpr const char* kNot1252 =
+    "The text holds characters that cannot be stored. Please use only the characters of Western European languages.";
 
 }  // namespace ui

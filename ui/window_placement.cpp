@@ -14,6 +14,9 @@ namespace ui {
 namespace {
 
 constexpr std::size_t kStoredLength = 40;
+// No screen reaches beyond what a widget may measure; a coordinate further out is damage, and
+// sums of such coordinates would overflow.
+constexpr int kMaxCoordinate = QWIDGETSIZE_MAX;
 
 // A field's number: an optional sign and the digits up to the first other character.
 int fieldValue(std::string_view field) {
@@ -51,7 +54,15 @@ std::optional<WindowPlacement> ParsePlacement(std::string_view text) {
   const WindowPlacement p{values[0], values[1], values[2], values[3], values[4],
                           values[5], values[6], values[7], values[8], values[9]};
   if (p.left >= p.right) return std::nullopt;
+  for (const int coordinate : {p.left, p.top, p.right, p.bottom})
+    if (coordinate < -kMaxCoordinate || coordinate > kMaxCoordinate) return std::nullopt;
   return p;
+}
+
+QRect NormalRect(const WindowPlacement& p, int height) {
+  QRect rect(p.left, p.top, p.right - p.left, p.bottom - p.top);
+  if (rect.height() <= 0) rect.setHeight(height);
+  return rect;
 }
 
 QRect OntoNearestScreen(const QRect& rect, const std::vector<QRect>& screens) {
@@ -100,8 +111,7 @@ void TPOAPlace::RestorePlacement() {
   const std::optional<WindowPlacement> p = ParsePlacement(company::Read(file, company::ini_keys::Placement(Entry.toStdString())));
   if (!p) return;
   QWidget* window = placed();
-  QRect rect(p->left, p->top, p->right - p->left, p->bottom - p->top);
-  if (rect.height() <= 0) rect.setHeight(window->height());  // a cut or damaged bottom
+  QRect rect = NormalRect(*p, window->height());
   if (window->isWindow()) {
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());

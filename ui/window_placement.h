@@ -35,8 +35,11 @@ constexpr int kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
 
 std::string PlacementText(const WindowPlacement& placement);
 // The stored text read field by field (a missing or bad field is 0, the digits before a
-// bad character count); nothing for an empty text or a normal rectangle with left >= right.
+// bad character count); nothing for an empty text, a normal rectangle with left >= right or
+// one with a coordinate beyond what a widget may measure (QWIDGETSIZE_MAX).
 std::optional<WindowPlacement> ParsePlacement(std::string_view text);
+// The normal rectangle of a parsed placement; a cut or damaged bottom keeps `height`.
+QRect NormalRect(const WindowPlacement& placement, int height);
 // `rect` unchanged when it meets a screen; else moved (and shrunk if need be) into the
 // nearest screen. No screens: unchanged.
 QRect OntoNearestScreen(const QRect& rect, const std::vector<QRect>& screens);

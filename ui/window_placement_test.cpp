@@ -46,7 +46,12 @@ TEST(WindowPlacementTest, TheStoredTextAndItsReading) {
       {"0,1,-1,-1,-1,-1,500,106,500,504", std::nullopt},  // left not less than right
       {"1,2,3", std::nullopt},
       {"garbage", std::nullopt},
-      {"0,1,-1,-1,-1,-1,1,2,99999999999,4", WindowPlacement{0, 1, -1, -1, -1, -1, 1, 2, 2147483647, 4}},
+      {"0,1,-1,-1,-1,-1,1,2,16777215,4", WindowPlacement{0, 1, -1, -1, -1, -1, 1, 2, 16777215, 4}},
+      // Coordinates no screen has are damage (their differences would overflow).
+      {"0,1,-1,-1,-1,-1,1,2,16777216,4", std::nullopt},
+      {"0,1,-1,-1,-1,-1,1,2,99999999999,4", std::nullopt},
+      {"0,1,0,0,0,0,-2147483648,0,2147483647,9", std::nullopt},
+      {"0,1,0,0,0,0,0,-2147483648,9,2147483647", std::nullopt},
   };
   auto fields = [](const WindowPlacement& p) {
     return std::vector<int>{p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom};
@@ -159,6 +164,7 @@ TEST_F(PlacedWindowTest, NothingStoredOrUnusableLeavesTheDesignPlace) {
       {nullptr, QRect(30, 40, 200, 100)},
       {"", QRect(30, 40, 200, 100)},
       {"0,1,-1,-1,-1,-1,300,40,300,140", QRect(30, 40, 200, 100)},
+      {"0,1,0,0,0,0,-2147483648,-2147483648,2147483647,2147483647", QRect(30, 40, 200, 100)},
       {"0,1,-1,-1,-1,-1,90000,90000,90200,90100", QRect(screen.right() + 1 - 200, screen.bottom() + 1 - 100, 200, 100)},
   };
   for (const Case& c : cases) {

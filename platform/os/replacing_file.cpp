@@ -29,12 +29,20 @@ int syncFolder(const fs::path& folder) {
   return result;
 }
 
-// What open(O_CREAT, 0666) would give: mkostemp makes its files private.
-mode_t newFileMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// The process's umask. Reading it means setting it, which races with other threads creating
+// files, so it is read once, while the program loads (see below), before any thread runs.
+mode_t processUmask() {
+  static const mode_t mask = [] {
+    const mode_t read = ::umask(0);
+    ::umask(read);
+    return read;
+  }();
+  return mask;
 }
+[[maybe_unused]] const mode_t kUmaskReadAtLoad = processUmask();
+
+// What open(O_CREAT, 0666) would give: mkostemp makes its files private.
+mode_t newFileMode() { return 0666 & ~processUmask(); }
 
 // The name open() gives a temporary file of `target`: mkostemp's six letters or digits.
 bool isTemporaryOf(const std::string& name, const std::string& target) {

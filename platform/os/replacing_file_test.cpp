@@ -45,6 +45,19 @@ TEST(ReplacingFile, NewContentAppearsOnlyAtCommit) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A new file gets what open() would give it under the umask the program started with, not
+// the private mode of its temporary.
+TEST(ReplacingFile, ANewFileGetsTheModeOfTheStartingUmask) {
+  testing_support::ScratchDir dir;
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const fs::path target = dir.path() / "New.ini";
+  ASSERT_EQ(replaceFileContents(target, "text"), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
 TEST(ReplacingFile, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
   testing_support::ScratchDir dir;
   const fs::path target = dir.path() / "Remote.txt";

@@ -1,0 +1,15 @@
+#include "ui/message_box.h"
+
+namespace ui {
+
+QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, title, text, buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  box.exec();
+  return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::Cancel;
+}
+
+}  // namespace ui
