@@ -281,6 +281,7 @@ void ClientWindow::bindControls() {
   };
   tblClient_->AfterScroll = [this](data::DataSet&) { clientScrolled(); };
   tblClient_->AfterCancel = [this](data::DataSet&) { clientScrolled(); };
+  tblClient_->AfterPost = [this](data::DataSet&) { clientScrolled(); };  // a new client's name in the caption
   dsSlip_->SetDataSet(tblSlip_.get());
   dsSlip_->OnDataChange = [this](data::DataSource&, const data::Field*) { slipChanged(); };
 }
@@ -577,7 +578,9 @@ void ClientWindow::newClient() {
       case company::ClientIdStatus::Empty: return;
       case company::ClientIdStatus::InUse:
         boxes.information(this, ui::fromTable(session.Terms.TermClient) + " already exists.");
+        // A search moves without the scroll event: show the client found as a move would.
         tblClient_->Locate("NUMBER", {shadow.FieldByName("NUMBER").AsString()}, 0);
+        clientScrolled();
         return;
       case company::ClientIdStatus::Free: break;
     }

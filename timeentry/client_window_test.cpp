@@ -117,6 +117,16 @@ class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixt
     return nullptr;
   }
   std::string current(const char* field) { return window->clients().FieldByName(field).AsString(); }
+  // What the window shows of its client: caption, the slips' clients and numbers, the rates.
+  std::string shownClient() {
+    std::string shown = window->windowTitle().toStdString();
+    qn::TQnTable& slips = window->slips();
+    for (slips.First(); !slips.Eof(); slips.Next())
+      shown += " " + slips.FieldByName("SL_CLIENT").AsString() + slips.FieldByName("SL_NUMBER").AsString();
+    auto* rates = find<QTreeWidget>("LBRates");
+    for (int row = 0; row < rates->topLevelItemCount(); ++row) shown += " " + rates->topLevelItem(row)->text(1).toStdString();
+    return shown;
+  }
   void choose(const char* comboName, int position) {
     auto* combo = find<QComboBox>(comboName);
     combo->setCurrentIndex(position);
@@ -185,6 +195,7 @@ TEST_F(ClientWindowTest, ANewClientIsSavedWithItsDefaults) {
   EXPECT_EQ(find<QComboBox>("DBCmbxTerms")->currentText().toStdString(), "Due On Receipt") << "shown chosen";
   QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
   EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Client - Zephyr Sails");
 
   qn::TQnTable clients("TblCheck");
   ASSERT_TRUE(company::OpenClientTable(session, clients));
@@ -206,6 +217,13 @@ TEST_F(ClientWindowTest, ANewIdThatExistsMovesToThatClient) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Client already exists."});
   EXPECT_EQ(current("NUMBER"), "KESSLER");
   EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+  // The caption, slip page and rates are the client's, as after moving to it.
+  const std::string shownAfterMessage = shownClient();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Client - " + current("NAME"));
+  window->clients().Next();
+  window->clients().Prior();
+  ASSERT_EQ(current("NUMBER"), "KESSLER");
+  EXPECT_EQ(shownAfterMessage, shownClient());
 }
 
 TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) {
