@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QKeySequence>
 #include <QCloseEvent>
 #include <fstream>
 #include <functional>
@@ -285,13 +286,17 @@ TEST_F(MainWindowTest, TheActiveWindowsOwnMenuStandsInTheMenuBar) {
     return names.join(' ');
   };
   command("ViewClients1")->trigger();
-  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports Client &Window &Help");
+  EXPECT_EQ(titles(), "&File &Edit Sett&ings &Options &Lists &Reports Client &Window &Help");
+  // Alt and a letter of the child windows' buttons presses the button, never opens a menu.
+  for (QAction* item : window->menuBar()->actions())
+    for (const char* button : {"&Save", "&Cancel", "&New", "&Delete", "S&pell Check", "Start &Timer"})
+      EXPECT_NE(QKeySequence::mnemonic(item->text()), QKeySequence::mnemonic(button)) << item->text().toStdString();
   command("ViewProjects1")->trigger();
-  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
+  EXPECT_EQ(titles(), "&File &Edit Sett&ings &Options &Lists &Reports &Window &Help");
   command("ViewClients1")->trigger();
   window->findChildWindow("FrmClients")->close();
   settle();
-  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
+  EXPECT_EQ(titles(), "&File &Edit Sett&ings &Options &Lists &Reports &Window &Help");
 }
 
 TEST_F(MainWindowTest, ClosingTheCompanyKeepsOnlyTheTutorialOpen) {

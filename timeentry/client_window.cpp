@@ -27,6 +27,7 @@
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
+#include "ui/own_shortcuts.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
@@ -86,6 +87,7 @@ ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
   for (const StatusRange& range : kStatusRanges) form_->SlipTypestoView->addItem(range.caption);
   form_->SlipTypestoView->setCurrentIndex(slipIndex >= 0 && slipIndex < 6 ? slipIndex : 0);
   buildMenu();
+  ui::PreferOwnShortcuts(*this);
   openTables();
   if (openFailed_) return;
   loadCustomFieldCaptions();

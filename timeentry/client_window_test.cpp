@@ -1,5 +1,6 @@
 #include "timeentry/client_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -224,6 +225,27 @@ TEST_F(ClientWindowTest, ANewIdThatExistsMovesToThatClient) {
   window->clients().Prior();
   ASSERT_EQ(current("NUMBER"), "KESSLER");
   EXPECT_EQ(shownAfterMessage, shownClient());
+}
+
+// The main window's Lists menu takes the same keys; while the client window has the focus,
+// its own win.
+TEST_F(ClientWindowTest, CtrlPAndCtrlNMoveBetweenClientsOverTheMainWindowsKeys) {
+  int listsRun = 0;
+  QAction projects("Projects"), clients("Clients");
+  for (auto [action, keys] : {std::pair{&projects, "Ctrl+P"}, std::pair{&clients, "Ctrl+N"}}) {
+    action->setShortcut(QKeySequence(keys));  // as the main window's, the window of its children
+    QObject::connect(action, &QAction::triggered, [&listsRun] { ++listsRun; });
+    window->addAction(action);
+  }
+  window->clients().First();
+  const std::string first = current("NUMBER");
+  auto* name = find<ui::DbEdit>("EdName");
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_NE(current("NUMBER"), first);
+  QTest::keyClick(name, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(current("NUMBER"), first);
+  EXPECT_EQ(listsRun, 0);
 }
 
 TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) {

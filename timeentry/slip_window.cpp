@@ -4,6 +4,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
@@ -163,6 +164,17 @@ void SlipWindow::connectControls() {
 bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == form_->DBLupActivity && event->type() == QEvent::FocusIn) ActivityChanged = false;
   return QWidget::eventFilter(watched, event);
+}
+
+// A child window has no dialog's default button: Enter that no control took presses Save.
+void SlipWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && form_->BtnSave->isVisible() &&
+      form_->BtnSave->isEnabled()) {
+    form_->BtnSave->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void SlipWindow::showEvent(QShowEvent* event) {
