@@ -18,6 +18,7 @@
 #include "company/helpers.h"
 #include "company/label_queue.h"
 #include "company/settings.h"
+#include "company/slip_review.h"
 #include "timeentry/auto_billing_dialog.h"
 #include "timeentry/billing_rates_dialog.h"
 #include "timeentry/client_id_dialog.h"
@@ -559,7 +560,7 @@ void ClientWindow::deleteSlip() {
 
 void ClientWindow::searchSlip() {
   if (tblSlip_->IsEmpty()) return;
-  LocateDialog dialog(*tblSlip_, "SL_NUMBER", this);
+  LocateDialog dialog(*tblSlip_, company::SlipSearchFields(host_.session().Terms), this);
   dialog.setWindowTitle("Locate Time Entry");
   dialog.exec();
 }

@@ -176,7 +176,7 @@ void SlipReviewWindow::BtnDeleteSlipClick() {
 
 void SlipReviewWindow::BtnSearchSlipClick() {
   if (TblSlip.IsEmpty()) return;
-  LocateDialog dialog(TblSlip, "SL_NUMBER", this);
+  LocateDialog dialog(TblSlip, company::SlipSearchFields(session_.Terms), this);
   dialog.setWindowTitle("Locate Time Entry");
   dialog.exec();
 }
