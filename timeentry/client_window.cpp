@@ -260,21 +260,21 @@ void ClientWindow::bindControls() {
 
   const company::Terminology& t = host_.session().Terms;
   form_->DBGridSlips->setDataSet(tblSlip_.get());
-  auto column = [](const char* field, const QString& title, int width) {
+  // Each column as wide as its title and values need.
+  auto column = [](const char* field, const QString& title) {
     ui::GridColumn c;
     c.field = field;
     c.title = title;
-    c.width = width;
     c.readOnly = true;
+    c.checkBox = c.field == "SL_TIMERON";
     return c;
   };
-  form_->DBGridSlips->setColumns({column("SL_DATEBEG", "Date", 80), column("SL_ACT", ui::fromTable(t.TermActivity), 110),
-                                  column("SL_PROJECT", ui::fromTable(t.TermProject), 80),
-                                  column("SL_EMPLOY", ui::fromTable(t.TermTimekeeper), 70),
-                                  column("SL_HOURS", "Hours", 50), column("SL_TOTAL", "Amount", 70),
-                                  column("STATUSTEXT", "Status", 80), column("SL_RATE", "Rate", 70),
-                                  column("SL_NUMBER", "Slip Number", 70), column("SL_TAXABLE", "Taxable", 50),
-                                  column("SL_TIMERON", "Timer Running", 80)});
+  form_->DBGridSlips->setColumns({column("SL_DATEBEG", "Date"), column("SL_ACT", ui::fromTable(t.TermActivity)),
+                                  column("SL_PROJECT", ui::fromTable(t.TermProject)),
+                                  column("SL_EMPLOY", ui::fromTable(t.TermTimekeeper)), column("SL_HOURS", "Hours"),
+                                  column("SL_TOTAL", "Amount"), column("STATUSTEXT", "Status"), column("SL_RATE", "Rate"),
+                                  column("SL_NUMBER", "Slip Number"), column("SL_TAXABLE", "Taxable"),
+                                  column("SL_TIMERON", "Timer Running")});
   markSortedSlipColumn();
 
   dsClient_->SetDataSet(client);

@@ -214,6 +214,8 @@ void SlipWindow::showLaunchedSlip() {
         inform(kLockedText);
         readOnly_ = true;
       }
+      // A slip only viewed may be billed, which no slip being edited is.
+      if (readOnly_) form_->CmBxStatus->setItems(choices(company::SlipViewStatusItems()));
       bindControls(&TblSlip);
       form_->DBLupProject->reloadList();
       setHoursBox(company::HoursText(TblSlip.FieldByName("SL_HOURS").AsFloat()));

@@ -483,6 +483,7 @@ TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
                           "MemoInvoiceNotes", "MemoInternalNotes"})
     EXPECT_FALSE(control(w, off)->isEnabled()) << off;
   EXPECT_EQ(control<QLineEdit>(w, "EdTotalTime")->text(), QString::fromStdString(company::HoursText(hours)));
+  EXPECT_EQ(control<QComboBox>(w, "CmBxStatus")->currentText(), "Billed");
   EXPECT_TRUE(control(w, "BtnClose")->isEnabled());
   EXPECT_EQ(w.findChild<QBoxLayout*>("ButtonLayout")->indexOf(control(w, "BtnClose")), 0) << "Close moves to the top";
   click(w, "BtnClose");
