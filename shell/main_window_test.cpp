@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QCloseEvent>
+#include <QDate>
 #include <fstream>
 #include <functional>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include "company/company_files.h"
+#include "platform/data/date_time.h"
 #include "shell/main_window_testing.h"
 #include "shell/shell_testing.h"
 #include "ui/window_host.h"
@@ -89,6 +91,10 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
   EXPECT_EQ(shellSession.ReportFontName, "Courier New");
   EXPECT_EQ(shellSession.InstalledFolder, installed.string() + "/");
   EXPECT_EQ(window->findChild<QLabel*>("Panel0")->text(), "File: /firms/Last.hxf");
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(window->findChild<QLabel*>("Panel1")->text().toStdString(),
+            "Date: " + data::DateToStr(data::EncodeDate(today.year(), today.month(), today.day())))
+      << "the short date of the date fields";
   EXPECT_EQ(window->findChild<QLabel*>("Panel2")->text(), "Timekeeper: 000");
   EXPECT_EQ(made, (std::vector<std::string>{"FrmClients", "FrmTimeSlip"}));
 

@@ -21,6 +21,7 @@
 #include "company/slip_review.h"
 #include "timeentry/auto_billing_dialog.h"
 #include "timeentry/billing_rates_dialog.h"
+#include "timeentry/code_choices.h"
 #include "timeentry/client_id_dialog.h"
 #include "timeentry/locate_dialog.h"
 #include "timeentry/near_match_window.h"
@@ -134,6 +135,7 @@ void ClientWindow::openTables() {
   tblSlip_->SetIndexName("SL_CDATE");
   tblSlip_->FieldByName("SL_HOURS").DisplayFormat = "####.00";
   for (const char* money : {"SL_TOTAL", "SL_RATE"}) tblSlip_->FieldByName(money).Money = true;
+  for (const char* money : {"MISC4", "MISC5"}) tblClient_->FieldByName(money).Money = true;  // custom money fields
 }
 
 void ClientWindow::loadCustomFieldCaptions() {
@@ -248,8 +250,7 @@ void ClientWindow::bindControls() {
   for (const char* term : company::kClientTerms) terms.push_back({term, term});
   form_->DBCmbxTerms->setItems(terms);
   form_->DBCmbxTerms->bind(client, "TERMS");
-  form_->DBCmbxRateSource->setItems(
-      {{"Timekeeper Rates", "2"}, {"Client Rates", "1"}, {"Activity Rates", "3"}, {"Fixed Amount", "4"}});
+  form_->DBCmbxRateSource->setItems(CodeChoices(company::ClientRateSourceItems()));
   form_->DBCmbxRateSource->bind(client, "B_RATESRC");
 
   form_->DBNavigator->setDataSet(client);

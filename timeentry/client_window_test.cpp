@@ -248,6 +248,30 @@ TEST_F(ClientWindowTest, CtrlPAndCtrlNMoveBetweenClientsOverTheMainWindowsKeys) 
   EXPECT_EQ(listsRun, 0);
 }
 
+// The rate sources in the client window's words, custom money fields as money, and the
+// receivables pages not built yet disabled without text.
+TEST_F(ClientWindowTest, RateSourcesCustomMoneyAndUnbuiltPagesShowTheWindowsWords) {
+  auto* sources = find<QComboBox>("DBCmbxRateSource");
+  QStringList items;
+  for (int n = 0; n < sources->count(); ++n) items << sources->itemText(n);
+  EXPECT_EQ(items, (QStringList{"Use Client Billing Rates", "Use Staff Member Billing Rates",
+                                "Use Activity Billing Rates", "Use Activity Fixed Amount"}));
+  const int source = window->clients().FieldByName("B_RATESRC").AsInteger();  // codes 1 to 4 in this order
+  ASSERT_TRUE(source >= 1 && source <= 4);
+  EXPECT_EQ(sources->currentText(), items[source - 1]);
+
+  window->clients().Edit();
+  window->clients().FieldByName("MISC4").SetAsFloat(1234.5);
+  window->clients().Post();
+  EXPECT_EQ(find<QWidget>("CustomPlace4")->findChild<ui::DbEdit*>()->text(), "$1,234.50");
+
+  for (const char* page : {"TabInvoices", "TabSnapshot"}) {
+    EXPECT_FALSE(find<QWidget>(page)->isEnabled()) << page;
+    for (QLabel* label : find<QWidget>(page)->findChildren<QLabel*>())
+      EXPECT_TRUE(label->text().isEmpty()) << label->text().toStdString();
+  }
+}
+
 TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) {
   find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSlips"));
   choose("SlipTypestoView", 2);  // pending only

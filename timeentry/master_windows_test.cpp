@@ -294,6 +294,17 @@ TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed
   EXPECT_EQ(hand.boxes.size(), seen) << "refused rights: no dialog";
 }
 
+// The project's money custom field ("Field 2 ($)") shows as money.
+TEST_F(MasterWindowsTest, TheProjectsMoneyFieldShowsAsMoney) {
+  ProjectWindow window(host);
+  window.show();
+  window.table().First();
+  window.table().Edit();
+  window.table().FieldByName("PJ_MISC8").SetAsFloat(1234.5);
+  window.table().Post();
+  EXPECT_EQ(window.findChild<QLineEdit*>("EdMisc8")->text(), "$1,234.50");
+}
+
 // The main window's Lists menu takes the same keys; while a record window has the focus, its
 // own win.
 TEST_F(MasterWindowsTest, CtrlNAndCtrlPMoveOverTheMainWindowsKeys) {
