@@ -245,7 +245,12 @@ TEST_F(ClientWindowTest, CtrlPAndCtrlNMoveBetweenClientsOverTheMainWindowsKeys) 
   EXPECT_NE(current("NUMBER"), first);
   QTest::keyClick(name, Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(current("NUMBER"), first);
+  retype(name, "Renamed");  // in edit the moves are off, and their keys stay the window's
+  QTest::keyClick(name, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(current("NUMBER"), first);
+  EXPECT_EQ(window->clients().State(), data::DataSetState::Edit);
   EXPECT_EQ(listsRun, 0);
+  window->clients().Cancel();
 }
 
 // The rate sources in the client window's words, custom money fields as money, and the

@@ -21,7 +21,8 @@ class OwnShortcuts : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     QAction* action = ownAction(QKeySequence(key->keyCombination()));
     if (!action) return false;
-    if (event->type() == QEvent::KeyPress) action->trigger();
+    // A disabled own command keeps its key: the main window's does not run in its place.
+    if (event->type() == QEvent::KeyPress && action->isEnabled()) action->trigger();
     key->accept();
     return true;
   }
@@ -29,7 +30,7 @@ class OwnShortcuts : public QObject {
  private:
   QAction* ownAction(const QKeySequence& keys) const {
     for (QAction* action : window_.findChildren<QAction*>())
-      if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == keys) return action;
+      if (!action->shortcut().isEmpty() && action->shortcut() == keys) return action;
     return nullptr;
   }
 

@@ -6,8 +6,9 @@ class QWidget;
 
 namespace ui {
 
-// Watches `window` for the rest of its life; its own actions are the enabled ones with a
-// shortcut among its descendants (its menus included).
+// Watches `window` for the rest of its life; its own actions are the ones with a shortcut
+// among its descendants (its menus included). A key whose own action is disabled does
+// nothing.
 void PreferOwnShortcuts(QWidget& window);
 
 }  // namespace ui
