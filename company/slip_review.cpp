@@ -30,6 +30,14 @@ std::string SlipSortRefusal(const Terminology& terms) {
          terms.TermClient + " and " + terms.TermTimekeeper;
 }
 
+std::vector<LocateField> SlipSearchFields(const Terminology& terms) {
+  return {{"SL_NUMBER", "Slip Number"},        {"SL_DATEBEG", "Date"},          {"SL_ACT", terms.TermActivity},
+          {"SL_CLIENT", terms.TermClient},     {"SL_PROJECT", terms.TermProject}, {"SL_EMPLOY", terms.TermTimekeeper},
+          {"SL_HOURS", "Hours"},               {"SL_TOTAL", "Amount"},          {"SL_RATE", "Rate"},
+          {"SL_TAXABLE", "Taxable"},           {"SL_INVOICE", "Invoice No."},   {"SL_TIMEBEG", "Beginning Time"},
+          {"SL_TIMEEND", "Ending Time"},       {"SL_DESCCLN", "Invoice Note"}};
+}
+
 std::string SlipStatusText(int status) {
   switch (status) {
     case 0:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "company/locate.h"
 #include "company/session.h"
 
 namespace company {
@@ -24,6 +25,11 @@ std::string SlipSortRefusal(const Terminology& terms);
 // "Billed" 9; other values as their number.
 std::string SlipStatusText(int status);
 inline constexpr int kSlipBilled = 9;
+
+// The slip fields a search offers, under the captions the slip windows show them with: the
+// review grid's columns first, then the times and the invoice note. Status and timer are
+// left out: they are stored as numbers the windows show as words.
+std::vector<LocateField> SlipSearchFields(const Terminology& terms);
 
 // Sets the slip window's launch values for editing the slip (a billed one only viewed).
 void LaunchSlipEdit(Session& session, int status, long number, const std::string& client);

@@ -39,9 +39,12 @@ const std::vector<CodeItem>& SlipWindowStatusItems() {
   return items;
 }
 
-const std::vector<CodeItem>& SlipGridStatusItems() {
-  static const std::vector<CodeItem> items{
-      {"Pending", Pending}, {"On Hold", OnHold}, {"Ready to Bill", ReadyToBill}, {"Billed", Billed}};
+const std::vector<CodeItem>& SlipViewStatusItems() {
+  static const std::vector<CodeItem> items = [] {
+    std::vector<CodeItem> all = SlipWindowStatusItems();
+    all.push_back({"Billed", Billed});
+    return all;
+  }();
   return items;
 }
 

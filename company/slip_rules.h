@@ -26,7 +26,7 @@ struct CodeItem {
   int code;
 };
 const std::vector<CodeItem>& SlipWindowStatusItems();  // Pending, On Hold, Ready To Bill
-const std::vector<CodeItem>& SlipGridStatusItems();    // ... Ready to Bill, Billed
+const std::vector<CodeItem>& SlipViewStatusItems();    // the same and Billed, for a slip only viewed
 const std::vector<CodeItem>& SlipRateSourceItems();    // the slip window's order: timekeeper first
 const std::vector<CodeItem>& ClientRateSourceItems();  // "Use Client Billing Rates", ...
 

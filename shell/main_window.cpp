@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -31,6 +30,7 @@
 #include "company/recent_files.h"
 #include "company/terminology.h"
 #include "company/settings.h"
+#include "platform/data/date_time.h"
 #include "shell/about_box.h"
 #include "shell/help_window.h"
 #include "shell/new_company_dialog.h"
@@ -129,7 +129,8 @@ void MainWindow::FormCreate() {
   statusBar()->setVisible(ui_->Statusbar1->isChecked());
   qApp->installEventFilter(this);
 
-  panels_[1]->setText(QStringLiteral("Date: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+  // The short date of the program's date fields.
+  panels_[1]->setText(QStringLiteral("Date: ") + FromUtf8(data::DateToStr(Today())));
   StartupCompanyPath = company::Read(settings, company::ini_keys::Mru(1));
   ReopenList = ReadReopenList(settings);
   ShowRecentFiles();

@@ -40,6 +40,7 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   ~MainWindow() override;
 
   company::Session& session() override { return session_; }
+  const qn::TQnTable* loginStaff() override { return &tables_.TblStaff; }
   bool checkMenuRights(const std::string& key) override;
   void openWindow(const std::string& name) override;
 

@@ -1,6 +1,8 @@
 #include "shell/main_window.h"
 
+#include <QKeySequence>
 #include <QCloseEvent>
+#include <QDate>
 #include <fstream>
 #include <functional>
 #include <QDesktopServices>
@@ -16,6 +18,7 @@
 
 #include "company/company_files.h"
 #include "company/menu_rights.h"
+#include "platform/data/date_time.h"
 #include "shell/main_window_testing.h"
 #include "shell/shell_testing.h"
 #include "ui/window_host.h"
@@ -90,6 +93,10 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
   EXPECT_EQ(shellSession.ReportFontName, "Courier New");
   EXPECT_EQ(shellSession.InstalledFolder, installed.string() + "/");
   EXPECT_EQ(window->findChild<QLabel*>("Panel0")->text(), "File: /firms/Last.hxf");
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(window->findChild<QLabel*>("Panel1")->text().toStdString(),
+            "Date: " + data::DateToStr(data::EncodeDate(today.year(), today.month(), today.day())))
+      << "the short date of the date fields";
   EXPECT_EQ(window->findChild<QLabel*>("Panel2")->text(), "Timekeeper: 000");
   EXPECT_EQ(made, (std::vector<std::string>{"FrmClients", "FrmTimeSlip"}));
 
@@ -287,13 +294,17 @@ TEST_F(MainWindowTest, TheActiveWindowsOwnMenuStandsInTheMenuBar) {
     return names.join(' ');
   };
   command("ViewClients1")->trigger();
-  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports Client &Window &Help");
+  EXPECT_EQ(titles(), "&File &Edit Sett&ings &Options &Lists &Reports Client &Window &Help");
+  // Alt and a letter of the child windows' buttons presses the button, never opens a menu.
+  for (QAction* item : window->menuBar()->actions())
+    for (const char* button : {"&Save", "&Cancel", "&New", "&Delete", "S&pell Check", "Start &Timer"})
+      EXPECT_NE(QKeySequence::mnemonic(item->text()), QKeySequence::mnemonic(button)) << item->text().toStdString();
   command("ViewProjects1")->trigger();
-  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
+  EXPECT_EQ(titles(), "&File &Edit Sett&ings &Options &Lists &Reports &Window &Help");
   command("ViewClients1")->trigger();
   window->findChildWindow("FrmClients")->close();
   settle();
-  EXPECT_EQ(titles(), "&File &Edit &Settings &Options &Lists &Reports &Window &Help");
+  EXPECT_EQ(titles(), "&File &Edit Sett&ings &Options &Lists &Reports &Window &Help");
 }
 
 TEST_F(MainWindowTest, ClosingTheCompanyKeepsOnlyTheTutorialOpen) {

@@ -9,7 +9,9 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/login.h"
 #include "company/passwords.h"
+#include "engine/storage/runtime.h"
 #include "platform/os/codepage.h"
 #include "shell/menu_security_dialog.h"
 #include "shell/shell_testing.h"
@@ -121,6 +123,45 @@ TEST_F(SecurityDialogsTest, TheAdministratorKeepsLevelNine) {
   EXPECT_EQ(check.FieldByName("EMPLEVEL").AsInteger(), 7);
   ASSERT_TRUE(check.FindKey("000"));
   EXPECT_EQ(check.FieldByName("EMPLEVEL").AsInteger(), 9);
+}
+
+// The logged-in user's record is held by the login; the user still changes its password and
+// level, and stays logged in.
+TEST_F(SecurityDialogsTest, TheLoggedInUserChangesTheirOwnRecordAndStaysLoggedIn) {
+  qn::TQnTable login("TblStaff");
+  ASSERT_TRUE(company::OpenStaffTable(host.session(), login));
+  login.SetIndexName("EMPNUMBER");
+  company::PositionOnUser(login, "102");
+  ASSERT_EQ(company::Login(login, host.session(), "102", ""), company::LoginResult::LoggedIn);
+  host.login = &login;
+  {
+    TFrmStaffSecurity dialog(host);
+    dialog.show();
+    auto& grid = *dialog.findChild<ui::DbGrid*>("wwDBGrid2");
+    ASSERT_EQ(cell(grid, 2, 0), "102");
+    qn::TQnTable& staff = dialog.TblEmployee();
+    staff.First();
+    staff.MoveBy(2);  // Sam Poe
+    shell_testing::BoxAnswerer boxes;
+    boxes.onModal = typePasswords("", "Mine");
+    QTest::mouseClick(dialog.findChild<QToolButton*>("BtnPassword"), Qt::LeftButton);
+    EXPECT_EQ(cell(grid, 2, 3), "********");
+    EXPECT_TRUE(grid.model()->setData(grid.model()->index(2, 2), "8"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  qn::TQnTable check("TblCheck");
+  ASSERT_TRUE(company::OpenStaffTable(host.session(), check));
+  check.SetIndexName("EMPNUMBER");
+  ASSERT_TRUE(check.FindKey("102"));
+  EXPECT_TRUE(company::StaffPasswordMatches(check, "mine"));
+  EXPECT_EQ(check.FieldByName("EMPLEVEL").AsInteger(), 8);
+  EXPECT_FALSE(company::TryEdit(check, false)) << "still logged in";
+  qn::ErrorCode = 0;
+  company::Logout(login);
+  EXPECT_TRUE(company::TryEdit(check, false));
+  check.Cancel();
 }
 
 TEST_F(SecurityDialogsTest, ClosingWithoutOkKeepsNothingAndHoldsNoRecord) {

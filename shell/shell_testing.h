@@ -31,7 +31,9 @@ class TestHost : public ui::WindowHost {
     return true;
   }
   void openWindow(const std::string& name) override { opened.push_back(name); }
+  const qn::TQnTable* loginStaff() override { return login; }
   std::vector<std::string> checked, opened;
+  const qn::TQnTable* login = nullptr;  // the table the test logged its user in on
 
  private:
   company::Session session_;

@@ -55,6 +55,7 @@ void TFrmStaffSecurity::FormCreate() {
     staff.FieldByName("PASSWORD").SetAsString(company::HasPassword(staff) ? kMaskedPassword : "");
   };
   table_.BeforePost = [this](data::DataSet&) { TblEmployeeBeforePost(); };
+  table_.LockHolder = host_.loginStaff();
   table_.AfterScroll = [this](data::DataSet&) { showPassword(); };
   table_.AfterPost = [this](data::DataSet&) { showPassword(); };
   setWindowTitle(ui::fromTable(session.Terms.TermTimekeeper + " Security"));

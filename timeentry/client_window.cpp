@@ -18,8 +18,10 @@
 #include "company/helpers.h"
 #include "company/label_queue.h"
 #include "company/settings.h"
+#include "company/slip_review.h"
 #include "timeentry/auto_billing_dialog.h"
 #include "timeentry/billing_rates_dialog.h"
+#include "timeentry/code_choices.h"
 #include "timeentry/client_id_dialog.h"
 #include "timeentry/locate_dialog.h"
 #include "timeentry/near_match_window.h"
@@ -27,6 +29,7 @@
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
+#include "ui/own_shortcuts.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
@@ -86,6 +89,7 @@ ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
   for (const StatusRange& range : kStatusRanges) form_->SlipTypestoView->addItem(range.caption);
   form_->SlipTypestoView->setCurrentIndex(slipIndex >= 0 && slipIndex < 6 ? slipIndex : 0);
   buildMenu();
+  ui::PreferOwnShortcuts(*this);
   openTables();
   if (openFailed_) return;
   loadCustomFieldCaptions();
@@ -131,6 +135,7 @@ void ClientWindow::openTables() {
   tblSlip_->SetIndexName("SL_CDATE");
   tblSlip_->FieldByName("SL_HOURS").DisplayFormat = "####.00";
   for (const char* money : {"SL_TOTAL", "SL_RATE"}) tblSlip_->FieldByName(money).Money = true;
+  for (const char* money : {"MISC4", "MISC5"}) tblClient_->FieldByName(money).Money = true;  // custom money fields
 }
 
 void ClientWindow::loadCustomFieldCaptions() {
@@ -245,8 +250,7 @@ void ClientWindow::bindControls() {
   for (const char* term : company::kClientTerms) terms.push_back({term, term});
   form_->DBCmbxTerms->setItems(terms);
   form_->DBCmbxTerms->bind(client, "TERMS");
-  form_->DBCmbxRateSource->setItems(
-      {{"Timekeeper Rates", "2"}, {"Client Rates", "1"}, {"Activity Rates", "3"}, {"Fixed Amount", "4"}});
+  form_->DBCmbxRateSource->setItems(CodeChoices(company::ClientRateSourceItems()));
   form_->DBCmbxRateSource->bind(client, "B_RATESRC");
 
   form_->DBNavigator->setDataSet(client);
@@ -257,21 +261,21 @@ void ClientWindow::bindControls() {
 
   const company::Terminology& t = host_.session().Terms;
   form_->DBGridSlips->setDataSet(tblSlip_.get());
-  auto column = [](const char* field, const QString& title, int width) {
+  // Each column as wide as its title and values need.
+  auto column = [](const char* field, const QString& title) {
     ui::GridColumn c;
     c.field = field;
     c.title = title;
-    c.width = width;
     c.readOnly = true;
+    c.checkBox = c.field == "SL_TIMERON";
     return c;
   };
-  form_->DBGridSlips->setColumns({column("SL_DATEBEG", "Date", 80), column("SL_ACT", ui::fromTable(t.TermActivity), 110),
-                                  column("SL_PROJECT", ui::fromTable(t.TermProject), 80),
-                                  column("SL_EMPLOY", ui::fromTable(t.TermTimekeeper), 70),
-                                  column("SL_HOURS", "Hours", 50), column("SL_TOTAL", "Amount", 70),
-                                  column("STATUSTEXT", "Status", 80), column("SL_RATE", "Rate", 70),
-                                  column("SL_NUMBER", "Slip Number", 70), column("SL_TAXABLE", "Taxable", 50),
-                                  column("SL_TIMERON", "Timer Running", 80)});
+  form_->DBGridSlips->setColumns({column("SL_DATEBEG", "Date"), column("SL_ACT", ui::fromTable(t.TermActivity)),
+                                  column("SL_PROJECT", ui::fromTable(t.TermProject)),
+                                  column("SL_EMPLOY", ui::fromTable(t.TermTimekeeper)), column("SL_HOURS", "Hours"),
+                                  column("SL_TOTAL", "Amount"), column("STATUSTEXT", "Status"), column("SL_RATE", "Rate"),
+                                  column("SL_NUMBER", "Slip Number"), column("SL_TAXABLE", "Taxable"),
+                                  column("SL_TIMERON", "Timer Running")});
   markSortedSlipColumn();
 
   dsClient_->SetDataSet(client);
@@ -281,6 +285,7 @@ void ClientWindow::bindControls() {
   };
   tblClient_->AfterScroll = [this](data::DataSet&) { clientScrolled(); };
   tblClient_->AfterCancel = [this](data::DataSet&) { clientScrolled(); };
+  tblClient_->AfterPost = [this](data::DataSet&) { clientScrolled(); };  // a new client's name in the caption
   dsSlip_->SetDataSet(tblSlip_.get());
   dsSlip_->OnDataChange = [this](data::DataSource&, const data::Field*) { slipChanged(); };
 }
@@ -556,7 +561,7 @@ void ClientWindow::deleteSlip() {
 
 void ClientWindow::searchSlip() {
   if (tblSlip_->IsEmpty()) return;
-  LocateDialog dialog(*tblSlip_, "SL_NUMBER", this);
+  LocateDialog dialog(*tblSlip_, company::SlipSearchFields(host_.session().Terms), this);
   dialog.setWindowTitle("Locate Time Entry");
   dialog.exec();
 }
@@ -577,7 +582,9 @@ void ClientWindow::newClient() {
       case company::ClientIdStatus::Empty: return;
       case company::ClientIdStatus::InUse:
         boxes.information(this, ui::fromTable(session.Terms.TermClient) + " already exists.");
+        // A search moves without the scroll event: show the client found as a move would.
         tblClient_->Locate("NUMBER", {shadow.FieldByName("NUMBER").AsString()}, 0);
+        clientScrolled();
         return;
       case company::ClientIdStatus::Free: break;
     }

@@ -1,5 +1,6 @@
 #include "timeentry/client_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -117,6 +118,16 @@ class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixt
     return nullptr;
   }
   std::string current(const char* field) { return window->clients().FieldByName(field).AsString(); }
+  // What the window shows of its client: caption, the slips' clients and numbers, the rates.
+  std::string shownClient() {
+    std::string shown = window->windowTitle().toStdString();
+    qn::TQnTable& slips = window->slips();
+    for (slips.First(); !slips.Eof(); slips.Next())
+      shown += " " + slips.FieldByName("SL_CLIENT").AsString() + slips.FieldByName("SL_NUMBER").AsString();
+    auto* rates = find<QTreeWidget>("LBRates");
+    for (int row = 0; row < rates->topLevelItemCount(); ++row) shown += " " + rates->topLevelItem(row)->text(1).toStdString();
+    return shown;
+  }
   void choose(const char* comboName, int position) {
     auto* combo = find<QComboBox>(comboName);
     combo->setCurrentIndex(position);
@@ -185,6 +196,7 @@ TEST_F(ClientWindowTest, ANewClientIsSavedWithItsDefaults) {
   EXPECT_EQ(find<QComboBox>("DBCmbxTerms")->currentText().toStdString(), "Due On Receipt") << "shown chosen";
   QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
   EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Client - Zephyr Sails");
 
   qn::TQnTable clients("TblCheck");
   ASSERT_TRUE(company::OpenClientTable(session, clients));
@@ -206,6 +218,63 @@ TEST_F(ClientWindowTest, ANewIdThatExistsMovesToThatClient) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Client already exists."});
   EXPECT_EQ(current("NUMBER"), "KESSLER");
   EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+  // The caption, slip page and rates are the client's, as after moving to it.
+  const std::string shownAfterMessage = shownClient();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Client - " + current("NAME"));
+  window->clients().Next();
+  window->clients().Prior();
+  ASSERT_EQ(current("NUMBER"), "KESSLER");
+  EXPECT_EQ(shownAfterMessage, shownClient());
+}
+
+// The main window's Lists menu takes the same keys; while the client window has the focus,
+// its own win.
+TEST_F(ClientWindowTest, CtrlPAndCtrlNMoveBetweenClientsOverTheMainWindowsKeys) {
+  int listsRun = 0;
+  QAction projects("Projects"), clients("Clients");
+  for (auto [action, keys] : {std::pair{&projects, "Ctrl+P"}, std::pair{&clients, "Ctrl+N"}}) {
+    action->setShortcut(QKeySequence(keys));  // as the main window's, the window of its children
+    QObject::connect(action, &QAction::triggered, [&listsRun] { ++listsRun; });
+    window->addAction(action);
+  }
+  window->clients().First();
+  const std::string first = current("NUMBER");
+  auto* name = find<ui::DbEdit>("EdName");
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_NE(current("NUMBER"), first);
+  QTest::keyClick(name, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(current("NUMBER"), first);
+  retype(name, "Renamed");  // in edit the moves are off, and their keys stay the window's
+  QTest::keyClick(name, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(current("NUMBER"), first);
+  EXPECT_EQ(window->clients().State(), data::DataSetState::Edit);
+  EXPECT_EQ(listsRun, 0);
+  window->clients().Cancel();
+}
+
+// The rate sources in the client window's words, custom money fields as money, and the
+// receivables pages not built yet disabled without text.
+TEST_F(ClientWindowTest, RateSourcesCustomMoneyAndUnbuiltPagesShowTheWindowsWords) {
+  auto* sources = find<QComboBox>("DBCmbxRateSource");
+  QStringList items;
+  for (int n = 0; n < sources->count(); ++n) items << sources->itemText(n);
+  EXPECT_EQ(items, (QStringList{"Use Client Billing Rates", "Use Staff Member Billing Rates",
+                                "Use Activity Billing Rates", "Use Activity Fixed Amount"}));
+  const int source = window->clients().FieldByName("B_RATESRC").AsInteger();  // codes 1 to 4 in this order
+  ASSERT_TRUE(source >= 1 && source <= 4);
+  EXPECT_EQ(sources->currentText(), items[source - 1]);
+
+  window->clients().Edit();
+  window->clients().FieldByName("MISC4").SetAsFloat(1234.5);
+  window->clients().Post();
+  EXPECT_EQ(find<QWidget>("CustomPlace4")->findChild<ui::DbEdit*>()->text(), "$1,234.50");
+
+  for (const char* page : {"TabInvoices", "TabSnapshot"}) {
+    EXPECT_FALSE(find<QWidget>(page)->isEnabled()) << page;
+    for (QLabel* label : find<QWidget>(page)->findChildren<QLabel*>())
+      EXPECT_TRUE(label->text().isEmpty()) << label->text().toStdString();
+  }
 }
 
 TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) {

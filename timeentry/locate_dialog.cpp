@@ -7,12 +7,11 @@
 
 namespace timeentry {
 
-LocateDialog::LocateDialog(data::DataSet& table, const std::string& defaultField, QWidget* parent)
+LocateDialog::LocateDialog(data::DataSet& table, const std::vector<company::LocateField>& fields, QWidget* parent)
     : QDialog(parent), form_(std::make_unique<Ui::LocateDialog>()), table_(table) {
   form_->setupUi(this);
-  for (int n = 0; n < table.FieldCount(); ++n)
-    if (!table.Fields(n).Calculated()) form_->CmbField->addItem(ui::fromTable(table.Fields(n).FieldName()));
-  form_->CmbField->setCurrentText(ui::fromTable(defaultField));
+  for (const company::LocateField& f : fields)
+    form_->CmbField->addItem(ui::fromTable(f.caption), QString::fromStdString(f.field));
   connect(form_->BtnFirst, &QPushButton::clicked, this, [this] { find(true); });
   connect(form_->BtnNext, &QPushButton::clicked, this, [this] { find(false); });
   connect(form_->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -22,7 +21,7 @@ LocateDialog::~LocateDialog() = default;
 
 void LocateDialog::find(bool fromCurrent) {
   try {
-    const bool found = company::LocateFrom(table_, ui::toTable(form_->CmbField->currentText()),
+    const bool found = company::LocateFrom(table_, form_->CmbField->currentData().toString().toStdString(),
                                            ui::toTable(form_->EdValue->text()), fromCurrent);
     form_->LblResult->setText(found ? QString() : QStringLiteral("No matching record was found."));
   } catch (const std::exception& error) {

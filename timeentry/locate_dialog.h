@@ -1,11 +1,14 @@
 #pragma once
-// LocateDialog: finds a record of a dataset by the start of a field's text, any field, case
-// ignored. First searches from the current record, Next from the one after it; the dataset
-// (and the grid over it) moves to each record found.
+// LocateDialog: finds a record of a dataset by the start of a field's text, case ignored,
+// in one of the fields it offers under their captions. First searches from the current
+// record, Next from the one after it; the dataset (and the grid over it) moves to each
+// record found.
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "company/locate.h"
 #include "platform/data/data_set.h"
 
 namespace Ui {
@@ -16,7 +19,8 @@ namespace timeentry {
 
 class LocateDialog : public QDialog {
  public:
-  LocateDialog(data::DataSet& table, const std::string& defaultField, QWidget* parent = nullptr);
+  // The first of `fields` is chosen first.
+  LocateDialog(data::DataSet& table, const std::vector<company::LocateField>& fields, QWidget* parent = nullptr);
   ~LocateDialog() override;
 
  private:

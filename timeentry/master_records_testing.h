@@ -40,7 +40,9 @@ class RecordingHost : public ui::WindowHost {
     opened.push_back(name);
     modes.push_back(session_.TimeSlipMode);
   }
+  const qn::TQnTable* loginStaff() override { return login; }
   company::Session session_;
+  const qn::TQnTable* login = nullptr;  // the table the test logged its user in on
   std::string refused;  // the one key the user lacks
   std::vector<std::string> asked, opened;
   std::vector<int> modes;  // TimeSlipMode as each window was opened

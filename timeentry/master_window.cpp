@@ -15,6 +15,7 @@
 #include "company/catalogue.h"
 #include "engine/storage/text.h"
 #include "timeentry/near_match_window.h"
+#include "ui/own_shortcuts.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
 #include "ui/incremental_search.h"
@@ -66,6 +67,7 @@ MasterWindow::MasterWindow(ui::WindowHost& host, const Records& records, QWidget
   recordMenu_->addSeparator();
   MnList = recordMenu_->addAction(ui::fromTable("List " + plural_ + "..."));
   MnList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  ui::PreferOwnShortcuts(*this);
 
   auto* toolbar = toolbar_ = new QHBoxLayout;
   navigator_ = new ui::DbNavigator(this);

@@ -12,7 +12,10 @@
 #include <QToolBar>
 
 #include "company/catalogue.h"
+#include "company/helpers.h"
+#include "company/login.h"
 #include "company/passwords.h"
+#include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
 #include "report/printer_engine.h"
 #include "tests/testing.h"
@@ -303,6 +306,71 @@ TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed
   const std::size_t seen = hand.boxes.size();
   click(window, "Button1");
   EXPECT_EQ(hand.boxes.size(), seen) << "refused rights: no dialog";
+}
+
+// The project's money custom field ("Field 2 ($)") shows as money.
+TEST_F(MasterWindowsTest, TheProjectsMoneyFieldShowsAsMoney) {
+  ProjectWindow window(host);
+  window.show();
+  window.table().First();
+  window.table().Edit();
+  window.table().FieldByName("PJ_MISC8").SetAsFloat(1234.5);
+  window.table().Post();
+  EXPECT_EQ(window.findChild<QLineEdit*>("EdMisc8")->text(), "$1,234.50");
+}
+
+// The main window's Lists menu takes the same keys; while a record window has the focus, its
+// own win.
+TEST_F(MasterWindowsTest, CtrlNAndCtrlPMoveOverTheMainWindowsKeys) {
+  ProjectWindow window(host);
+  int listsRun = 0;
+  QAction projects("Projects");
+  projects.setShortcut(QKeySequence("Ctrl+P"));  // as the main window's, the window of its children
+  QObject::connect(&projects, &QAction::triggered, [&listsRun] { ++listsRun; });
+  window.addAction(&projects);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.table().First();
+  const std::string first = field(window, "PJ_CODE");
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_NE(field(window, "PJ_CODE"), first);
+  QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(field(window, "PJ_CODE"), first);
+  EXPECT_EQ(listsRun, 0);
+}
+
+// The logged-in timekeeper edits their own record and password while the login holds it,
+// and stays logged in.
+TEST_F(MasterWindowsTest, TheLoggedInTimekeeperEditsTheirOwnRecord) {
+  qn::TQnTable login("TblStaff");
+  ASSERT_TRUE(company::OpenStaffTable(host.session_, login));
+  login.SetIndexName("EMPNUMBER");
+  company::PositionOnUser(login, "101");
+  ASSERT_EQ(company::Login(login, host.session_, "101", ""), company::LoginResult::LoggedIn);
+  host.login = &login;
+  TimekeeperWindow window(host);
+  window.show();
+  ASSERT_TRUE(seek(window, "EMPNUMBER", "101"));
+  type(window, "EdName2", "Renamed Self");
+  ModalHand hand;
+  hand.then([](QWidget* w) {
+    w->findChild<QLineEdit*>("Edit1")->setText("OWN");
+    w->findChild<QPushButton*>("OKBtn")->click();
+  });
+  click(window, "Button1");
+  hand.thenBox();  // the SSN reminder
+  click(window, "BtnSave");
+  EXPECT_EQ(window.table().State(), data::DataSetState::Browse);
+  qn::TQnTable check("TblCheck");
+  ASSERT_TRUE(company::OpenStaffTable(host.session_, check));
+  check.SetIndexName("EMPNUMBER");
+  ASSERT_TRUE(check.FindKey("101"));
+  EXPECT_EQ(qn::RTrim(check.FieldByName("EMPNAME").AsString()), "Renamed Self");
+  EXPECT_TRUE(company::StaffPasswordMatches(check, "own"));
+  EXPECT_FALSE(company::TryEdit(check, false)) << "still logged in";
+  qn::ErrorCode = 0;
+  company::Logout(login);
 }
 
 }  // namespace

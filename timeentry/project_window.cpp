@@ -39,6 +39,7 @@ ProjectWindow::ProjectWindow(ui::WindowHost& host, QWidget* parent)
   }
   if (opened) {
     table_.SetIndexName("PJ_CODE");
+    table_.FieldByName("PJ_MISC8").Money = true;  // the "Field 2 ($)" box
     TblClient.SetIndexName("NUMBER");
     form_->EdCode->bind(&table_, "PJ_CODE");
     form_->EdCode->setReadOnly(true);

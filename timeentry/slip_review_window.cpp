@@ -20,10 +20,9 @@ namespace timeentry {
 
 namespace {
 
-// The grid's columns: field, width in characters, title (the user's word where empty).
+// The grid's columns: field and title.
 struct SlipColumn {
   const char* field;
-  int width;
   std::string title;
 };
 
@@ -42,14 +41,11 @@ SlipReviewWindow::SlipReviewWindow(ui::WindowHost& host, QWidget* parent)
   session_.FormOpenFailed = false;
   try {
     {
-      // Status and timer are shown as words; the stored numbers stay as they are.
+      // The status is shown as words; the stored number stays as it is.
       auto& status = TblSlip.AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
       status.SetKind(data::FieldKind::Calculated);
-      auto& timer = TblSlip.AddField(std::make_unique<data::StringField>("TIMERTEXT", 3));
-      timer.SetKind(data::FieldKind::Calculated);
       TblSlip.OnCalcFields = [](data::DataSet& d) {
         d.FieldByName("STATUSTEXT").SetAsString(company::SlipStatusText(d.FieldByName("SL_STATUS").AsInteger()));
-        d.FieldByName("TIMERTEXT").SetAsString(d.FieldByName("SL_TIMERON").AsInteger() == 1 ? "Yes" : "No");
       };
     }
     openFailed_ = !company::OpenSlipTable(session_, TblSlip);
@@ -94,28 +90,32 @@ void SlipReviewWindow::showEvent(QShowEvent* event) {
   placement_->RestorePlacement();
 }
 
-// Sets the order and draws the title of its column in bold.
+// Sets the order and draws the title of its column in bold. The columns are laid out once,
+// as wide as their titles and values need; later orders keep the user's widths and order.
 void SlipReviewWindow::setOrder(int position) {
   const company::Terminology& t = session_.Terms;
-  const SlipColumn layout[] = {
-      {"SL_NUMBER", 11, "Slip Number"}, {"SL_DATEBEG", 11, "Date"},  {"SL_ACT", 19, t.TermActivity},
-      {"SL_CLIENT", 20, "Client"},      {"SL_PROJECT", 14, t.TermProject}, {"SL_EMPLOY", 11, t.TermTimekeeper},
-      {"SL_HOURS", 6, "Hours"},         {"SL_TOTAL", 9, "Amount"},  {"STATUSTEXT", 12, "Status"},
-      {"SL_RATE", 10, "Rate"},          {"SL_TAXABLE", 6, "Taxable"}, {"TIMERTEXT", 7, "Timer On"},
-      {"SL_INVOICE", 10, "Invoice No."}};
-  const QFontMetrics metrics = form_->DBGridSlips->view()->fontMetrics();
-  std::vector<ui::GridColumn> columns;
-  for (const SlipColumn& c : layout) {
-    ui::GridColumn column;
-    column.field = c.field;
-    column.title = ui::fromTable(c.title);
-    column.width = std::max(c.width * metrics.averageCharWidth(), metrics.horizontalAdvance(column.title)) + 16;
-    column.readOnly = true;
-    column.boldTitle = position >= 0 && orders_[static_cast<std::size_t>(position)].column == c.field;
-    columns.push_back(std::move(column));
+  ui::DbGrid& grid = *form_->DBGridSlips;
+  std::vector<ui::GridColumn> columns = grid.columns();
+  if (grid.model() && grid.model()->columns().empty()) {
+    const SlipColumn layout[] = {{"SL_NUMBER", "Slip Number"}, {"SL_DATEBEG", "Date"},   {"SL_ACT", t.TermActivity},
+                                 {"SL_CLIENT", "Client"},      {"SL_PROJECT", t.TermProject}, {"SL_EMPLOY", t.TermTimekeeper},
+                                 {"SL_HOURS", "Hours"},        {"SL_TOTAL", "Amount"},  {"STATUSTEXT", "Status"},
+                                 {"SL_RATE", "Rate"},          {"SL_TAXABLE", "Taxable"}, {"SL_TIMERON", "Timer On"},
+                                 {"SL_INVOICE", "Invoice No."}};
+    columns.clear();
+    for (const SlipColumn& c : layout) {
+      ui::GridColumn column;
+      column.field = c.field;
+      column.title = ui::fromTable(c.title);
+      column.readOnly = true;
+      column.checkBox = column.field == "SL_TIMERON";
+      columns.push_back(std::move(column));
+    }
   }
+  for (ui::GridColumn& column : columns)
+    column.boldTitle = position >= 0 && orders_[static_cast<std::size_t>(position)].column == column.field;
   if (position >= 0) TblSlip.SetIndexName(orders_[static_cast<std::size_t>(position)].tag);
-  form_->DBGridSlips->setColumns(std::move(columns));
+  grid.setColumns(std::move(columns));
   form_->SlipTypestoView->setCurrentIndex(position);
 }
 
@@ -177,7 +177,7 @@ void SlipReviewWindow::BtnDeleteSlipClick() {
 
 void SlipReviewWindow::BtnSearchSlipClick() {
   if (TblSlip.IsEmpty()) return;
-  LocateDialog dialog(TblSlip, "SL_NUMBER", this);
+  LocateDialog dialog(TblSlip, company::SlipSearchFields(session_.Terms), this);
   dialog.setWindowTitle("Locate Time Entry");
   dialog.exec();
 }

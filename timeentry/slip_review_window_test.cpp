@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -82,6 +83,33 @@ TEST_F(SlipReviewWindowTest, EachOrderSortsTheGridAndMarksItsColumn) {
     }
   }
   EXPECT_EQ(orders->itemText(2), "By Activity");
+}
+
+// Search offers the fields under the captions the windows use, in the user's words, and
+// finds in the one chosen.
+TEST_F(SlipReviewWindowTest, SearchOffersCaptionsAndFindsInTheChosenField) {
+  host.session_.Terms.TermClient = "Customer";
+  SlipReviewWindow window(host);
+  window.show();
+  ASSERT_FALSE(window.openFailed());
+  window.table().First();
+  QStringList offered;
+  ModalHand hand;
+  hand.then([&offered](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), "Locate Time Entry");
+    auto* fields = dialog->findChild<QComboBox*>("CmbField");
+    for (int n = 0; n < fields->count(); ++n) offered << fields->itemText(n);
+    fields->setCurrentIndex(fields->findText("Customer"));
+    dialog->findChild<QLineEdit*>("EdValue")->setText("kess");
+    dialog->findChild<QPushButton*>("BtnFirst")->click();
+    dialog->findChild<QPushButton*>("BtnClose")->click();
+  });
+  click(window, "BtnSearchSlip");
+  EXPECT_EQ(offered.first(), "Slip Number") << "chosen first";
+  for (const char* caption : {"Date", "Customer", "Hours", "Amount", "Invoice Note"})
+    EXPECT_TRUE(offered.contains(caption)) << caption;
+  EXPECT_TRUE(offered.filter("SL_").isEmpty()) << offered.join(", ").toStdString();
+  EXPECT_EQ(qn::RTrim(window.table().FieldByName("SL_CLIENT").AsString()), "KESSLER");
 }
 
 TEST_F(SlipReviewWindowTest, OnlyTheKeyColumnsSortWhenTheirTitleIsClicked) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
@@ -14,6 +15,7 @@
 #include "company/helpers.h"
 #include "company/slip_number.h"
 #include "platform/data/number_format.h"
+#include "timeentry/code_choices.h"
 #include "timeentry/slip_time_dialog.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
@@ -44,12 +46,6 @@ data::Currency typedMoney(const QString& text) {
   }
 }
 
-std::vector<ui::ChoiceItem> choices(const std::vector<company::CodeItem>& items) {
-  std::vector<ui::ChoiceItem> out;
-  for (const company::CodeItem& item : items) out.push_back({ui::fromTable(item.text), std::to_string(item.code)});
-  return out;
-}
-
 }  // namespace
 
 SlipWindow::SlipWindow(ui::WindowHost& host, QWidget* parent)
@@ -65,8 +61,8 @@ SlipWindow::SlipWindow(ui::WindowHost& host, QWidget* parent)
   form_->LblActivity->setText(ui::fromTable(t.TermActivity) + ":");
   form_->LblProject->setText(ui::fromTable(t.TermProject) + ":");
   form_->LblTimekeeper->setText(ui::fromTable(t.TermTimekeeper) + ":");
-  form_->CmBxRateSource->setItems(choices(company::SlipRateSourceItems()));
-  form_->CmBxStatus->setItems(choices(company::SlipWindowStatusItems()));
+  form_->CmBxRateSource->setItems(CodeChoices(company::SlipRateSourceItems()));
+  form_->CmBxStatus->setItems(CodeChoices(company::SlipWindowStatusItems()));
   form_->Image1->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(16, 16));
   form_->Image1->hide();
   Timer1.setParent(this);
@@ -166,6 +162,17 @@ bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// A child window has no dialog's default button: Enter that no control took presses Save.
+void SlipWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && form_->BtnSave->isVisible() &&
+      form_->BtnSave->isEnabled()) {
+    form_->BtnSave->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void SlipWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous() || shown_) return;
@@ -203,6 +210,8 @@ void SlipWindow::showLaunchedSlip() {
         inform(kLockedText);
         readOnly_ = true;
       }
+      // A slip only viewed may be billed, which no slip being edited is.
+      if (readOnly_) form_->CmBxStatus->setItems(CodeChoices(company::SlipViewStatusItems()));
       bindControls(&TblSlip);
       form_->DBLupProject->reloadList();
       setHoursBox(company::HoursText(TblSlip.FieldByName("SL_HOURS").AsFloat()));

@@ -190,6 +190,31 @@ TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber)
   EXPECT_FALSE(w.isVisible()) << "nothing left to ask about";
 }
 
+// Enter saves, as the default button does in a dialog, unless the control takes it (a line
+// in the notes).
+TEST_F(SlipWindowTest, EnterSavesTheSlipWhereNoControlTakesIt) {
+  const double next = nextSlip();
+  auto window = open(3, 0, "MUELLER");
+  SlipWindow& w = *window;
+  choose(w, "DBLupActivity", "CONSULT");
+  auto* internal = control<QTextEdit>(w, "MemoInternalNotes");
+  internal->setFocus();
+  QTest::keyClicks(internal, "first");
+  QTest::keyClick(internal, Qt::Key_Return);
+  QTest::keyClicks(internal, "second");
+  EXPECT_EQ(w.slips().State(), data::DataSetState::Insert) << "Enter in the notes is a new line";
+  auto* hours = control<QLineEdit>(w, "EdTotalTime");
+  hours->setFocus();
+  QTest::keyClick(hours, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(hours, "2:15");
+  QTest::keyClick(hours, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_NE(w.slips().State(), data::DataSetState::Insert);
+  EXPECT_EQ(nextSlip(), next + 1);
+  const QJsonObject slip = storedSlip(next);
+  EXPECT_EQ(slip["SL_HOURS"].toDouble(), 2.25);
+  EXPECT_TRUE(slip["SL_DESCINT"].toString().contains("second"));
+}
+
 TEST_F(SlipWindowTest, NewSlipsFollowTheClientsRatesAndTheLastSlipsDate) {
   setClientRates("ANDERSON", 1, 5, {"0", "80", "0", "95", "140"});  // rate 5 is the third entry
   setClientRates("BRIGHTSIDE", 1, 5, {"80", "95", "140"});            // no rate 5: none chosen
@@ -458,6 +483,7 @@ TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
                           "MemoInvoiceNotes", "MemoInternalNotes"})
     EXPECT_FALSE(control(w, off)->isEnabled()) << off;
   EXPECT_EQ(control<QLineEdit>(w, "EdTotalTime")->text(), QString::fromStdString(company::HoursText(hours)));
+  EXPECT_EQ(control<QComboBox>(w, "CmBxStatus")->currentText(), "Billed");
   EXPECT_TRUE(control(w, "BtnClose")->isEnabled());
   EXPECT_EQ(w.findChild<QBoxLayout*>("ButtonLayout")->indexOf(control(w, "BtnClose")), 0) << "Close moves to the top";
   click(w, "BtnClose");

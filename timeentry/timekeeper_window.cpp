@@ -48,6 +48,7 @@ TimekeeperWindow::TimekeeperWindow(ui::WindowHost& host, QWidget* parent)
   if (!session_.SettingsIniName.empty())
     CmBxIndex->setCurrentIndex(std::clamp(company::Read(company::SettingsFile(session_), company::ini_keys::StaffIndex), 0, 2));
 
+  table_.LockHolder = host_.loginStaff();
   session_.FormOpenFailed = false;
   bool opened = false;
   try {

@@ -67,11 +67,20 @@ int DatasetTableModel::columnCount(const QModelIndex& parent) const {
 QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
   const auto row = static_cast<std::size_t>(index.row());
+  const GridColumn* column = columns_.empty() ? nullptr : &columns_[static_cast<std::size_t>(index.column())];
   switch (role) {
     case Qt::DisplayRole: {
-      const bool masked = !columns_.empty() && columns_[static_cast<std::size_t>(index.column())].masked;
+      if (column && column->checkBox) return {};
       const QString text = rows_[row].value(index.column());
-      return masked ? QString(text.size(), QChar('*')) : text;
+      return column && column->masked ? QString(text.size(), QChar('*')) : text;
+    }
+    case Qt::CheckStateRole: {
+      if (!column || !column->checkBox) return {};
+      const QString text = rows_[row].value(index.column()).trimmed();
+      bool number = false;
+      const double value = text.toDouble(&number);
+      const bool truth = number ? value != 0 : text.startsWith('Y', Qt::CaseInsensitive) || text == "T";
+      return truth ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::EditRole: return edits_[row].value(index.column());
     case Qt::TextAlignmentRole:

@@ -26,11 +26,12 @@ namespace ui {
 struct GridColumn {
   std::string field;
   QString title;            // empty: the field's display name
-  int width = 0;            // pixels; 0: the grid's default
+  int width = 0;            // pixels; 0: as wide as the title and the field's text need
   bool readOnly = false;
   QStringList pickList;     // values offered in a drop-down while editing
   bool masked = false;
   bool boldTitle = false;   // marks the column the rows are sorted by
+  bool checkBox = false;    // the field's truth (a number not 0, "Y", "T") as a check box, no text
 };
 
 class DatasetTableModel : public QAbstractTableModel {

@@ -76,6 +76,8 @@ DbGrid::DbGrid(QWidget* parent) : QWidget(parent), view_(new GridView(this)), sc
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->horizontalHeader()->setSectionsMovable(true);
+  // A selected row must not bold every title: only the sort column's is.
+  view_->horizontalHeader()->setHighlightSections(false);
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
   view_->verticalHeader()->setFixedWidth(14);
@@ -125,10 +127,37 @@ void DbGrid::applyColumns() {
   const auto& columns = model_->columns();
   for (int i = 0; i < model_->columnCount(); ++i) {
     header->moveSection(header->visualIndex(i), i);
-    if (i < static_cast<int>(columns.size()) && columns[static_cast<std::size_t>(i)].width > 0)
-      header->resizeSection(i, columns[static_cast<std::size_t>(i)].width);
+    if (i < static_cast<int>(columns.size())) {
+      const int width = columns[static_cast<std::size_t>(i)].width;
+      header->resizeSection(i, width > 0 ? width : fittingWidth(i));
+    }
   }
   followDataSet(model_->currentRow());
+}
+
+// The title in bold (the sort mark), a text field's full width (long ones held to
+// kMostFittedChars) and the widest value the grid shows now, in the grid's font.
+int DbGrid::fittingWidth(int column) const {
+  constexpr int kMostFittedChars = 40;
+  constexpr int kPadding = 16;
+  QFont bold = view_->horizontalHeader()->font();
+  bold.setBold(true);
+  int width = QFontMetrics(bold).horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString());
+  const QFontMetrics metrics = view_->fontMetrics();
+  const data::Field* field = model_->field(column);
+  if (field && field->DataType() == data::FieldType::String)
+    width = std::max(width, std::min(field->Size(), kMostFittedChars) * metrics.averageCharWidth());
+  // Numbers and dates carry no width of their own: a usual value's, until rows show a wider.
+  if (field && field->DataType() != data::FieldType::String && field->DataType() != data::FieldType::Memo) {
+    const char* usual = field->Money                                  ? "$00,000.00"
+                        : field->DataType() == data::FieldType::Date  ? "00/00/0000"
+                        : field->DataType() == data::FieldType::Float ? "0,000.00"
+                                                                       : "000000";
+    width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(usual)));
+  }
+  for (int row = 0; row < model_->rowCount(); ++row)
+    width = std::max(width, metrics.horizontalAdvance(model_->data(model_->index(row, column)).toString()));
+  return width + kPadding;
 }
 
 std::vector<GridColumn> DbGrid::columns() const {

@@ -43,6 +43,7 @@ class DbGrid : public QWidget {
 
  private:
   void applyColumns();
+  int fittingWidth(int column) const;
   void followDataSet(int row);
   void scrolled(int action);
   void move(const std::function<void(data::DataSet&)>& step);

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <fstream>
@@ -191,6 +192,68 @@ TEST_F(DbGridTest, LayoutIsSavedAndRestored) {
   EXPECT_FALSE(grid.restoreLayout(file, error));
   EXPECT_EQ(error, "Line 2 of the grid layout cannot be read");
   EXPECT_EQ(grid.columns()[0].field, "RATE") << "a bad layout changes nothing";
+}
+
+// Columns without a width are as wide as their bold title and their field's text; widths the
+// user set stay when the columns are set again (a new sort mark).
+TEST_F(DbGridTest, ColumnsFitTitleAndTextAndKeepTheUsersWidths) {
+  openClients(3);
+  ui::DbGrid grid;
+  grid.setDataSet(&clients);
+  const QString longTitle = "A Rather Long Client Number";
+  grid.setColumns({col("NUMBER", longTitle), col("NAME", "N"), col("RATE", "R")});
+  showActive(grid);
+  QHeaderView& header = *grid.view()->horizontalHeader();
+  QFont bold = header.font();
+  bold.setBold(true);
+  const QFontMetrics body = grid.view()->fontMetrics();
+  EXPECT_GT(header.sectionSize(0), QFontMetrics(bold).horizontalAdvance(longTitle));
+  EXPECT_GT(header.sectionSize(1), 10 * body.averageCharWidth()) << "the field's ten characters";
+  EXPECT_GT(header.sectionSize(2), body.horizontalAdvance("0,000.00"));
+
+  header.resizeSection(1, 30);
+  std::vector<ui::GridColumn> columns = grid.columns();
+  columns[2].boldTitle = true;
+  grid.setColumns(columns);
+  EXPECT_EQ(header.sectionSize(1), 30);
+}
+
+// Selecting a row leaves the titles as they were: only the sort column's is bold.
+TEST_F(DbGridTest, ARowSelectedLeavesTheTitlesAlone) {
+  openClients(3);
+  ui::DbGrid grid;
+  grid.setDataSet(&clients);
+  grid.setColumns({col("NUMBER", "Number"), col("NAME", "Name")});
+  showActive(grid);
+  QHeaderView& header = *grid.view()->horizontalHeader();
+  grid.view()->clearSelection();
+  const QImage before = header.grab().toImage();
+  grid.view()->selectRow(1);
+  ASSERT_TRUE(grid.view()->selectionModel()->hasSelection());
+  EXPECT_EQ(header.grab().toImage(), before);
+}
+
+// A check-box column shows the field's truth, not its text.
+TEST_F(DbGridTest, CheckBoxColumnsShowTheFieldsTruth) {
+  table("FLAGS", {{"RUNNING", 'N', 1, 0}, {"TAXABLE", 'C', 1, 0}}, {{"1", "Y"}, {"0", "N"}, {"", ""}});
+  qn::TQnTable flags("TblFlags");
+  flags.SetTable(dir.path().string(), "FLAGS.dbf");
+  flags.Open();
+  ui::DbGrid grid;
+  grid.setDataSet(&flags);
+  ui::GridColumn running = col("RUNNING"), taxable = col("TAXABLE");
+  running.checkBox = taxable.checkBox = true;
+  grid.setColumns({running, taxable});
+  showActive(grid);
+  const QAbstractItemModel& model = *grid.model();
+  ASSERT_EQ(model.rowCount(), 3);
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 2; ++column) {
+      const QModelIndex index = model.index(row, column);
+      EXPECT_EQ(model.data(index).toString(), "") << row << column;
+      EXPECT_EQ(model.data(index, Qt::CheckStateRole).value<Qt::CheckState>(), row == 0 ? Qt::Checked : Qt::Unchecked)
+          << row << column;
+    }
 }
 
 // The page fills of a grid in key order (opening, Page Down, Ctrl+End, Ctrl+Home) each read

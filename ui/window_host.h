@@ -8,6 +8,9 @@
 namespace company {
 struct Session;
 }
+namespace qn {
+class TQnTable;
+}
 
 namespace ui {
 
@@ -24,6 +27,11 @@ class WindowHost {
   // Opens the window registered under name (for example "FrmTimeSlip" after the caller set the
   // session's slip launch values), or brings a single-instance window that is open to the front.
   virtual void openWindow(const std::string& name) = 0;
+
+  // The login's Staff table, which holds the logged-in user's record locked for the whole
+  // session (nullptr when nobody is logged in). A window's own Staff table shares that lock
+  // (its LockHolder), so that users can edit their own record.
+  virtual const qn::TQnTable* loginStaff() { return nullptr; }
 };
 
 // The event the host sends its child windows after the company's Setup record changed (the

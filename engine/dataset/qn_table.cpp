@@ -337,7 +337,7 @@ void TQnTable::followMaster() {
 
 void TQnTable::InternalEdit() {
   SelectArea("Edit");
-  if (!RLock()) throw EQuenError(FmtLoadEngineStr(kLockFailed, {"Edit"}));
+  if (!RLock() && !shareHoldersLock()) throw EQuenError(FmtLoadEngineStr(kLockFailed, {"Edit"}));
   try {
     TQnDbf::InternalEdit();
   } catch (...) {
@@ -345,6 +345,16 @@ void TQnTable::InternalEdit() {
     Unlock();
     throw;
   }
+}
+
+const TWorkArea* TQnTable::holderArea() const {
+  if (!LockHolder || LockHolder->AreaNumber() == 0) return nullptr;
+  return WorkAreas[static_cast<std::size_t>(LockHolder->AreaNumber())].get();
+}
+
+bool TQnTable::shareHoldersLock() {
+  const TWorkArea* holder = holderArea();
+  return holder && ShareRLock(*holder);
 }
 
 void TQnTable::InternalPost() {
@@ -359,6 +369,10 @@ void TQnTable::InternalCancel() {
 }
 
 void TQnTable::InternalDelete() {
+  // A shared lock lets the record change, never go: the holder keeps it.
+  SelectArea("Delete");
+  if (const TWorkArea* holder = holderArea(); holder && HoldsLock(*holder, Area()->recNo))
+    throw EQuenError(FmtLoadEngineStr(kLockFailed, {"Delete"}));
   TQnDbf::InternalDelete();
   saveToDisk();
 }

@@ -33,6 +33,7 @@
 namespace qn {
 
 struct TExprRec;
+struct TWorkArea;
 
 class TQnTable : public TQnDbf {
  public:
@@ -42,6 +43,12 @@ class TQnTable : public TQnDbf {
   ~TQnTable() override;
 
   void SetTable(const std::string& folder, const std::string& fileName);
+
+  // Another component of this program on the same table whose record locks this one may
+  // share: an edit of a record it holds goes on under its lock instead of failing (the
+  // login holds the user's own Staff record for the whole session, and that user's windows
+  // edit it). The holder's lock stays when this edit ends.
+  const TQnTable* LockHolder = nullptr;
 
   const std::string& IndexName() const { return indexName_; }
   void SetIndexName(const std::string& tag);
@@ -95,6 +102,8 @@ class TQnTable : public TQnDbf {
   void backToKeyStart();
   std::string keyOfRecord();
   void saveToDisk();
+  const TWorkArea* holderArea() const;
+  bool shareHoldersLock();
   void freeExpressions();
 
   std::string indexName_;

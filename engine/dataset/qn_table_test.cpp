@@ -274,6 +274,43 @@ TEST_F(TableTest, AFailedPostKeepsTheRecordLock) {
   qn::RegionLockWait = savedWait;
 }
 
+// A component may edit a record another holds for it, under that lock, which outlasts the
+// edit; records the holder does not hold, and other components, stay out as ever.
+TEST_F(TableTest, AnEditSharesTheHoldersLockAndLeavesItHeld) {
+  qn::TQnTable holder("TblClient"), editor("TblClient"), other("TblClient");
+  open(holder, "CLIENT", "NUMBER");
+  open(editor, "CLIENT", "NAME");
+  open(other, "CLIENT", "NUMBER");
+  ASSERT_TRUE(holder.FindKey("B"));
+  holder.Edit();
+  ASSERT_TRUE(editor.FindKey("BAKER     "));
+  EXPECT_THROW(editor.Edit(), qn::EQuenError) << "no sharing unless asked";
+  editor.LockHolder = &holder;
+  editor.Edit();
+  editor.FieldByName("NAME").SetAsString("Brown");
+  editor.Post();
+  ASSERT_TRUE(other.FindKey("B"));
+  EXPECT_EQ(other.FieldByName("NAME").AsString(), "Brown");
+  EXPECT_THROW(other.Edit(), qn::EQuenError) << "the holder's lock outlasts a post";
+  editor.Edit();
+  editor.Cancel();
+  EXPECT_THROW(other.Edit(), qn::EQuenError) << "and a cancel";
+  EXPECT_THROW(editor.Delete(), qn::EQuenError) << "a held record is not deleted under its holder";
+  ASSERT_TRUE(editor.FindKey("COLE      "));
+  EXPECT_NO_THROW(editor.Edit()) << "records the holder does not hold lock as ever";
+  ASSERT_TRUE(other.FindKey("C"));
+  EXPECT_THROW(other.Edit(), qn::EQuenError);
+  editor.Cancel();
+  holder.Cancel();
+  ASSERT_TRUE(other.FindKey("B"));
+  EXPECT_NO_THROW(other.Edit()) << "the holder let go";
+  other.Cancel();
+  ASSERT_TRUE(editor.FindKey("BROWN     "));
+  other.Edit();
+  EXPECT_THROW(editor.Edit(), qn::EQuenError) << "only the holder's lock is shared";
+  other.Cancel();
+}
+
 // The production-index flag of a table file nobody has open here.
 TEST_F(TableTest, ClearProductionIndexFlagOnAClosedFile) {
   const auto byte28 = [&](const std::string& name) {

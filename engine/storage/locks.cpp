@@ -71,6 +71,20 @@ bool RLock() {
   return true;
 }
 
+bool ShareRLock(const TWorkArea& holder) {
+  if (NoDatabaseInUse("ShareRLock")) return false;
+  TWorkArea& area = *Area();
+  const std::int32_t n = area.recNo;
+  if (&area == &holder || area.isVirtual || area.lockState == LockState::Append || !HoldsLock(holder, n) ||
+      !area.file.sameFileAs(holder.file))
+    return false;
+  // The holder's lock belongs to its own open file description: releasing this area's
+  // entry unlocks nothing the holder took.
+  if (!HoldsLock(area, n)) area.lockedRecords.insert(area.lockedRecords.begin(), n);
+  area.lockState = LockState::Records;
+  return true;
+}
+
 bool IsLocked(std::int32_t n) {
   if (NoDatabaseInUse("IsLocked")) return false;
   const TWorkArea& area = *Area();

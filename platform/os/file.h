@@ -93,6 +93,8 @@ class File {
   // True when another open holds a lock on any byte of the range; this open's own locks never
   // count. When the question cannot be asked the range counts as held.
   bool lockedByOthers(std::uint64_t offset, std::uint64_t length) const;
+  // True when both opens are of one file (the same device and inode), whatever their paths.
+  bool sameFileAs(const File& other) const;
 
  private:
   int takeShareLock(bool exclusive);
