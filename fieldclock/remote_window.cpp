@@ -391,8 +391,11 @@ void TFrmRemote::openFile() {
 // let go, as the user answers. False: stay on this file (cancelled, or the save failed).
 bool TFrmRemote::settleUnsaved() {
   if (remoteFileName_.empty() || tables_.LoadFailed() || (slipMode_.empty() && !tables_.Unsaved())) return true;
-  const auto answer = say(QMessageBox::Question, kSaveSlipQuestion,
-                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  // With a slip open the question is about the slip; else about the file's other changes.
+  const std::string question = !slipMode_.empty()
+                                   ? std::string(kSaveSlipQuestion)
+                                   : "Do you want to save the changes to " + os::utf8To1252(remoteFileName_) + "?";
+  const auto answer = say(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel) return false;
   if (answer != QMessageBox::Yes) return true;
   if (!slipMode_.empty()) {

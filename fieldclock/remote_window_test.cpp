@@ -271,6 +271,27 @@ TEST_F(RemoteWindowTest, OpenAsksBeforeUnsavedEntriesAreLeft) {
   }
 }
 
+TEST_F(RemoteWindowTest, AfterADeleteOpenAsksAboutTheFileNotASlip) {
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  choose(f.DBLupClient, "C2");
+  choose(f.DBLupActivity, "R");
+  choose(f.DBLupTimekeeper, "A");
+  ui_testing::KitTest::retype(f.EdTotalTime, "1:00");
+  leave(f.EdTotalTime);
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  QTest::mouseClick(f.BtnDelete, Qt::LeftButton);
+  ASSERT_TRUE(window->tables().VSlips.IsEmpty());
+  ASSERT_TRUE(window->SlipMode().empty());
+  messages.clear();
+  answer = QMessageBox::Cancel;
+  chosen = QString::fromStdString((dir.path() / "other.tim").string());
+  f.OpenRemoteData1->trigger();
+  EXPECT_EQ(messages, std::vector<std::string>{"Do you want to save the changes to " + path.string() + "?"});
+  EXPECT_EQ(window->RemoteFileName(), path.string());
+}
+
 TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {
   {
     auto window = open(path.string());

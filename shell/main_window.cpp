@@ -391,8 +391,13 @@ void MainWindow::openWindow(const std::string& name) {
     return;
   }
   window->setAttribute(Qt::WA_DeleteOnClose);
+  const QSize designed = window->size();
   QMdiSubWindow* child = workArea()->addSubWindow(window);
   child->setAttribute(Qt::WA_DeleteOnClose);
+  // A window first shows at the size it was laid out for (its frame added), not at the least
+  // its controls need, and within the work area; a stored placement may follow.
+  const QMargins frame = child->contentsMargins();
+  child->resize(designed.grownBy(frame).expandedTo(child->minimumSizeHint()).boundedTo(workArea()->viewport()->size()));
   // A window that closes itself takes its frame with it.
   connect(window, &QObject::destroyed, child, &QWidget::close);
   child->show();

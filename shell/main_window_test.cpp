@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "company/company_files.h"
 #include "shell/main_window_testing.h"
@@ -544,6 +545,27 @@ TEST_F(MainWindowTest, TileAndCascadeKeepTheWindowsInTheWorkAreaEachTitleInSight
     EXPECT_GT(above.top(), below.top());
     EXPECT_GT(above.left(), below.left());
   }
+}
+
+TEST_F(MainWindowTest, AWindowFirstShowsAtItsLaidOutSizeWithinTheWorkArea) {
+  markSeen();
+  for (const auto& [name, size] : {std::pair{"FrmHelp", QSize(760, 520)}, std::pair{"FrmTutorial", QSize(2000, 1500)}})
+    registry.add({name, "", shell::WindowKind::SingleChild, [size = size](ui::WindowHost&) {
+                    // A small least size, as a page of text has.
+                    auto* child = new QWidget;
+                    (new QVBoxLayout(child))->addWidget(new QLabel(QStringLiteral("text")));
+                    child->resize(size);
+                    return child;
+                  }});
+  start();
+  window->resize(1000, 700);
+  settle();
+  window->openWindow("FrmHelp");
+  window->openWindow("FrmTutorial");
+  settle();
+  EXPECT_EQ(window->findChildWindow("FrmHelp")->widget()->size(), QSize(760, 520));
+  const QSize area = window->workArea()->viewport()->size();
+  EXPECT_EQ(window->findChildWindow("FrmTutorial")->size(), area) << "no larger than the work area";
 }
 
 }  // namespace
