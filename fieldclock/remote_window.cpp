@@ -373,6 +373,7 @@ bool TFrmRemote::eventFilter(QObject* watched, QEvent* event) {
 void TFrmRemote::toggleDetail() {
   Ui::TFrmRemote& f = *form_;
   const bool hide = f.BtnDetail->text() != "Show Slips";
+  const int shownHeight = detailHeight_;  // before the list's least height resizes the window
   f.Bevel3->setVisible(!hide);
   // The form keeps its natural height: below it the list, or without the list an empty gap,
   // takes what the window has more.
@@ -381,7 +382,7 @@ void TFrmRemote::toggleDetail() {
   f.outer->activate();
   layout()->activate();
   f.BtnDetail->setText(hide ? "Show Slips" : "Hide Slips");
-  resize(width(), hide ? kHiddenHeight : detailHeight_ > 0 ? detailHeight_ : heightForRows(kDefaultRows));
+  resize(width(), hide ? kHiddenHeight : shownHeight > 0 ? shownHeight : heightForRows(kDefaultRows));
 }
 
 int TFrmRemote::heightForRows(int rows) const {
