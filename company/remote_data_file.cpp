@@ -221,28 +221,28 @@ class Reader {
       sink_.Section(static_cast<RemoteSection>(section_));
       return {};
     }
-    if (section_ < 0) {
-      setting(text);
-      return {};
-    }
+    if (section_ < 0) return setting(text);
     return record(text);
   }
 
-  // A line of the settings sections, read as a profile file reads it.
-  void setting(std::string_view text) {
+  // A line of the settings sections, read as a profile file reads it. A word with a TAB is
+  // refused as a record with one is: it would split the slips list's titles and the file's lines.
+  std::string setting(std::string_view text) {
     const std::string_view t = trimmed(text);
     if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
       const std::string_view name = t.substr(1, t.find(']') - 1);
       settings_ = sameAscii(name, "Terminology") ? 1 : sameAscii(name, "Company Settings") ? 2 : 0;
-      return;
+      return {};
     }
     const auto equals = t.find('=');
-    if (equals == std::string_view::npos) return;
+    if (equals == std::string_view::npos) return {};
     const std::string_view key = trimmed(t.substr(0, equals));
     const std::string value(trimmed(t.substr(equals + 1)));
     if (settings_ == 1) {
       for (std::size_t i = 0; i < std::size(kTermKeys); ++i) {
         if (!sameAscii(key, kTermKeys[i].key) || (seenTerms_ & (1u << i))) continue;
+        if (value.find('\t') != std::string::npos)
+          return "the word " + std::string(kTermKeys[i].key) + " " + quoted(std::string_view(value)) + " holds a TAB.";
         seenTerms_ |= 1u << i;
         heading_.Terms.*kTermKeys[i].word = value.substr(0, kTermWidth);
       }
@@ -250,6 +250,7 @@ class Reader {
       seenCompany_ = true;
       heading_.CompanyName = value;
     }
+    return {};
   }
 
   std::string record(std::string_view text) {

@@ -181,6 +181,7 @@ TEST(RemoteDataFile, BadInputGivesTheMessageAndTheLine) {
        "B_RATEDEF \"1.5\" is not a whole number", 0},
       {kHead + "[Clients]\r\n" + client + "B3\t" + std::string(1 << 20, 'x') + "\r\n" + sections,
        "line 14: the line is longer than 65536 characters", 1},
+      {"[Terminology]\r\nClient=Cus\ttomer\r\n" + project + "[Slips]\r\n", "line 2: the word Client \"Cus\ttomer\" holds a TAB.", 0},
       {kHead + "[Clients]\r\n[Activities]\r\n[Projects]\r\n[Slips]\r\n", "line 14: the section [Projects] comes before [Timekeepers].", 0},
       {project, "the section [Slips] is missing", 0},
       {project + "[Slips] \r\n", "line 5: a record of [Projects] has 4 fields; this line has 1", 0},

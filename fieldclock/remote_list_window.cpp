@@ -67,6 +67,8 @@ TFrmRemoteList::TFrmRemoteList(company::RemoteTables& tables, RemoteSection sect
     idEdit_->setEnabled(s.State() == data::DataSetState::Insert);
     if (idEdit_->isEnabled()) idEdit_->setFocus();
   };
+  // As tall as its rows: the projects' three rows leave no empty space below them.
+  resize(width(), sizeHint().height());
 }
 
 TFrmRemoteList::~TFrmRemoteList() = default;

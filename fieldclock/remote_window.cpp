@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextCursor>
@@ -26,9 +28,11 @@ namespace {
 using company::RemoteSection;
 
 const company::TextSetting kLastOpenFile{"Settings", "Last Open File", ""};
-const company::IntSetting kDetailHeight{"Settings", "DetailHeight", 448};
+// 0: none stored yet; the window then shows kDefaultRows slips.
+const company::IntSetting kDetailHeight{"Settings", "DetailHeight", 0};
 const company::BoolSetting kDetailShowing{"Settings", "DetailShowing", true};
 constexpr int kHiddenHeight = 345;
+constexpr int kDefaultRows = 8;  // slips in sight at the first start
 const char* const kSaveSlipQuestion = "Do you want to save changes to this Time Slip?";
 
 // The folder is made when missing; one that cannot be made shows as a failed write.
@@ -110,6 +114,9 @@ TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, Q
     cursor.removeSelectedText();
     memo->setTextCursor(cursor);
   });
+  // The name boxes show a long name whole.
+  for (QLineEdit* name : {f.EdClient, f.EdActivity, f.EdProject, f.EdTimekeeper})
+    name->setMinimumWidth(name->fontMetrics().averageCharWidth() * 50);
   f.QnGridSlips->setDataSet(&tables_.VSlips);
   std::vector<ui::GridColumn> columns;
   for (const auto& [field, title, width] : kSlipColumns) {
@@ -251,6 +258,7 @@ void TFrmRemote::reloadLookups() {
     lookup->reloadList();
   // Money fields show the user's money format; the tables make new fields at each load.
   for (const char* name : {"SL_RATE", "SL_TOTAL", "SL_EXPAMT"}) tables_.VSlips.FieldByName(name).Money = true;
+  fitCodeColumns();
   refreshNames();
 }
 
@@ -302,6 +310,7 @@ void TFrmRemote::showEvent(QShowEvent* event) {
     form_->QnGridSlips->restoreLayout(gridLayoutFile(), error);  // a bad layout keeps the built-in one
     applyTerminologyCaptions();  // the layout holds the titles of the file it was saved with
   }
+  fitCodeColumns();  // measured again in the window's own font, and over a restored layout
   cancelSlip();
 }
 
@@ -363,15 +372,36 @@ bool TFrmRemote::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrmRemote::toggleDetail() {
   Ui::TFrmRemote& f = *form_;
-  if (f.BtnDetail->text() != "Show Slips") {
-    f.Bevel3->hide();
-    f.BtnDetail->setText("Show Slips");
-    resize(width(), kHiddenHeight);
-  } else {
-    const int height = detailHeight_;
-    f.Bevel3->show();
-    resize(width(), height);
-    f.BtnDetail->setText("Hide Slips");
+  const bool hide = f.BtnDetail->text() != "Show Slips";
+  const int shownHeight = detailHeight_;  // before the list's least height resizes the window
+  f.Bevel3->setVisible(!hide);
+  // The form keeps its natural height: below it the list, or without the list an empty gap,
+  // takes what the window has more.
+  f.outer->setStretch(f.outer->indexOf(f.formGap), hide ? 1 : 0);
+  // The least height without the list, before the window takes its new height.
+  f.outer->activate();
+  layout()->activate();
+  f.BtnDetail->setText(hide ? "Show Slips" : "Hide Slips");
+  resize(width(), hide ? kHiddenHeight : shownHeight > 0 ? shownHeight : heightForRows(kDefaultRows));
+}
+
+int TFrmRemote::heightForRows(int rows) const {
+  const QTableView* view = form_->QnGridSlips->view();
+  const int shown = view->horizontalHeader()->sizeHint().height() + rows * view->verticalHeader()->defaultSectionSize() +
+                    view->horizontalScrollBar()->sizeHint().height() + 2 * view->frameWidth();
+  return sizeHint().height() - view->sizeHint().height() + shown;
+}
+
+void TFrmRemote::fitCodeColumns() {
+  // A code is never cut: its column widens to the longest one the file holds.
+  QTableView* view = form_->QnGridSlips->view();
+  const std::vector<ui::GridColumn>& columns = form_->QnGridSlips->model()->columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string& field = columns[i].field;
+    if (field != "SL_CLIENT" && field != "SL_ACT" && field != "SL_PROJECT" && field != "SL_EMPLOY") continue;
+    const int column = static_cast<int>(i);
+    const int needed = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column);
+    view->setColumnWidth(column, std::max(view->columnWidth(column), needed));
   }
 }
 
@@ -391,8 +421,11 @@ void TFrmRemote::openFile() {
 // let go, as the user answers. False: stay on this file (cancelled, or the save failed).
 bool TFrmRemote::settleUnsaved() {
   if (remoteFileName_.empty() || tables_.LoadFailed() || (slipMode_.empty() && !tables_.Unsaved())) return true;
-  const auto answer = say(QMessageBox::Question, kSaveSlipQuestion,
-                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  // With a slip open the question is about the slip; else about the file's other changes.
+  const std::string question = !slipMode_.empty()
+                                   ? std::string(kSaveSlipQuestion)
+                                   : "Do you want to save the changes to " + os::utf8To1252(remoteFileName_) + "?";
+  const auto answer = say(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel) return false;
   if (answer != QMessageBox::Yes) return true;
   if (!slipMode_.empty()) {

@@ -68,6 +68,8 @@ class TFrmRemote : public QMainWindow {
   void editList(company::RemoteSection section);
   void resetTimeEntries();
   void toggleDetail();
+  int heightForRows(int rows) const;  // the window's height that shows `rows` slips
+  void fitCodeColumns();
 
   void newSlip();
   void editSlip();
@@ -94,7 +96,7 @@ class TFrmRemote : public QMainWindow {
   company::RemoteTables tables_;
   std::string remoteFileName_;
   std::string slipMode_;
-  int detailHeight_ = 448;
+  int detailHeight_ = 0;
   bool shown_ = false;
   data::TDateTime lastSlipDate_ = 0;
 };

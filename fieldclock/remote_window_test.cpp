@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -269,6 +270,68 @@ TEST_F(RemoteWindowTest, OpenAsksBeforeUnsavedEntriesAreLeft) {
     answer = QMessageBox::No;  // the close's own question lets the form go
     window->close();
   }
+}
+
+TEST_F(RemoteWindowTest, AfterADeleteOpenAsksAboutTheFileNotASlip) {
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  QTest::mouseClick(f.BtnNew, Qt::LeftButton);
+  choose(f.DBLupClient, "C2");
+  choose(f.DBLupActivity, "R");
+  choose(f.DBLupTimekeeper, "A");
+  ui_testing::KitTest::retype(f.EdTotalTime, "1:00");
+  leave(f.EdTotalTime);
+  QTest::mouseClick(f.BtnSave, Qt::LeftButton);
+  QTest::mouseClick(f.BtnDelete, Qt::LeftButton);
+  ASSERT_TRUE(window->tables().VSlips.IsEmpty());
+  ASSERT_TRUE(window->SlipMode().empty());
+  messages.clear();
+  answer = QMessageBox::Cancel;
+  chosen = QString::fromStdString((dir.path() / "other.tim").string());
+  f.OpenRemoteData1->trigger();
+  EXPECT_EQ(messages, std::vector<std::string>{"Do you want to save the changes to " + path.string() + "?"});
+  EXPECT_EQ(window->RemoteFileName(), path.string());
+}
+
+TEST_F(RemoteWindowTest, TheListTakesTheWindowsHeightAndTheFormKeepsItsOwn) {
+  std::string slips;
+  for (int i = 1; i <= 12; ++i)
+    slips += "C2\tRES\t90\t202612" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+             "\t1\t90\t0\tAL\t2\tP2\tN\t0\tN\tnote\r\n";
+  ASSERT_EQ(os::replaceFileContents(path, kFile + slips), 0);
+  auto window = open(path.string());
+  Ui::TFrmRemote& f = window->form();
+  QTableView* list = f.QnGridSlips->view();
+  const int rowsShown = list->viewport()->height() / list->verticalHeader()->defaultSectionSize();
+  EXPECT_GE(rowsShown, 8) << "at the first start";
+  const int formHeight = f.LblNote->geometry().bottom() - f.LblClient->geometry().top();
+
+  QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
+  EXPECT_EQ(window->height(), 345);
+  EXPECT_EQ(f.LblNote->geometry().bottom() - f.LblClient->geometry().top(), formHeight);
+  window->resize(window->width(), 900);
+  QApplication::processEvents();
+  EXPECT_EQ(f.LblNote->geometry().bottom() - f.LblClient->geometry().top(), formHeight) << "the rows stay together";
+
+  QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
+  window->resize(window->width(), 900);
+  QApplication::processEvents();
+  EXPECT_EQ(f.LblNote->geometry().bottom() - f.LblClient->geometry().top(), formHeight);
+  EXPECT_GT(list->viewport()->height() / list->verticalHeader()->defaultSectionSize(), rowsShown) << "the list grows";
+}
+
+TEST_F(RemoteWindowTest, ACodeColumnIsAsWideAsItsLongestCode) {
+  const std::string code = "ANDERSON-WWWWWWWWWW";
+  std::string file = kFile;
+  file.replace(file.find("P2\tMove\tC2"), 2, code);
+  ASSERT_EQ(os::replaceFileContents(path, file + "C2\tRES\t90\t20261201\t1\t90\t0\tAL\t2\t" + code +
+                                              "\tN\t0\tN\tnote\r\n"),
+            0);
+  auto window = open(path.string());
+  QTableView* list = window->form().QnGridSlips->view();
+  int column = 0;
+  while (list->model()->headerData(column, Qt::Horizontal).toString() != "Project") ++column;
+  EXPECT_GE(list->columnWidth(column), list->fontMetrics().horizontalAdvance(QString::fromStdString(code)));
 }
 
 TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto placement = ui::ParsePlacement(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!placement) return 0;
   const std::vector<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(-1280, -200, 1280, 1024)};
-  const QRect placed = ui::OntoNearestScreen(ui::NormalRect(*placement, 300), screens);
+  const QRect placed = ui::OntoScreen(ui::NormalRect(*placement, 300), screens);
   if (!placed.isValid() || !(placed.intersects(screens[0]) || placed.intersects(screens[1]))) std::abort();
   return 0;
 }

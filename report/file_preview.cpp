@@ -66,16 +66,20 @@ void TFilePreview::SetZoomFactor(double percent) {
 void TFilePreview::ZoomIn() { SetZoomFactor(zoom_ + kZoomStep); }
 void TFilePreview::ZoomOut() { SetZoomFactor(zoom_ - kZoomStep); }
 
+// Both fits measure the room without scroll bars, whichever the zoom shown shows: fit to
+// width leaves room for the vertical bar that a page taller than the window brings, and the
+// whole page needs none.
 double TFilePreview::ZoomPageWidthFactor() const {
   if (!file_) return zoom_;
-  const double room = viewport()->width() - 2 * kGap - verticalScrollBar()->sizeHint().width();
+  const double room = maximumViewportSize().width() - 2 * kGap - verticalScrollBar()->sizeHint().width();
   return std::clamp(100 * room / (file_->setup().width * logicalDpiX()), 10.0, 400.0);
 }
 
 double TFilePreview::ZoomPageFactor() const {
   if (!file_) return zoom_;
-  const double across = (viewport()->width() - 2 * kGap) / (file_->setup().width * logicalDpiX());
-  const double down = (viewport()->height() - 2 * kGap) / (file_->setup().height * logicalDpiY());
+  const QSize room = maximumViewportSize();
+  const double across = (room.width() - 2 * kGap) / (file_->setup().width * logicalDpiX());
+  const double down = (room.height() - 2 * kGap) / (file_->setup().height * logicalDpiY());
   return std::clamp(100 * std::min(across, down), 10.0, 400.0);
 }
 

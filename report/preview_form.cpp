@@ -95,11 +95,14 @@ TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, cons
   setWindowState(Qt::WindowMaximized);
   placement_ = std::make_unique<ui::TPOAPlace>(this);
   placement_->Entry = "PreviewForm";
-  const int widths[3] = {80, 350, 100};
+  // Scale and page keep their widths; the file panel takes the rest and cuts a long name
+  // rather than widen the window.
+  const int widths[3] = {80, 0, 100};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(this);
-    panels_[i]->setFixedWidth(widths[i]);
-    ui_->StatusBar1->addWidget(panels_[i]);
+    if (widths[i] > 0) panels_[i]->setFixedWidth(widths[i]);
+    else panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ui_->StatusBar1->addWidget(panels_[i], widths[i] > 0 ? 0 : 1);
   }
   ui_->HiddenEdit->installEventFilter(this);
   ui_->HiddenEdit->setFocus();
@@ -178,11 +181,6 @@ void TPreviewForm::showEvent(QShowEvent* event) {
   }
   startViewer(currentReportFile_);
   ui_->HiddenEdit->setFocus();
-}
-
-void TPreviewForm::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  panels_[1]->setFixedWidth(std::max(0, width() - panels_[0]->width() - panels_[2]->width()));
 }
 
 void TPreviewForm::closeEvent(QCloseEvent* event) {

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QPrinter>
+#include <QLabel>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,31 @@ TEST_F(PreviewFormTest, ZoomCommandsShowTheirScale) {
   form->SBZoomPageWidthClick();
   EXPECT_GT(form->FilePreview().ZoomFactor(), whole) << "a letter page is taller than this window is wide";
   EXPECT_EQ(form->StatusPanel(0), fitWidth);
+}
+
+TEST_F(PreviewFormTest, ZoomingKeepsTheWindowItsSizeAndFullPageShowsTheWholePage) {
+  // A file name far longer than the window is wide.
+  const std::filesystem::path folder = dir.path() / std::string(200, 'n');
+  std::filesystem::create_directories(folder);
+  const QString file = QString::fromStdString((folder / (std::string(200, 'n') + ".rpt")).string());
+  writePreview(20, file);
+  auto form = show(0, file);
+  const QSize size = form->size();
+  for (int i = 0; i < 4; ++i) form->SBZoomInClick();
+  QApplication::processEvents();
+  form->SBZoomPageClick();
+  QApplication::processEvents();
+  EXPECT_EQ(form->size(), size);
+  EXPECT_LE(form->minimumSizeHint().width(), size.width()) << "a long file name never widens the window";
+  // The page panel shows inside the window, and the whole page inside the viewer.
+  QLabel* page = nullptr;
+  for (QLabel* panel : form->findChild<QStatusBar*>("StatusBar1")->findChildren<QLabel*>())
+    if (panel->text().startsWith("Page ")) page = panel;
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_LE(page->mapTo(form.get(), QPoint(page->width(), 0)).x(), form->width());
+  EXPECT_FALSE(form->FilePreview().horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(form->FilePreview().verticalScrollBar()->isVisible());
 }
 
 TEST_F(PreviewFormTest, GoToPageReadsTheLeadingNumber) {

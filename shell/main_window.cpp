@@ -40,6 +40,7 @@
 #include "ui/field_binding.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
+#include "ui/window_arrangement.h"
 #include "ui_main_window.h"
 
 namespace shell {
@@ -320,8 +321,9 @@ void MainWindow::connectCommands() {
   connect(ui_->Statusbar1, &QAction::toggled, statusBar(), &QWidget::setVisible);
   connect(ui_->ShowHints1, &QAction::toggled, this, [this](bool on) { hints_ = on; });
   connect(ui_->CompressDataFiles1, &QAction::triggered, this, &MainWindow::Repair);
-  connect(ui_->Cascade1, &QAction::triggered, workArea(), &QMdiArea::cascadeSubWindows);
-  connect(ui_->Tile1, &QAction::triggered, workArea(), &QMdiArea::tileSubWindows);
+  connect(ui_->Cascade1, &QAction::triggered, this, [this] { ui::CascadeChildWindows(*workArea()); });
+  connect(ui_->Tile1, &QAction::triggered, this, [this] { ui::TileChildWindows(*workArea()); });
+  connect(ui_->Window1, &QMenu::aboutToShow, this, &MainWindow::ListChildWindows);
   connect(ui_->ArrangeIcons1, &QAction::triggered, this, &MainWindow::ArrangeIcons);
   connect(ui_->MinimizeAll1, &QAction::triggered, this, [this] {
     for (QMdiSubWindow* child : workArea()->subWindowList()) child->showMinimized();
@@ -353,6 +355,7 @@ void MainWindow::runWindowCommand(QAction* command) {
   }
   openWindow(window);
   if (window == "FrmCompanySetup" || window == "FrmCustomFields") SetupChanged();
+  if (window == "FrmTerminology") ApplyTermsToMenus();  // the menus take the new words at once
   if (window == "FrmInvoices")  // the balances changed: open client windows read them again
     if (QMdiSubWindow* clients = findChildWindow("FrmClients")) {
       QEvent activate(QEvent::WindowActivate);
@@ -394,8 +397,13 @@ void MainWindow::openWindow(const std::string& name) {
     return;
   }
   window->setAttribute(Qt::WA_DeleteOnClose);
+  const QSize designed = window->size();
   QMdiSubWindow* child = workArea()->addSubWindow(window);
   child->setAttribute(Qt::WA_DeleteOnClose);
+  // A window first shows at the size it was laid out for (its frame added), not at the least
+  // its controls need, and within the work area; a stored placement may follow.
+  const QMargins frame = child->contentsMargins();
+  child->resize(designed.grownBy(frame).expandedTo(child->minimumSizeHint()).boundedTo(workArea()->viewport()->size()));
   // A window that closes itself takes its frame with it.
   connect(window, &QObject::destroyed, child, &QWidget::close);
   child->show();
@@ -558,6 +566,29 @@ void MainWindow::SelectAll() {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
   if (auto* memo = qobject_cast<QTextEdit*>(control)) memo->selectAll();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->selectAll();
+}
+
+void MainWindow::ListChildWindows() {
+  for (QAction* item : std::as_const(windowItems_)) delete item;
+  windowItems_.clear();
+  const QList<QMdiSubWindow*> children = workArea()->subWindowList();
+  if (children.isEmpty()) return;
+  windowItems_.push_back(ui_->Window1->addSeparator());
+  int number = 0;
+  for (QMdiSubWindow* child : children) {
+    ++number;
+    const QString title = child->windowTitle().replace('&', QLatin1String("&&"));
+    QAction* item = ui_->Window1->addAction(number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                                        : QStringLiteral("%1 %2").arg(number).arg(title));
+    item->setCheckable(true);
+    item->setChecked(child == workArea()->activeSubWindow());
+    connect(item, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
+      if (!child) return;
+      if (child->isMinimized()) child->showNormal();
+      workArea()->setActiveSubWindow(child);
+    });
+    windowItems_.push_back(item);
+  }
 }
 
 void MainWindow::ArrangeIcons() {

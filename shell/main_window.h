@@ -98,6 +98,8 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void Repair();
   void sendEditCommand(const char* slot);
   void SelectAll();
+  // The Window menu ends with the open child windows, the active one checked.
+  void ListChildWindows();
   void ArrangeIcons();
   void ProductInformation();
   QAction* action(const char* name) const;
@@ -113,6 +115,7 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   ui::TPOAPlace placement_;
   QLabel* panels_[3];
   QList<QPointer<QAction>> mergedMenus_;
+  QList<QAction*> windowItems_;
 
   std::string StartupCompanyPath;
   std::string ReopenList;

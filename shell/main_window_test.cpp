@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,12 +17,14 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "company/company_files.h"
 #include "company/menu_rights.h"
 #include "platform/data/date_time.h"
 #include "shell/main_window_testing.h"
 #include "shell/shell_testing.h"
+#include "shell/terminology_dialog.h"
 #include "ui/window_host.h"
 
 namespace {
@@ -525,6 +529,116 @@ TEST_F(MainWindowTest, TheProductPageOpensOnlyAWebAddress) {
     EXPECT_EQ(recorder.opened, c.opened ? QStringList{QString::fromLatin1(c.address)} : QStringList{});
     EXPECT_EQ(informed.size(), c.opened ? 0u : 1u);
   }
+}
+
+TEST_F(MainWindowTest, NewWordsRenameTheMenusAndHintsAtOnce) {
+  markSeen();
+  registry.add({"FrmTerminology", "S13", shell::WindowKind::Modal,
+                [](ui::WindowHost& host) { return new shell::TFrmTerminology(host); }});
+  start();
+  shell_testing::BoxAnswerer boxes;
+  boxes.onModal = [](QWidget* dialog) {
+    auto* clients = dialog->findChild<QLineEdit*>("EdClients");
+    if (!clients || clients->text() == "Customers") return;
+    clients->setText("Customers");
+    dialog->findChild<QLineEdit*>("EdProject")->setText("Matter");
+    // Later: the answerer answers the box that OK shows only once this call is done.
+    QTimer::singleShot(0, dialog->findChild<QPushButton*>("BtnOk"), &QPushButton::click);
+  };
+  command("TerminologyPreferences1")->trigger();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(command("ViewClients1")->text(), "Customers");
+  EXPECT_EQ(command("ViewClients1")->toolTip(), "Customers") << "the toolbar's hint";
+  EXPECT_EQ(window->findChild<QMenu*>("ProjectAnalysisReports1")->title(), "Matter Analysis Reports");
+  EXPECT_EQ(command("ProjectListing1")->text(), "Matter Listing");
+}
+
+TEST_F(MainWindowTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) {
+  markSeen();
+  registerLists();
+  start();
+  QMenu* menu = window->findChild<QMenu*>("Window1");
+  const auto listed = [menu] {
+    Q_EMIT menu->aboutToShow();
+    QStringList items;
+    for (QAction* item : menu->actions())
+      if (item->isCheckable()) items << item->text() + (item->isChecked() ? " *" : "");
+    return items.join(", ");
+  };
+  EXPECT_EQ(listed(), "");
+  command("ViewClients1")->trigger();
+  command("ViewProjects1")->trigger();
+  window->findChildWindow("FrmClients")->widget()->setWindowTitle("Client - A & B Hardware");
+  window->findChildWindow("FrmProject")->widget()->setWindowTitle("Project - Audit");
+  EXPECT_EQ(listed(), "&1 Client - A && B Hardware, &2 Project - Audit *");
+  window->findChildWindow("FrmClients")->showMinimized();
+  for (QAction* item : menu->actions())
+    if (item->text().startsWith("&1")) item->trigger();
+  EXPECT_EQ(window->workArea()->activeSubWindow(), window->findChildWindow("FrmClients"));
+  EXPECT_FALSE(window->findChildWindow("FrmClients")->isMinimized());
+  EXPECT_EQ(listed(), "&1 Client - A && B Hardware *, &2 Project - Audit") << "listed once, anew";
+}
+
+TEST_F(MainWindowTest, TileAndCascadeKeepTheWindowsInTheWorkAreaEachTitleInSight) {
+  markSeen();
+  // Windows that cannot shrink far, as the client and slip windows.
+  for (const char* name : {"FrmClients", "FrmProject", "FrmEmployee", "FrmActivities"})
+    registry.add({name, "", shell::WindowKind::SingleChild, [name](ui::WindowHost&) {
+                    auto* child = new QWidget;
+                    child->setWindowTitle(name);
+                    child->setMinimumSize(420, 380);
+                    return child;
+                  }});
+  start();
+  window->resize(1000, 700);
+  settle();
+  for (const char* item : {"ViewClients1", "ViewProjects1", "ViewStaffMembers1", "ViewActivities1"})
+    command(item)->trigger();
+  const QSize size = window->size(), smallest = window->minimumSizeHint();
+  QMdiSubWindow* active = window->workArea()->activeSubWindow();
+
+  command("Tile1")->trigger();
+  settle();
+  EXPECT_EQ(window->size(), size);
+  EXPECT_EQ(window->minimumSizeHint(), smallest) << "the work area does not ask for more room";
+  const QRect area = window->workArea()->viewport()->rect();
+  for (QMdiSubWindow* child : window->workArea()->subWindowList())
+    EXPECT_TRUE(area.contains(child->geometry().topLeft())) << child->windowTitle().toStdString();
+
+  command("Cascade1")->trigger();
+  settle();
+  EXPECT_EQ(window->size(), size);
+  const QList<QMdiSubWindow*> stacked = window->workArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stacked.size(), 4);
+  EXPECT_EQ(stacked.back(), active) << "the active window stays on top";
+  for (int i = 1; i < stacked.size(); ++i) {
+    const QRect below = stacked[i - 1]->geometry(), above = stacked[i]->geometry();
+    EXPECT_EQ(above.size(), below.size());
+    // The title bar of the one below shows above the next one.
+    EXPECT_GT(above.top(), below.top());
+    EXPECT_GT(above.left(), below.left());
+  }
+}
+
+TEST_F(MainWindowTest, AWindowFirstShowsAtItsLaidOutSizeWithinTheWorkArea) {
+  markSeen();
+  for (const auto& [name, size] : {std::pair{"FrmHelp", QSize(760, 520)}, std::pair{"FrmTutorial", QSize(2000, 1500)}})
+    registry.add({name, "", shell::WindowKind::SingleChild, [size = size](ui::WindowHost&) {
+                    // A small least size, as a page of text has.
+                    auto* child = new QWidget;
+                    (new QVBoxLayout(child))->addWidget(new QLabel(QStringLiteral("text")));
+                    child->resize(size);
+                    return child;
+                  }});
+  start();
+  window->resize(1000, 700);
+  settle();
+  window->openWindow("FrmHelp");
+  window->openWindow("FrmTutorial");
+  settle();
+  EXPECT_EQ(window->findChildWindow("FrmHelp")->widget()->size(), QSize(760, 520));
+  const QSize area = window->workArea()->viewport()->size();
+  EXPECT_EQ(window->findChildWindow("FrmTutorial")->size(), area) << "no larger than the work area";
 }
 
 }  // namespace

@@ -240,12 +240,28 @@ bool RemoteRetrieveWizard::load() {
     result = retrieval_->Load(std::filesystem::path(path.toStdString()));
     retrieval_->OnSection = nullptr;
   }
-  if (!result.ok()) dialogs.warning(this, ui::fromTable(result.message + "\n\n" + result.detail));
+  markMoney();
   const std::string question = retrieval_->CompanyQuestion();
-  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question))) return false;
   const std::string again = retrieval_->MergedBeforeQuestion();
+  if (!result.ok()) {
+    // The error is the last word: no question follows it, and each takes its careful answer.
+    dialogs.warning(this, ui::fromTable(result.message + "\n\n" + result.detail));
+    if (!again.empty()) retrieval_->UntickMergedBefore();
+    return question.empty();
+  }
+  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question))) return false;
   if (!again.empty() && !dialogs.confirm(this, ui::fromTable(again))) retrieval_->UntickMergedBefore();
   return true;
+}
+
+void RemoteRetrieveWizard::markMoney() {
+  // The staging makes its fields anew at each load.
+  for (int n = 1; n <= 5; ++n) {
+    retrieval_->VClients.FieldByName("B_RATE" + std::to_string(n)).Money = true;
+    retrieval_->VActivities.FieldByName("ACTRATE" + std::to_string(n)).Money = true;
+  }
+  retrieval_->VActivities.FieldByName("FLATAMOUNT").Money = true;
+  for (const char* name : {"SL_TOTAL", "SL_RATE"}) retrieval_->VSlips.FieldByName(name).Money = true;
 }
 
 void RemoteRetrieveWizard::merge() {

@@ -58,6 +58,7 @@ class RemoteRetrieveWizard : public QDialog {
   void setButtons();
   void showStep();
   bool load();
+  void markMoney();  // the staged amounts show as money
   void merge();
   void cellClicked(company::RemoteSection section, int column);
   void selectAll(company::RemoteSection section, bool on);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <fstream>
@@ -104,6 +105,12 @@ TEST_F(RetrieveWizardTest, ReviewTickMergeAndKeepTheFileWhenTheUserSaysNo) {
   ASSERT_EQ(w->Step(), 6);
   EXPECT_EQ(next->text(), "&Finish");
   EXPECT_EQ(w->Grid(RemoteSection::Slips).view()->model()->rowCount(), 3);
+  // Amounts read as money, not as bare numbers ("42.5").
+  const QRegularExpression money(R"(^\$\d[\d,]*\.\d\d$)");
+  EXPECT_TRUE(money.match(gridText(w->Grid(RemoteSection::Slips), 0, 3)).hasMatch())
+      << gridText(w->Grid(RemoteSection::Slips), 0, 3).toStdString();
+  EXPECT_TRUE(money.match(gridText(w->Grid(RemoteSection::Clients), 0, 13)).hasMatch())
+      << gridText(w->Grid(RemoteSection::Clients), 0, 13).toStdString();
   QTest::mouseClick(next, Qt::LeftButton);
 
   const QString memo = w->findChild<QPlainTextEdit*>("Memo3")->toPlainText();
@@ -151,6 +158,19 @@ TEST_F(RetrieveWizardTest, AnotherCompanysFileIsNamedAndTheWizardStaysWhenTheUse
   QTest::mouseClick(button(*w, "BtnNext"), Qt::LeftButton);
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_TRUE(questions[0].contains("\"Sample Company\"") && questions[0].contains("\"Harbor Accounting\""));
+  EXPECT_EQ(w->Step(), 1);
+}
+
+TEST_F(RetrieveWizardTest, ALoadErrorOnAnotherCompanysFileStopsThereWithoutAQuestion) {
+  session.CurrentCompanyName = "Harbor Accounting";
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  std::ofstream(file, std::ios::trunc) << text.str() << "ANDERSON\tbroken\n";
+  auto w = wizard(true);
+  typeFile(*w, QString::fromStdString(file.string()));
+  QTest::mouseClick(button(*w, "BtnNext"), Qt::LeftButton);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(questions.empty()) << questions.front().toStdString();
   EXPECT_EQ(w->Step(), 1);
 }
 

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(locales g++ clang libclang-rt-dev cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev python3 python3-dbfread python3-dbf qt6-base-dev
           qt6-base-private-dev fonts-liberation poppler-utils libreoffice-writer-nogui unrtf cups
-          printer-driver-cups-pdf xvfb xauth imagemagick
+          printer-driver-cups-pdf xvfb xauth imagemagick openbox xdotool
           libsodium-dev pkg-config libhunspell-dev hunspell-en-us libqt6svg6 strace libzint-dev zbar-tools)
 missing=()
 for p in "${packages[@]}"; do

@@ -65,16 +65,23 @@ QRect NormalRect(const WindowPlacement& p, int height) {
   return rect;
 }
 
-QRect OntoNearestScreen(const QRect& rect, const std::vector<QRect>& screens) {
-  if (screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const QRect& s) { return s.intersects(rect); }))
-    return rect;
-  const QRect screen = *std::min_element(screens.begin(), screens.end(), [&](const QRect& a, const QRect& b) {
-    return distance(rect, a) < distance(rect, b);
+QRect OntoScreen(const QRect& rect, const std::vector<QRect>& screens, const QMargins& frame) {
+  if (screens.empty()) return rect;
+  const auto overlap = [&rect](const QRect& s) {
+    const QRect common = s.intersected(rect);
+    return common.isEmpty() ? 0LL : static_cast<long long>(common.width()) * common.height();
+  };
+  const auto best = std::max_element(screens.begin(), screens.end(), [&](const QRect& a, const QRect& b) {
+    return overlap(a) < overlap(b);
   });
-  QRect moved(rect.topLeft(), rect.size().boundedTo(screen.size()));
-  moved.moveLeft(std::clamp(moved.left(), screen.left(), screen.right() + 1 - moved.width()));
-  moved.moveTop(std::clamp(moved.top(), screen.top(), screen.bottom() + 1 - moved.height()));
-  return moved;
+  const QRect screen = overlap(*best) > 0 ? *best : *std::min_element(screens.begin(), screens.end(),
+      [&](const QRect& a, const QRect& b) { return distance(rect, a) < distance(rect, b); });
+  // The room inside the frame: the window's own rectangle must leave space for it.
+  const QRect room = screen.marginsRemoved(frame);
+  QRect placed(rect.topLeft(), rect.size().boundedTo(room.size()));
+  placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() + 1 - placed.width()));
+  placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() + 1 - placed.height()));
+  return placed;
 }
 
 TPOAPlace::TPOAPlace(QWidget* window)
@@ -115,7 +122,11 @@ void TPOAPlace::RestorePlacement() {
   if (window->isWindow()) {
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
-    rect = OntoNearestScreen(rect, screens);
+    // The frame's room as far as it is known (a window not yet decorated has none).
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    rect = OntoScreen(rect, screens, margins);
   }
   window->setGeometry(rect);
   if (p->showCmd == kShowMaximized) window->setWindowState(Qt::WindowMaximized);

@@ -5,9 +5,11 @@
 //
 // The window's owner sets IniFileName (the settings file) and calls RestorePlacement when
 // it shows and SavePlacement when it goes. A window shown in a work area (a QMdiSubWindow's
-// widget) is placed by its frame, which must still be whole when SavePlacement runs. A stored placement that lies outside every
-// screen is moved onto the nearest one, so a window never opens where nobody sees it.
+// widget) is placed by its frame, which must still be whole when SavePlacement runs. A
+// top-level window's stored placement is kept wholly on one screen (moved onto the nearest,
+// shrunk when larger), so a window never opens where nobody sees it nor past the screen's edges.
 #include <QObject>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <filesystem>
@@ -40,9 +42,9 @@ std::string PlacementText(const WindowPlacement& placement);
 std::optional<WindowPlacement> ParsePlacement(std::string_view text);
 // The normal rectangle of a parsed placement; a cut or damaged bottom keeps `height`.
 QRect NormalRect(const WindowPlacement& placement, int height);
-// `rect` unchanged when it meets a screen; else moved (and shrunk if need be) into the
-// nearest screen. No screens: unchanged.
-QRect OntoNearestScreen(const QRect& rect, const std::vector<QRect>& screens);
+// `rect` moved, and shrunk where it is larger, so that it and its `frame` lie wholly on one
+// screen: the one it overlaps most, or the nearest when it meets none. No screens: unchanged.
+QRect OntoScreen(const QRect& rect, const std::vector<QRect>& screens, const QMargins& frame = {});
 
 class TPOAPlace : public QObject {
  public:

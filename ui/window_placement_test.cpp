@@ -65,22 +65,29 @@ TEST(WindowPlacementTest, TheStoredTextAndItsReading) {
   }
 }
 
-TEST(WindowPlacementTest, APlacementOffEveryScreenMovesOntoTheNearest) {
+TEST(WindowPlacementTest, APlacementIsKeptWhollyOnOneScreen) {
   const std::vector<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+  const QMargins titleBar(0, 19, 0, 0);
   struct Case {
-    QRect stored, placed;
+    QRect stored;
+    QMargins frame;
+    QRect placed;
   };
   const Case cases[] = {
-      {QRect(100, 100, 600, 400), QRect(100, 100, 600, 400)},
-      {QRect(-500, -100, 600, 400), QRect(-500, -100, 600, 400)},    // partly visible: left alone
-      {QRect(5000, 300, 600, 400), QRect(2600, 300, 600, 400)},      // right of the second screen
-      {QRect(-3000, -2000, 600, 400), QRect(0, 0, 600, 400)},        // far up-left
-      {QRect(2600, 1500, 600, 400), QRect(2600, 624, 600, 400)},     // below the second screen
-      {QRect(2000, 1500, 600, 400), QRect(1320, 680, 600, 400)},     // nearer the first one's corner
-      {QRect(100, 5000, 4000, 3000), QRect(0, 0, 1920, 1080)},       // larger than the screen
+      {QRect(100, 100, 600, 400), {}, QRect(100, 100, 600, 400)},
+      {QRect(-500, -100, 600, 400), {}, QRect(0, 0, 600, 400)},            // partly off: moved on
+      {QRect(5000, 300, 600, 400), {}, QRect(2600, 300, 600, 400)},        // right of the second screen
+      {QRect(-3000, -2000, 600, 400), {}, QRect(0, 0, 600, 400)},          // far up-left
+      {QRect(2600, 1500, 600, 400), {}, QRect(2600, 624, 600, 400)},       // below the second screen
+      {QRect(2000, 1500, 600, 400), {}, QRect(1320, 680, 600, 400)},       // nearer the first one's corner
+      {QRect(100, 5000, 4000, 3000), {}, QRect(0, 0, 1920, 1080)},         // larger than the screen
+      {QRect(1800, 100, 600, 400), {}, QRect(1920, 100, 600, 400)},        // mostly on the second screen
+      {QRect(0, 19, 1920, 1322), titleBar, QRect(0, 19, 1920, 1061)},      // the screen's height and more
+      {QRect(0, 0, 1920, 1080), titleBar, QRect(0, 19, 1920, 1061)},       // the frame needs its room too
   };
-  for (const Case& c : cases) EXPECT_EQ(ui::OntoNearestScreen(c.stored, screens), c.placed) << c.stored.x();
-  EXPECT_EQ(ui::OntoNearestScreen(QRect(9000, 9000, 10, 10), {}), QRect(9000, 9000, 10, 10));
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::OntoScreen(c.stored, screens, c.frame), c.placed) << c.stored.x() << "," << c.stored.y();
+  EXPECT_EQ(ui::OntoScreen(QRect(9000, 9000, 10, 10), {}), QRect(9000, 9000, 10, 10));
 }
 
 class PlacedWindowTest : public ::testing::Test {
