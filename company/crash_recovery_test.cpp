@@ -284,18 +284,7 @@ TEST_F(CrashRecoveryTest, KilledWritersNeverLeaveTheCompanyToAHandRepair) {
     children.push_back(
         testing_support::startChild("CrashRecoveryTest.Merger", "merger", session.CompanyFolder + " " + tim));
     // The moment comes once every child is writing.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (const std::string& file : ready)
-      while (!fs::exists(file) && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 700));
-    const bool all = random() % 2 == 0;
-    killedAll += all;
-    if (all) {
-      for (int pid : children) ::kill(pid, SIGKILL);
-    } else {
-      ::kill(children[random() % children.size()], SIGKILL);
-    }
+    killedAll += testing_support::killAtRandom(ready, children, std::chrono::seconds(60), std::chrono::milliseconds(700));
     // A child that was not killed ends by itself, having met no refusal.
     for (int pid : children) {
       const int ended = testing_support::waitChild(pid);

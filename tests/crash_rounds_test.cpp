@@ -264,18 +264,7 @@ TEST_F(CrashRoundsTest, KilledWritersLoseNoPostAndLeaveNoTornIndex) {
                                                      path + " " + journal + " " + std::to_string(base)));
     }
     // The moment comes once every writer is posting.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (const std::string& file : ready)
-      while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 500));
-    const bool all = random() % 2 == 0;
-    killedAll += all;
-    if (all) {
-      for (int pid : children) ::kill(pid, SIGKILL);
-    } else {
-      ::kill(children[random() % children.size()], SIGKILL);
-    }
+    killedAll += testing_support::killAtRandom(ready, children, std::chrono::seconds(30), std::chrono::milliseconds(500));
     for (int pid : children) testing_support::waitChild(pid);
     warnings.clear();
     {

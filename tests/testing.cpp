@@ -175,6 +175,22 @@ int crashRounds(int fallback) {
   return value ? std::atoi(value) : fallback;
 }
 
+bool killAtRandom(const std::vector<std::string>& ready, const std::vector<int>& children,
+                  std::chrono::milliseconds limit, std::chrono::milliseconds pause) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (const std::string& file : ready)
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(random() % pause.count()));
+  const bool all = random() % 2 == 0;
+  if (all) {
+    for (int pid : children) ::kill(pid, SIGKILL);
+  } else {
+    ::kill(children[static_cast<std::size_t>(random()) % children.size()], SIGKILL);
+  }
+  return all;
+}
+
 Journal::Journal(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
 
 Journal::~Journal() { ::close(fd_); }

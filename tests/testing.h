@@ -56,6 +56,11 @@ std::string childArgs();
 
 // The crash rounds' number of rounds: CORRINDEL_CRASH_ROUNDS, else `fallback`.
 int crashRounds(int fallback);
+// A crash round's blow: once every file of `ready` exists (or `limit` has passed), and after a
+// random pause of less than `pause`, kills every child or one of them, at random. True when
+// it killed every child.
+bool killAtRandom(const std::vector<std::string>& ready, const std::vector<int>& children,
+                  std::chrono::milliseconds limit, std::chrono::milliseconds pause);
 
 // A child's journal of the posts that returned, one line each, written straight to the file
 // so that a line is kept when the process is killed right after it.

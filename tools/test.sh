@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test with
 # ctest and the load test at 16 processes for 30 seconds; builds the optimized tree that
-# README's run command builds (tools/build-release.sh) and runs every test there again; then
-# runs each fuzz target briefly.
+# README's run command builds (tools/build-release.sh) and runs every test there again, with
+# 100 crash rounds through the company layer; then runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -21,6 +21,9 @@ CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 build-test/tests/integrati
 # checked too.
 JOBS="$jobs" tools/build-release.sh
 (cd build-release && ctest --output-on-failure -j "$jobs")
+# The crash rounds through the company layer at full length: 100 rounds of writers killed at
+# random, each followed by a user who must find every table whole.
+CORRINDEL_CRASH_ROUNDS=100 build-release/company/company_tests --gtest_filter='CrashRecoveryTest.*'
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCORRINDEL_SANITIZE=ON -DCORRINDEL_FUZZ=ON
