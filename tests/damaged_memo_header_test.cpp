@@ -33,6 +33,8 @@ TEST_F(DamagedMemoHeaderTest, TheFirstWriteIsRefusedAndTheFileDoesNotGrow) {
   } cases[] = {
       // As a fuzz run found it: a 50 KB file grew to 439 MB.
       {"a block size no dBase writes, a far next free block", 27242, 16000},
+      {"a valid block size, a next free block that would pad by hundreds of megabytes", 27200, 16000},
+      {"the usual block size, a next free block far past any cut", 512, 600000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

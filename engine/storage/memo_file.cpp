@@ -44,9 +44,9 @@ std::uint16_t headerBlockSize(TMemoDescriptor& memo) {
   return memo::FptHeader::Decode(std::span(bytes).first<memo::kFptReadSize>()).blockSize;
 }
 
-// Blocks lost by a cut are restored only up to this many: a larger claim is not a plausible
-// end (another writer's convention, or a damaged word) and is left alone.
-constexpr std::uint64_t kMostLostBlocks = 65536;
+// Blocks lost by a cut are restored only up to this many bytes: a larger claim is no
+// plausible end but a damaged header, which would pad the file by hundreds of megabytes.
+constexpr std::uint64_t kMostLostBytes = std::uint64_t{65536} * 512;
 
 // A block header whose length runs past any file: reading it is error 1003.
 std::array<std::uint8_t, memo::kBlockHeaderSize> damagedBlock(const TMemoDescriptor& memo) {
@@ -200,8 +200,12 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
   // A file cut short since its last write: records may still name the blocks it lost. They
   // come back as blocks that read as damaged, so no new memo is ever found under such a name.
   const std::uint64_t lost = chain.recordedEnd() > end ? chain.recordedEnd() - end : 0;
+  if (lost * memo.blockSize > kMostLostBytes) {
+    MemoError(memo, kInvalidMemoAddress, " [" + routine + "]");
+    return 0;
+  }
   std::vector<std::uint8_t> fill(end * memo.blockSize - size, 0);
-  if (lost > 0 && lost <= kMostLostBlocks && memo.blockSize >= memo::kBlockHeaderSize) {
+  if (lost > 0 && memo.blockSize >= memo::kBlockHeaderSize) {
     const auto damaged = damagedBlock(memo);
     for (std::uint64_t b = 0; b < lost; ++b) {
       fill.insert(fill.end(), damaged.begin(), damaged.end());
