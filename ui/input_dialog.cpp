@@ -1,6 +1,7 @@
 #include "ui/input_dialog.h"
 
 #include <QMessageBox>
+#include <algorithm>
 
 #include "ui/message_box.h"
 #include "ui/table_text.h"
@@ -48,6 +49,7 @@ void TInputDialog::passwordInput(const char* caption, const char* first, const c
   form_->Label2->show();
   form_->Edit1->show();
   adjustSize();
+  resize(std::max(width(), 300), height());  // room for the caption in the title bar
 }
 
 void TInputDialog::FormActivate() {
