@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/dataset/dataset_testing.h"
+#include "engine/index/mdx_format.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/hooks.h"
@@ -537,6 +538,27 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
       EXPECT_TRUE(dbf.Find("BAKER"));
     }
   }
+}
+
+// A writer that died inside its update may leave its mark where nobody has noticed the death
+// yet (whoever saw its count gave up before repairing). The next post that changes a key
+// meets the mark inside its write bracket: it repairs the index and goes on.
+TEST_F(FileDataSetTest, AMarkNobodyNoticedIsRepairedByTheNextPost) {
+  const std::string path = people("unnoticed");
+  qn::TQnDbf writer("TblPeople");
+  open(writer, path, TCreateIndexType::ciNotFound);
+  {
+    std::fstream mdx(qn::ForceExt(path, "MDX"), std::ios::in | std::ios::out | std::ios::binary);
+    mdx.seekp(static_cast<std::streamoff>(qn::mdx::kUpdateMarkAt));
+    mdx.write(reinterpret_cast<const char*>(qn::mdx::kUpdateMark.data()), qn::mdx::kUpdateMark.size());
+  }
+  ASSERT_TRUE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
+  writer.Append();
+  writer.FieldByName("NAME").SetAsString("baker");
+  EXPECT_NO_THROW(writer.Post());
+  EXPECT_FALSE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
+  EXPECT_TRUE(writer.Find("BAKER"));
+  EXPECT_TRUE(writer.Find("ADAMS"));
 }
 
 // A post that changes no key (the name's case, under a tag on UPPER(NAME)) leaves the index

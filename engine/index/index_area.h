@@ -85,6 +85,9 @@ void EnterRead(IndexState& state, bool run);
 void RefreshForWrite(IndexState& state);
 // Takes the write bracket to re-read the index and repair it when it was left unfinished.
 void RepairShared(IndexState& state);
+// Inside the write bracket: starts the file's update, first repairing a shared file that a
+// dead writer left marked.
+void BeginKeyUpdate(IndexState& state);
 // Rebuilds every open tag at the end of the file, each keeping its header block, and reads
 // the new headers; the caller runs the file's update.
 void RebuildOpenTags(IndexState& state);

@@ -114,6 +114,20 @@ void EnterRead(IndexState& state, bool run) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void BeginKeyUpdate(IndexState& state) {
+  try {
+    state.file.beginUpdate();
+  } catch (const EQuenError&) {
+    // A mark that no writer holds, met inside the write bracket: a writer died in its update
+    // before anyone noticed. It is repaired here, and this write goes on.
+    if (!state.semaphore || !state.file.unfinished() || state.tags.empty()) throw;
+    ErrorCode = 0;
+    TakeErrorDetail();
+    reread(state);
+    state.file.beginUpdate();
+  }
+}
+
 void RepairShared(IndexState& state) {
   std::exception_ptr failure;
   rereadUnderWriteBracket(state, failure);

@@ -139,7 +139,7 @@ void beforeWriteHook(std::int32_t record) {
     // Marked before the record is written: a writer that dies between its record and its
     // keys leaves a file the next user knows to rebuild.
     state.keysPending = false;
-    state.file.beginUpdate();
+    BeginKeyUpdate(state);
     return 0;
   });
 }
