@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/dataset/dataset_testing.h"
+#include "engine/index/mdx_file.h"
 #include "engine/index/mdx_format.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/file_names.h"
@@ -538,6 +539,38 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
       EXPECT_TRUE(dbf.Find("BAKER"));
     }
   }
+}
+
+// The kernel drops a killed writer's locks file by file: its bracket may be free while its
+// update lock on the index still stands. Whoever finds the dead writer's count then waits for
+// that lock to go and repairs, instead of taking the torn tags for a live writer's.
+TEST_F(FileDataSetTest, AWriterStillDyingIsWaitedForAndItsIndexRepaired) {
+  const std::string path = people("dying");
+  const std::string mdx = qn::ForceExt(path, "MDX");
+  {
+    qn::TQnDbf creator("TblPeople");
+    open(creator, path, TCreateIndexType::ciNotFound);
+  }
+  qn::TQnDbf holder("TblPeople");
+  open(holder, path, TCreateIndexType::ciNotFound);
+  const int child = testing_support::startChild(
+      "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " append");
+  ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+  status.progress.clear();
+  // The dying writer's update lock, not yet dropped.
+  os::File dying;
+  ASSERT_EQ(dying.open(mdx, os::Access::ReadWrite, os::Share::DenyNone), 0);
+  ASSERT_EQ(dying.lock(qn::mdx::MdxFile::kUpdateLock, 1), 0);
+  std::thread exits([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(dying.close(), 0);
+  });
+  std::vector<std::string> seen;
+  for (holder.First(); !holder.Eof(); holder.Next()) seen.push_back(holder.FieldByName("NAME").AsString());
+  exits.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{"adams", "Jones", "smith", "zed"}));
+  EXPECT_EQ(status.progress, std::vector<std::string>{"Repairing the index of " + qn::Area()->fileName});
+  EXPECT_FALSE(qn::IndexUnfinished(mdx));
 }
 
 // A writer that died inside its update may leave its mark where nobody has noticed the death

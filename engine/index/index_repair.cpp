@@ -8,6 +8,7 @@
 #include "engine/index/index_area.h"
 #include "engine/index/index_error.h"
 #include "engine/index/mdx_index.h"
+#include "engine/index/semaphore.h"
 
 namespace qn {
 
@@ -58,9 +59,18 @@ void repair(IndexState& state) {
   state.file.endUpdate(true);
 }
 
+// The kernel drops a killed writer's locks file by file, so its bracket may be free while
+// its update lock still stands for a moment. Inside the write bracket no live process can
+// be updating: a marked file whose update lock is held waits for that holder to be gone.
+void awaitDyingWriter(MdxFile& file) {
+  if (!file.header.updating) return;
+  Retry(RegionLockWait, [&] { return !file.file().lockedByOthers(MdxFile::kUpdateLock, 1); });
+}
+
 // Inside the write bracket: re-reads the file and repairs it when it was left unfinished.
 void reread(IndexState& state) {
   state.file.rereadHeader();
+  awaitDyingWriter(state.file);
   // Without tags (an open that has not read them yet) there is nothing to rebuild.
   if (state.file.unfinished() && !state.tags.empty())
     repair(state);
