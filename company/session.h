@@ -51,6 +51,10 @@ struct Session {
   int TimeSlipMode = 0;
   long TimeSlipNumber = 0;
   std::string TimeSlipClient;
+  // The client the "Print Invoices" and "Receive Payments" windows preselect when the client
+  // window opens them; empty when the main window does.
+  std::string InvoiceClientID;
+  std::string PaymentClientID;
 };
 
 }  // namespace company
