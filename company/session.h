@@ -55,6 +55,8 @@ struct Session {
   // window opens them; empty when the main window does.
   std::string InvoiceClientID;
   std::string PaymentClientID;
+  // The archived invoice the "ReprintInvoice" window prints again into the report viewer.
+  long ReprintInvoiceNumber = 0;
 };
 
 }  // namespace company
