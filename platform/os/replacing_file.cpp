@@ -84,7 +84,7 @@ void ReplacingFile::discard() {
   temp_.clear();
 }
 
-int ReplacingFile::open(const fs::path& target) {
+int ReplacingFile::open(const fs::path& target, Readers readers) {
   discard();
   target_ = target;
   sweepStaleTemporaries(target);
@@ -95,7 +95,10 @@ int ReplacingFile::open(const fs::path& target) {
   temp_ = pattern;
   // Keep the permissions of the file being replaced; a new file gets the usual ones.
   struct stat old {};
-  ::fchmod(fd_, ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : newFileMode());
+  if (readers == Readers::OwnerOnly)
+    ::fchmod(fd_, S_IRUSR | S_IWUSR);
+  else
+    ::fchmod(fd_, ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : newFileMode());
   return 0;
 }
 
@@ -132,9 +135,9 @@ int ReplacingFile::commit() {
   return syncFolder(target_.parent_path());
 }
 
-int replaceFileContents(const fs::path& target, std::string_view bytes) {
+int replaceFileContents(const fs::path& target, std::string_view bytes, Readers readers) {
   ReplacingFile file;
-  if (int error = file.open(target)) return error;
+  if (int error = file.open(target, readers)) return error;
   if (int error = file.write(bytes)) return error;
   return file.commit();
 }

@@ -16,6 +16,10 @@ namespace os {
 
 constexpr std::chrono::hours kStaleTemporaryAge{1};
 
+// Who may read the new file: as the file it replaces allowed (a new file gets the usual
+// permissions), or its owner only (for files holding personal data).
+enum class Readers { AsBefore, OwnerOnly };
+
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -25,7 +29,7 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // Starts the new content of `target` (which need not exist yet).
-  int open(const std::filesystem::path& target);
+  int open(const std::filesystem::path& target, Readers readers = Readers::AsBefore);
   int write(std::span<const std::uint8_t> bytes);
   int write(std::string_view bytes);
   // Syncs the new content and renames it over the target. After a failure the target is
@@ -41,7 +45,8 @@ class ReplacingFile {
 };
 
 // The whole new content of `target` in one call.
-int replaceFileContents(const std::filesystem::path& target, std::string_view bytes);
+int replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
+                        Readers readers = Readers::AsBefore);
 
 // Copies `source` over `target` through a ReplacingFile. Copying a file onto itself is
 // refused with kInvalidParameter and changes nothing.

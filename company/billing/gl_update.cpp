@@ -1,0 +1,225 @@
+#include "company/billing/gl_update.h"
+
+#include <filesystem>
+
+#include "company/catalogue.h"
+#include "company/file_copy.h"
+#include "company/helpers.h"
+#include "engine/storage/runtime.h"
+#include "platform/os/errors.h"
+#include "platform/os/replacing_file.h"
+
+namespace company::billing {
+namespace {
+
+constexpr int kPosted = 1, kTaken = 2;
+
+data::Currency money(qn::TQnTable& table, const char* field) {
+  return table.FieldByName(field).AsCurrency().RoundedToCents();
+}
+std::string text(qn::TQnTable& table, const char* field) { return Trim(table.FieldByName(field).AsString()); }
+long number(qn::TQnTable& table, const char* field) { return table.FieldByName(field).AsInteger(); }
+
+// A numeric tag's key for one value.
+bool findNumber(qn::TQnTable& table, const char* field, long value) {
+  return table.FindKey(table.KeyOf({{field, std::to_string(value)}}));
+}
+
+// Opened alone, or not at all: nobody else, in this program or another, may have it open.
+bool openAlone(qn::TQnTable& table, const std::string& folder, const std::string& fileName) {
+  table.Close();
+  table.TableLanguage = qn::TQnTableLanguage::tlAnsi;
+  table.HideDeletedRecs = true;
+  table.SetTable(folder, fileName);
+  table.SetExclusive(true);
+  try {
+    table.Open();
+    return true;
+  } catch (const std::exception&) {
+    table.Close();
+    qn::ErrorCode = 0;
+    return false;
+  }
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+std::string GlExclusiveMessage(const std::string& application) {
+  return "Unable to gain exclusive access to the necessary files.  Please close all " + application +
+         " screens currently open and make sure all users are currently logged out of " + application +
+         " before performing this option.";
+}
+
+GlUpdate::GlUpdate(const Session& session) : session_(session) {}
+
+GlUpdate::~GlUpdate() {
+  closeAll();
+  if (!workCopy_) return;
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) removeQuietly(workCopyBase() + ext);
+}
+
+void GlUpdate::closeAll() {
+  for (qn::TQnTable* table :
+       {&tblInvoice_, &tblPaymentH_, &tblPaymentD_, &tblFund_, &tblSlip_, &tblActivity_, &tblActivityWk_})
+    table->Close();
+}
+
+std::string GlUpdate::workCopyBase() const { return session_.CompanyFolder + session_.CompanyPrefix + "_ActivityWk"; }
+
+std::string GlUpdate::EntryFilePath() const { return session_.InstalledFolder + "glentry.txt"; }
+
+bool GlUpdate::ReadSetup() {
+  qn::TQnTable setup("TblSetup");
+  if (!OpenSetupTable(session_, setup)) return false;
+  setup.First();
+  basis_ = GlBasisOf(setup.FieldByName("ACCTGTYPE").AsInteger());
+  accounts_ = {text(setup, "GLAR"), text(setup, "GLCASH"), text(setup, "GLPREPAY"), text(setup, "GLSALESTAX"),
+               text(setup, "GLADJUST")};
+  setup.Close();
+  return true;
+}
+
+bool GlUpdate::OpenAlone() {
+  const std::pair<qn::TQnTable*, const char*> tables[] = {
+      {&tblInvoice_, "Invoice"}, {&tblPaymentH_, "PaymentH"}, {&tblPaymentD_, "PaymentD"},
+      {&tblFund_, "Fund"},       {&tblSlip_, "Slip"},         {&tblActivity_, "Activity"}};
+  if (session_.CompanyPrefix.empty()) return false;
+  for (const auto& [table, name] : tables)
+    if (!openAlone(*table, session_.CompanyFolder, session_.CompanyPrefix + "_" + name + ".dbf")) {
+      closeAll();
+      return false;
+    }
+  // Held only to prove nobody uses it: the run sums into the work copy.
+  tblActivity_.Close();
+  tblInvoice_.SetIndexName("INV_NUMBER");
+  tblPaymentH_.SetIndexName("PMT_UNIQUE");
+  tblPaymentD_.SetIndexName("UNIQUE");
+  tblSlip_.SetIndexName("SL_INVOICE");
+  return true;
+}
+
+bool GlUpdate::MakeWorkCopy() {
+  const std::string source = session_.CompanyFolder + session_.CompanyPrefix + "_Activity";
+  try {
+    workCopy_ = true;
+    // An index left by an earlier copy would not match the new records.
+    removeQuietly(workCopyBase() + ".mdx");
+    CopyFileContents(source + ".dbf", workCopyBase() + ".dbf");
+    CopyFileContents(source + ".dbt", workCopyBase() + ".dbt");
+    if (!OpenActivityWkTable(session_, tblActivityWk_)) return false;
+    tblActivityWk_.SetIndexName("ACTIVITY");
+    for (tblActivityWk_.First(); !tblActivityWk_.Eof(); tblActivityWk_.Next()) {
+      tblActivityWk_.Edit();
+      tblActivityWk_.FieldByName("ACTMISC8").SetAsInteger(0);
+      tblActivityWk_.FieldByName("ACTMISC9").SetAsInteger(0);
+      tblActivityWk_.Post();
+    }
+    return true;
+  } catch (const std::exception&) {
+    qn::ErrorCode = 0;
+    tblActivityWk_.Close();
+    return false;
+  }
+}
+
+void GlUpdate::take(qn::TQnTable& table, std::vector<int>& records) {
+  records.push_back(table.RecNo());
+  if (table.FieldByName("POSTEDSTAT").AsInteger() == kTaken) return;
+  table.Edit();
+  table.FieldByName("POSTEDSTAT").SetAsInteger(kTaken);
+  table.Post();
+}
+
+std::vector<GlSlip> GlUpdate::slipsOf(long invoice) {
+  std::vector<GlSlip> slips;
+  if (!findNumber(tblSlip_, "SL_INVOICE", invoice)) return slips;
+  for (; !tblSlip_.Eof() && number(tblSlip_, "SL_INVOICE") == invoice; tblSlip_.Next())
+    slips.push_back({text(tblSlip_, "SL_ACT"), money(tblSlip_, "SL_TOTAL")});
+  return slips;
+}
+
+GlInvoice GlUpdate::readInvoice() {
+  const long n = number(tblInvoice_, "INV_NUMBER");
+  return {n,
+          tblInvoice_.FieldByName("INV_DATE").AsDateTime(),
+          text(tblInvoice_, "INV_CLIENT"),
+          money(tblInvoice_, "INV_OTOTAL"),
+          money(tblInvoice_, "INV_TAXAMT"),
+          slipsOf(n)};
+}
+
+GlJournal GlUpdate::Calculate() {
+  GlRun run{basis_, accounts_, {}, {}, {}, {}, {}};
+  invoices_.clear();
+  payments_.clear();
+  deposits_.clear();
+  for (tblActivityWk_.First(); !tblActivityWk_.Eof(); tblActivityWk_.Next())
+    run.activities.push_back({text(tblActivityWk_, "ACTIVITY"), text(tblActivityWk_, "ACTGLACCT")});
+
+  const auto pending = [](qn::TQnTable& table) { return table.FieldByName("POSTEDSTAT").AsInteger() != kPosted; };
+  if (basis_ == GlBasis::Accrual)
+    for (tblInvoice_.First(); !tblInvoice_.Eof(); tblInvoice_.Next())
+      if (pending(tblInvoice_)) {
+        take(tblInvoice_, invoices_);
+        run.invoices.push_back(readInvoice());
+      }
+
+  for (tblPaymentH_.First(); !tblPaymentH_.Eof(); tblPaymentH_.Next()) {
+    if (!pending(tblPaymentH_)) continue;
+    take(tblPaymentH_, payments_);
+    GlPayment& pmt = run.payments.emplace_back(GlPayment{
+        text(tblPaymentH_, "PMT_CHECK"), text(tblPaymentH_, "PMT_CLIENT"),
+        tblPaymentH_.FieldByName("PMT_DATE").AsDateTime(), money(tblPaymentH_, "PMT_AMOUNT"),
+        money(tblPaymentH_, "PMT_FUND"), money(tblPaymentH_, "PMT_ADJ"), {}});
+    const long unique = number(tblPaymentH_, "PMT_UNIQUE");
+    if (findNumber(tblPaymentD_, "UNIQUE", unique))
+      for (; !tblPaymentD_.Eof() && number(tblPaymentD_, "UNIQUE") == unique; tblPaymentD_.Next())
+        pmt.applied.push_back({number(tblPaymentD_, "INVNUM"), money(tblPaymentD_, "AMTPOSTED")});
+    if (basis_ != GlBasis::Cash) continue;
+    for (const GlApplication& applied : pmt.applied)
+      if (!run.paid.contains(applied.invoice) && findNumber(tblInvoice_, "INV_NUMBER", applied.invoice))
+        run.paid.emplace(applied.invoice, readInvoice());
+  }
+
+  for (tblFund_.First(); !tblFund_.Eof(); tblFund_.Next())
+    if (pending(tblFund_)) {
+      take(tblFund_, deposits_);
+      run.deposits.push_back({text(tblFund_, "DESC"), text(tblFund_, "CLIENT"),
+                              tblFund_.FieldByName("DATE").AsDateTime(), money(tblFund_, "AMOUNT")});
+    }
+
+  GlJournal journal = ComputeGlJournal(run);
+  for (tblActivityWk_.First(); !tblActivityWk_.Eof(); tblActivityWk_.Next()) {
+    const auto amount = journal.activityAmounts.find(text(tblActivityWk_, "ACTIVITY"));
+    if (amount == journal.activityAmounts.end() || amount->second == data::Currency()) continue;
+    tblActivityWk_.Edit();
+    tblActivityWk_.FieldByName("ACTMISC8").SetAsCurrency(amount->second);
+    tblActivityWk_.Post();
+  }
+  return journal;
+}
+
+std::string GlUpdate::Finalize(const GlJournal& journal) {
+  const std::string path = EntryFilePath();
+  if (const int error = os::replaceFileContents(path, GlEntryFileText(journal)))
+    throw os::DosError("Cannot write " + path + ": " + qn::ErrorText(static_cast<std::uint16_t>(error)), error);
+  for (const auto& [table, records] :
+       {Taken{&tblInvoice_, invoices_}, Taken{&tblFund_, deposits_}, Taken{&tblPaymentH_, payments_}})
+    for (int record : records) {
+      table->SetRecNo(record);
+      table->Edit();
+      table->FieldByName("POSTEDSTAT").SetAsInteger(kPosted);
+      table->Post();
+    }
+  invoices_.clear();
+  payments_.clear();
+  deposits_.clear();
+  return path;
+}
+
+}  // namespace company::billing

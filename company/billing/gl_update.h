@@ -1,0 +1,70 @@
+#pragma once
+// One general-ledger update over the company's tables, in two steps.
+//
+// Step 1 (OpenAlone, MakeWorkCopy, Calculate) holds Invoice, PaymentH, PaymentD, Fund and
+// Slip alone (and proves nobody holds Activity), marks every record whose POSTEDSTAT is not
+// 1 as taken (2) and computes the journal (invoices only on the accrual basis). Step 2
+// (Finalize) writes "glentry.txt" into the installed folder, replaced whole, and only then
+// marks the records this run took as posted (1): a failed write leaves them at 2, and the
+// next update takes them again. The tables stay held until the object is destroyed, which
+// also deletes the work copy of Activity.
+#include <string>
+#include <vector>
+
+#include "company/billing/gl_journal.h"
+#include "company/session.h"
+#include "engine/dataset/qn_table.h"
+
+namespace company::billing {
+
+// The box a refused exclusive open shows; `application` is the program's title.
+std::string GlExclusiveMessage(const std::string& application);
+
+class GlUpdate {
+ public:
+  explicit GlUpdate(const Session& session);
+  ~GlUpdate();
+  GlUpdate(const GlUpdate&) = delete;
+  GlUpdate& operator=(const GlUpdate&) = delete;
+
+  // ACCTGTYPE and the five accounts of Setup; false when Setup cannot be opened.
+  bool ReadSetup();
+  GlBasis basis() const { return basis_; }
+  const GlAccounts& accounts() const { return accounts_; }
+
+  // The tables of the update, each held alone in this order; false, with none of them held
+  // and nothing changed, when anybody (another user or another window here) has one open.
+  bool OpenAlone();
+  // The company's Activity copied to the ActivityWk work table, its sums cleared; false when
+  // the copy cannot be made or opened.
+  bool MakeWorkCopy();
+  // Takes the records not yet posted (status 2) and computes their journal; each
+  // activity's share is kept in ACTMISC8 of its work row.
+  GlJournal Calculate();
+  // Writes the journal's file, then marks the taken records posted; returns the file's
+  // path. A failure throws, and the records keep status 2.
+  std::string Finalize(const GlJournal& journal);
+
+  std::string EntryFilePath() const;
+
+ private:
+  struct Taken {
+    qn::TQnTable* table;
+    std::vector<int> records;
+  };
+  void closeAll();
+  void take(qn::TQnTable& table, std::vector<int>& records);
+  std::vector<GlSlip> slipsOf(long invoice);
+  GlInvoice readInvoice();
+  std::string workCopyBase() const;
+
+  const Session& session_;
+  GlBasis basis_ = GlBasis::Cash;
+  GlAccounts accounts_;
+  qn::TQnTable tblInvoice_{"TblInvoice"}, tblPaymentH_{"TblPaymentH"}, tblPaymentD_{"TblPaymentD"},
+      tblFund_{"TblFund"}, tblSlip_{"TblSlip"}, tblActivity_{"TblActivity"}, tblActivityWk_{"TblActivityWk"};
+  std::vector<int> invoices_, payments_, deposits_;  // record numbers this run took
+  bool workCopy_ = false;
+};
+
+}  // namespace company::billing

@@ -1,0 +1,209 @@
+// The general-ledger update over a small company's tables: the posting status taken by
+// step 1 and posted by step 2 (read back by python3-dbfread), the work copy, the entry file,
+// a failed write, and the exclusive opens against this program's other tables and another
+// process.
+#include "company/billing/gl_update.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "company/catalogue.h"
+#include "company/sample_company_testing.h"
+#include "company/table_writer.h"
+
+namespace company::billing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kAccrualFile =
+    "Account Number,Debit Amount,Credit Amount\r\n"
+    "1000,307.00,0.00\r\n"
+    "2100,0.00,200.00\r\n"
+    "2200,0.00,7.00\r\n"
+    "4000,0.00,100.00\r\n";
+
+class GlUpdateTest : public SampleCompanyFixture {
+ protected:
+  void SetUp() override {
+    SampleCompanyFixture::SetUp();
+    writeRecords(2);
+  }
+
+  // One taxed invoice with its slip, the check that pays it, a deposit, and a fund record the
+  // payment window wrote (already posted).
+  void writeRecords(int accountingType) {
+    write(Table::Setup, [&](TableWriter& w) {
+      w.number("ACCTGTYPE", accountingType).text("GLAR", "1200").text("GLCASH", "1000").text("GLPREPAY", "2100");
+      w.text("GLSALESTAX", "2200").append();
+    });
+    write(Table::Activity, [](TableWriter& w) {
+      w.text("ACTIVITY", "CONSULT").text("ACTGLACCT", "4000").append();
+      w.text("ACTIVITY", "TRAVEL").append();
+    });
+    write(Table::Invoice, [](TableWriter& w) {
+      w.text("INV_CLIENT", "ANDERSON").number("INV_NUMBER", 1001).date("INV_DATE", 2002, 3, 1);
+      w.number("INV_OTOTAL", 107).number("INV_TAXAMT", 7).number("POSTEDSTAT", 0).append();
+    });
+    write(Table::Slip, [](TableWriter& w) {
+      w.number("SL_NUMBER", 1).text("SL_CLIENT", "ANDERSON").text("SL_ACT", "CONSULT").number("SL_TOTAL", 100);
+      w.number("SL_INVOICE", 1001).number("SL_STATUS", 9).append();
+    });
+    write(Table::PaymentH, [](TableWriter& w) {
+      w.number("PMT_UNIQUE", 1).text("PMT_CLIENT", "ANDERSON").text("PMT_CHECK", "1234").date("PMT_DATE", 2002, 3, 9);
+      w.number("PMT_AMOUNT", 107).number("POSTEDSTAT", 0).append();
+    });
+    write(Table::PaymentD, [](TableWriter& w) { w.number("UNIQUE", 1).number("INVNUM", 1001).number("AMTPOSTED", 107).append(); });
+    write(Table::Fund, [](TableWriter& w) {
+      w.date("DATE", 2002, 3, 10).text("DESC", "Retainer").number("AMOUNT", 200).text("CLIENT", "BAKER");
+      w.number("POSTEDSTAT", 0).append();
+      w.date("DATE", 2002, 3, 9).text("DESC", "Funds used").number("AMOUNT", -50).text("CLIENT", "ANDERSON");
+      w.number("POSTEDSTAT", 1).append();
+    });
+  }
+
+  template <class Fill>
+  void write(Table kind, Fill fill) {
+    const TableLayout& layout = Layout(kind);
+    TableWriter w(session.CompanyFolder, "Sample_" + layout.name + ".dbf", layout);
+    fill(w);
+    if (!layout.tags.empty()) w.buildIndex();
+    w.close();
+  }
+
+  // The POSTEDSTAT of every invoice, payment and fund record, in table order.
+  std::string statuses() {
+    return dbfread("[[r['POSTEDSTAT'] for r in t(n)] for n in ('Invoice', 'PaymentH', 'Fund')]");
+  }
+
+  // Step 1 as the window runs it.
+  GlJournal stepOne(GlUpdate& update) {
+    EXPECT_TRUE(update.ReadSetup()) << testing::PrintToString(informations) << testing::PrintToString(warnings);
+    EXPECT_TRUE(update.OpenAlone());
+    EXPECT_TRUE(update.MakeWorkCopy());
+    return update.Calculate();
+  }
+
+  std::string entryFile() {
+    std::ifstream in(session.InstalledFolder + "glentry.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileBeforePostingThem) {
+  {
+    GlUpdate update(session);
+    const GlJournal journal = stepOne(update);
+    EXPECT_EQ(GlEntryFileText(journal), kAccrualFile);
+    EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
+    EXPECT_EQ(dbfread("[(r['ACTIVITY'], r['ACTMISC8'], r['ACTMISC9']) for r in t('ActivityWk')]"),
+              "('CONSULT', -100.0, 0.0)\n('TRAVEL', 0.0, 0.0)\n");
+    EXPECT_FALSE(fs::exists(session.InstalledFolder + "glentry.txt"));
+
+    EXPECT_EQ(update.Finalize(journal), session.InstalledFolder + "glentry.txt");
+    EXPECT_EQ(entryFile(), kAccrualFile);
+    EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
+  }
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) EXPECT_FALSE(fs::exists(session.CompanyFolder + "Sample_ActivityWk" + ext));
+
+  // Nothing is left to take; the file is replaced by the empty entry.
+  GlUpdate again(session);
+  const GlJournal nothing = stepOne(again);
+  EXPECT_TRUE(nothing.detail.empty());
+  again.Finalize(nothing);
+  EXPECT_EQ(entryFile(), "Account Number,Debit Amount,Credit Amount\r\n");
+}
+
+TEST_F(GlUpdateTest, ARunClosedWithoutFinalizingLeavesItsRecordsToTheNext) {
+  {
+    GlUpdate update(session);
+    EXPECT_EQ(GlEntryFileText(stepOne(update)), kAccrualFile);
+  }
+  EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
+  GlUpdate next(session);
+  const GlJournal journal = stepOne(next);
+  EXPECT_EQ(GlEntryFileText(journal), kAccrualFile);
+  ASSERT_EQ(journal.detail.size(), 3u);
+  next.Finalize(journal);
+  EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
+}
+
+TEST_F(GlUpdateTest, OnTheCashBasisTheInvoiceKeepsItsStatus) {
+  writeRecords(1);
+  GlUpdate update(session);
+  const GlJournal journal = stepOne(update);
+  EXPECT_EQ(update.basis(), GlBasis::Cash);
+  EXPECT_EQ(GlEntryFileText(journal), kAccrualFile) << "the check pays the whole invoice: the same entry";
+  update.Finalize(journal);
+  EXPECT_EQ(statuses(), "[0]\n[1]\n[1, 1]\n");
+}
+
+TEST_F(GlUpdateTest, AFailedWriteLeavesTheRecordsTakenForTheNextRun) {
+  fs::create_directories(session.InstalledFolder + "glentry.txt/in-the-way");
+  GlUpdate update(session);
+  const GlJournal journal = stepOne(update);
+  EXPECT_THROW(update.Finalize(journal), os::DosError);
+  EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
+}
+
+TEST_F(GlUpdateTest, ATableOpenInAnotherWindowRefusesStepOneAndChangesNothing) {
+  qn::TQnTable held("TblPaymentD");
+  ASSERT_TRUE(OpenPaymentDTable(session, held));
+  {
+    GlUpdate update(session);
+    ASSERT_TRUE(update.ReadSetup());
+    EXPECT_FALSE(update.OpenAlone());
+  }
+  held.Close();
+  EXPECT_EQ(statuses(), "[0]\n[0]\n[0, 1]\n");
+  // The tables opened before the refusal were let go.
+  GlUpdate update(session);
+  EXPECT_TRUE(update.OpenAlone());
+  EXPECT_EQ(GlExclusiveMessage("Corrindel Time Billing"),
+            "Unable to gain exclusive access to the necessary files.  Please close all Corrindel Time Billing screens "
+            "currently open and make sure all users are currently logged out of Corrindel Time Billing before "
+            "performing this option.");
+}
+
+TEST_F(GlUpdateTest, AnotherProcessHoldingTheInvoicesRefusesStepOne) {
+  const fs::path signals = dir.path() / "signals";
+  fs::create_directories(signals);
+  const int child = testing_support::startChild("GlUpdateChild.HoldsTheInvoiceTable", "gl-holder",
+                                                session.CompanyFolder + " " + signals.string());
+  for (int wait = 0; !fs::exists(signals / "ready") && wait < 6000; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(signals / "ready"));
+  {
+    GlUpdate update(session);
+    EXPECT_FALSE(update.OpenAlone());
+  }
+  std::ofstream(signals / "go").close();
+  EXPECT_EQ(testing_support::waitChildren({child}, std::chrono::seconds(60)), std::vector<int>{0});
+  EXPECT_EQ(statuses(), "[0]\n[0]\n[0, 1]\n");
+  GlUpdate update(session);
+  EXPECT_TRUE(update.OpenAlone()) << "free again once the other process let go";
+}
+
+// The other process of the test above: holds Invoice open until told to let go.
+TEST(GlUpdateChild, HoldsTheInvoiceTable) {
+  if (testing_support::childRole() != "gl-holder") GTEST_SKIP() << "runs only as a child of the G/L tests";
+  std::istringstream args(testing_support::childArgs());
+  Session session = StartCompanyChild(args);
+  session.CompanyPrefix = "Sample";
+  std::string signals;
+  args >> signals;
+  qn::TQnTable invoices("TblInvoice");
+  if (!OpenInvoiceTable(session, invoices)) std::_Exit(3);
+  std::ofstream(signals + "/ready").close();
+  for (int wait = 0; !fs::exists(signals + "/go"); ++wait) {
+    if (wait > 6000) std::_Exit(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  invoices.Close();
+  std::_Exit(0);
+}
+
+}  // namespace
+}  // namespace company::billing

@@ -1,0 +1,156 @@
+// The payroll time export over a few timekeepers and slips: which hours each form of the file
+// takes for a range, the text of the hours, the bytes of the file and who may read it.
+#include "company/billing/payroll.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "company/helpers.h"
+#include "company/sample_company_testing.h"
+#include "company/table_writer.h"
+
+namespace company::billing {
+namespace {
+
+namespace fs = std::filesystem;
+
+data::Currency H(const char* text) { return *data::Currency::Parse(text); }
+
+class PayrollTest : public SampleCompanyFixture {
+ protected:
+  void SetUp() override {
+    SampleCompanyFixture::SetUp();
+    int day = 0;
+    data::DecodeDate(CurrentDate(), year, month, day);
+    --year;  // within the ten years an empty picker reaches
+    write(session.InstalledFolder, "Staff", Table::Staff, [](TableWriter& w) {
+      w.text("EMPNUMBER", "ADAMS").text("EMPNAME", "Ann Adams").text("SSN", "111-11-1111").text("EMPPAYTYPE", "S").append();
+      w.text("EMPNUMBER", "BAKER").text("EMPNAME", "Bob Baker").text("SSN", "222-22-2222").text("EMPPAYTYPE", "H").append();
+      w.text("EMPNUMBER", "CHEN").text("EMPNAME", "Cy Chen").text("EMPPAYTYPE", "S").append();  // no SSN
+      w.text("EMPNUMBER", "DIAZ").text("EMPNAME", "Di Diaz").text("SSN", "000-00-0001").append();
+    });
+    write(session.CompanyFolder, "Sample_Activity", Table::Activity, [](TableWriter& w) {
+      w.text("ACTIVITY", "CONSULT").number("ACTTYPE", 1).text("ACTEXPACCT", "D100").append();
+      w.text("ACTIVITY", "RESEARCH").number("ACTTYPE", 2).text("ACTEXPACCT", "D200").append();
+      w.text("ACTIVITY", "MEALS").number("ACTTYPE", 3).text("ACTEXPACCT", "D900").append();
+    });
+    write(session.CompanyFolder, "Sample_Slip", Table::Slip, [this](TableWriter& w) {
+      int n = 0;
+      const auto slip = [&](const char* who, const char* activity, double hours, int m, int d) {
+        w.number("SL_NUMBER", ++n).text("SL_EMPLOY", who).text("SL_ACT", activity).number("SL_HOURS", hours);
+        w.date("SL_DATEBEG", year, m, d).number("SL_STATUS", n % 2 ? 9 : 0).append();
+      };
+      slip("ADAMS", "CONSULT", 6, 3, 4);
+      slip("BAKER", "CONSULT", 7.5, 3, 4);
+      slip("ADAMS", "research", 4, 3, 5);
+      slip("ADAMS", "MEALS", 2, 3, 6);      // an expense: no working time
+      slip("BAKER", "CONSULT", 0.25, 4, 2);  // after March
+      slip("BAKER", "GONE", 1, 3, 8);       // no such activity: counts by its date
+      slip("CHEN", "CONSULT", 5, 3, 4);
+      slip("DIAZ", "CONSULT", 0, 3, 4);
+      slip("BAKER", "CONSULT", 3, 2, 28);  // before March
+    });
+  }
+
+  template <class Fill>
+  void write(const std::string& folder, const std::string& name, Table kind, Fill fill) {
+    const TableLayout& layout = Layout(kind);
+    TableWriter w(folder, name + ".dbf", layout);
+    fill(w);
+    if (!layout.tags.empty()) w.buildIndex();
+    w.close();
+  }
+
+  std::string fileBytes() {
+    std::ifstream in(session.InstalledFolder + "TimeCloc.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  unsigned fileMode() {
+    struct stat st {};
+    EXPECT_EQ(::stat((session.InstalledFolder + "TimeCloc.txt").c_str(), &st), 0);
+    return st.st_mode & 0777;
+  }
+
+  int year = 0, month = 0;
+};
+
+TEST_F(PayrollTest, EachFormTakesTheHoursOfTheRangeInSsnOrder) {
+  const data::TDateTime march1 = data::EncodeDate(year, 3, 1), march31 = data::EncodeDate(year, 3, 31);
+  struct Case {
+    const char* name;
+    PayrollCriteria criteria;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"summarized", {"ADAMS", "DIAZ", march1, march31, false}, {"111-11-1111\t\t10\t", "222-22-2222\t\t\t8.5"}},
+      {"detailed",
+       {"ADAMS", "DIAZ", march1, march31, true},
+       {"111-11-1111\tD100\t6\t", "111-11-1111\tD200\t4\t", "222-22-2222\tD100\t\t7.5", "222-22-2222\t\t\t1"}},
+      {"one timekeeper, named in lower case", {"baker", "baker", march1, march31, false}, {"222-22-2222\t\t\t8.5"}},
+      {"empty date pickers", {"ADAMS", "DIAZ", 0, 0, false}, {"111-11-1111\t\t10\t", "222-22-2222\t\t\t11.75"}},
+      {"one day", {"ADAMS", "DIAZ", data::EncodeDate(year, 3, 5), data::EncodeDate(year, 3, 5), true}, {"111-11-1111\tD200\t4\t"}},
+      {"nobody in the range", {"E", "Z", march1, march31, false}, {}},
+  };
+  PayrollExport payroll(session);
+  ASSERT_TRUE(payroll.OpenTables());
+  EXPECT_EQ(payroll.TimekeeperIds(), (std::vector<std::string>{"ADAMS", "BAKER", "CHEN", "DIAZ"}));
+  for (const Case& c : cases) {
+    int advanced = 0;
+    EXPECT_EQ(payroll.Lines(c.criteria, '.', [&] { ++advanced; }), c.lines) << c.name;
+    EXPECT_EQ(advanced, 4) << c.name;
+  }
+  EXPECT_EQ(payroll.Lines({"ADAMS", "DIAZ", march1, march31, false}, ','),
+            (std::vector<std::string>{"111-11-1111\t\t10\t", "222-22-2222\t\t\t8,5"}));
+}
+
+TEST_F(PayrollTest, TheFileIsWrittenWholeWithCrLfForItsOwnerOnly) {
+  PayrollExport payroll(session);
+  ASSERT_TRUE(payroll.OpenTables());
+  EXPECT_EQ(payroll.FilePath(), session.InstalledFolder + "TimeCloc.txt");
+  payroll.Write({"111-11-1111\t\t10\t", "222-22-2222\t\t\t8.5"});
+  EXPECT_EQ(fileBytes(), "111-11-1111\t\t10\t\r\n222-22-2222\t\t\t8.5\r\n");
+  EXPECT_EQ(fileMode(), 0600u);
+
+  // A file others could read is replaced by one they cannot.
+  ::chmod(payroll.FilePath().c_str(), 0644);
+  payroll.Write({"222-22-2222\t\t\t1"});
+  EXPECT_EQ(fileBytes(), "222-22-2222\t\t\t1\r\n");
+  EXPECT_EQ(fileMode(), 0600u);
+
+  // A file that cannot be written is reported, and the old one stays.
+  ::chmod(session.InstalledFolder.c_str(), 0500);
+  if (::access(session.InstalledFolder.c_str(), W_OK) != 0) {
+    EXPECT_THROW(payroll.Write({"111-11-1111\t\t3\t"}), os::DosError);
+    EXPECT_EQ(fileBytes(), "222-22-2222\t\t\t1\r\n");
+  }
+  ::chmod(session.InstalledFolder.c_str(), 0700);
+}
+
+TEST(Payroll, HoursAreTheirShortestDecimalText) {
+  struct Case {
+    const char* hours;
+    char separator;
+    const char* text;
+  };
+  const Case cases[] = {{"7.5", '.', "7.5"}, {"8", '.', "8"},       {"0.25", '.', "0.25"},   {"10.00", '.', "10"},
+                        {"100", '.', "100"}, {"7.5", ',', "7,5"},   {"1234.125", '.', "1234.125"}};
+  for (const Case& c : cases) EXPECT_EQ(PayrollHoursText(H(c.hours), c.separator), c.text) << c.hours;
+  EXPECT_EQ(PayrollLine("123-45-6789", "D1", true, H("8"), '.'), "123-45-6789\tD1\t8\t");
+  EXPECT_EQ(PayrollLine("123-45-6789", "", false, H("8"), '.'), "123-45-6789\t\t\t8");
+}
+
+TEST(Payroll, TheDefaultRangeIsTheWholeMonth) {
+  struct Case {
+    int year, month, day, lastDay;
+  };
+  const Case cases[] = {{2002, 2, 14, 28}, {2004, 2, 29, 29}, {2002, 12, 31, 31}, {2002, 1, 1, 31}, {2002, 4, 15, 30}};
+  for (const Case& c : cases) {
+    const auto [first, last] = MonthOf(data::EncodeDate(c.year, c.month, c.day));
+    EXPECT_EQ(first, data::EncodeDate(c.year, c.month, 1));
+    EXPECT_EQ(last, data::EncodeDate(c.year, c.month, c.lastDay));
+  }
+}
+
+}  // namespace
+}  // namespace company::billing
