@@ -1,5 +1,7 @@
 #include "shell/window_registry.h"
 
+#include "billing/gl_window.h"
+#include "billing/payroll_window.h"
 #include "company/menu_rights.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/custom_fields_dialog.h"
@@ -50,6 +52,9 @@ WindowRegistry ProgramWindows() {
   windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
                [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
+  // Exports of billing.
+  modal("FrmUpdateGL", "O30", [](ui::WindowHost& host) { return new billing::GlWindow(host); });
+  modal("FrmPayroll", "O31", [](ui::WindowHost& host) { return new billing::PayrollWindow(host); });
   return windows;
 }
 

@@ -1,0 +1,108 @@
+#include "billing/gl_window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+
+#include "billing/gl_report.h"
+#include "company/billing/gl_update.h"
+#include "report/preview_form.h"
+#include "ui/message_box.h"
+#include "ui/table_text.h"
+#include "ui_gl_window.h"
+
+namespace billing {
+
+GlWindow::GlWindow(ui::WindowHost& host, QWidget* parent)
+    : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmUpdateGL>()) {
+  ui_->setupUi(this);
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  company::Session& session = host_.session();
+  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
+  dialogs.information = [](QWidget* p, const QString& text) {
+    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
+  };
+  dialogs.exitUnfinished = [](QWidget* p, const QString& text) {
+    return ui::ShowMessage(p, QMessageBox::Warning, "Warning", text,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes;
+  };
+  dialogs.showReport = [&session](QWidget* p, const QString& file) {
+    report::TPreviewForm viewer(session, p, file);
+    viewer.StartZoom = 90;
+    viewer.exec();
+  };
+
+  session.FormOpenFailed = false;
+  update_ = std::make_unique<company::billing::GlUpdate>(session);
+  if (!update_->ReadSetup()) session.FormOpenFailed = true;
+  connect(ui_->BtnCalc, &QPushButton::clicked, this, &GlWindow::BtnCalcClick);
+  connect(ui_->BtnFinalize, &QPushButton::clicked, this, &GlWindow::BtnFinalizeClick);
+}
+
+// Destroying the update lets the tables go and deletes the work copy.
+GlWindow::~GlWindow() = default;
+
+void GlWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (host_.session().FormOpenFailed) QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+}
+
+void GlWindow::BtnCalcClick() {
+  ui_->BtnCalc->setEnabled(false);
+  const company::Session& session = host_.session();
+  if (!update_->OpenAlone()) {
+    dialogs.information(this, ui::fromTable(company::billing::GlExclusiveMessage(session.EditionName + " Time Billing")));
+    return;
+  }
+  if (!update_->MakeWorkCopy()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString file = ui::fromTable(session.CompanyFolder + "Rpt" + session.CurrentUserID + ".rpt");
+  bool written = false;
+  try {
+    journal_ = std::make_unique<company::billing::GlJournal>(update_->Calculate());
+    report::TReportFiler filer;
+    filer.FileName = file;
+    SetUpGlReport(filer, session, *journal_);
+    written = filer.Execute();
+  } catch (const std::exception& error) {
+    QApplication::restoreOverrideCursor();
+    dialogs.warning(this, ui::fromTable(error.what()));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  QApplication::restoreOverrideCursor();
+  if (written) dialogs.showReport(this, file);
+  std::error_code ignored;
+  std::filesystem::remove(file.toStdString(), ignored);
+  // A journal that could not be computed has nothing to finalize.
+  ui_->BtnFinalize->setEnabled(journal_ != nullptr);
+}
+
+void GlWindow::BtnFinalizeClick() {
+  ui_->BtnFinalize->setEnabled(false);
+  std::string path;
+  try {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    path = update_->Finalize(*journal_);
+    QApplication::restoreOverrideCursor();
+  } catch (const std::exception& error) {
+    QApplication::restoreOverrideCursor();
+    // The records stay taken: the user may free the folder and finalize again.
+    dialogs.warning(this, ui::fromTable(error.what()));
+    ui_->BtnFinalize->setEnabled(true);
+    return;
+  }
+  dialogs.information(this, ui::fromTable("Finalization process complete.  The Journal Entry import file, " + path +
+                                          " has been created."));
+  accept();
+}
+
+void GlWindow::reject() {
+  if (ui_->BtnFinalize->isEnabled() &&
+      !dialogs.exitUnfinished(this, "Warning!  The finalization step has not been performed.  Do you want to Exit now?"))
+    return;
+  QDialog::reject();
+}
+
+}  // namespace billing
