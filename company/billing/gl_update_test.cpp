@@ -10,85 +10,21 @@
 #include <thread>
 
 #include "company/catalogue.h"
-#include "company/sample_company_testing.h"
-#include "company/table_writer.h"
+#include "company/billing/gl_testing.h"
 
 namespace company::billing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kAccrualFile =
-    "Account Number,Debit Amount,Credit Amount\r\n"
-    "1000,307.00,0.00\r\n"
-    "2100,0.00,200.00\r\n"
-    "2200,0.00,7.00\r\n"
-    "4000,0.00,100.00\r\n";
-
-class GlUpdateTest : public SampleCompanyFixture {
+class GlUpdateTest : public GlCompanyFixture {
  protected:
-  void SetUp() override {
-    SampleCompanyFixture::SetUp();
-    writeRecords(2);
-  }
-
-  // One taxed invoice with its slip, the check that pays it, a deposit, and a fund record the
-  // payment window wrote (already posted).
-  void writeRecords(int accountingType) {
-    write(Table::Setup, [&](TableWriter& w) {
-      w.number("ACCTGTYPE", accountingType).text("GLAR", "1200").text("GLCASH", "1000").text("GLPREPAY", "2100");
-      w.text("GLSALESTAX", "2200").append();
-    });
-    write(Table::Activity, [](TableWriter& w) {
-      w.text("ACTIVITY", "CONSULT").text("ACTGLACCT", "4000").append();
-      w.text("ACTIVITY", "TRAVEL").append();
-    });
-    write(Table::Invoice, [](TableWriter& w) {
-      w.text("INV_CLIENT", "ANDERSON").number("INV_NUMBER", 1001).date("INV_DATE", 2002, 3, 1);
-      w.number("INV_OTOTAL", 107).number("INV_TAXAMT", 7).number("POSTEDSTAT", 0).append();
-    });
-    write(Table::Slip, [](TableWriter& w) {
-      w.number("SL_NUMBER", 1).text("SL_CLIENT", "ANDERSON").text("SL_ACT", "CONSULT").number("SL_TOTAL", 100);
-      w.number("SL_INVOICE", 1001).number("SL_STATUS", 9).append();
-    });
-    write(Table::PaymentH, [](TableWriter& w) {
-      w.number("PMT_UNIQUE", 1).text("PMT_CLIENT", "ANDERSON").text("PMT_CHECK", "1234").date("PMT_DATE", 2002, 3, 9);
-      w.number("PMT_AMOUNT", 107).number("POSTEDSTAT", 0).append();
-    });
-    write(Table::PaymentD, [](TableWriter& w) { w.number("UNIQUE", 1).number("INVNUM", 1001).number("AMTPOSTED", 107).append(); });
-    write(Table::Fund, [](TableWriter& w) {
-      w.date("DATE", 2002, 3, 10).text("DESC", "Retainer").number("AMOUNT", 200).text("CLIENT", "BAKER");
-      w.number("POSTEDSTAT", 0).append();
-      w.date("DATE", 2002, 3, 9).text("DESC", "Funds used").number("AMOUNT", -50).text("CLIENT", "ANDERSON");
-      w.number("POSTEDSTAT", 1).append();
-    });
-  }
-
-  template <class Fill>
-  void write(Table kind, Fill fill) {
-    const TableLayout& layout = Layout(kind);
-    TableWriter w(session.CompanyFolder, "Sample_" + layout.name + ".dbf", layout);
-    fill(w);
-    if (!layout.tags.empty()) w.buildIndex();
-    w.close();
-  }
-
-  // The POSTEDSTAT of every invoice, payment and fund record, in table order.
-  std::string statuses() {
-    return dbfread("[[r['POSTEDSTAT'] for r in t(n)] for n in ('Invoice', 'PaymentH', 'Fund')]");
-  }
-
   // Step 1 as the window runs it.
   GlJournal stepOne(GlUpdate& update) {
     EXPECT_TRUE(update.ReadSetup()) << testing::PrintToString(informations) << testing::PrintToString(warnings);
     EXPECT_TRUE(update.OpenAlone());
     EXPECT_TRUE(update.MakeWorkCopy());
     return update.Calculate();
-  }
-
-  std::string entryFile() {
-    std::ifstream in(session.InstalledFolder + "glentry.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 };
 
