@@ -137,7 +137,7 @@ TEST_F(GlWindowTest, AnotherWindowHoldingAReceivablesTableRefusesStepOne) {
 TEST_F(GlWindowTest, TheJournalReportPrintsItsColumnsAtTheirTabs) {
   if (!report::testing::HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
   company::billing::GlUpdate update(session);
-  ASSERT_TRUE(update.ReadSetup() && update.OpenAlone() && update.MakeWorkCopy());
+  ASSERT_TRUE(update.ReadSetup() && update.OpenAlone() == company::billing::GlAccess::Held && update.MakeWorkCopy());
   const company::billing::GlJournal journal = update.Calculate();
   report::TReportPdf pdf;
   pdf.FileName = QString::fromStdString(dir.file("journal.pdf"));

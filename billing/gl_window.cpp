@@ -50,28 +50,28 @@ void GlWindow::showEvent(QShowEvent* event) {
 }
 
 void GlWindow::BtnCalcClick() {
+  using company::billing::GlAccess;
   ui_->BtnCalc->setEnabled(false);
   const company::Session& session = host_.session();
-  if (!update_->OpenAlone()) {
-    dialogs.information(this, ui::fromTable(company::billing::GlExclusiveMessage(session.EditionName + " Time Billing")));
-    return;
-  }
-  if (!update_->MakeWorkCopy()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   const QString file = ui::fromTable(session.CompanyFolder + "Rpt" + session.CurrentUserID + ".rpt");
   bool written = false;
   try {
+    // A table that cannot be used at all has been reported by the catalogue.
+    const GlAccess access = update_->OpenAlone();
+    if (access == GlAccess::InUse)
+      dialogs.information(this, ui::fromTable(company::billing::GlExclusiveMessage(session.EditionName + " Time Billing")));
+    if (access != GlAccess::Held || !update_->MakeWorkCopy()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     journal_ = std::make_unique<company::billing::GlJournal>(update_->Calculate());
     report::TReportFiler filer;
     filer.FileName = file;
     SetUpGlReport(filer, session, *journal_);
     written = filer.Execute();
-  } catch (const std::exception& error) {
     QApplication::restoreOverrideCursor();
+  } catch (const std::exception& error) {
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     dialogs.warning(this, ui::fromTable(error.what()));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
   }
-  QApplication::restoreOverrideCursor();
   if (written) dialogs.showReport(this, file);
   std::error_code ignored;
   std::filesystem::remove(file.toStdString(), ignored);

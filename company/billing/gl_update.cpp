@@ -1,6 +1,7 @@
 #include "company/billing/gl_update.h"
 
 #include <filesystem>
+#include <tuple>
 
 #include "company/catalogue.h"
 #include "company/file_copy.h"
@@ -84,23 +85,38 @@ bool GlUpdate::ReadSetup() {
   return true;
 }
 
-bool GlUpdate::OpenAlone() {
-  const std::pair<qn::TQnTable*, const char*> tables[] = {
-      {&tblInvoice_, "Invoice"}, {&tblPaymentH_, "PaymentH"}, {&tblPaymentD_, "PaymentD"},
-      {&tblFund_, "Fund"},       {&tblSlip_, "Slip"},         {&tblActivity_, "Activity"}};
-  if (session_.CompanyPrefix.empty()) return false;
-  for (const auto& [table, name] : tables)
+GlAccess GlUpdate::OpenAlone() {
+  using Opener = bool (*)(const Session&, qn::TQnTable&);
+  const std::tuple<qn::TQnTable*, const char*, Opener> tables[] = {
+      {&tblInvoice_, "Invoice", OpenInvoiceTable}, {&tblPaymentH_, "PaymentH", OpenPaymentHTable},
+      {&tblPaymentD_, "PaymentD", OpenPaymentDTable}, {&tblFund_, "Fund", OpenFundTable},
+      {&tblSlip_, "Slip", OpenSlipTable},         {&tblActivity_, "Activity", OpenActivityTable}};
+  // The catalogue's open first: it re-creates a missing index and refuses a table that is
+  // not of its layout, either of which would fail the run half way.
+  for (const auto& [table, name, open] : tables) {
+    const bool usable = open(session_, *table);
+    table->Close();
+    if (!usable) return GlAccess::Unusable;
+  }
+  for (const auto& [table, name, open] : tables)
     if (!openAlone(*table, session_.CompanyFolder, session_.CompanyPrefix + "_" + name + ".dbf")) {
       closeAll();
-      return false;
+      return GlAccess::InUse;
     }
   // Held only to prove nobody uses it: the run sums into the work copy.
   tblActivity_.Close();
-  tblInvoice_.SetIndexName("INV_NUMBER");
-  tblPaymentH_.SetIndexName("PMT_UNIQUE");
-  tblPaymentD_.SetIndexName("UNIQUE");
-  tblSlip_.SetIndexName("SL_INVOICE");
-  return true;
+  try {
+    tblInvoice_.SetIndexName("INV_NUMBER");
+    tblPaymentH_.SetIndexName("PMT_UNIQUE");
+    tblPaymentD_.SetIndexName("UNIQUE");
+    tblSlip_.SetIndexName("SL_INVOICE");
+  } catch (const std::exception&) {
+    // An index lost between the two opens.
+    qn::ErrorCode = 0;
+    closeAll();
+    return GlAccess::Unusable;
+  }
+  return GlAccess::Held;
 }
 
 bool GlUpdate::MakeWorkCopy() {

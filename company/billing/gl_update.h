@@ -20,6 +20,11 @@ namespace company::billing {
 // The box a refused exclusive open shows; `application` is the program's title.
 std::string GlExclusiveMessage(const std::string& application);
 
+// How step 1's hold on the tables ended: held alone; refused because somebody has one open;
+// or a table that cannot be used at all (missing, damaged, not of its layout), which the
+// catalogue has already reported.
+enum class GlAccess { Held, InUse, Unusable };
+
 class GlUpdate {
  public:
   explicit GlUpdate(const Session& session);
@@ -32,9 +37,10 @@ class GlUpdate {
   GlBasis basis() const { return basis_; }
   const GlAccounts& accounts() const { return accounts_; }
 
-  // The tables of the update, each held alone in this order; false, with none of them held
-  // and nothing changed, when anybody (another user or another window here) has one open.
-  bool OpenAlone();
+  // The tables of the update, each held alone in this order. Anything but Held leaves none
+  // of them held and nothing changed; InUse when anybody (another user or another window
+  // here) has one open.
+  GlAccess OpenAlone();
   // The company's Activity copied to the ActivityWk work table, its sums cleared; false when
   // the copy cannot be made or opened.
   bool MakeWorkCopy();

@@ -22,7 +22,7 @@ class GlUpdateTest : public GlCompanyFixture {
   // Step 1 as the window runs it.
   GlJournal stepOne(GlUpdate& update) {
     EXPECT_TRUE(update.ReadSetup()) << testing::PrintToString(informations) << testing::PrintToString(warnings);
-    EXPECT_TRUE(update.OpenAlone());
+    EXPECT_EQ(update.OpenAlone(), GlAccess::Held);
     EXPECT_TRUE(update.MakeWorkCopy());
     return update.Calculate();
   }
@@ -90,17 +90,30 @@ TEST_F(GlUpdateTest, ATableOpenInAnotherWindowRefusesStepOneAndChangesNothing) {
   {
     GlUpdate update(session);
     ASSERT_TRUE(update.ReadSetup());
-    EXPECT_FALSE(update.OpenAlone());
+    EXPECT_EQ(update.OpenAlone(), GlAccess::InUse);
   }
   held.Close();
   EXPECT_EQ(statuses(), "[0]\n[0]\n[0, 1]\n");
   // The tables opened before the refusal were let go.
   GlUpdate update(session);
-  EXPECT_TRUE(update.OpenAlone());
+  EXPECT_EQ(update.OpenAlone(), GlAccess::Held);
   EXPECT_EQ(GlExclusiveMessage("Corrindel Time Billing"),
             "Unable to gain exclusive access to the necessary files.  Please close all Corrindel Time Billing screens "
             "currently open and make sure all users are currently logged out of Corrindel Time Billing before "
             "performing this option.");
+}
+
+TEST_F(GlUpdateTest, AMissingIndexIsMadeAgainAndAMissingTableStopsStepOne) {
+  fs::remove(session.CompanyFolder + "Sample_Invoice.mdx");
+  {
+    GlUpdate update(session);
+    EXPECT_EQ(GlEntryFileText(stepOne(update)), kAccrualFile);
+  }
+  fs::remove(session.CompanyFolder + "Sample_Fund.dbf");
+  GlUpdate update(session);
+  EXPECT_EQ(update.OpenAlone(), GlAccess::Unusable);
+  EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + session.CompanyFolder + "Sample_Fund.dbf"});
+  EXPECT_EQ(dbfread("[r['POSTEDSTAT'] for r in t('PaymentH')]"), "2\n") << "left as the first run took it";
 }
 
 TEST_F(GlUpdateTest, AnotherProcessHoldingTheInvoicesRefusesStepOne) {
@@ -113,13 +126,13 @@ TEST_F(GlUpdateTest, AnotherProcessHoldingTheInvoicesRefusesStepOne) {
   ASSERT_TRUE(fs::exists(signals / "ready"));
   {
     GlUpdate update(session);
-    EXPECT_FALSE(update.OpenAlone());
+    EXPECT_EQ(update.OpenAlone(), GlAccess::InUse);
   }
   std::ofstream(signals / "go").close();
   EXPECT_EQ(testing_support::waitChildren({child}, std::chrono::seconds(60)), std::vector<int>{0});
   EXPECT_EQ(statuses(), "[0]\n[0]\n[0, 1]\n");
   GlUpdate update(session);
-  EXPECT_TRUE(update.OpenAlone()) << "free again once the other process let go";
+  EXPECT_EQ(update.OpenAlone(), GlAccess::Held) << "free again once the other process let go";
 }
 
 // The other process of the test above: holds Invoice open until told to let go.
