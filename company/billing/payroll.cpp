@@ -66,7 +66,7 @@ std::vector<std::string> PayrollExport::Lines(const PayrollCriteria& criteria, c
   const data::TDateTime today = CurrentDate();
   const data::TDateTime from = criteria.from != 0 ? criteria.from : today - kEmptyRangeDays;
   const data::TDateTime to = criteria.to != 0 ? criteria.to : today + kEmptyRangeDays;
-  const std::string begin = qn::Upper(criteria.beginId), end = qn::Upper(criteria.endId);
+  const std::string begin = qn::Upper(Trim(criteria.beginId)), end = qn::Upper(Trim(criteria.endId));
 
   // A slip of an activity the table lacks counts by its date alone, with no department.
   const auto qualifies = [&](std::string& department) {

@@ -24,7 +24,7 @@ TEST_F(PayrollTest, EachFormTakesTheHoursOfTheRangeInSsnOrder) {
       {"detailed",
        {"ADAMS", "DIAZ", march1, march31, true},
        {"111-11-1111\tD100\t6\t", "111-11-1111\tD200\t4\t", "222-22-2222\tD100\t\t7.5", "222-22-2222\t\t\t1"}},
-      {"one timekeeper, named in lower case", {"baker", "baker", march1, march31, false}, {"222-22-2222\t\t\t8.5"}},
+      {"one timekeeper, named in lower case", {"baker ", " baker", march1, march31, false}, {"222-22-2222\t\t\t8.5"}},
       {"empty date pickers", {"ADAMS", "DIAZ", 0, 0, false}, {"111-11-1111\t\t10\t", "222-22-2222\t\t\t11.75"}},
       {"one day", {"ADAMS", "DIAZ", data::EncodeDate(year, 3, 5), data::EncodeDate(year, 3, 5), true}, {"111-11-1111\tD200\t4\t"}},
       {"nobody in the range", {"E", "Z", march1, march31, false}, {}},
