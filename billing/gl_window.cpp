@@ -1,7 +1,9 @@
 #include "billing/gl_window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 #include <filesystem>
 
@@ -9,6 +11,7 @@
 #include "company/billing/gl_update.h"
 #include "report/preview_form.h"
 #include "ui/message_box.h"
+#include "ui/status_form.h"
 #include "ui/table_text.h"
 #include "ui_gl_window.h"
 
@@ -83,11 +86,14 @@ void GlWindow::BtnFinalizeClick() {
   ui_->BtnFinalize->setEnabled(false);
   std::string path;
   try {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    path = update_->Finalize(*journal_);
-    QApplication::restoreOverrideCursor();
+    ui::TFrmStatus status(this);
+    status.Label1->setText("Finalizing...");
+    status.ProgressBar1->setMaximum(update_->TakenCount());
+    status.ProgressBar1->setValue(0);
+    status.show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    path = update_->Finalize(*journal_, [&status] { status.ProgressBar1->setValue(status.ProgressBar1->value() + 1); });
   } catch (const std::exception& error) {
-    QApplication::restoreOverrideCursor();
     // The records stay taken: the user may free the folder and finalize again.
     dialogs.warning(this, ui::fromTable(error.what()));
     ui_->BtnFinalize->setEnabled(true);

@@ -220,7 +220,7 @@ GlJournal GlUpdate::Calculate() {
   return journal;
 }
 
-std::string GlUpdate::Finalize(const GlJournal& journal) {
+std::string GlUpdate::Finalize(const GlJournal& journal, const std::function<void()>& advance) {
   const std::string path = EntryFilePath();
   if (const int error = os::replaceFileContents(path, GlEntryFileText(journal)))
     throw os::DosError("Cannot write " + path + ": " + qn::ErrorText(static_cast<std::uint16_t>(error)), error);
@@ -231,6 +231,7 @@ std::string GlUpdate::Finalize(const GlJournal& journal) {
       table->Edit();
       table->FieldByName("POSTEDSTAT").SetAsInteger(kPosted);
       table->Post();
+      if (advance) advance();
     }
   invoices_.clear();
   payments_.clear();

@@ -8,6 +8,7 @@
 // marks the records this run took as posted (1): a failed write leaves them at 2, and the
 // next update takes them again. The tables stay held until the object is destroyed, which
 // also deletes the work copy of Activity.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,11 @@ class GlUpdate {
   // Takes the records not yet posted (status 2) and computes their journal; each
   // activity's share is kept in ACTMISC8 of its work row.
   GlJournal Calculate();
-  // Writes the journal's file, then marks the taken records posted; returns the file's
-  // path. A failure throws, and the records keep status 2.
-  std::string Finalize(const GlJournal& journal);
+  // Writes the journal's file, then marks the taken records posted, calling `advance` after
+  // each; returns the file's path. A failure throws, and the records keep status 2.
+  std::string Finalize(const GlJournal& journal, const std::function<void()>& advance = {});
+  // How many records the last Calculate took.
+  int TakenCount() const { return static_cast<int>(invoices_.size() + payments_.size() + deposits_.size()); }
 
   std::string EntryFilePath() const;
 

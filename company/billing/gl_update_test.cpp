@@ -38,7 +38,10 @@ TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileBeforePost
               "('CONSULT', -100.0, 0.0)\n('TRAVEL', 0.0, 0.0)\n");
     EXPECT_FALSE(fs::exists(session.InstalledFolder + "glentry.txt"));
 
-    EXPECT_EQ(update.Finalize(journal), session.InstalledFolder + "glentry.txt");
+    EXPECT_EQ(update.TakenCount(), 3);
+    int advanced = 0;
+    EXPECT_EQ(update.Finalize(journal, [&] { ++advanced; }), session.InstalledFolder + "glentry.txt");
+    EXPECT_EQ(advanced, 3);
     EXPECT_EQ(entryFile(), kAccrualFile);
     EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
   }
