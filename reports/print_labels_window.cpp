@@ -252,8 +252,9 @@ bool PrintLabelsWindow::checkNumber(QLineEdit* edit) {
   checking_ = true;
   dialogs.warning(this, "Invalid Value.  Please enter a numerical value.");
   edit->clear();
-  edit->setFocus();
   checking_ = false;
+  // Back to the edit once the focus has finished moving away.
+  QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
   return false;
 }
 

@@ -3,6 +3,9 @@
 // to the preview with the settings written after them.
 #include "reports/print_labels_window.h"
 
+#include <QPlainTextEdit>
+#include <QToolButton>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,6 +21,8 @@
 #include "report/report_file.h"
 #include "report/report_system.h"
 #include "report/testing/tools.h"
+#include "reports/label_record_dialog.h"
+#include "ui/db_navigator.h"
 #include "ui/db_grid.h"
 #include "ui/ui_testing.h"
 
@@ -182,9 +187,11 @@ TEST_F(PrintLabelsWindowTest, PapersAndOrientationWriteTheEditsAndBadNumbersAreR
   EXPECT_EQ(types->currentText(), "Avery Shipping 5163");
 
   // Leaving an edit with a text that is not a number: refused, emptied, focused again.
+  auto* tabs = child<QTabWidget>(*window, "PageControl1");
   for (const char* name : {"DelFromLeft", "LeftM", "Columns"}) {
     told.clear();
     QLineEdit* edit = child<QLineEdit>(*window, name);
+    tabs->setCurrentIndex(name == std::string("DelFromLeft") ? 1 : 0);
     retype(edit, name == std::string("Columns") ? "2.5" : "1..2");
     child<QLineEdit>(*window, "Width")->setFocus();
     QApplication::processEvents();
@@ -198,6 +205,12 @@ TEST_F(PrintLabelsWindowTest, PapersAndOrientationWriteTheEditsAndBadNumbersAreR
     QApplication::processEvents();
     EXPECT_TRUE(told.empty()) << name;
   }
+
+  // Esc opens the label-type list.
+  types->setFocus();
+  QTest::keyClick(types, Qt::Key_Escape);
+  EXPECT_TRUE(types->view()->isVisible());
+  types->hidePopup();
 }
 
 TEST_F(PrintLabelsWindowTest, AnEnvelopeRunPrintsToPdfAndTheSettingsAreWrittenAfterIt) {
@@ -301,6 +314,41 @@ TEST_F(PrintLabelsWindowTest, BadStoredEnvelopeOffsetsAbortTheEnvelopeRun) {
   QTest::mouseClick(child<QPushButton>(*window, "BtnPrint"), Qt::LeftButton);
   EXPECT_FALSE(ran);
   EXPECT_EQ(told, std::vector<std::string>{"warning: Invalid Value in Envelope settings."});
+}
+
+TEST_F(PrintLabelsWindowTest, TheRecordDialogEditsMovesAndPostsWhenClosed) {
+  qn::TQnTable labels("TblLabels");
+  ASSERT_TRUE(company::OpenLabelsTable(session, labels));
+  labels.SetIndexName("NUMBER");
+  labels.First();
+  const std::vector<std::string> all = marked();
+  LabelRecordDialog dialog(labels);
+  EXPECT_EQ(dialog.windowTitle(), "Edit Label Information");
+  showActive(dialog);
+  auto* contact = dialog.findChild<QLineEdit*>("EdContact");
+  auto* address = dialog.findChild<QPlainTextEdit*>("EdAddress");
+  auto* navigator = dialog.findChild<ui::DbNavigator*>("Navigator");
+  ASSERT_TRUE(contact && address && navigator);
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("EdNumber")->text().toStdString(), all[0]);
+  retype(contact, "Ida Moss");
+  QTest::mouseClick(navigator->button(ui::DbNavigator::Next), Qt::LeftButton);  // moving posts
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("EdNumber")->text().toStdString(), all[1]);
+  retype(address, "7 Pier Rd");
+  QTest::keyClick(address, Qt::Key_Return);
+  QTest::keyClicks(address, "Lee, NH  03824");
+  auto* include = dialog.findChild<QCheckBox*>("EdInclude");
+  QTest::mouseClick(include, Qt::LeftButton, {}, QPoint(8, include->height() / 2));  // on its box
+  EXPECT_FALSE(include->isChecked());
+  dialog.reject();  // Close
+
+  qn::TQnTable check("Check");
+  ASSERT_TRUE(company::OpenLabelsTable(session, check));
+  ASSERT_TRUE(check.Locate("NUMBER", {all[0]}, {}));
+  EXPECT_EQ(check.FieldByName("CONTACT").AsString(), "Ida Moss");
+  ASSERT_TRUE(check.Locate("NUMBER", {all[1]}, {}));
+  EXPECT_EQ(company::AddressLines(check.FieldByName("ADDRESS").AsString()),
+            (std::vector<std::string>{"7 Pier Rd", "Lee, NH  03824"}));
+  EXPECT_FALSE(check.FieldByName("INCLUDE").AsBoolean());
 }
 
 }  // namespace
