@@ -5,6 +5,7 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QTimer>
+#include <tuple>
 
 #include "company/catalogue.h"
 #include "company/settings.h"
@@ -52,7 +53,8 @@ PrintLabelsWindow::PrintLabelsWindow(ui::WindowHost& host, QWidget* parent)
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, QFont(Text(font.name), font.size), p, "Font");
     if (!ok) return std::nullopt;
-    return company::FontChoice{Text(chosen.family()), chosen.pointSize()};
+    // A font given in pixels has no point size: the size stays.
+    return company::FontChoice{Text(chosen.family()), chosen.pointSize() > 0 ? chosen.pointSize() : font.size};
   };
   dialogs.editRecord = [this](QWidget* p) { LabelRecordDialog(labels_, p).exec(); };
 
@@ -94,14 +96,19 @@ PrintLabelsWindow::PrintLabelsWindow(ui::WindowHost& host, QWidget* parent)
   labels_.First();
   ui_->wwDBGrid1->setDataSet(&labels_);
   std::vector<ui::GridColumn> columns;
-  for (const auto& [field, title] : {std::pair{"INCLUDE", "Print"}, std::pair{"NUMBER", "ID"}, std::pair{"NAME", "Name"},
-                                     std::pair{"CONTACT", "Contact"}, std::pair{"ADDRESS", "Address"}}) {
+  for (const auto& [field, title, width] : {std::tuple{"INCLUDE", "Print", 40}, std::tuple{"NUMBER", "ID", 110},
+                                            std::tuple{"NAME", "Name", 200}, std::tuple{"CONTACT", "Contact", 150},
+                                            std::tuple{"ADDRESS", "Address", 80}}) {
     ui::GridColumn& column = columns.emplace_back();
     column.field = field;
     column.title = title;
+    column.width = width;
   }
   columns[kPrintColumn].checkBox = columns[kPrintColumn].readOnly = true;  // one click toggles it
   ui_->wwDBGrid1->setColumns(std::move(columns));
+  // The label box of a custom size until a sheet type is chosen (a custom size never sets it).
+  shell_.LabelWidth = 3.375;
+  shell_.LabelHeight = 2.5;
   LoadLabelSettings();
   UpdateQueueButtons();
 }
