@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QPageLayout>
+#include <QPrinter>
 #include <QString>
 #include <map>
 
 #include "company/catalogue.h"
 #include "company/sample_company_testing.h"
 #include "report/fonts.h"
+#include "report/paged_output.h"
 #include "report/testing/tools.h"
 
 namespace reports {
@@ -157,6 +160,36 @@ TEST_F(LabelRunsTest, Number10EnvelopesPrintLandscapeAtTheirOffsetsAndOneAPage) 
       ASSERT_NE(street, nullptr);
       EXPECT_NEAR(street->xMin, 0.25, kPoint);
       EXPECT_GT(street->yMin, company->yMax - kPoint) << "the next line";
+    }
+  }
+}
+
+// The paper codes reach the printer as its own paper sizes, envelopes turned to landscape.
+TEST(LabelPaper, EachPaperReachesThePrinterAsItsPageSize) {
+  const std::vector<std::pair<std::string, QPageSize::PageSizeId>> cases = {
+      {"Letter (8 1/2in x 11in)", QPageSize::Letter},
+      {"Legal (8 1/2in x 14in)", QPageSize::Legal},
+      {"Envelope #10 (4 1/8in x 9 1/2in)", QPageSize::Envelope10},
+      {"Envelope (110mm x 220mm)", QPageSize::EnvelopeDL},
+      {"Envelope C5 (162mm x 229mm)", QPageSize::EnvelopeC5},
+      {"Envelope Monarch (3 7/8in x 7 1/2in)", QPageSize::EnvelopeMonarch},
+      {"Custom Page Size", QPageSize::Custom},
+  };
+  for (const auto& [item, id] : cases) {
+    company::LabelForm form;
+    form.wide = false;
+    company::ChoosePaper(form, item);
+    if (id == QPageSize::Custom) form.width = "5", form.height = "7";
+    report::ReportDefinition definition;
+    ApplyPaperSize(definition, form);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    report::SetUpPrinterPaper(printer, definition.pageSetup());
+    const QPageLayout layout = printer.pageLayout();
+    EXPECT_EQ(layout.pageSize().id(), id) << item;
+    EXPECT_EQ(layout.orientation(), form.wide ? QPageLayout::Landscape : QPageLayout::Portrait) << item;
+    if (id == QPageSize::Custom) {
+      EXPECT_EQ(layout.pageSize().size(QPageSize::Inch), QSizeF(5, 7));
     }
   }
 }
