@@ -1,9 +1,9 @@
 #include "reports/print_labels_window.h"
 
 #include <QApplication>
-#include <QTableView>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QTimer>
 #include <tuple>
 

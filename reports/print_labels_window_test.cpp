@@ -351,5 +351,18 @@ TEST_F(PrintLabelsWindowTest, TheRecordDialogEditsMovesAndPostsWhenClosed) {
   EXPECT_FALSE(check.FieldByName("INCLUDE").AsBoolean());
 }
 
+TEST_F(PrintLabelsWindowTest, AQueueThatCannotBeOpenedLeavesTheWindowWithoutAction) {
+  std::filesystem::remove(tablePath("Labels"));
+  auto window = open();
+  EXPECT_TRUE(session.FormOpenFailed);
+  EXPECT_EQ(warnings.size() + informations.size(), 1u) << "the opener told why";
+  window->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(window->isVisible()) << "it closes at once";
+  window->BtnPrintClick();
+  EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(std::filesystem::exists(company::SettingsFolder() / "Corrindel.ini")) << "nothing written";
+}
+
 }  // namespace
 }  // namespace reports
