@@ -3,6 +3,7 @@
 #include "billing/gl_window.h"
 #include "billing/payroll_window.h"
 #include "company/menu_rights.h"
+#include "reports/print_labels_window.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/custom_fields_dialog.h"
 #include "shell/invoice_pref_dialog.h"
@@ -55,6 +56,8 @@ WindowRegistry ProgramWindows() {
   // Exports of billing.
   modal("FrmUpdateGL", "O30", [](ui::WindowHost& host) { return new billing::GlWindow(host); });
   modal("FrmPayroll", "O31", [](ui::WindowHost& host) { return new billing::PayrollWindow(host); });
+  // Labels and envelopes.
+  modal("FrmPrintLabels", "O23", [](ui::WindowHost& host) { return new reports::PrintLabelsWindow(host); });
   return windows;
 }
 

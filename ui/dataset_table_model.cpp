@@ -79,7 +79,10 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
       const QString text = rows_[row].value(index.column()).trimmed();
       bool number = false;
       const double value = text.toDouble(&number);
-      const bool truth = number ? value != 0 : text.startsWith('Y', Qt::CaseInsensitive) || text == "T";
+      // A logical field's text is the settings' true text.
+      const bool truth = number ? value != 0
+                                : text.startsWith('Y', Qt::CaseInsensitive) || text == "T" ||
+                                      text == fromTable(data::DefaultFormatSettings().trueText);
       return truth ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::EditRole: return edits_[row].value(index.column());

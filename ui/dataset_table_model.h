@@ -31,7 +31,7 @@ struct GridColumn {
   QStringList pickList;     // values offered in a drop-down while editing
   bool masked = false;
   bool boldTitle = false;   // marks the column the rows are sorted by
-  bool checkBox = false;    // the field's truth (a number not 0, "Y", "T") as a check box, no text
+  bool checkBox = false;    // the field's truth (a number not 0, "Y", "T", a true logical) as a check box, no text
 };
 
 class DatasetTableModel : public QAbstractTableModel {

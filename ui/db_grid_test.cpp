@@ -235,20 +235,21 @@ TEST_F(DbGridTest, ARowSelectedLeavesTheTitlesAlone) {
 
 // A check-box column shows the field's truth, not its text.
 TEST_F(DbGridTest, CheckBoxColumnsShowTheFieldsTruth) {
-  table("FLAGS", {{"RUNNING", 'N', 1, 0}, {"TAXABLE", 'C', 1, 0}}, {{"1", "Y"}, {"0", "N"}, {"", ""}});
+  table("FLAGS", {{"RUNNING", 'N', 1, 0}, {"TAXABLE", 'C', 1, 0}, {"INCLUDE", 'L', 1, 0}},
+        {{"1", "Y", "T"}, {"0", "N", "F"}, {"", "", ""}});
   qn::TQnTable flags("TblFlags");
   flags.SetTable(dir.path().string(), "FLAGS.dbf");
   flags.Open();
   ui::DbGrid grid;
   grid.setDataSet(&flags);
-  ui::GridColumn running = col("RUNNING"), taxable = col("TAXABLE");
-  running.checkBox = taxable.checkBox = true;
-  grid.setColumns({running, taxable});
+  ui::GridColumn running = col("RUNNING"), taxable = col("TAXABLE"), include = col("INCLUDE");
+  running.checkBox = taxable.checkBox = include.checkBox = true;
+  grid.setColumns({running, taxable, include});
   showActive(grid);
   const QAbstractItemModel& model = *grid.model();
   ASSERT_EQ(model.rowCount(), 3);
   for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 2; ++column) {
+    for (int column = 0; column < 3; ++column) {
       const QModelIndex index = model.index(row, column);
       EXPECT_EQ(model.data(index).toString(), "") << row << column;
       EXPECT_EQ(model.data(index, Qt::CheckStateRole).value<Qt::CheckState>(), row == 0 ? Qt::Checked : Qt::Unchecked)
