@@ -2,6 +2,7 @@
 
 #include "company/menu_rights.h"
 #include "shell/company_pref_dialog.h"
+#include "shell/convert_dialog.h"
 #include "shell/custom_fields_dialog.h"
 #include "shell/invoice_pref_dialog.h"
 #include "shell/menu_security_dialog.h"
@@ -50,6 +51,9 @@ WindowRegistry ProgramWindows() {
   windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
                [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
+  // The conversion creates timekeepers with their levels: the administrator's level only.
+  windows.add({"FrmConvert", "", WindowKind::Modal, [](ui::WindowHost& host) { return new TFrmConvert(host); },
+               company::kAdministratorLevel});
   return windows;
 }
 
