@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <fstream>
 
 #include "company/catalogue.h"
 #include "company/company_files.h"
@@ -111,33 +112,59 @@ TEST_F(ConvertDialogTest, AFolderWithoutTheSetupTableOrACompanyWithDataIsRefused
   EXPECT_EQ(host.session().CurrentCompanyName, "Fresh");
 }
 
+// A conversion closes the dialog with the summary, also when a step failed: the status and
+// the box then say so and name the table, and the other steps still convert.
 TEST_F(ConvertDialogTest, OkConvertsWithTheStatusOfEachStepAndCloses) {
-  showActive(dialog);
-  retype(dialog, "EdFolder", QString::fromStdString(source));
-  // The status window's texts as the conversion shows them.
-  std::vector<QString> shown;
-  QTimer watch;
-  watch.callOnTimeout([&] {
-    for (QObject* child : dialog.children())  // the status window has no meta-object of its own
-      if (auto* window = dynamic_cast<ui::TFrmStatus*>(child))
-        if (window->isVisible() && (shown.empty() || shown.back() != window->Label1->text()))
-          shown.push_back(window->Label1->text());
-  });
-  watch.start(0);
-  shell_testing::BoxAnswerer boxes;
-  click("Button1");
-  watch.stop();
-  std::vector<QString> expected;
-  for (const std::string& step : company::ConversionSteps()) expected.push_back(QString::fromStdString(step));
-  expected.push_back(company::kConversionComplete);
-  EXPECT_EQ(shown, expected);
-  ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_TRUE(boxes.texts[0].startsWith("The Conversion is complete.\n\nCompany Settings: 1 record\n")) << boxes.texts[0].toStdString();
-  EXPECT_TRUE(boxes.texts[0].endsWith("Payments: 3 records")) << boxes.texts[0].toStdString();
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(clients(), 2);
-  EXPECT_EQ(host.session().CurrentCompanyName, "Brandt & S\xf6hne");
+  struct Case {
+    const char* damaged;  // a source table made unreadable, or nullptr
+    const char* lastStatus;
+    const char* boxStart;
+    const char* clientsLine;
+    int clients;
+  };
+  const Case cases[] = {
+      {nullptr, company::kConversionComplete, "The Conversion is complete.\n\nCompany Settings: 1 record\n",
+       "Clients: 2 records\n", 2},
+      {"crclient.dbf", company::kConversionIncomplete, "The Conversion is not complete",
+       "Clients: 0 records; FAILED: crclient.dbf: ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastStatus);
+    company::Session& session = host.session();
+    const company::NewCompany fresh = company::MakeNewCompany("Fresh", dir.file(c.damaged ? "Damaged" : "Whole"));
+    company::CreateCompany(session, fresh, [] {});
+    session.CompanyFolder = fresh.folder;
+    if (c.damaged) std::ofstream(source + "/" + c.damaged, std::ios::trunc) << "no table";
+    TFrmConvert window(host);
+    showActive(window);
+    retype(window, "EdFolder", QString::fromStdString(source));
+    // The status window's texts as the conversion shows them.
+    std::vector<QString> shown;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+      for (QObject* child : window.children())  // the status window has no meta-object of its own
+        if (auto* statusWindow = dynamic_cast<ui::TFrmStatus*>(child))
+          if (statusWindow->isVisible() && (shown.empty() || shown.back() != statusWindow->Label1->text()))
+            shown.push_back(statusWindow->Label1->text());
+    });
+    watch.start(0);
+    shell_testing::BoxAnswerer boxes;
+    QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    watch.stop();
+    std::vector<QString> expected;
+    for (const std::string& step : company::ConversionSteps()) expected.push_back(QString::fromStdString(step));
+    expected.push_back(c.lastStatus);
+    EXPECT_EQ(shown, expected);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const QString box = boxes.texts[0];
+    EXPECT_TRUE(box.startsWith(c.boxStart)) << box.toStdString();
+    EXPECT_TRUE(box.contains(c.clientsLine)) << box.toStdString();
+    EXPECT_TRUE(box.endsWith("Payments: 3 records")) << box.toStdString();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(clients(), c.clients);
+    EXPECT_EQ(session.CurrentCompanyName, "Brandt & S\xf6hne");
+  }
 }
 
 }  // namespace
