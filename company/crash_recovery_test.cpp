@@ -18,17 +18,15 @@
 #include <thread>
 
 #include "company/catalogue.h"
+#include "company/index_rebuild_testing.h"
 #include "company/layouts.h"
 #include "company/remote_retrieval.h"
 #include "company/remote_retrieval_testing.h"
 #include "company/sample_company_testing.h"
 #include "company/slip_number.h"
 #include "engine/index/mdx_index.h"
-#include "engine/index/num_key.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/hooks.h"
-#include "platform/os/paths.h"
-#include "tests/mdx_checker.h"
 
 namespace company {
 namespace {
@@ -94,17 +92,6 @@ bool openTable(const Session& session, qn::TQnTable& table, Table kind) {
   }
 }
 
-// A tag on one number field holds numeric keys; every other key of the layouts is text.
-testing_support::MdxKeyOrder keyOrder(const TableLayout& layout, const TagLayout& tag) {
-  for (const FieldLayout& field : layout.fields)
-    if (field.name == tag.key && (field.kind == 'F' || field.kind == 'S' || field.kind == 'N'))
-      return [](const std::string& a, const std::string& b) {
-        return qn::CompareNumKeys(reinterpret_cast<const std::uint8_t*>(a.data()),
-                                  reinterpret_cast<const std::uint8_t*>(b.data()));
-      };
-  return [](const std::string& a, const std::string& b) { return a.compare(b); };
-}
-
 class CrashRecoveryTest : public SampleCompanyFixture {
  protected:
   // The child's session: the parent's company, whose folder is the first argument.
@@ -165,32 +152,8 @@ class CrashRecoveryTest : public SampleCompanyFixture {
   }
 
   void indexEqualsARebuild(const TableLayout& layout) {
-    if (layout.tags.empty()) return;
-    SCOPED_TRACE(layout.name);
-    const std::string name = session.CompanyPrefix + "_" + layout.name;
-    const fs::path copy = dir.path() / "rebuilt";
-    fs::remove_all(copy);
-    fs::create_directory(copy);
-    for (const char* ext : {".dbf", ".dbt"})
-      if (qn::FileExist(session.CompanyFolder + name + ext))
-        fs::copy_file(os::findExisting(session.CompanyFolder + name + ext), copy / (name + ext));
-    {
-      qn::TQnTable rebuilt("TblRebuilt");
-      rebuilt.TableLanguage = qn::TQnTableLanguage::tlAnsi;
-      rebuilt.SetTable(copy.string(), name + ".dbf");
-      for (const TagLayout& tag : layout.tags)
-        rebuilt.IndexList.insert(rebuilt.IndexList.end(), {tag.name + ",F,F," + tag.key, ""});
-      rebuilt.Open();
-      ASSERT_TRUE(rebuilt.Active());
-    }
-    const std::string live = os::findExisting(session.CompanyFolder + name + ".mdx").string();
-    const std::string fresh = os::findExisting((copy / (name + ".mdx")).string()).string();
-    for (const TagLayout& tag : layout.tags) {
-      SCOPED_TRACE(tag.name);
-      const auto order = keyOrder(layout, tag);
-      EXPECT_EQ(testing_support::Sorted(testing_support::CheckMdxTag(live, tag.name, order)),
-                testing_support::Sorted(testing_support::CheckMdxTag(fresh, tag.name, order)));
-    }
+    ExpectIndexEqualsARebuild(session.CompanyFolder, session.CompanyPrefix + "_" + layout.name, layout,
+                              dir.path() / "rebuilt");
   }
 };
 

@@ -19,7 +19,9 @@ std::size_t count(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 bool isStored(const data::Field& field) { return !field.Calculated(); }
 bool isWritable(const data::Field& field) { return isStored(field) && !field.ReadOnly; }
 
-void copyValue(const data::Field& from, data::Field& to) {
+}  // namespace
+
+void CopyFieldValue(const data::Field& from, data::Field& to) {
   if (from.IsNull()) return to.Clear();
   switch (from.DataType()) {
     case data::FieldType::Integer: return to.SetAsInteger(from.AsInteger());
@@ -30,8 +32,6 @@ void copyValue(const data::Field& from, data::Field& to) {
     case data::FieldType::Memo: return to.SetAsString(from.AsString());
   }
 }
-
-}  // namespace
 
 int PosOf(std::string_view text, std::string_view part) {
   if (part.empty()) return 0;
@@ -182,7 +182,7 @@ bool CopyRecord(data::DataSet& source, data::DataSet& destination) {
   }
   for (int i = 0; i < source.FieldCount(); ++i) {
     const data::Field& field = source.Fields(i);
-    if (isWritable(field)) copyValue(field, destination.FieldByName(field.FieldName()));
+    if (isWritable(field)) CopyFieldValue(field, destination.FieldByName(field.FieldName()));
   }
   return true;
 }

@@ -55,6 +55,8 @@ double ParseAmount(std::string_view text);
 double Round2(double value);
 
 // Records.
+// Assigns the value of `from` to `to` by the type of `from`; a null value clears `to`.
+void CopyFieldValue(const data::Field& from, data::Field& to);
 // Assigns every stored field of the source's current record to the destination's field of
 // the same name, which the caller has put into insert or edit and posts afterwards. When the
 // two count different stored fields nothing is copied, the error is shown and the result is

@@ -354,7 +354,7 @@ void MainWindow::runWindowCommand(QAction* command) {
     session_.TimeSlipClient.clear();
   }
   openWindow(window);
-  if (window == "FrmCompanySetup" || window == "FrmCustomFields") SetupChanged();
+  if (window == "FrmCompanySetup" || window == "FrmCustomFields" || window == "FrmConvert") SetupChanged();
   if (window == "FrmTerminology") ApplyTermsToMenus();  // the menus take the new words at once
   if (window == "FrmInvoices")  // the balances changed: open client windows read them again
     if (QMdiSubWindow* clients = findChildWindow("FrmClients")) {

@@ -5,6 +5,7 @@
 #include "company/menu_rights.h"
 #include "reports/print_labels_window.h"
 #include "shell/company_pref_dialog.h"
+#include "shell/convert_dialog.h"
 #include "shell/custom_fields_dialog.h"
 #include "shell/invoice_pref_dialog.h"
 #include "shell/menu_security_dialog.h"
@@ -58,6 +59,9 @@ WindowRegistry ProgramWindows() {
   modal("FrmPayroll", "O31", [](ui::WindowHost& host) { return new billing::PayrollWindow(host); });
   // Labels and envelopes.
   modal("FrmPrintLabels", "O23", [](ui::WindowHost& host) { return new reports::PrintLabelsWindow(host); });
+  // The conversion creates timekeepers with their levels: the administrator's level only.
+  windows.add({"FrmConvert", "", WindowKind::Modal, [](ui::WindowHost& host) { return new TFrmConvert(host); },
+               company::kAdministratorLevel});
   return windows;
 }
 

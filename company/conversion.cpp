@@ -1,0 +1,392 @@
+#include "company/conversion.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "company/catalogue.h"
+#include "company/helpers.h"
+#include "company/menu_rights.h"
+#include "company/passwords.h"
+#include "engine/dataset/qn_table.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
+#include "platform/data/currency.h"
+#include "platform/os/paths.h"
+
+namespace company {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failure of one step: the table it concerns and why.
+struct StepFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string trimmed(data::DataSet& table, const char* field) { return Trim(table.FieldByName(field).AsString()); }
+
+// A flag of the old tables: a logical field, or a number that is 1 when set.
+bool flagSet(data::DataSet& table, const char* field) {
+  data::Field& f = table.FieldByName(field);
+  return f.DataType() == data::FieldType::Boolean ? f.AsBoolean() : f.AsInteger() == 1;
+}
+
+void copyFields(data::DataSet& from, data::DataSet& to, const std::vector<std::string>& fields) {
+  for (const std::string& name : fields) CopyFieldValue(from.FieldByName(name), to.FieldByName(name));
+}
+
+// NAME1 ... NAMEn (with `suffix` after the number).
+std::vector<std::string> numbered(const std::string& name, int count, const std::string& suffix = "") {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) names.push_back(name + std::to_string(i) + suffix);
+  return names;
+}
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Why the engine failed: the exception's text, else the engine's error, else `fallback`.
+std::string reasonOf(const std::string& what, const std::string& fallback) {
+  const std::string reason = !what.empty() ? what : qn::ErrorCode != 0 ? qn::GetErrorText() : fallback;
+  qn::ErrorCode = 0;
+  return reason;
+}
+
+// A source table, read-only: no index is made or used, nothing is created.
+void openSource(qn::TQnTable& table, const fs::path& folder, const std::string& fileName) {
+  table.Close();
+  table.ReadOnly = true;
+  table.CreateIfNotFound = false;
+  table.CreateIndex = qn::TCreateIndexType::ciNever;
+  table.IndexList.clear();
+  table.TableLanguage = qn::TQnTableLanguage::tlAnsi;
+  table.HideDeletedRecs = true;
+  table.SetTable(folder.string() + "/", fileName);
+  std::string reason;
+  try {
+    table.Open();
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+  if (!table.Active()) {
+    table.Close();
+    throw StepFailure(fileName + ": " + reasonOf(reason, "the table cannot be opened"));
+  }
+}
+
+// A company table through its catalogue opener (which shows why it failed).
+void openTarget(bool (*opener)(const Session&, qn::TQnTable&), const Session& session, qn::TQnTable& table) {
+  if (!opener(session, table)) throw StepFailure(table.DbfFileName() + ": the table cannot be opened");
+}
+
+// Writes one target record: `fill` sets its fields after Append (or Edit), then it is posted.
+// A failure leaves no half record in the buffer.
+template <class Fill>
+void writeRecord(qn::TQnTable& target, bool append, Fill fill) {
+  try {
+    append ? target.Append() : target.Edit();
+    fill();
+    target.Post();
+  } catch (...) {
+    if (target.State() != data::DataSetState::Browse) target.Cancel();
+    throw;
+  }
+}
+
+class Converter {
+ public:
+  Converter(Session& session, fs::path folder) : session_(session), folder_(std::move(folder)) {}
+
+  void setup(StepOutcome& out);
+  void activities(StepOutcome& out);
+  void clients(StepOutcome& out);
+  void timekeepers(StepOutcome& out);
+  void counters(StepOutcome& out);
+  void projects(StepOutcome& out);
+  void slips(StepOutcome& out);
+  void invoices(StepOutcome& out);
+  void payments(StepOutcome& out);
+
+  // The source table the step reads, named in a failure.
+  const std::string& source() const { return source_; }
+
+ private:
+  // Opens the source and walks it from its first record, calling `each` per record.
+  template <class Each>
+  void walk(const char* fileName, Each each) {
+    source_ = fileName;
+    openSource(v3_, folder_, fileName);
+    for (v3_.First(); !v3_.Eof(); v3_.Next()) each();
+  }
+  // Appends one target record per source record: `fields` copied, then `rest` sets the others.
+  template <class Rest>
+  void appendEach(const char* fileName, StepOutcome& out, const std::vector<std::string>& fields, Rest rest) {
+    walk(fileName, [&] {
+      writeRecord(newTable_, true, [&] {
+        copyFields(v3_, newTable_, fields);
+        rest();
+      });
+      ++out.converted;
+    });
+  }
+  // The first source record edits the target's one record.
+  template <class Fill>
+  void editFirst(const char* fileName, qn::TQnTable& target, StepOutcome& out, Fill fill) {
+    source_ = fileName;
+    openSource(v3_, folder_, fileName);
+    v3_.First();
+    if (v3_.Eof()) return;
+    target.First();
+    if (target.Eof()) throw StepFailure(target.DbfFileName() + ": the table has no record");
+    writeRecord(target, false, fill);
+    ++out.converted;
+  }
+
+  Session& session_;
+  fs::path folder_;
+  std::string source_;
+  qn::TQnTable v3_{"Tblv3"}, newTable_{"TblvNew"};
+};
+
+void Converter::setup(StepOutcome& out) {
+  openTarget(OpenSetupTable, session_, newTable_);
+  editFirst("crsetup.dbf", newTable_, out, [&] {
+    copyFields(v3_, newTable_,
+         join({{"COMPNAME", "COMPADD1", "COMPADD2", "COMPCITY", "COMPST", "COMPZIP", "COMPPH", "COMPFAX"},
+               numbered("USERFIELD", 5),
+               {"DEFTAXRATE", "INVMESS1"}}));
+  });
+  session_.CurrentCompanyName = trimmed(newTable_, "COMPNAME");
+}
+
+void Converter::activities(StepOutcome& out) {
+  openTarget(OpenActivityTable, session_, newTable_);
+  appendEach("cract.dbf", out,
+             join({{"ACTIVITY", "DESC", "TAXABLE", "TAXRATE", "FLATAMOUNT"}, numbered("ACTRATE", 5),
+                   numbered("ACTRATED", 5)}),
+             [&] {
+               newTable_.FieldByName("ACTTYPE").SetAsInteger(trimmed(v3_, "ACTTYPE") == "B" ? 1 : 3);
+               newTable_.FieldByName("TAXRATENO").SetAsInteger(0);
+               newTable_.FieldByName("DEFSTAT").SetAsInteger(2);
+               newTable_.FieldByName("DEFHOURS").SetAsFloat(0);
+             });
+}
+
+void Converter::clients(StepOutcome& out) {
+  openTarget(OpenClientTable, session_, newTable_);
+  std::vector<std::string> fields;
+  for (const char* slot : {"D_ACT", "D_HOURS", "D_RATE", "D_TOTAL", "D_CYCLE", "D_EMPLOY", "D_PROJECT"})
+    fields = join({fields, numbered(slot, 5)});
+  fields = join({fields, numbered("B_RATE", 5), numbered("B_RATE", 5, "D"),
+                 {"B_RATEDEF", "B_RATESRC", "NUMBER", "NAME", "SADD", "SADD2", "SCITY", "SSTATE", "SZIP", "PHONE",
+                  "EXTENSION", "FAX", "CONTACT", "ACTIVE", "MISC1", "MISC2", "MISC3", "MEMO", "SETUPDATE", "BEEPER",
+                  "CYCLE", "TERMS"}});
+  appendEach("crclient.dbf", out, fields, [&] {
+    CopyFieldValue(v3_.FieldByName("MISC4"), newTable_.FieldByName("MISC6"));
+    CopyFieldValue(v3_.FieldByName("MISC5"), newTable_.FieldByName("MISC7"));
+    newTable_.FieldByName("TAXABLE").SetAsBoolean(true);
+  });
+}
+
+void Converter::timekeepers(StepOutcome& out) {
+  // The old security records by timekeeper ID: password and level.
+  std::map<std::string, std::pair<std::string, int>> security;
+  walk("crempms.dbf", [&] {
+    security[trimmed(v3_, "EMPNUMBER")] = {trimmed(v3_, "EMPPASS"), v3_.FieldByName("EMPLEVEL").AsInteger()};
+  });
+  openTarget(OpenStaffTable, session_, newTable_);
+  std::set<std::string> ids;  // as the tag compares them
+  for (newTable_.First(); !newTable_.Eof(); newTable_.Next()) ids.insert(qn::Upper(trimmed(newTable_, "EMPNUMBER")));
+  const std::vector<std::string> fields =
+      join({{"EMPNAME", "EMPNUMBER", "SSN"}, numbered("EMPRATE", 4, "D"), numbered("EMPRATE", 5)});
+  walk("cremploy.dbf", [&] {
+    const std::string id = trimmed(v3_, "EMPNUMBER");
+    if (id == "000") return;  // the installation's administrator stays as it is
+    if (!ids.insert(qn::Upper(id)).second) return out.skipped.push_back(id + " is already a timekeeper");
+    const auto found = security.find(id);
+    writeRecord(newTable_, true, [&] {
+      copyFields(v3_, newTable_, fields);
+      CopyFieldValue(v3_.FieldByName("EMTRATE5D"), newTable_.FieldByName("EMPRATE5D"));
+      newTable_.FieldByName("EMPPAYTYPE").SetAsString("S");
+      const int level = found == security.end() ? 1 : std::clamp(found->second.second, 1, kAdministratorLevel);
+      newTable_.FieldByName("EMPLEVEL").SetAsInteger(level);
+      SetStaffPassword(newTable_, found == security.end() ? "" : found->second.first);
+    });
+    ++out.converted;
+  });
+}
+
+void Converter::counters(StepOutcome& out) {
+  openTarget(OpenTrackTable, session_, newTable_);
+  editFirst("crtrack.dbf", newTable_, out, [&] { copyFields(v3_, newTable_, {"NEXTSLIP", "NEXTINV"}); });
+}
+
+void Converter::projects(StepOutcome& out) {
+  openTarget(OpenProjectTable, session_, newTable_);
+  appendEach("crprojct.dbf", out,
+             {"PJ_CODE", "PJ_DESC", "PJ_CLIENT", "PJ_ESTDATE", "PJ_ESTHOUR", "PJ_ESTCOST", "PJ_STARTDT", "PJ_TOTHOUR",
+              "PJ_DONEDT", "PJ_TOTCHG"},
+             [] {});
+}
+
+void Converter::slips(StepOutcome& out) {
+  openTarget(OpenSlipTable, session_, newTable_);
+  appendEach("crslip.dbf", out,
+             {"SL_CLIENT", "SL_NUMBER", "SL_ACT", "SL_RATESRC", "SL_DATEBEG", "SL_TIMEBEG", "SL_TIMEEND", "SL_HOURS",
+              "SL_RATE", "SL_TOTAL", "SL_EMPLOY", "SL_PROJECT", "SL_TAXABLE", "SL_DESCINT", "SL_DESCCLN", "SL_INVOICE",
+              "SL_EXPAMT"},
+             [&] {
+               newTable_.FieldByName("SL_ACCTIME").SetAsFloat(0);
+               newTable_.FieldByName("SL_TIMERON").SetAsInteger(0);
+               const int status = flagSet(v3_, "SL_BILLED") ? 9 : flagSet(v3_, "SL_DONE") ? 2 : 0;
+               newTable_.FieldByName("SL_STATUS").SetAsInteger(status);
+             });
+}
+
+void Converter::invoices(StepOutcome& out) {
+  openTarget(OpenInvoiceTable, session_, newTable_);
+  appendEach("crinvoic.dbf", out, {"INV_CLIENT", "INV_NUMBER", "INV_DATE", "INV_TAXAMT", "INV_DUE"}, [&] {
+    const data::Currency total = v3_.FieldByName("INV_TOTAL").AsCurrency();
+    newTable_.FieldByName("INV_OTOTAL").SetAsCurrency(total);
+    newTable_.FieldByName("INV_UTOTAL").SetAsCurrency(total - v3_.FieldByName("INV_PAID").AsCurrency());
+    newTable_.FieldByName("POSTEDSTAT").SetAsInteger(0);
+    newTable_.FieldByName("STMTPRINT").SetAsBoolean(false);
+  });
+}
+
+void Converter::payments(StepOutcome& out) {
+  qn::TQnTable details("TblvNewTemp");
+  openTarget(OpenPaymentHTable, session_, newTable_);
+  openTarget(OpenPaymentDTable, session_, details);
+  long unique = 0;
+  walk("crpmt.dbf", [&] {
+    ++unique;
+    writeRecord(newTable_, true, [&] {
+      copyFields(v3_, newTable_, {"PMT_CLIENT", "PMT_CHECK", "PMT_DESC", "PMT_AMOUNT", "PMT_DATE"});
+      newTable_.FieldByName("PMT_TYPE").SetAsInteger(1);
+      newTable_.FieldByName("PMT_ADJ").SetAsCurrency(data::Currency());
+      newTable_.FieldByName("PMT_FUND").SetAsCurrency(data::Currency());
+      newTable_.FieldByName("POSTEDSTAT").SetAsInteger(0);
+      newTable_.FieldByName("STMTPRINT").SetAsBoolean(false);
+      newTable_.FieldByName("PMT_UNIQUE").SetAsFloat(static_cast<double>(unique));
+    });
+    writeRecord(details, true, [&] {
+      details.FieldByName("UNIQUE").SetAsFloat(static_cast<double>(unique));
+      CopyFieldValue(v3_.FieldByName("PMT_AMOUNT"), details.FieldByName("AMTPOSTED"));
+      CopyFieldValue(v3_.FieldByName("PMT_INVOIC"), details.FieldByName("INVNUM"));
+    });
+    ++out.converted;
+  });
+}
+
+using Step = void (Converter::*)(StepOutcome&);
+
+struct StepDef {
+  const char* status;
+  Step run;
+};
+
+const std::vector<StepDef>& steps() {
+  static const std::vector<StepDef> all = {
+      {"Converting Company Settings...", &Converter::setup},
+      {"Converting Activities...", &Converter::activities},
+      {"Converting Clients...", &Converter::clients},
+      {"Converting Timekeepers...", &Converter::timekeepers},
+      {"Converting Unique Numbers...", &Converter::counters},
+      {"Converting Projects...", &Converter::projects},
+      {"Converting Time Slips...", &Converter::slips},
+      {"Converting Invoices...", &Converter::invoices},
+      {"Converting Payments...", &Converter::payments},
+  };
+  return all;
+}
+
+// "Converting Activities..." names the step "Activities".
+std::string stepName(const std::string& status) {
+  constexpr std::string_view lead = "Converting ", tail = "...";
+  return status.substr(lead.size(), status.size() - lead.size() - tail.size());
+}
+
+std::string records(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
+
+}  // namespace
+
+const std::vector<std::string>& ConversionSteps() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (const StepDef& step : steps()) all.push_back(step.status);
+    return all;
+  }();
+  return texts;
+}
+
+bool HasSourceData(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_regular_file(os::findExisting(folder / "crsetup.dbf"), error);
+}
+
+std::string CompanyContents(const Session& session) {
+  struct Kind {
+    bool (*open)(const Session&, qn::TQnTable&);
+    std::string name;
+  };
+  const Kind kinds[] = {{OpenClientTable, session.Terms.TermClients},
+                        {OpenActivityTable, session.Terms.TermActivities},
+                        {OpenProjectTable, session.Terms.TermProjects},
+                        {OpenSlipTable, "Time Slips"},
+                        {OpenInvoiceTable, "Invoices"},
+                        {OpenPaymentHTable, "Payments"}};
+  std::string held;
+  for (const Kind& kind : kinds) {
+    qn::TQnTable table("TblvNew");
+    if (!kind.open(session, table))
+      return "Unable to check whether the company is empty: " + table.DbfFileName() + " cannot be opened.";
+    table.First();
+    if (!table.Eof()) held += (held.empty() ? "" : ", ") + kind.name;
+  }
+  if (held.empty()) return {};
+  return "The open company already holds data (" + held +
+         ").  Convert your v3.x data into a new, empty company, so that nothing is converted twice.";
+}
+
+bool ConversionOutcome::complete() const {
+  return std::all_of(steps.begin(), steps.end(), [](const StepOutcome& s) { return s.failure.empty(); });
+}
+
+std::string ConversionOutcome::Summary() const {
+  std::string text;
+  for (const StepOutcome& step : steps) {
+    if (!text.empty()) text += '\n';
+    text += step.name + ": " + records(step.converted);
+    for (const std::string& skipped : step.skipped) text += "; skipped " + skipped;
+    if (!step.failure.empty()) text += "; FAILED: " + step.failure;
+  }
+  return text;
+}
+
+ConversionOutcome ConvertData(Session& session, const fs::path& folder,
+                              const std::function<void(const std::string& status)>& beforeStep) {
+  Converter converter(session, folder);
+  ConversionOutcome outcome;
+  for (const StepDef& step : steps()) {
+    if (!outcome.steps.empty() && beforeStep) beforeStep(step.status);
+    StepOutcome& out = outcome.steps.emplace_back();
+    out.name = stepName(step.status);
+    try {
+      (converter.*step.run)(out);
+    } catch (const StepFailure& failure) {
+      out.failure = failure.what();
+    } catch (const std::exception& error) {
+      out.failure = converter.source() + ": " + reasonOf(error.what(), "the step failed");
+    }
+    qn::ErrorCode = 0;
+  }
+  return outcome;
+}
+
+}  // namespace company

@@ -1,0 +1,62 @@
+#pragma once
+// Conversion of the earlier version's data: its dBase tables (prefix "cr", one folder) copied
+// field by field into the open company, in nine steps.
+//
+// What a caller may rely on:
+// - The source tables are opened read-only (no index is built or used on them) and never
+//   changed; deleted source records are not converted.
+// - A conversion runs only into an empty company (CompanyContents), so nothing is doubled.
+// - Each step converts what it can; a step that fails keeps the records converted before the
+//   failure, is named with its table and reason in the outcome, and the next step runs.
+// - Passwords are never stored in the clear: a timekeeper's old password is hashed as the
+//   login stores it and EMPPASS stays blank. A timekeeper without a record in "crempms"
+//   gets the lowest level, 1, and sets a password at the first login; levels are kept within
+//   1 to the administrator's. The administrator "000" and IDs the timekeepers already use
+//   are not copied.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "company/session.h"
+
+namespace company {
+
+// The status texts of the nine steps, in the order they run.
+const std::vector<std::string>& ConversionSteps();
+inline constexpr const char* kConversionComplete = "Converting Complete.";
+inline constexpr const char* kConversionIncomplete = "Conversion Incomplete.";
+inline constexpr const char* kNoSourceData =
+    "Unable to locate v3.x data files in the selected folder.  This folder should be the location of your v3.x "
+    "data files and should contain the file, crsetup.dbf.";
+inline constexpr const char* kConversionError =
+    "An error occurred during the Conversion.  Unable to convert v3.x data.";
+
+// True when `folder` holds "crsetup.dbf" (any case).
+bool HasSourceData(const std::filesystem::path& folder);
+
+// Empty when the open company holds no clients, activities, projects, slips, invoices or
+// payments; otherwise the box that says what it holds (or which table could not be read).
+std::string CompanyContents(const Session& session);
+
+struct StepOutcome {
+  std::string name;    // "Activities"
+  int converted = 0;   // records written to the company
+  std::vector<std::string> skipped;  // source records left out on purpose, with why
+  std::string failure;               // empty, or the table and the reason the step ended
+};
+
+struct ConversionOutcome {
+  std::vector<StepOutcome> steps;
+  bool complete() const;
+  // One line per step: its records, what it skipped and, for a failed step, why.
+  std::string Summary() const;
+};
+
+// Runs the nine steps from `folder` into the open company. `beforeStep` is called with the
+// status text of each step after the first, just before it runs. Session.CurrentCompanyName
+// follows the converted company name. Throws only for a fault outside the steps.
+ConversionOutcome ConvertData(Session& session, const std::filesystem::path& folder,
+                              const std::function<void(const std::string& status)>& beforeStep);
+
+}  // namespace company

@@ -1,0 +1,222 @@
+// The conversion of the earlier version's tables, written by Debian's python3-dbf (dBase III
+// with memos), into a new company, read back by python3-dbfread; indexes equal a rebuild and
+// the source folder is left byte for byte as it was.
+#include "company/conversion.h"
+
+#include <fstream>
+#include <map>
+
+#include "company/catalogue_testing.h"
+#include "company/conversion_testing.h"
+#include "company/helpers.h"
+#include "company/index_rebuild_testing.h"
+#include "company/passwords.h"
+#include "tests/testing.h"
+
+namespace company {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConversionTest : public CompanyFixture {
+ protected:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    session.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+    source = dir.path() / "v3";
+    WriteVersion3Tables(source);
+  }
+
+  ConversionOutcome convert() {
+    return ConvertData(session, source, [this](const std::string& text) { statuses.push_back(text); });
+  }
+
+  // The lines of `facts`, a Python expression over t(name) (a company table's records as
+  // python3-dbfread reads them; "Staff" is the installed folder's) giving a list.
+  std::string dbfread(const std::string& facts) {
+    int exit = 0;
+    const std::string out = testing_support::runPython(
+        "import dbfread\n"
+        "def m(memo): return memo.rstrip('\\x00') if memo else memo  # the blocks' padding\n"
+        "def t(name):\n"
+        "    path = '" + session.InstalledFolder + "Staff.dbf' if name == 'Staff' else '" + session.CompanyFolder +
+            "Acme_' + name + '.dbf'\n"
+        "    return list(dbfread.DBF(path, encoding='cp1252'))\n"
+        "for line in " + facts + ":\n    print(line)\n",
+        exit);
+    EXPECT_EQ(exit, 0) << out;
+    return out;
+  }
+
+  // Every file of the source folder with its bytes.
+  std::map<std::string, std::string> sourceFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(source)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().filename().string()] = std::string{std::istreambuf_iterator<char>(in), {}};
+    }
+    return files;
+  }
+
+  fs::path source;
+  std::vector<std::string> statuses;
+};
+
+TEST_F(ConversionTest, EveryStepMapsItsTableAndLeavesTheSourceAsItWas) {
+  const auto before = sourceFiles();
+  const ConversionOutcome outcome = convert();
+  EXPECT_TRUE(outcome.complete()) << outcome.Summary();
+  EXPECT_EQ(outcome.Summary(),
+            "Company Settings: 1 record\n"
+            "Activities: 2 records\n"
+            "Clients: 2 records\n"
+            "Timekeepers: 3 records; skipped 101 is already a timekeeper\n"
+            "Unique Numbers: 1 record\n"
+            "Projects: 1 record\n"
+            "Time Slips: 4 records\n"
+            "Invoices: 1 record\n"
+            "Payments: 3 records");
+  const std::vector<std::string>& steps = ConversionSteps();
+  EXPECT_EQ(statuses, std::vector<std::string>(steps.begin() + 1, steps.end()));
+  EXPECT_EQ(sourceFiles(), before);  // no byte changed, no index or other file made
+  EXPECT_EQ(session.CurrentCompanyName, "Brandt & S\xf6hne");
+
+  EXPECT_EQ(dbfread("[(r['COMPNAME'], r['COMPCITY'], r['USERFIELD1'], r['USERFIELD5'], r['USERFIELD6'], "
+                    "r['DEFTAXRATE'], m(r['INVMESS1'])) for r in t('Setup')]"),
+            "('Brandt & S\xc3\xb6hne', 'Springfield', 'Matter', 'Office', 'Custom Field 6', 6.25, "
+            "'Thank you.\\r\\nPayment is due in 30 days.')\n");
+  EXPECT_EQ(dbfread("[(r['ACTIVITY'], r['ACTTYPE'], r['TAXABLE'], r['FLATAMOUNT'], r['ACTRATE1'], r['ACTRATED1'], "
+                    "r['ACTRATE5'], r['ACTRATED5'], r['TAXRATENO'], r['DEFSTAT'], r['DEFHOURS']) for r in t('Activity')]"),
+            "('CONSULT', 1, 'Y', 0.0, 150.0, 'Partner', 75.5, 'Clerk', 0, 2, 0.0)\n"
+            "('COPIES', 3, 'N', 12.5, 0.0, '', 0.0, '', 0, 2, 0.0)\n");
+  EXPECT_EQ(dbfread("[(r['NUMBER'], r['ACTIVE'], r['TAXABLE'], r['MISC1'], r['MISC6'], r['MISC7'], m(r['MEMO']), "
+                    "r['SETUPDATE'], r['B_RATE2'], r['B_RATE2D'], r['B_RATEDEF'], r['B_RATESRC'], r['TERMS'], "
+                    "r['D_ACT3'], r['D_HOURS3'], r['D_TOTAL3'], r['D_CYCLE3'], r['D_EMPLOY3'], r['D_PROJECT3']) "
+                    "for r in t('Client')]"),
+            "('ACME', 'Y', True, 'one', 'four', 'five', 'Long-standing client.', datetime.date(1999, 3, 14), 120.0, "
+            "'Senior', 2, 1, 'Net 30', 'CONSULT', 2.5, 375.0, 2, '101', 'AUDIT')\n"
+            "('BAKER', 'N', True, '', '', '', None, None, 0.0, '', 0, 3, '', '', 0.0, 0.0, 0, '', '')\n");
+  EXPECT_EQ(dbfread("[(r['PJ_CODE'], r['PJ_CLIENT'], r['PJ_ESTDATE'], r['PJ_ESTHOUR'], r['PJ_ESTCOST'], "
+                    "r['PJ_STARTDT'], r['PJ_TOTHOUR'], r['PJ_DONEDT'], r['PJ_TOTCHG']) for r in t('Project')]"),
+            "('AUDIT', 'ACME', datetime.date(2001, 6, 30), 40.0, 6000.0, datetime.date(2001, 1, 2), 12.5, None, "
+            "1875.0)\n");
+  EXPECT_EQ(dbfread("[(r['NEXTSLIP'], r['NEXTINV']) for r in t('Track')]"), "(505, 1207)\n");
+  EXPECT_EQ(dbfread("[(r['INV_NUMBER'], r['INV_DATE'], r['INV_DUE'], r['INV_TAXAMT'], r['INV_OTOTAL'], "
+                    "r['INV_UTOTAL'], r['POSTEDSTAT'], r['STMTPRINT']) for r in t('Invoice')]"),
+            "(1200, datetime.date(2001, 3, 1), datetime.date(2001, 3, 31), 6.25, 100.0, 60.0, 0, False)\n");
+  // Each payment gets the next number, in its header and in its one detail record.
+  EXPECT_EQ(dbfread("[(r['PMT_UNIQUE'], r['PMT_CHECK'], r['PMT_AMOUNT'], r['PMT_DATE'], r['PMT_TYPE'], r['PMT_ADJ'], "
+                    "r['PMT_FUND'], r['POSTEDSTAT'], r['STMTPRINT']) for r in t('PaymentH')] + "
+                    "[(r['UNIQUE'], r['INVNUM'], r['AMTPOSTED']) for r in t('PaymentD')]"),
+            "(1, '101', 10.0, datetime.date(2001, 4, 1), 1, 0.0, 0.0, 0, False)\n"
+            "(2, '102', 20.5, datetime.date(2001, 4, 2), 1, 0.0, 0.0, 0, False)\n"
+            "(3, '103', 9.5, datetime.date(2001, 4, 3), 1, 0.0, 0.0, 0, False)\n"
+            "(1, 1200, 10.0)\n(2, 1200, 20.5)\n(3, 1200, 9.5)\n");
+  for (Table kind : {Table::Activity, Table::Client, Table::Project, Table::Slip, Table::Invoice, Table::PaymentH,
+                     Table::PaymentD})
+    ExpectIndexEqualsARebuild(session.CompanyFolder, "Acme_" + Layout(kind).name, Layout(kind), dir.path() / "rebuilt");
+  ExpectIndexEqualsARebuild(session.InstalledFolder, "Staff", Layout(Table::Staff), dir.path() / "rebuilt");
+}
+
+// The old billed and done flags become the status; every other slip field is copied.
+TEST_F(ConversionTest, SlipStatusFollowsTheBilledAndDoneFlags) {
+  ASSERT_TRUE(convert().complete());
+  EXPECT_EQ(dbfread("[(r['SL_NUMBER'], r['SL_STATUS'], r['SL_INVOICE']) for r in t('Slip')]"),
+            "(1, 9, 1200)\n"   // billed and done
+            "(2, 9, 1200)\n"   // billed
+            "(3, 2, -1)\n"     // done: ready to bill
+            "(4, 0, -1)\n");   // neither: pending
+  EXPECT_EQ(dbfread("[(r['SL_CLIENT'], r['SL_ACT'], r['SL_RATESRC'], r['SL_DATEBEG'], r['SL_TIMEBEG'], "
+                    "r['SL_TIMEEND'], r['SL_HOURS'], r['SL_RATE'], r['SL_TOTAL'], r['SL_EMPLOY'], r['SL_PROJECT'], "
+                    "r['SL_TAXABLE'], m(r['SL_DESCINT']), m(r['SL_DESCCLN']), r['SL_EXPAMT'], r['SL_ACCTIME'], "
+                    "r['SL_TIMERON']) for r in t('Slip')][:1]"),
+            "('ACME', 'CONSULT', 1, datetime.date(2001, 2, 1), '9:00 AM', '10:30 AM', 1.5, 150.0, 225.0, '101', "
+            "'AUDIT', 'Y', 'internal 1', 'for the client 1', 0.0, 0.0, 0)\n");
+}
+
+// "000" stays the installation's own administrator; levels come from the old security table
+// within 1 to 9, and a timekeeper without a record there gets the lowest; passwords are
+// hashed, never stored in the clear.
+TEST_F(ConversionTest, TimekeepersTakeLevelsAndHashedPasswords) {
+  ASSERT_TRUE(convert().complete());
+  EXPECT_EQ(dbfread("[(r['EMPNUMBER'], r['EMPNAME'], r['EMPLEVEL'], r['EMPPASS'], r['EMPPAYTYPE'], r['SSN'], "
+                    "r['EMPRATE1'], r['EMPRATE1D'], r['EMPRATE5'], r['EMPRATE5D']) for r in t('Staff')]"),
+            "('000', 'Administrator', 9, '', 'S', '', 0.0, '', 0.0, '')\n"
+            "('101', 'Ann Lee', 5, '', 'S', '123-45-6789', 200.0, 'Court', 90.0, 'Travel')\n"
+            "('102', 'Bob Ray', 1, '', 'S', '', 0.0, '', 0.0, '')\n"
+            "('103', 'Cy Fox', 9, '', 'S', '', 0.0, '', 0.0, '')\n");
+  qn::TQnTable staff("TblStaff");
+  ASSERT_TRUE(OpenStaffTable(session, staff));
+  std::map<std::string, std::string> hashes;
+  for (staff.First(); !staff.Eof(); staff.Next())
+    hashes[Trim(staff.FieldByName("EMPNUMBER").AsString())] = Trim(staff.FieldByName(kPasswordHashField).AsString());
+  EXPECT_TRUE(PasswordMatches(hashes["101"], "SECRET"));
+  EXPECT_FALSE(PasswordMatches(hashes["101"], "other"));
+  EXPECT_EQ(hashes["101"].find("secret"), std::string::npos);
+  EXPECT_EQ(hashes["102"], "");  // sets a password at the first login
+  EXPECT_EQ(hashes["103"], "");
+}
+
+TEST_F(ConversionTest, FindsTheSourceByItsSetupTableInAnyCase) {
+  EXPECT_TRUE(HasSourceData(source));
+  fs::rename(source / "crsetup.dbf", source / "CRSETUP.DBF");
+  EXPECT_TRUE(HasSourceData(source));
+  fs::remove(source / "CRSETUP.DBF");
+  EXPECT_FALSE(HasSourceData(source));
+  EXPECT_FALSE(HasSourceData(dir.path() / "nowhere"));
+}
+
+TEST_F(ConversionTest, OnlyAnEmptyCompanyIsConvertedInto) {
+  EXPECT_EQ(CompanyContents(session), "");
+  ASSERT_TRUE(convert().complete());
+  EXPECT_EQ(CompanyContents(session),
+            "The open company already holds data (Clients, Activities, Projects, Time Slips, Invoices, Payments).  "
+            "Convert your v3.x data into a new, empty company, so that nothing is converted twice.");
+}
+
+// A damaged, a missing and an incomplete source table each fail their own step, named with
+// the table and the reason; the other steps convert, and nothing is made in the source folder.
+TEST_F(ConversionTest, AFailedStepIsNamedAndTheOthersConvert) {
+  {
+    std::ofstream damaged(source / "crclient.dbf", std::ios::binary | std::ios::trunc);
+    damaged << "this is no table";
+  }
+  fs::remove(source / "crprojct.dbf");
+  int exit = 0;
+  const std::string out = testing_support::runPython(
+      "import dbf\n"
+      "t = dbf.Table('" + (source / "crinvoic").string() + "', 'INV_CLIENT C(40); INV_NUMBER N(10,0); INV_TOTAL N(12,2)',"
+      " dbf_type='db3')\n"
+      "t.open(dbf.READ_WRITE)\nt.append(dict(inv_client='ACME', inv_number=7, inv_total=5))\nt.close()\n",
+      exit);
+  ASSERT_EQ(exit, 0) << out;
+  const auto before = sourceFiles();
+  const ConversionOutcome outcome = convert();
+  EXPECT_FALSE(outcome.complete());
+  struct Expect {
+    const char* step;
+    int converted;
+    const char* failureStart;  // empty: none
+  };
+  const Expect expected[] = {{"Company Settings", 1, ""}, {"Activities", 2, ""},    {"Clients", 0, "crclient.dbf: "},
+                             {"Timekeepers", 3, ""},      {"Unique Numbers", 1, ""}, {"Projects", 0, "crprojct.dbf: "},
+                             {"Time Slips", 4, ""},       {"Invoices", 0, "crinvoic.dbf: "}, {"Payments", 3, ""}};
+  ASSERT_EQ(outcome.steps.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].step);
+    const StepOutcome& step = outcome.steps[i];
+    EXPECT_EQ(step.name, expected[i].step);
+    EXPECT_EQ(step.converted, expected[i].converted);
+    EXPECT_EQ(step.failure.rfind(expected[i].failureStart, 0), 0u) << step.failure;
+    EXPECT_EQ(step.failure.empty(), *expected[i].failureStart == 0) << step.failure;
+  }
+  EXPECT_NE(outcome.steps[7].failure.find("INV_DATE"), std::string::npos) << outcome.steps[7].failure;
+  EXPECT_NE(outcome.Summary().find("Clients: 0 records; FAILED: crclient.dbf: "), std::string::npos);
+  EXPECT_EQ(sourceFiles(), before);
+  EXPECT_EQ(dbfread("[len(t('Client')), len(t('Project')), len(t('Invoice')), len(t('Slip'))]"), "0\n0\n0\n4\n");
+  for (Table kind : {Table::Client, Table::Invoice})
+    ExpectIndexEqualsARebuild(session.CompanyFolder, "Acme_" + Layout(kind).name, Layout(kind), dir.path() / "rebuilt");
+}
+
+}  // namespace
+}  // namespace company
