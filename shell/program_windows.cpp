@@ -1,5 +1,6 @@
 #include "shell/window_registry.h"
 
+#include "billing/apply_payments_window.h"
 #include "company/menu_rights.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/custom_fields_dialog.h"
@@ -50,6 +51,8 @@ WindowRegistry ProgramWindows() {
   windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
                [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
+  // Payments: the client window checks its own key before it opens the window.
+  modal("FrmApplyPmts", "", [](ui::WindowHost& host) { return new billing::TFrmApplyPmts(host); });
   return windows;
 }
 

@@ -300,9 +300,9 @@ SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::Da
 }
 
 void PostReceivedFunds(qn::TQnTable& clients, data::DataSet& fund) {
+  fund.Post();  // the amount as the bound edits leave it on the post
   clients.FieldByName("FUNDBAL").SetAsCurrency(clients.FieldByName("FUNDBAL").AsCurrency() +
                                                fund.FieldByName("AMOUNT").AsCurrency());
-  fund.Post();
   clients.Post();
 }
 
