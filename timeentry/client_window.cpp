@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QPieSeries>
 #include <memory>
 
@@ -767,6 +768,7 @@ void ClientWindow::deleteAutoBilling() {
 
 void ClientWindow::buildChart() {
   agingSeries_ = new QPieSeries(this);
+  agingSeries_->setPieSize(0.6);  // room for the amounts beside the slices
   auto* chart = new QChart();
   chart->setTitle("Receivables Aging");
   chart->addSeries(agingSeries_);
@@ -831,12 +833,16 @@ void ClientWindow::calculateSnapshot() {
   QPieSlice* biggest = nullptr;
   for (const auto& slice : slices) {
     const data::Currency amount = s.aging.column(slice.column);
-    QPieSlice* added = agingSeries_->append(QString(slice.name) + " " + MoneyBox(amount), amount.ToDouble());
+    QPieSlice* added = agingSeries_->append(MoneyBox(amount), amount.ToDouble());
     added->setColor(slice.color);
     added->setBorderColor(Qt::black);
     added->setLabelVisible(amount != data::Currency());
     if (!biggest || added->value() > biggest->value()) biggest = added;
   }
+  // The slices show their amounts; the legend names each with its amount.
+  const QList<QLegendMarker*> markers = agingSeries_->chart()->legend()->markers(agingSeries_);
+  for (qsizetype n = 0; n < markers.size() && n < 4; ++n)
+    markers[n]->setLabel(QString(slices[n].name) + " " + agingSeries_->slices()[n]->label());
   if (biggest && biggest->value() > 0) {
     biggest->setExploded(true);
     biggest->setExplodeDistanceFactor(0.15);

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QPieSeries>
 #include <QLabel>
 #include <QMenu>
@@ -645,9 +648,11 @@ TEST_F(ClientReceivablesTest, TheSnapshotTotalsAndAgesTheClientAndAnotherClientC
   EXPECT_EQ(box("EdTotalAR"), "$190.00");
   QPieSeries* pie = window->agingSeries();
   ASSERT_EQ(pie->count(), 4);
-  QStringList labels;
+  QStringList labels, legend;
   for (QPieSlice* slice : pie->slices()) labels << slice->label();
-  EXPECT_EQ(labels, (QStringList{"Current $40.00", "Over 30 $150.00", "Over 60 $0.00", "Over 90 $0.00"}));
+  for (QLegendMarker* marker : pie->chart()->legend()->markers(pie)) legend << marker->label();
+  EXPECT_EQ(labels, (QStringList{"$40.00", "$150.00", "$0.00", "$0.00"}));
+  EXPECT_EQ(legend, (QStringList{"Current $40.00", "Over 30 $150.00", "Over 60 $0.00", "Over 90 $0.00"}));
   EXPECT_EQ(pie->slices()[0]->color(), QColor(Qt::darkBlue));
   EXPECT_EQ(pie->slices()[3]->color(), QColor(Qt::red));
   EXPECT_TRUE(pie->slices()[1]->isExploded()) << "the biggest slice is pulled out";
