@@ -1,6 +1,7 @@
 #include "billing/apply_payments_window.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QTableView>
 #include <QTimer>
 
@@ -58,6 +59,7 @@ TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
     return;
   }
   tblClient_->SetIndexName("NUMBER");
+  offerClientIds();
   for (const char* money : {"INV_OTOTAL", "INV_UTOTAL", pay::kApplyField}) tblWork_->FieldByName(money).Money = true;
   auto column = [](const char* field, const QString& title) {
     ui::GridColumn c;
@@ -149,6 +151,19 @@ bool TFrmApplyPmts::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Choosing the client opens the transaction.
+
+// The box completes what is typed from the client IDs.
+void TFrmApplyPmts::offerClientIds() {
+  QStringList ids;
+  {
+    const auto run = tblClient_->HoldReads();
+    for (tblClient_->First(); !tblClient_->Eof(); tblClient_->Next())
+      ids << ui::fromTable(tblClient_->FieldByName("NUMBER").AsString());
+  }
+  auto* completer = new QCompleter(ids, form_->ClientEdit1);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  form_->ClientEdit1->setCompleter(completer);
+}
 
 void TFrmApplyPmts::chooseClient() {
   if (transaction_ || closing_ || !form_->ClientEdit1->isEnabled()) return;

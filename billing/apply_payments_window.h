@@ -39,6 +39,7 @@ class TFrmApplyPmts : public QDialog {
  private:
   bool mayClose();
   void connectCommands();
+  void offerClientIds();
   void chooseClient();
   void amountEntered(QLineEdit* edit);
   void amountLeft(QLineEdit* edit);

@@ -112,6 +112,27 @@ TEST_F(ApplyPaymentsWindowTest, ACheckAppliedAutomaticallyIsSaved) {
   EXPECT_TRUE(company::Read(settings, company::ini_keys::AutoApplyPayments)) << "the setting is kept";
 }
 
+// From the main window: the user types the client's ID.
+TEST_F(ApplyPaymentsWindowTest, AClientTypedByTheUserOpensTheTransaction) {
+  open("");
+  EXPECT_FALSE(window->transactionOpen());
+  EXPECT_FALSE(child<QPushButton>("BtnOk")->isEnabled());
+  ModalHand hand;
+  QLineEdit* client = child<QLineEdit>("ClientEdit1");
+  client->setFocus();
+  QTest::keyClicks(client, "nobody");
+  QTest::keyClick(client, Qt::Key_Return);
+  EXPECT_EQ(hand.boxes, (std::vector<QString>{"nobody does not exist.  A valid Client must be selected."}));
+  EXPECT_FALSE(window->transactionOpen());
+  client->clear();
+  QTest::keyClicks(client, "payco");
+  QTest::keyClick(client, Qt::Key_Return);
+  EXPECT_TRUE(window->transactionOpen());
+  EXPECT_EQ(client->text(), "PAYCO");
+  EXPECT_TRUE(text("LblARBal").contains("130.00"));
+  EXPECT_EQ(window->focusWidget(), child<QLineEdit>("EdRef"));
+}
+
 TEST_F(ApplyPaymentsWindowTest, ThePayColumnAndTheAmountCellApplyByHand) {
   open();
   child<QCheckBox>("CkBxAutoApply")->setChecked(false);
