@@ -2,6 +2,7 @@
 
 #include "billing/gl_window.h"
 #include "billing/payroll_window.h"
+#include "billing/apply_payments_window.h"
 #include "company/menu_rights.h"
 #include "reports/print_labels_window.h"
 #include "shell/company_pref_dialog.h"
@@ -62,6 +63,8 @@ WindowRegistry ProgramWindows() {
   // The conversion creates timekeepers with their levels: the administrator's level only.
   windows.add({"FrmConvert", "", WindowKind::Modal, [](ui::WindowHost& host) { return new TFrmConvert(host); },
                company::kAdministratorLevel});
+  // Payments: the client window checks its own key before it opens the window.
+  modal("FrmApplyPmts", "", [](ui::WindowHost& host) { return new billing::TFrmApplyPmts(host); });
   return windows;
 }
 

@@ -10,9 +10,18 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QPieSeries>
 #include <memory>
 
+#include "billing/inv_detail_window.h"
+#include "billing/receive_funds_dialog.h"
 #include "company/auto_billing.h"
+#include "company/billing/client_snapshot.h"
+#include "company/billing/invoice_deletion.h"
+#include "company/billing/payment.h"
 #include "company/catalogue.h"
 #include "company/client_rules.h"
 #include "company/helpers.h"
@@ -29,6 +38,7 @@
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
+#include "platform/data/number_format.h"
 #include "ui/own_shortcuts.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
@@ -56,6 +66,12 @@ std::string SlipStatusText(int status) {
   }
 }
 
+// Money and hours as the snapshot and the funds box show them ("%8.2m", "%8.2n"), trimmed.
+QString MoneyBox(data::Currency amount) { return ui::fromTable(company::Trim(data::FormatMoney(amount))); }
+QString HoursBox(data::Currency hours) { return ui::fromTable(data::FormatNumber(",0.00", hours)); }
+
+constexpr const char* kNoInvoices = "No invoices exist for current client";
+
 }  // namespace
 
 const ClientWindow::StatusRange ClientWindow::kStatusRanges[6] = {
@@ -69,15 +85,18 @@ ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
       form_(std::make_unique<Ui::ClientWindow>()),
       tblClient_(std::make_unique<qn::TQnTable>("TblClient")),
       tblSlip_(std::make_unique<qn::TQnTable>("TblSlip")),
+      tblInvoice_(std::make_unique<qn::TQnTable>("TblInvoice")),
+      tblFund_(std::make_unique<qn::TQnTable>("TblFund")),
       dsClient_(std::make_unique<data::DataSource>()),
-      dsSlip_(std::make_unique<data::DataSource>()) {
+      dsSlip_(std::make_unique<data::DataSource>()),
+      dsInvoice_(std::make_unique<data::DataSource>()) {
   form_->setupUi(this);
   setObjectName("FrmClients");
   setAttribute(Qt::WA_DeleteOnClose);
   company::Session& session = host_.session();
   session.FormOpenFailed = false;
-  tblClient_->HideDeletedRecs = true;
-  tblSlip_->HideDeletedRecs = true;
+  for (qn::TQnTable* table : {tblClient_.get(), tblSlip_.get(), tblInvoice_.get(), tblFund_.get()})
+    table->HideDeletedRecs = true;
 
   ini::IniFile settings = company::SettingsFile(session);
   const int clientIndex = company::Read(settings, company::ini_keys::ClientIndex);
@@ -98,7 +117,7 @@ ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
   form_->PageControl1->setCurrentWidget(form_->TabAddress);
   form_->Splitter1->setSizes({notesSplitterTop_, 200});
   connect(form_->Splitter1, &QSplitter::splitterMoved, this, [this](int position) { notesSplitterTop_ = position; });
-  for (QWidget* page : {form_->TabInvoices, form_->TabSnapshot}) page->setEnabled(false);
+  buildChart();
 }
 
 ClientWindow::~ClientWindow() {
@@ -116,6 +135,9 @@ ClientWindow::~ClientWindow() {
   });
   dsClient_->SetDataSet(nullptr);
   dsSlip_->SetDataSet(nullptr);
+  dsInvoice_->SetDataSet(nullptr);
+  form_->DBGridInvoices->setDataSet(nullptr);
+  form_->DBGridFunds->setDataSet(nullptr);
   form_->ClientNotes->bind(nullptr, {}, nullptr);
 }
 
@@ -126,7 +148,8 @@ void ClientWindow::openTables() {
   tblSlip_->OnCalcFields = [](data::DataSet& slip) {
     slip.FieldByName("STATUSTEXT").SetAsString(SlipStatusText(slip.FieldByName("SL_STATUS").AsInteger()));
   };
-  if (!company::OpenClientTable(session, *tblClient_) || !company::OpenSlipTable(session, *tblSlip_)) {
+  if (!company::OpenClientTable(session, *tblClient_) || !company::OpenSlipTable(session, *tblSlip_) ||
+      !company::OpenInvoiceTable(session, *tblInvoice_) || !company::OpenFundTable(session, *tblFund_)) {
     openFailed_ = true;
     session.FormOpenFailed = true;
     return;
@@ -136,6 +159,10 @@ void ClientWindow::openTables() {
   tblSlip_->FieldByName("SL_HOURS").DisplayFormat = "####.00";
   for (const char* money : {"SL_TOTAL", "SL_RATE"}) tblSlip_->FieldByName(money).Money = true;
   for (const char* money : {"MISC4", "MISC5"}) tblClient_->FieldByName(money).Money = true;  // custom money fields
+  tblInvoice_->SetIndexName("INV_CLIENT");
+  for (const char* money : {"INV_OTOTAL", "INV_UTOTAL", "INV_TAXAMT"}) tblInvoice_->FieldByName(money).Money = true;
+  tblFund_->SetIndexName("CLIENT");
+  tblFund_->FieldByName("AMOUNT").Money = true;
 }
 
 void ClientWindow::loadCustomFieldCaptions() {
@@ -157,6 +184,7 @@ void ClientWindow::setTerminology() {
   form_->LblName->setText(client + " Name:");
   form_->LblSince->setText(client + " Since:");
   form_->GroupBox8->setTitle(client + " Billing Rates:");
+  form_->GrpBxFunds->setTitle(client + " Funds:");
   form_->LBRates->setHeaderLabels({"Rate #", "Hourly Rate", "Rate Description", "Default"});
   form_->LBAutoBillings->setHeaderLabels({ui::fromTable(t.TermActivity), "Hours", "Rate", "Total", "Cycle",
                                           ui::fromTable(t.TermTimekeeper), ui::fromTable(t.TermProject)});
@@ -177,10 +205,7 @@ void ClientWindow::buildMenu() {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
-    if (handler)
-      connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
-    else
-      action->setEnabled(false);  // funds and invoices come with invoicing
+    connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
     return action;
   };
   mnNew_ = add("New " + client + "...", [this] { newClient(); });
@@ -193,8 +218,8 @@ void ClientWindow::buildMenu() {
   mnEditSlip_ = add("Edit Current Slip Entry...", [this] { editSlip(); });
   mnDeleteSlip_ = add("Delete Current Slip Entry", [this] { deleteSlip(); });
   menu_->addSeparator();
-  add("Receive " + client + " Funds...", nullptr);
-  add("Generate Invoice for " + client + "...", nullptr);
+  add("Receive " + client + " Funds...", [this] { receiveFunds(); });
+  add("Generate Invoice for " + client + "...", [this] { newInvoice(); });
   add("Add " + client + " to Label Queue", [this] { addToLabelQueue(); });
   add("Change " + client + " ID...", [this] { changeClientId(); });
   menu_->addSeparator();
@@ -288,6 +313,15 @@ void ClientWindow::bindControls() {
   tblClient_->AfterPost = [this](data::DataSet&) { clientScrolled(); };  // a new client's name in the caption
   dsSlip_->SetDataSet(tblSlip_.get());
   dsSlip_->OnDataChange = [this](data::DataSource&, const data::Field*) { slipChanged(); };
+
+  form_->DBGridInvoices->setDataSet(tblInvoice_.get());
+  form_->DBGridInvoices->setColumns({column("INV_NUMBER", "Invoice No."), column("INV_DATE", "Invoice Date"),
+                                     column("INV_DUE", "Due Date"), column("INV_OTOTAL", "Invoice Amt."),
+                                     column("INV_UTOTAL", "Unpaid Amt."), column("INV_TAXAMT", "Tax Amt.")});
+  dsInvoice_->SetDataSet(tblInvoice_.get());
+  dsInvoice_->OnDataChange = [this](data::DataSource&, const data::Field*) { invoiceChanged(); };
+  form_->DBGridFunds->setDataSet(tblFund_.get());
+  form_->DBGridFunds->setColumns({column("DATE", "Date"), column("DESC", "Description"), column("AMOUNT", "Amount")});
 }
 
 void ClientWindow::connectCommands() {
@@ -308,6 +342,15 @@ void ClientWindow::connectCommands() {
   button(form_->BtnEditRate, [this] { editRates(); });
   button(form_->BtnEditAuto, [this] { editAutoBilling(); });
   button(form_->BtnDeleteAuto, [this] { deleteAutoBilling(); });
+  button(form_->BtnCalcStatus, [this] { calculateSnapshot(); });
+  button(form_->BtnViewDetail, [this] { viewInvoiceDetail(); });
+  button(form_->BtnReprint, [this] { reprintInvoice(); });
+  button(form_->BtnDeleteInvoice, [this] { deleteInvoice(); });
+  button(form_->BtnApplyPayment, [this] { receivePayment(); });
+  button(form_->BtnNewInvoice, [this] { newInvoice(); });
+  button(form_->BtnReceiveFunds, [this] { receiveFunds(); });
+  connect(form_->DBGridInvoices->view(), &QTableView::doubleClicked, this,
+          [this] { run([this] { viewInvoiceDetail(); }); });
   connect(form_->LBAutoBillings, &QTreeWidget::itemDoubleClicked, this,
           [this] { run([this] { editAutoBilling(); }); });
   connect(form_->LBRates, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { editRates(); }); });
@@ -410,6 +453,9 @@ void ClientWindow::clientScrolled() {
   if (!shown_) return;
   const int position = form_->SlipTypestoView->currentIndex();
   position == 0 ? setClientSlipRange() : applyStatusRange(position);
+  setClientRanges();
+  clearSnapshot();
+  showFundBalance();
   fillRateList();
   fillAutoBillingList();
   setWindowTitle(ui::fromTable(host_.session().Terms.TermClient) + " - " +
@@ -716,6 +762,185 @@ void ClientWindow::deleteAutoBilling() {
   company::TryEdit(*tblClient_, true);
   company::ClearAutoBillingSlot(*tblClient_, slot);
   fillAutoBillingList();
+}
+
+// Receivables: the snapshot page.
+
+void ClientWindow::buildChart() {
+  agingSeries_ = new QPieSeries(this);
+  agingSeries_->setPieSize(0.6);  // room for the amounts beside the slices
+  auto* chart = new QChart();
+  chart->setTitle("Receivables Aging");
+  chart->addSeries(agingSeries_);
+  chart->legend()->setAlignment(Qt::AlignRight);
+  auto* view = new QChartView(chart, form_->ChartPlace);
+  view->setObjectName("Chart1");
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(360, 260);
+  auto* layout = new QVBoxLayout(form_->ChartPlace);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view);
+}
+
+void ClientWindow::clearSnapshot() {
+  for (QLineEdit* money : {form_->EdTotalAR, form_->EdBillMTD, form_->EdBillYTD, form_->EdBillOverall, form_->EdExpMTD,
+                           form_->EdExpYTD, form_->EdExpOverall, form_->EdUnbilledAmt})
+    money->setText(MoneyBox({}));
+  for (QLineEdit* hours : {form_->EdHoursMTD, form_->EdHoursYTD, form_->EdHoursOverall, form_->EdUnbilledHours})
+    hours->setText(HoursBox({}));
+  agingSeries_->clear();
+}
+
+void ClientWindow::calculateSnapshot() {
+  if (tblClient_->IsEmpty()) return;
+  qn::TQnTable slips("TblSlipShadow"), invoices("TblInvoiceShadow");
+  slips.HideDeletedRecs = true;
+  invoices.HideDeletedRecs = true;
+  if (!company::OpenSlipTable(host_.session(), slips) || !company::OpenInvoiceTable(host_.session(), invoices)) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::optional<company::billing::ClientSnapshot> computed;
+  try {
+    computed.emplace(company::billing::ComputeClientSnapshot(slips, invoices, clientId(),
+                                                             company::CurrentDate() + company::CurrentTime()));
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+  const company::billing::ClientSnapshot& s = *computed;
+  form_->EdTotalAR->setText(MoneyBox(s.aging.total()));
+  form_->EdUnbilledHours->setText(ui::fromTable(data::FormatNumber(",0.00", s.unbilledHours)));
+  form_->EdUnbilledAmt->setText(MoneyBox(s.unbilledAmount));
+  const std::pair<QLineEdit*, data::Currency> moneyBoxes[] = {
+      {form_->EdBillMTD, s.billing.monthToDate}, {form_->EdBillYTD, s.billing.yearToDate},
+      {form_->EdBillOverall, s.billing.overall}, {form_->EdExpMTD, s.expense.monthToDate},
+      {form_->EdExpYTD, s.expense.yearToDate},   {form_->EdExpOverall, s.expense.overall}};
+  for (const auto& [box, amount] : moneyBoxes) box->setText(MoneyBox(amount));
+  form_->EdHoursMTD->setText(HoursBox(s.hours.monthToDate));
+  form_->EdHoursYTD->setText(HoursBox(s.hours.yearToDate));
+  form_->EdHoursOverall->setText(HoursBox(s.hours.overall));
+
+  using company::billing::AgingColumn;
+  const struct {
+    const char* name;
+    AgingColumn column;
+    Qt::GlobalColor color;
+  } slices[] = {{"Current", AgingColumn::Current, Qt::darkBlue},
+                {"Over 30", AgingColumn::Over30, Qt::yellow},
+                {"Over 60", AgingColumn::Over60, Qt::green},
+                {"Over 90", AgingColumn::Over90, Qt::red}};
+  agingSeries_->clear();
+  QPieSlice* biggest = nullptr;
+  for (const auto& slice : slices) {
+    const data::Currency amount = s.aging.column(slice.column);
+    QPieSlice* added = agingSeries_->append(MoneyBox(amount), amount.ToDouble());
+    added->setColor(slice.color);
+    added->setBorderColor(Qt::black);
+    added->setLabelVisible(amount != data::Currency());
+    if (!biggest || added->value() > biggest->value()) biggest = added;
+  }
+  // The slices show their amounts; the legend names each with its amount.
+  const QList<QLegendMarker*> markers = agingSeries_->chart()->legend()->markers(agingSeries_);
+  for (qsizetype n = 0; n < markers.size() && n < 4; ++n)
+    markers[n]->setLabel(QString(slices[n].name) + " " + agingSeries_->slices()[n]->label());
+  if (biggest && biggest->value() > 0) {
+    biggest->setExploded(true);
+    biggest->setExplodeDistanceFactor(0.15);
+  }
+}
+
+// Receivables: the invoices page and the funds group.
+
+void ClientWindow::setClientRanges() {
+  const std::string id = clientId();
+  tblInvoice_->SetRange(tblInvoice_->KeyOf({{"INV_CLIENT", id}}), tblInvoice_->KeyOf({{"INV_CLIENT", id}}));
+  tblFund_->SetRange(tblFund_->KeyOf({{"CLIENT", id}}), tblFund_->KeyOf({{"CLIENT", id}}));
+}
+
+bool ClientWindow::invoiceOfClient() {
+  return !tblInvoice_->IsEmpty() && !tblClient_->IsEmpty() &&
+         tblInvoice_->FieldByName("INV_CLIENT").AsString() == clientId();
+}
+
+void ClientWindow::invoiceChanged() {
+  const bool own = invoiceOfClient();
+  for (QWidget* w : {form_->BtnViewDetail, form_->BtnDeleteInvoice, form_->BtnReprint, form_->BtnApplyPayment})
+    w->setEnabled(own);
+}
+
+void ClientWindow::showFundBalance() {
+  form_->EdUnapplied->setText(
+      MoneyBox(tblClient_->IsEmpty() ? data::Currency() : tblClient_->FieldByName("FUNDBAL").AsCurrency()));
+}
+
+void ClientWindow::viewInvoiceDetail() {
+  if (!invoiceOfClient()) return boxes.information(this, kNoInvoices);
+  billing::TFrmInvDetail detail(host_.session(), *tblInvoice_, this);
+  if (detail.openFailed()) return;
+  detail.exec();
+}
+
+void ClientWindow::reprintInvoice() {
+  if (!invoiceOfClient()) return boxes.information(this, kNoInvoices);
+  host_.session().ReprintInvoiceNumber = tblInvoice_->FieldByName("INV_NUMBER").AsInteger();
+  host_.openWindow("ReprintInvoice");
+}
+
+void ClientWindow::deleteInvoice() {
+  if (!host_.checkMenuRights("C17")) return;
+  if (!invoiceOfClient()) return boxes.information(this, kNoInvoices);
+  if (tblInvoice_->FieldByName("INV_UTOTAL").AsCurrency() != tblInvoice_->FieldByName("INV_OTOTAL").AsCurrency())
+    return boxes.information(this, company::billing::kInvoicePaid);
+  if (boxes.ask(this, company::billing::kDeleteInvoiceQuestion, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes ||
+      !settleEdit())
+    return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string refusal;
+  try {
+    refusal = company::billing::DeleteInvoiceReversing(host_.session(), *tblClient_,
+                                                       tblInvoice_->FieldByName("INV_NUMBER").AsInteger());
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+  if (!refusal.empty()) boxes.information(this, ui::fromTable(refusal));
+  tblInvoice_->Refresh();
+  tblSlip_->Refresh();
+}
+
+void ClientWindow::receivePayment() {
+  if (!host_.checkMenuRights("C18")) return;
+  if (!invoiceOfClient())
+    return boxes.information(this, "There are no invoices for " + ui::fromTable(tblClient_->FieldByName("NAME").AsString()));
+  if (editing()) tblClient_->Post();
+  host_.session().PaymentClientID = clientId();
+  host_.openWindow("FrmApplyPmts");
+  for (qn::TQnTable* table : {tblClient_.get(), tblFund_.get(), tblInvoice_.get()}) table->Refresh();
+  showFundBalance();
+}
+
+void ClientWindow::newInvoice() {
+  if (tblClient_->IsEmpty()) return;
+  host_.session().InvoiceClientID = clientId();
+  host_.openWindow("FrmInvoices");
+}
+
+// The client stays in edit when the dialog is cancelled: the window's Save or Cancel ends it.
+void ClientWindow::receiveFunds() {
+  if (tblClient_->IsEmpty() || !host_.checkMenuRights("C16")) return;
+  company::TryEdit(*tblClient_, true);
+  qn::TQnTable& fund = *tblFund_;
+  fund.Append();
+  fund.FieldByName("CLIENT").SetAsString(clientId());
+  fund.FieldByName("DATE").SetAsDateTime(company::CurrentDate());
+  billing::TFrmReceiveFunds dialog(fund, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    company::billing::PostReceivedFunds(*tblClient_, fund);
+  } else {
+    fund.Cancel();
+  }
+  showFundBalance();
 }
 
 }  // namespace timeentry

@@ -1,13 +1,16 @@
 #pragma once
 // The client window ("FrmClients"): the client list as one card at a time, with the
 // address, the client's slips by status range, the billing rates, the notes and custom
-// fields, and the automatic billings. The receivables pages (invoices, snapshot, funds) are
-// shown disabled until invoicing comes.
+// fields, the automatic billings, and the receivables pages: the snapshot of totals with
+// its aging chart (computed on request), the invoices with their detail, reprint, deletion
+// and payment, and the funds on account with their history.
 //
 // The window opens its tables in its constructor; when one fails openFailed() is true and
 // the window closes itself when first shown. Its "Client" menu (clientMenu()) is for the
 // host to show in its menu bar while the window is active. Slips open in the host's
-// "FrmTimeSlip" window after the session's slip launch values are set.
+// "FrmTimeSlip" window after the session's slip launch values are set; payments, new
+// invoices and reprints in "FrmApplyPmts", "FrmInvoices" and "ReprintInvoice" after the
+// session's PaymentClientID, InvoiceClientID or ReprintInvoiceNumber.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,6 +25,7 @@ class ClientWindow;
 }
 class QMenu;
 class QAction;
+class QPieSeries;
 
 namespace timeentry {
 
@@ -42,6 +46,8 @@ class ClientWindow : public QWidget {
 
   qn::TQnTable& clients() { return *tblClient_; }
   qn::TQnTable& slips() { return *tblSlip_; }
+  qn::TQnTable& invoices() { return *tblInvoice_; }
+  QPieSeries* agingSeries() const { return agingSeries_; }
 
   // What tests replace: the boxes.
   ClientBoxes boxes;
@@ -92,13 +98,28 @@ class ClientWindow : public QWidget {
   void editAutoBilling();
   void deleteAutoBilling();
 
+  void buildChart();
+  void clearSnapshot();
+  void calculateSnapshot();
+  void setClientRanges();
+  bool invoiceOfClient();
+  void invoiceChanged();
+  void viewInvoiceDetail();
+  void reprintInvoice();
+  void deleteInvoice();
+  void receivePayment();
+  void newInvoice();
+  void receiveFunds();
+  void showFundBalance();
+
   void run(const std::function<void()>& command);
   std::string clientId();
 
   ui::WindowHost& host_;
   std::unique_ptr<Ui::ClientWindow> form_;
-  std::unique_ptr<qn::TQnTable> tblClient_, tblSlip_;
-  std::unique_ptr<data::DataSource> dsClient_, dsSlip_;
+  std::unique_ptr<qn::TQnTable> tblClient_, tblSlip_, tblInvoice_, tblFund_;
+  std::unique_ptr<data::DataSource> dsClient_, dsSlip_, dsInvoice_;
+  QPieSeries* agingSeries_ = nullptr;
   QMenu* menu_ = nullptr;
   QAction* mnNew_ = nullptr;
   QAction* mnDelete_ = nullptr;

@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QPieSeries>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
@@ -16,6 +21,8 @@
 #include <filesystem>
 #include <map>
 
+#include "company/billing/invoice_deletion.h"
+#include "company/billing/payment_testing.h"
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/sample_company_testing.h"
@@ -25,6 +32,7 @@
 #include "timeentry/slip_window.h"
 #include "timeentry/notes_page.h"
 #include "ui/db_edit.h"
+#include "ui/db_grid.h"
 #include "ui/incremental_search.h"
 #include "ui/ui_testing.h"
 
@@ -255,7 +263,7 @@ TEST_F(ClientWindowTest, CtrlPAndCtrlNMoveBetweenClientsOverTheMainWindowsKeys) 
 
 // The rate sources in the client window's words, custom money fields as money, and the
 // receivables pages not built yet disabled without text.
-TEST_F(ClientWindowTest, RateSourcesCustomMoneyAndUnbuiltPagesShowTheWindowsWords) {
+TEST_F(ClientWindowTest, RateSourcesCustomMoneyAndTheReceivablesPagesShowTheWindowsWords) {
   auto* sources = find<QComboBox>("DBCmbxRateSource");
   QStringList items;
   for (int n = 0; n < sources->count(); ++n) items << sources->itemText(n);
@@ -270,11 +278,8 @@ TEST_F(ClientWindowTest, RateSourcesCustomMoneyAndUnbuiltPagesShowTheWindowsWord
   window->clients().Post();
   EXPECT_EQ(find<QWidget>("CustomPlace4")->findChild<ui::DbEdit*>()->text(), "$1,234.50");
 
-  for (const char* page : {"TabInvoices", "TabSnapshot"}) {
-    EXPECT_FALSE(find<QWidget>(page)->isEnabled()) << page;
-    for (QLabel* label : find<QWidget>(page)->findChildren<QLabel*>())
-      EXPECT_TRUE(label->text().isEmpty()) << label->text().toStdString();
-  }
+  for (const char* page : {"TabInvoices", "TabSnapshot", "GrpBxFunds"}) EXPECT_TRUE(find<QWidget>(page)->isEnabled()) << page;
+  EXPECT_EQ(find<QGroupBox>("GrpBxFunds")->title(), "Client Funds:");
 }
 
 TEST_F(ClientWindowTest, ANewSlipFromTheSlipPageOpensTheSlipWindowForTheClient) {
@@ -566,6 +571,168 @@ TEST_F(ClientWindowTest, AChangedIdKeepsTheDialogOpenWhileInUseAndThenMovesTheSl
   ASSERT_FALSE(slips.Eof()) << "the slips follow the new ID";
   EXPECT_EQ(slips.FieldByName("SL_CLIENT").AsString(), "ANDERSON2");
   EXPECT_NE(id, "ANDERSON2");
+}
+
+
+// The receivables pages, on a client of its own.
+class ClientReceivablesTest : public ClientWindowTest {
+ protected:
+  void SetUp() override {
+    ClientWindowTest::SetUp();
+    qn::TQnTable& clients = window->clients();
+    clients.Append();
+    clients.FieldByName("NUMBER").SetAsString("ZZPAY");
+    clients.FieldByName("NAME").SetAsString("Zed Payments");
+    clients.Post();
+    ASSERT_EQ(current("NUMBER"), "ZZPAY");
+  }
+  void addInvoice(long number, const char* original, const char* unpaid, data::TDateTime due) {
+    qn::TQnTable invoices("TblInvoiceSeed");
+    ASSERT_TRUE(company::OpenInvoiceTable(session, invoices));
+    invoices.Append();
+    invoices.FieldByName("INV_CLIENT").SetAsString("ZZPAY");
+    invoices.FieldByName("INV_NUMBER").SetAsInteger(number);
+    invoices.FieldByName("INV_DATE").SetAsDateTime(due);
+    invoices.FieldByName("INV_DUE").SetAsDateTime(due);
+    invoices.FieldByName("INV_OTOTAL").SetAsCurrency(company::billing::Money(original));
+    invoices.FieldByName("INV_UTOTAL").SetAsCurrency(company::billing::Money(unpaid));
+    invoices.Post();
+    window->invoices().Refresh();
+  }
+  void addSlip(long number, int slipStatus, long invoice, const char* hours, const char* total) {
+    qn::TQnTable slips("TblSlipSeed");
+    ASSERT_TRUE(company::OpenSlipTable(session, slips));
+    slips.Append();
+    slips.FieldByName("SL_NUMBER").SetAsInteger(number);
+    slips.FieldByName("SL_CLIENT").SetAsString("ZZPAY");
+    slips.FieldByName("SL_STATUS").SetAsInteger(slipStatus);
+    slips.FieldByName("SL_INVOICE").SetAsInteger(invoice);
+    slips.FieldByName("SL_DATEBEG").SetAsDateTime(company::CurrentDate());
+    slips.FieldByName("SL_HOURS").SetAsCurrency(company::billing::Money(hours));
+    slips.FieldByName("SL_TOTAL").SetAsCurrency(company::billing::Money(total));
+    slips.Post();
+  }
+  void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+  QString box(const char* edit) { return find<QLineEdit>(edit)->text(); }
+};
+
+TEST_F(ClientReceivablesTest, TheCommandsOpenTheirWindowsForTheClientAndItsInvoice) {
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabInvoices"));
+  EXPECT_FALSE(find<QPushButton>("BtnApplyPayment")->isEnabled()) << "no invoice yet";
+  click("BtnNewInvoice");
+  EXPECT_EQ(session.InvoiceClientID, "ZZPAY");
+  addInvoice(99001, "120", "120", company::CurrentDate());
+  EXPECT_TRUE(find<QPushButton>("BtnApplyPayment")->isEnabled());
+  click("BtnApplyPayment");
+  EXPECT_EQ(session.PaymentClientID, "ZZPAY");
+  click("BtnReprint");
+  EXPECT_EQ(session.ReprintInvoiceNumber, 99001);
+  std::vector<std::string> names;
+  for (const std::string& opened : host.opened) names.push_back(opened.substr(0, opened.find(' ')));
+  EXPECT_EQ(names, (std::vector<std::string>{"FrmInvoices", "FrmApplyPmts", "ReprintInvoice"}));
+  EXPECT_EQ(host.rights.back(), "C18");
+}
+
+TEST_F(ClientReceivablesTest, TheSnapshotTotalsAndAgesTheClientAndAnotherClientClearsIt) {
+  addSlip(99101, 0, -1, "2", "100");
+  addSlip(99102, 1, -1, "1", "50");
+  addSlip(99103, 9, 99001, "1.5", "150");
+  addInvoice(99001, "150", "150", company::CurrentDate() - 31);
+  addInvoice(99002, "40", "40", company::CurrentDate());
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSnapshot"));
+  click("BtnCalcStatus");
+  EXPECT_EQ(box("EdUnbilledHours"), "3.00");
+  EXPECT_EQ(box("EdUnbilledAmt"), "$150.00");
+  EXPECT_EQ(box("EdBillOverall"), "$150.00");
+  EXPECT_EQ(box("EdHoursMTD"), "1.50");
+  EXPECT_EQ(box("EdTotalAR"), "$190.00");
+  QPieSeries* pie = window->agingSeries();
+  ASSERT_EQ(pie->count(), 4);
+  QStringList labels, legend;
+  for (QPieSlice* slice : pie->slices()) labels << slice->label();
+  for (QLegendMarker* marker : pie->chart()->legend()->markers(pie)) legend << marker->label();
+  EXPECT_EQ(labels, (QStringList{"$40.00", "$150.00", "$0.00", "$0.00"}));
+  EXPECT_EQ(legend, (QStringList{"Current $40.00", "Over 30 $150.00", "Over 60 $0.00", "Over 90 $0.00"}));
+  EXPECT_EQ(pie->slices()[0]->color(), QColor(Qt::darkBlue));
+  EXPECT_EQ(pie->slices()[3]->color(), QColor(Qt::red));
+  EXPECT_TRUE(pie->slices()[1]->isExploded()) << "the biggest slice is pulled out";
+
+  window->clients().Prior();
+  EXPECT_EQ(box("EdTotalAR"), "$0.00");
+  EXPECT_EQ(pie->count(), 0);
+}
+
+TEST_F(ClientReceivablesTest, DeletingAnInvoiceAsksAndReversesItAPaidOneIsKept) {
+  addSlip(99103, 9, 99001, "1.5", "150");
+  addInvoice(99002, "80", "30", company::CurrentDate());
+  addInvoice(99001, "150", "150", company::CurrentDate());
+  qn::TQnTable& invoices = window->invoices();
+  invoices.First();
+  ASSERT_EQ(invoices.FieldByName("INV_NUMBER").AsInteger(), 99002);
+  click("BtnDeleteInvoice");
+  EXPECT_EQ(boxes.back(), company::billing::kInvoicePaid);
+  invoices.Next();
+  click("BtnDeleteInvoice");
+  EXPECT_EQ(boxes.back(), company::billing::kDeleteInvoiceQuestion);
+  EXPECT_EQ(host.rights.back(), "C17");
+  invoices.First();
+  EXPECT_EQ(invoices.FieldByName("INV_NUMBER").AsInteger(), 99002);
+  invoices.Next();
+  EXPECT_TRUE(invoices.Eof()) << "invoice 99001 is gone";
+  qn::TQnTable slips("TblSlipCheck");
+  ASSERT_TRUE(company::OpenSlipTable(session, slips));
+  slips.SetIndexName("SL_NUMBER");
+  ASSERT_TRUE(slips.FindKey(slips.KeyOf({{"SL_NUMBER", "99103"}})));
+  EXPECT_EQ(slips.FieldByName("SL_STATUS").AsInteger(), 2);
+  EXPECT_EQ(slips.FieldByName("SL_INVOICE").AsInteger(), -1);
+}
+
+TEST_F(ClientReceivablesTest, ReceivedFundsRaiseTheBalanceAndShowInTheHistory) {
+  addInvoice(99001, "150", "150", company::CurrentDate());
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabMisc"));
+  onModal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), "Receive Funds");
+    typeIn(dialog, "EdAmount", "250");
+    typeIn(dialog, "EdDesc", "Retainer");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
+  });
+  click("BtnReceiveFunds");
+  EXPECT_EQ(host.rights.back(), "C16");
+  EXPECT_EQ(box("EdUnapplied"), "$250.00");
+  EXPECT_EQ(window->clients().State(), data::DataSetState::Browse);
+  qn::TQnTable funds("TblFundCheck");
+  ASSERT_TRUE(company::OpenFundTable(session, funds));
+  funds.Last();
+  EXPECT_EQ(funds.FieldByName("CLIENT").AsString(), "ZZPAY");
+  EXPECT_EQ(funds.FieldByName("DESC").AsString(), "Retainer");
+  EXPECT_EQ(funds.FieldByName("AMOUNT").AsCurrency(), company::billing::Money("250"));
+  EXPECT_EQ(funds.FieldByName("DATE").AsDateTime(), company::CurrentDate());
+
+  // The invoice's detail shows its values and the payments applied to it.
+  qn::TQnTable headers("TblPaymentHSeed"), lines("TblPaymentDSeed");
+  ASSERT_TRUE(company::OpenPaymentHTable(session, headers));
+  ASSERT_TRUE(company::OpenPaymentDTable(session, lines));
+  headers.Append();
+  headers.FieldByName("PMT_UNIQUE").SetAsInteger(99777);
+  headers.FieldByName("PMT_CLIENT").SetAsString("ZZPAY");
+  headers.FieldByName("PMT_CHECK").SetAsString("CHK9");
+  headers.Post();
+  lines.Append();
+  lines.FieldByName("UNIQUE").SetAsInteger(99777);
+  lines.FieldByName("INVNUM").SetAsInteger(99001);
+  lines.FieldByName("AMTPOSTED").SetAsFloat(50);
+  lines.Post();
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabInvoices"));
+  QString shownTotal;
+  onModal([&shownTotal](QWidget* dialog) {
+    const QAbstractItemModel* payments = dialog->findChild<ui::DbGrid*>("GridPayments")->model();
+    shownTotal = dialog->findChild<QLabel*>("LblInvTotal")->text() + " " +
+                 dialog->findChild<QLabel*>("LblInvoiceNumber")->text() + " " +
+                 payments->data(payments->index(0, 0)).toString() + " " + payments->data(payments->index(0, 3)).toString();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("BtnOk"), Qt::LeftButton);
+  });
+  click("BtnViewDetail");
+  EXPECT_EQ(shownTotal, "$150.00 99001 CHK9 $50.00");
 }
 
 }  // namespace

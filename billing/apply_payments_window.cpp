@@ -1,0 +1,348 @@
+#include "billing/apply_payments_window.h"
+
+#include <QApplication>
+#include <QCompleter>
+#include <QTableView>
+#include <QTimer>
+
+#include "company/billing/payment.h"
+#include "company/catalogue.h"
+#include "company/helpers.h"
+#include "company/settings.h"
+#include "platform/data/number_format.h"
+#include "ui/field_binding.h"
+#include "ui/message_box.h"
+#include "ui/settings_writes.h"
+#include "ui/table_text.h"
+#include "ui_apply_payments_window.h"
+
+namespace billing {
+namespace {
+
+using data::Currency;
+namespace pay = company::billing;
+
+QString MoneyText(Currency amount) { return ui::fromTable(company::Trim(data::FormatMoney(amount))); }
+
+// An amount as the user typed it: "(12.50)" and "-12.50" alike, cents exact.
+Currency TypedAmount(const QString& text) {
+  return Currency::FromDouble(company::ParseAmount(ui::toTable(text))).RoundedToCents();
+}
+
+}  // namespace
+
+TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
+    : QDialog(parent),
+      host_(host),
+      form_(std::make_unique<Ui::TFrmApplyPmts>()),
+      tblClient_(std::make_unique<qn::TQnTable>("TblClient")),
+      tblInvoice_(std::make_unique<qn::TQnTable>("TblInvoice")),
+      tblWork_(std::make_unique<qn::TQnTable>("TblInvoiceWk")) {
+  form_->setupUi(this);
+  setObjectName("FrmApplyPmts");
+  company::Session& session = host_.session();
+  preselected_ = session.PaymentClientID;
+  session.PaymentClientID.clear();  // the main window's next opening chooses for itself
+  const QString client = ui::fromTable(session.Terms.TermClient);
+  form_->GrpClient->setTitle(" " + client + ": ");
+  form_->LblClientID->setText(client + " ID:");
+  form_->CkBxAutoApply->setChecked(company::Read(company::SettingsFile(session), company::ini_keys::AutoApplyPayments));
+  form_->EdDate->setDate(QDate::currentDate());
+
+  tblClient_->HideDeletedRecs = true;
+  tblInvoice_->HideDeletedRecs = true;
+  if (!company::OpenClientTable(session, *tblClient_) || !company::OpenInvoiceTable(session, *tblInvoice_) ||
+      !pay::OpenPaymentWorkTable(session, *tblWork_)) {
+    openFailed_ = true;
+    session.FormOpenFailed = true;
+    if (!tblWork_->Active()) information("An error occurred creating a temporary invoice file.");
+    return;
+  }
+  tblClient_->SetIndexName("NUMBER");
+  offerClientIds();
+  for (const char* money : {"INV_OTOTAL", "INV_UTOTAL", pay::kApplyField}) tblWork_->FieldByName(money).Money = true;
+  auto column = [](const char* field, const QString& title) {
+    ui::GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.readOnly = true;
+    c.checkBox = std::string(field) == pay::kPayField;
+    return c;
+  };
+  form_->GridInvoices->setColumns({column(pay::kPayField, "Pay"), column("INV_NUMBER", "Invoice"),
+                                   column("INV_DATE", "Date"), column("INV_DUE", "Due Date"),
+                                   column("INV_OTOTAL", "Invoice Amount"), column("INV_UTOTAL", "Unpaid"),
+                                   column(pay::kApplyField, "Amt to Apply")});
+  tblWork_->AfterScroll = [this](data::DataSet&) { showRowAmount(); };
+  connectCommands();
+  resetTransaction();
+}
+
+TFrmApplyPmts::~TFrmApplyPmts() {
+  // Edits losing the focus while the window goes must not reach it.
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+    edit->disconnect(this);
+    edit->removeEventFilter(this);
+  }
+  tblWork_->AfterScroll = nullptr;
+  form_->GridInvoices->setDataSet(nullptr);
+  if (openFailed_) return;
+  if (transaction_) tblClient_->Cancel();
+  ui::WriteSettingsNoThrow([this] {
+    ini::IniFile settings = company::SettingsFile(host_.session());
+    company::Write(settings, company::ini_keys::AutoApplyPayments, form_->CkBxAutoApply->isChecked());
+  });
+  tblWork_->Close();
+  pay::DeletePaymentWorkTable(host_.session());
+}
+
+void TFrmApplyPmts::connectCommands() {
+  auto button = [this](QAbstractButton* b, std::function<void()> handler) {
+    connect(b, &QAbstractButton::clicked, this, [this, handler] { run(handler); });
+  };
+  button(form_->BtnApply, [this] { apply(); });
+  button(form_->BtnApplyCredits, [this] { applyCredits(); });
+  button(form_->BtnOk, [this] { save(); });
+  button(form_->BtnCancel, [this] { cancelTransaction(); });
+  button(form_->BtnClose, [this] { close(); });
+  connect(form_->ClientEdit1, &QLineEdit::editingFinished, this, [this] { run([this] { chooseClient(); }); });
+  connect(form_->ClientEdit1, &QLineEdit::textEdited, this, [this] { preselected_.clear(); });
+  for (QLineEdit* edit : {form_->EdAmtChk, form_->EdAmtFund, form_->EdAmtAdj, form_->wwDBEdit1}) {
+    edit->installEventFilter(this);
+    if (edit == form_->wwDBEdit1)
+      connect(edit, &QLineEdit::editingFinished, this, [this] { run([this] { amountCellLeft(); }); });
+    else
+      connect(edit, &QLineEdit::editingFinished, this, [this, edit] { run([this, edit] { amountLeft(edit); }); });
+  }
+  connect(form_->GridInvoices->view(), &QTableView::clicked, this,
+          [this](const QModelIndex& index) { run([this, index] { payClicked(index.column()); }); });
+}
+
+// No exception crosses the event loop: a command's failure is shown as an error.
+void TFrmApplyPmts::run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& error) {
+    ui::ShowError(error);
+  }
+}
+
+void TFrmApplyPmts::information(const QString& text) {
+  ui::ShowMessage(this, QMessageBox::Information, windowTitle(), text);
+}
+
+void TFrmApplyPmts::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (openFailed_) {
+    QTimer::singleShot(0, this, &QDialog::reject);
+    return;
+  }
+  if (preselected_.empty()) return;
+  form_->ClientEdit1->setText(ui::fromTable(preselected_));
+  run([this] { chooseClient(); });
+}
+
+bool TFrmApplyPmts::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn)
+    if (auto* edit = qobject_cast<QLineEdit*>(watched)) amountEntered(edit);
+  return QDialog::eventFilter(watched, event);
+}
+
+// Choosing the client opens the transaction.
+
+// The box completes what is typed from the client IDs.
+void TFrmApplyPmts::offerClientIds() {
+  QStringList ids;
+  {
+    const auto run = tblClient_->HoldReads();
+    for (tblClient_->First(); !tblClient_->Eof(); tblClient_->Next())
+      ids << ui::fromTable(tblClient_->FieldByName("NUMBER").AsString());
+  }
+  auto* completer = new QCompleter(ids, form_->ClientEdit1);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  form_->ClientEdit1->setCompleter(completer);
+}
+
+void TFrmApplyPmts::chooseClient() {
+  if (transaction_ || closing_ || !form_->ClientEdit1->isEnabled()) return;
+  if (QApplication::focusWidget() == form_->BtnClose) return;
+  const company::Terminology& t = host_.session().Terms;
+  const std::string typed = company::Trim(ui::toTable(form_->ClientEdit1->text()));
+  if (typed.empty()) {
+    information("A " + ui::fromTable(t.TermClient) + " must be selected.");
+    form_->ClientEdit1->setFocus();
+    return;
+  }
+  if (!tblClient_->FindKey(tblClient_->KeyOf({{"NUMBER", ui::toTable(form_->ClientEdit1->text().trimmed().toUpper())}}))) {
+    information(form_->ClientEdit1->text() + " does not exist.  A valid " + ui::fromTable(t.TermClient) +
+                " must be selected.");
+    form_->ClientEdit1->setFocus();
+    return;
+  }
+  form_->ClientEdit1->setText(ui::fromTable(tblClient_->FieldByName("NUMBER").AsString()));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  pay::PaymentStart start;
+  try {
+    start = pay::BeginPayment(*tblClient_, *tblInvoice_, *tblWork_);
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+  fundBalance_ = start.fundBalance;
+  form_->LblARBal->setText(MoneyText(start.receivable));
+  form_->LblFundBal->setText(MoneyText(fundBalance_));
+  setTransactionMode(true);
+  showTotals();
+  form_->EdRef->setFocus();
+}
+
+void TFrmApplyPmts::setTransactionMode(bool on) {
+  transaction_ = on;
+  form_->ClientEdit1->setEnabled(!on);
+  form_->BtnOk->setEnabled(on);
+  form_->BtnCancel->setEnabled(on);
+  form_->BtnClose->setEnabled(!on);
+  for (QWidget* w : std::initializer_list<QWidget*>{form_->EdRef, form_->EdAmtChk, form_->EdDate, form_->EdDesc,
+                                                    form_->EdAmtAdj, form_->GridInvoices, form_->wwDBEdit1,
+                                                    form_->BtnApply, form_->BtnApplyCredits})
+    w->setEnabled(on);
+  form_->EdAmtFund->setEnabled(on && fundBalance_ > Currency());
+  form_->GridInvoices->setDataSet(on ? tblWork_.get() : nullptr);
+  if (on) showRowAmount();
+}
+
+void TFrmApplyPmts::resetTransaction() {
+  setTransactionMode(false);
+  fundBalance_ = Currency();
+  for (QLineEdit* edit : {form_->EdAmtChk, form_->EdAmtFund, form_->EdAmtAdj, form_->wwDBEdit1})
+    edit->setText(MoneyText(Currency()));
+  for (QLineEdit* edit : {form_->EdRef, form_->EdDesc}) edit->clear();
+  for (QLabel* label : {form_->LblARBal, form_->LblFundBal, form_->LblTotalToApply, form_->LblUnappliedAmount})
+    label->setText(MoneyText(Currency()));
+  pay::EmptyWorkTable(*tblWork_);
+}
+
+void TFrmApplyPmts::cancelTransaction() {
+  if (tblClient_->State() == data::DataSetState::Edit) tblClient_->Cancel();
+  resetTransaction();
+  form_->ClientEdit1->setFocus();
+}
+
+// Amounts.
+
+Currency TFrmApplyPmts::totalToApply() const {
+  return TypedAmount(form_->EdAmtChk->text()) + TypedAmount(form_->EdAmtFund->text()) +
+         TypedAmount(form_->EdAmtAdj->text());
+}
+
+void TFrmApplyPmts::showTotals() {
+  const Currency total = totalToApply();
+  form_->LblTotalToApply->setText(MoneyText(total));
+  form_->LblUnappliedAmount->setText(MoneyText(pay::Unapplied(*tblWork_, total)));
+  showRowAmount();
+}
+
+void TFrmApplyPmts::showRowAmount() {
+  const bool row = transaction_ && !tblWork_->IsEmpty();
+  form_->wwDBEdit1->setText(MoneyText(row ? tblWork_->FieldByName(pay::kApplyField).AsCurrency() : Currency()));
+}
+
+void TFrmApplyPmts::amountEntered(QLineEdit* edit) {
+  amountOnEnter_ = TypedAmount(edit->text());
+  edit->setText(ui::fromTable(company::CleanNumberText(ui::toTable(edit->text()))));
+  QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+}
+
+void TFrmApplyPmts::amountLeft(QLineEdit* edit) {
+  if (!transaction_) return;
+  Currency value = TypedAmount(edit->text());
+  if (edit == form_->EdAmtFund) {
+    bool capped = false;
+    value = pay::CapFunds(value, fundBalance_, capped);
+    if (capped) information("The Amount of Funds to be applied cannot exceed the available Fund Balance.");
+  }
+  edit->setText(MoneyText(value));
+  if (value == amountOnEnter_) return;
+  amountOnEnter_ = value;
+  if (form_->CkBxAutoApply->isChecked()) pay::AutoApply(*tblWork_, totalToApply());
+  showTotals();
+}
+
+void TFrmApplyPmts::amountCellLeft() {
+  if (!transaction_ || tblWork_->IsEmpty()) return;
+  pay::SetAmountToApply(*tblWork_, TypedAmount(form_->wwDBEdit1->text()), totalToApply());
+  showTotals();
+}
+
+void TFrmApplyPmts::payClicked(int column) {
+  if (!transaction_ || column != 0 || tblWork_->IsEmpty()) return;
+  pay::SetPay(*tblWork_, !tblWork_->FieldByName(pay::kPayField).AsBoolean(), totalToApply());
+  showTotals();
+}
+
+void TFrmApplyPmts::apply() {
+  pay::AutoApply(*tblWork_, totalToApply());
+  showTotals();
+}
+
+void TFrmApplyPmts::applyCredits() {
+  pay::ApplyCredits(*tblWork_);
+  showTotals();
+}
+
+// Save.
+
+void TFrmApplyPmts::save() {
+  if (!transaction_) return;
+  pay::PaymentEntry entry;
+  entry.reference = ui::toTable(form_->EdRef->text());
+  entry.description = ui::toTable(form_->EdDesc->text());
+  const QDate date = form_->EdDate->date();
+  entry.date = data::EncodeDate(date.year(), date.month(), date.day());
+  entry.check = TypedAmount(form_->EdAmtChk->text());
+  entry.funds = TypedAmount(form_->EdAmtFund->text());
+  entry.adjustment = TypedAmount(form_->EdAmtAdj->text());
+  const std::string refusal = pay::PaymentRefusal(*tblWork_, entry);
+  if (!refusal.empty()) return information(ui::fromTable(refusal));
+  if (pay::Unapplied(*tblWork_, entry.total()) != Currency() &&
+      ui::ShowMessage(this, QMessageBox::Question, windowTitle(),
+                      ui::fromTable(pay::DepositQuestion(host_.session().Terms)),
+                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  pay::SavedPayment saved;
+  try {
+    saved = pay::SavePayment(host_.session(), *tblClient_, *tblWork_, entry);
+  } catch (...) {
+    cancelTransaction();  // a failed write ends the transaction; the error is shown
+    throw;
+  }
+  if (!saved.refusal.empty()) return information(ui::fromTable(saved.refusal));
+  tblInvoice_->Refresh();
+  resetTransaction();
+  form_->ClientEdit1->setFocus();
+}
+
+// Closing.
+
+bool TFrmApplyPmts::mayClose() {
+  if (!transaction_) return true;
+  if (!form_->EdRef->text().isEmpty() || !form_->EdDesc->text().isEmpty() || totalToApply() != Currency()) {
+    const auto answer = ui::ShowMessage(
+        this, QMessageBox::Question, windowTitle(),
+        "The current transaction has not been posted.  Do you want to cancel the transaction and exit?",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes) return false;
+  }
+  closing_ = true;
+  run([this] { cancelTransaction(); });
+  return true;
+}
+
+void TFrmApplyPmts::reject() {
+  if (openFailed_ || mayClose()) QDialog::reject();
+}
+
+}  // namespace billing

@@ -1,0 +1,118 @@
+#include "billing/inv_detail_window.h"
+
+#include <QPushButton>
+
+#include "company/catalogue.h"
+#include "company/helpers.h"
+#include "platform/data/number_format.h"
+#include "ui/db_grid.h"
+#include "ui/table_text.h"
+#include "ui_inv_detail_window.h"
+
+namespace billing {
+namespace {
+
+QString Money(data::Currency amount) { return ui::fromTable(company::Trim(data::FormatMoney(amount))); }
+
+QString DateText(data::TDateTime date) {
+  return ui::fromTable(company::YyyymmddToDateText(company::DateToYyyymmdd(date)));
+}
+
+ui::GridColumn Column(const char* field, const QString& title, bool checkBox = false) {
+  ui::GridColumn c;
+  c.field = field;
+  c.title = title;
+  c.readOnly = true;
+  c.checkBox = checkBox;
+  return c;
+}
+
+// The payment header's values shown beside each payment line.
+struct LookedUp {
+  const char* name;
+  const char* field;
+  data::FieldType type;
+};
+constexpr LookedUp kLookedUp[] = {
+    {"PmtCheckNumber", "PMT_CHECK", data::FieldType::String}, {"PmtDate", "PMT_DATE", data::FieldType::Date},
+    {"PmtDesc", "PMT_DESC", data::FieldType::String},         {"TotalCheckAmount", "PMT_AMOUNT", data::FieldType::Float},
+    {"Adjustments", "PMT_ADJ", data::FieldType::Float},       {"PaymentFromFunds", "PMT_FUND", data::FieldType::Float}};
+
+}  // namespace
+
+TFrmInvDetail::TFrmInvDetail(const company::Session& session, data::DataSet& invoice, QWidget* parent)
+    : QDialog(parent),
+      form_(std::make_unique<Ui::TFrmInvDetail>()),
+      tblSlip_(std::make_unique<qn::TQnTable>("TblSlip")),
+      tblPayments_(std::make_unique<qn::TQnTable>("TblPayments")),
+      tblPaymentH_(std::make_unique<qn::TQnTable>("TblPaymentH")) {
+  form_->setupUi(this);
+  setObjectName("FrmInvDetail");
+  connect(form_->BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+  const data::Currency total = invoice.FieldByName("INV_OTOTAL").AsCurrency();
+  const long number = invoice.FieldByName("INV_NUMBER").AsInteger();
+  form_->LblInvoiceNumber->setText(QString::number(number));
+  form_->LblTax->setText(Money(invoice.FieldByName("INV_TAXAMT").AsCurrency()));
+  form_->LblInvDate->setText(DateText(invoice.FieldByName("INV_DATE").AsDateTime()));
+  form_->LblDueDate->setText(DateText(invoice.FieldByName("INV_DUE").AsDateTime()));
+  form_->LblInvTotal->setText(Money(total));
+  form_->LblPmtTotal->setText(Money(total - invoice.FieldByName("INV_UTOTAL").AsCurrency()));
+
+  for (const LookedUp& l : kLookedUp) {
+    data::Field& f = tblPayments_->AddField(data::MakeField(l.type, l.name, l.type == data::FieldType::String ? 50 : 0));
+    f.SetKind(data::FieldKind::Calculated);
+    f.Money = l.type == data::FieldType::Float;
+  }
+  tblPayments_->OnCalcFields = [this](data::DataSet& line) {
+    qn::TQnTable& headers = *tblPaymentH_;
+    const bool found = headers.FindKey(headers.KeyOf({{"PMT_UNIQUE", company::IntText(line.FieldByName("UNIQUE").AsInteger())}}));
+    for (const LookedUp& l : kLookedUp) {
+      data::Field& f = line.FieldByName(l.name);
+      if (!found)
+        f.Clear();
+      else if (l.type == data::FieldType::Date)
+        f.SetAsDateTime(headers.FieldByName(l.field).AsDateTime());
+      else if (l.type == data::FieldType::Float)
+        f.SetAsCurrency(headers.FieldByName(l.field).AsCurrency());
+      else
+        f.SetAsString(headers.FieldByName(l.field).AsString());
+    }
+  };
+  for (qn::TQnTable* t : {tblSlip_.get(), tblPayments_.get(), tblPaymentH_.get()}) t->HideDeletedRecs = true;
+  // The lines look their header up as soon as they are read: the headers come first.
+  const bool headers = company::OpenPaymentHTable(session, *tblPaymentH_);
+  if (headers) tblPaymentH_->SetIndexName("PMT_UNIQUE");
+  if (!headers || !company::OpenSlipTable(session, *tblSlip_) || !company::OpenPaymentDTable(session, *tblPayments_)) {
+    openFailed_ = true;
+    return;
+  }
+  const std::string key = company::IntText(number);
+  tblSlip_->SetIndexName("SL_INVOICE");
+  tblSlip_->SetRange(tblSlip_->KeyOf({{"SL_INVOICE", key}}), tblSlip_->KeyOf({{"SL_INVOICE", key}}));
+  tblPayments_->SetIndexName("INVNUM");
+  tblPayments_->SetRange(tblPayments_->KeyOf({{"INVNUM", key}}), tblPayments_->KeyOf({{"INVNUM", key}}));
+  tblSlip_->FieldByName("SL_HOURS").DisplayFormat = ",0.00";
+  tblSlip_->FieldByName("SL_TOTAL").Money = true;
+  tblPayments_->FieldByName("AMTPOSTED").Money = true;
+
+  const company::Terminology& t = session.Terms;
+  form_->GridSlips->setDataSet(tblSlip_.get());
+  form_->GridSlips->setColumns({Column("SL_NUMBER", "Slip No."), Column("SL_ACT", ui::fromTable(t.TermActivity)),
+                                Column("SL_DATEBEG", "Date"), Column("SL_EMPLOY", ui::fromTable(t.TermTimekeeper)),
+                                Column("SL_HOURS", "Hours"), Column("SL_TOTAL", "Amount"),
+                                Column("SL_PROJECT", ui::fromTable(t.TermProject)),
+                                Column("SL_TAXABLE", "Taxable", true)});
+  form_->GridPayments->setDataSet(tblPayments_.get());
+  form_->GridPayments->setColumns({Column("PmtCheckNumber", "Check No."), Column("PmtDate", "Payment Date"),
+                                   Column("PmtDesc", "Description"), Column("AMTPOSTED", "Amount Applied"),
+                                   Column("TotalCheckAmount", "Check Amount"), Column("Adjustments", "Adjustments"),
+                                   Column("PaymentFromFunds", "Funds Payment")});
+}
+
+TFrmInvDetail::~TFrmInvDetail() {
+  form_->GridSlips->setDataSet(nullptr);
+  form_->GridPayments->setDataSet(nullptr);
+}
+
+}  // namespace billing

@@ -1,0 +1,309 @@
+#include "company/billing/payment.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "company/catalogue.h"
+#include "company/file_copy.h"
+#include "company/helpers.h"
+#include "company/slip_number.h"
+#include "engine/index/semaphore.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/work_area.h"
+
+namespace company::billing {
+namespace {
+
+using data::Currency;
+
+// How long a save waits for another workstation's payment number.
+constexpr std::chrono::milliseconds kNumberWait{10'000};
+
+Currency Unpaid(data::DataSet& row) { return row.FieldByName("INV_UTOTAL").AsCurrency(); }
+Currency Amount(data::DataSet& row) { return row.FieldByName(kApplyField).AsCurrency(); }
+bool Ticked(data::DataSet& row) { return row.FieldByName(kPayField).AsBoolean(); }
+
+// The amount within the row's room: 0 up to an invoice's unpaid amount, down to a credit's.
+Currency WithinRoom(Currency unpaid, Currency amount) {
+  return unpaid >= Currency() ? std::clamp(amount, Currency(), unpaid) : std::clamp(amount, unpaid, Currency());
+}
+
+void SetRow(data::DataSet& row, Currency amount) {
+  row.Edit();
+  try {
+    row.FieldByName(kApplyField).SetAsCurrency(amount);
+    row.FieldByName(kPayField).SetAsBoolean(amount != Currency());
+    row.Post();
+  } catch (...) {
+    row.Cancel();
+    throw;
+  }
+}
+
+// Visits every row and comes back to the row the walk started on.
+void ForEachRow(data::DataSet& work, const std::function<void()>& visit) {
+  if (work.IsEmpty()) return;
+  const data::Bookmark start = work.GetBookmark();
+  work.DisableControls();
+  try {
+    for (work.First(); !work.Eof(); work.Next()) visit();
+    work.GotoBookmark(start);
+  } catch (...) {
+    work.EnableControls();
+    throw;
+  }
+  work.EnableControls();
+}
+
+// What the other rows leave of the total for the current row.
+Currency LeftForRow(data::DataSet& work, Currency totalToApply) {
+  return Unapplied(work, totalToApply) + Amount(work);
+}
+
+std::string InvoiceText(double number) { return IntText(static_cast<std::int64_t>(number)); }
+
+// A ticked row of the save: its invoice is found and locked on the holder before anything is
+// written, then changed through a second component that shares the holder's lock.
+struct TickedRow {
+  double invoice = 0;
+  Currency amount;
+};
+
+// Finds the invoice on `table` (tag INV_NUMBER).
+bool FindInvoice(qn::TQnTable& table, double number) {
+  return table.FindKey(table.KeyOf({{"INV_NUMBER", InvoiceText(number)}}));
+}
+
+void AppendFund(qn::TQnTable& fund, const std::string& client, data::TDateTime date, const std::string& description,
+                Currency amount) {
+  fund.Append();
+  fund.FieldByName("CLIENT").SetAsString(client);
+  fund.FieldByName("DATE").SetAsDateTime(date);
+  fund.FieldByName("DESC").SetAsString(description);
+  fund.FieldByName("AMOUNT").SetAsCurrency(amount);
+  fund.FieldByName("POSTEDSTAT").SetAsInteger(1);
+  fund.FieldByName("STMTPRINT").SetAsBoolean(false);
+  fund.Post();
+}
+
+std::string WorkTableName(const Session& session) { return session.CurrentUserID + "_Invoicewk"; }
+
+std::filesystem::path WorkTablePath(const Session& session, const char* extension) {
+  return session.CompanyFolder + session.CompanyPrefix + "_" + WorkTableName(session) + extension;
+}
+
+}  // namespace
+
+void DeletePaymentWorkTable(const Session& session) {
+  std::error_code ignored;
+  for (const char* extension : {".dbf", ".mdx"}) std::filesystem::remove(WorkTablePath(session, extension), ignored);
+}
+
+bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work) {
+  DeletePaymentWorkTable(session);
+  try {
+    CopyFileContents(session.InstalledFolder + "Startfiles/Invoice.dbf", WorkTablePath(session, ".dbf"));
+  } catch (const std::exception&) {
+    return false;
+  }
+  work.HideDeletedRecs = true;
+  if (!OpenInvoiceLikeTable(session, work, WorkTableName(session))) return false;
+  work.SetIndexName("INV_CLIENT");
+  return true;
+}
+
+PaymentStart BeginPayment(qn::TQnTable& clients, qn::TQnTable& invoices, data::DataSet& work) {
+  TryEdit(clients, true);
+  PaymentStart start;
+  try {
+    const std::string client = clients.FieldByName("NUMBER").AsString();
+    start.fundBalance = clients.FieldByName("FUNDBAL").AsCurrency();
+    work.DisableControls();
+    EmptyWorkTable(work);
+    invoices.SetIndexName("INV_CLIENT");
+    const std::string key = invoices.KeyOf({{"INV_CLIENT", client}});
+    if (invoices.FindKey(key))
+      for (; !invoices.Eof() && invoices.FieldByName("INV_CLIENT").AsString() == client; invoices.Next()) {
+        const Currency unpaid = Unpaid(invoices);
+        if (unpaid == Currency()) continue;
+        start.receivable += unpaid;
+        work.Append();
+        if (!CopyRecord(invoices, work)) {
+          work.Cancel();
+          throw std::runtime_error("The invoices could not be copied to the work table.");
+        }
+        work.FieldByName(kApplyField).SetAsCurrency(Currency());
+        work.FieldByName(kPayField).SetAsBoolean(false);
+        work.Post();
+      }
+    work.First();
+  } catch (...) {
+    work.EnableControls();
+    clients.Cancel();
+    throw;
+  }
+  work.EnableControls();
+  return start;
+}
+
+void EmptyWorkTable(data::DataSet& work) {
+  for (work.First(); !work.Eof();) work.Delete();
+}
+
+Currency AppliedTotal(data::DataSet& work) {
+  Currency sum;
+  ForEachRow(work, [&] { sum += Amount(work); });
+  return sum;
+}
+
+Currency Unapplied(data::DataSet& work, Currency totalToApply) { return totalToApply - AppliedTotal(work); }
+
+void AutoApply(data::DataSet& work, Currency totalToApply) {
+  Currency available = totalToApply;
+  ForEachRow(work, [&] {
+    if (Unpaid(work) < Currency()) available -= Amount(work);
+  });
+  ForEachRow(work, [&] {
+    const Currency unpaid = Unpaid(work);
+    if (unpaid < Currency()) return;
+    const Currency amount = WithinRoom(unpaid, std::min(unpaid, available));
+    SetRow(work, amount);
+    available -= amount;
+  });
+}
+
+void ApplyCredits(data::DataSet& work) {
+  ForEachRow(work, [&] {
+    if (Unpaid(work) < Currency()) SetRow(work, Unpaid(work));
+  });
+}
+
+void SetPay(data::DataSet& work, bool pay, Currency totalToApply) {
+  const Currency unpaid = Unpaid(work);
+  SetRow(work, pay ? WithinRoom(unpaid, std::min(unpaid, LeftForRow(work, totalToApply))) : Currency());
+}
+
+Currency SetAmountToApply(data::DataSet& work, Currency typed, Currency totalToApply) {
+  const Currency unpaid = Unpaid(work);
+  Currency amount = WithinRoom(unpaid, typed);
+  if (unpaid >= Currency()) amount = std::min(amount, std::max(Currency(), LeftForRow(work, totalToApply)));
+  SetRow(work, amount);
+  return amount;
+}
+
+Currency CapFunds(Currency typed, Currency fundBalance, bool& capped) {
+  capped = typed > fundBalance;
+  return capped ? fundBalance : typed;
+}
+
+std::string PaymentRefusal(data::DataSet& work, const PaymentEntry& entry) {
+  if (entry.check < Currency() || entry.funds < Currency() || entry.adjustment < Currency()) return kNegativeAmounts;
+  if (Unapplied(work, entry.total()) < Currency()) return kOverApplied;
+  int ticked = 0;
+  ForEachRow(work, [&] { ticked += Ticked(work) ? 1 : 0; });
+  if (entry.total() == Currency() && ticked < 2) return kNothingEntered;
+  return {};
+}
+
+std::string DepositQuestion(const Terminology& terms) {
+  return "The Payments entered have not been fully applied.  Do you want to deposit the unapplied amount to the "
+         "Funds Balance for this " +
+         terms.TermClient + "?";
+}
+
+SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::DataSet& work,
+                         const PaymentEntry& entry) {
+  const std::string client = clients.FieldByName("NUMBER").AsString();
+  const Currency deposit = std::max(Currency(), Unapplied(work, entry.total()));
+  std::vector<TickedRow> rows;
+  ForEachRow(work, [&] {
+    if (Ticked(work)) rows.push_back({work.FieldByName("INV_NUMBER").AsFloat(), Amount(work)});
+  });
+
+  // Every lock first: the ticked invoices, then the next payment number.
+  const std::string notSaved = "  The payment was not saved.";
+  qn::TQnTable held("TblInvoiceLocks"), invoices("TblInvoice"), headers("TblPaymentH"), lines("TblPaymentD"),
+      funds("TblFund");
+  for (qn::TQnTable* table : {&held, &invoices}) table->HideDeletedRecs = true;
+  if (!OpenInvoiceTable(session, held) || !OpenInvoiceTable(session, invoices) ||
+      !OpenPaymentHTable(session, headers) || !OpenPaymentDTable(session, lines) || !OpenFundTable(session, funds))
+    return {0, "The payment tables could not be opened." + notSaved};
+  // Other workstations append to the same tables: an append waits its turn.
+  for (qn::TQnTable* table : {&headers, &lines, &funds}) WaitForSlipAppends(*table);
+  held.SetIndexName("INV_NUMBER");
+  for (const TickedRow& row : rows) {
+    if (!FindInvoice(held, row.invoice)) return {0, "Invoice " + InvoiceText(row.invoice) + " no longer exists." + notSaved};
+    qn::Select(held.AreaNumber());
+    if (!qn::RLock())
+      return {0, "Invoice " + InvoiceText(row.invoice) + " is in use by another user or window." + notSaved};
+  }
+  // The number is read and its record appended under PaymentH's append lock, which the
+  // append gives back: two workstations never take the same number.
+  qn::Select(headers.AreaNumber());
+  if (!qn::Retry(kNumberWait, [] { return qn::ALock(); }))
+    return {0, "The next payment number is in use by another user.  Please try again in a moment." + notSaved};
+  long number = 1;
+  try {
+    headers.SetIndexName("PMT_UNIQUE");
+    headers.Last();
+    if (!headers.IsEmpty()) number = static_cast<long>(headers.FieldByName("PMT_UNIQUE").AsFloat()) + 1;
+    headers.Append();
+    headers.FieldByName("PMT_UNIQUE").SetAsFloat(static_cast<double>(number));
+    headers.FieldByName("PMT_CLIENT").SetAsString(client);
+    headers.FieldByName("PMT_CHECK").SetAsString(entry.reference);
+    headers.FieldByName("PMT_DESC").SetAsString(entry.description);
+    headers.FieldByName("PMT_DATE").SetAsDateTime(entry.date);
+    headers.FieldByName("PMT_AMOUNT").SetAsCurrency(entry.check);
+    headers.FieldByName("PMT_ADJ").SetAsCurrency(entry.adjustment);
+    // The net movement of funds: what was used less what was deposited.
+    headers.FieldByName("PMT_FUND").SetAsCurrency(entry.funds - deposit);
+    headers.FieldByName("POSTEDSTAT").SetAsInteger(0);
+    headers.FieldByName("PMT_TYPE").SetAsInteger(1);
+    headers.FieldByName("STMTPRINT").SetAsBoolean(false);
+    headers.Post();
+  } catch (...) {
+    if (headers.State() == data::DataSetState::Insert) headers.Cancel();
+    qn::Select(headers.AreaNumber());
+    qn::Unlock();
+    throw;
+  }
+
+  if (deposit != Currency() || entry.funds != Currency()) {
+    clients.FieldByName("FUNDBAL").SetAsCurrency(clients.FieldByName("FUNDBAL").AsCurrency() + deposit - entry.funds);
+    clients.Post();
+  } else {
+    clients.Cancel();
+  }
+  if (deposit != Currency())
+    AppendFund(funds, client, entry.date, "Deposit to Funds - Ref:" + entry.reference, deposit);
+  if (entry.funds != Currency()) AppendFund(funds, client, entry.date, "Payment from Funds", -entry.funds);
+
+  invoices.SetIndexName("INV_NUMBER");
+  invoices.LockHolder = &held;
+  for (const TickedRow& row : rows) {
+    lines.Append();
+    lines.FieldByName("UNIQUE").SetAsFloat(static_cast<double>(number));
+    lines.FieldByName("INVNUM").SetAsFloat(row.invoice);
+    lines.FieldByName("AMTPOSTED").SetAsCurrency(row.amount);
+    lines.Post();
+    if (!FindInvoice(invoices, row.invoice)) continue;
+    invoices.Edit();
+    invoices.FieldByName("INV_UTOTAL").SetAsCurrency(Unpaid(invoices) - row.amount);
+    invoices.Post();
+  }
+  return {number, {}};
+}
+
+void PostReceivedFunds(qn::TQnTable& clients, data::DataSet& fund) {
+  fund.Post();  // the amount as the bound edits leave it on the post
+  clients.FieldByName("FUNDBAL").SetAsCurrency(clients.FieldByName("FUNDBAL").AsCurrency() +
+                                               fund.FieldByName("AMOUNT").AsCurrency());
+  clients.Post();
+}
+
+}  // namespace company::billing
