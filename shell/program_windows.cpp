@@ -1,6 +1,7 @@
 #include "shell/window_registry.h"
 
 #include "company/menu_rights.h"
+#include "reports/reports_window.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/custom_fields_dialog.h"
 #include "shell/invoice_pref_dialog.h"
@@ -50,6 +51,8 @@ WindowRegistry ProgramWindows() {
   windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
                [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
+  // Reports: the catalogue opens on the report its command names (the session's ReportNode).
+  child("FrmReports", "R10", [](ui::WindowHost& host) { return new reports::TFrmReports(host); });
   return windows;
 }
 
