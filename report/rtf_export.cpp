@@ -23,6 +23,9 @@ struct Row {
 };
 
 constexpr double kRtfMargin = 0.25;
+// The report places every line itself, footers included, down to near the paper's edge; a
+// bottom margin on the RTF page would push a low footer onto a page of its own.
+constexpr double kRtfBottomMargin = 0;
 constexpr double kRuleHeight = 1 / 72.0;
 
 std::vector<Row> rowsOf(const Page& page, int pageCount) {
@@ -110,7 +113,7 @@ std::string ExportRtf(const PageSetup& setup, int pageCount, const std::function
   RtfWriter rtf;
   const bool landscape = setup.orientation == Orientation::Landscape;
   rtf.SetPage(setup.width, setup.height, landscape);
-  rtf.SetMargins(kRtfMargin, kRtfMargin, kRtfMargin, kRtfMargin);
+  rtf.SetMargins(kRtfMargin, kRtfMargin, kRtfMargin, kRtfBottomMargin);
   for (int n = 0; n < pageCount; ++n) {
     if (n > 0) rtf.PageBreak();
     double cursor = kRtfMargin;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "company/layouts.h"
 #include "company/sample_company_testing.h"
@@ -293,6 +294,91 @@ TEST_F(BudgetReportTest, ProjectsWithDaysOverAndTotalsInTheirColumns) {
       EXPECT_NEAR(w.xMax, 10.53, kPoint) << w.text;
     }
   }
+}
+
+// The words of each page, sorted: what two outputs of one report must share page by page.
+using PageWords = std::vector<std::multiset<std::string>>;
+
+PageWords wordsOf(const std::vector<PdfPage>& pages) {
+  PageWords result;
+  for (const PdfPage& page : pages) {
+    result.emplace_back();
+    for (const PdfWord& w : page.words) {
+      // pdftotext writes its words as HTML.
+      QString word = QString::fromStdString(w.text);
+      word.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'");
+      result.back().insert(word.replace("&amp;", "&").toStdString());
+    }
+  }
+  return result;
+}
+
+PageWords wordsOf(const report::ReportFile& file) {
+  PageWords result;
+  for (int n = 1; n <= file.pageCount(); ++n) {
+    result.emplace_back();
+    for (const report::Item& item : file.page(n).items)
+      if (const auto* text = std::get_if<report::TextItem>(&item))
+        for (const QString& word : QString::fromStdString(text->text).split(' ', Qt::SkipEmptyParts))
+          result.back().insert(word.toStdString());
+  }
+  return result;
+}
+
+class ManyClientsTest : public ReportPdfTest {
+ protected:
+  ManyClientsTest() { sample = {150, 24, false, 2002}; }
+};
+
+TEST_F(ManyClientsTest, PdfViewerFileAndRtfHoldTheSameTextsOnTheSamePages) {
+  if (!report::testing::HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  const PageWords printed = wordsOf(print("Client Listing"));
+  ASSERT_GT(printed.size(), 2u);
+
+  TFrmRptOptions options(session, "Client Listing");
+  std::unique_ptr<report::ReportFile> viewed;
+  options.dialogs.preview = [&](QWidget*, const QString& file) {
+    viewed = std::make_unique<report::ReportFile>(file.toStdString());
+  };
+  options.BtnPrintClick(TFrmRptOptions::Output::Preview);
+  ASSERT_TRUE(viewed) << "the viewer was shown the run's file";
+  EXPECT_EQ(wordsOf(*viewed), printed);
+
+  const std::string rtf = dir.file("Report.rtf");
+  QString offered, told;
+  options.dialogs.saveFile = [&](QWidget*, const QString& initial) {
+    EXPECT_EQ(initial.toStdString(), session.CompanyFolder + "Report.rtf");
+    return QString::fromStdString(rtf);
+  };
+  options.dialogs.askYes = [&](QWidget*, const QString& question) {
+    offered = question;
+    return true;
+  };
+  options.dialogs.openFile = [](const QString&) { return false; };
+  options.dialogs.information = [&](QWidget*, const QString& text) { told = text; };
+  options.BtnPrintClick(TFrmRptOptions::Output::ToFile);
+  EXPECT_EQ(offered.toStdString(),
+            "A report file has been created - (" + rtf + ").  Do you wish to load file now?");
+  EXPECT_EQ(told, "A windows default application has not been defined for this document type.");
+  int exit = 0;
+  report::testing::Run("cd " + report::testing::Quote(dir.path().string()) + " && soffice -env:UserInstallation=file://" +
+                           dir.path().string() + "/profile --headless --convert-to pdf Report.rtf >/dev/null 2>&1",
+                       exit);
+  ASSERT_EQ(exit, 0);
+  EXPECT_EQ(wordsOf(report::testing::PdfWords(dir.file("Report.pdf"))), printed);
+}
+
+TEST_F(ReportPdfTest, CancelledDialogsRunNothing) {
+  TFrmRptOptions options(session, "Client Listing");
+  bool shown = false;
+  options.dialogs.printer = [](QWidget*, QPrinter&) { return false; };
+  options.dialogs.saveFile = [](QWidget*, const QString&) { return QString(); };
+  options.dialogs.preview = [&](QWidget*, const QString&) { shown = true; };
+  options.BtnPrintClick(TFrmRptOptions::Output::Print);
+  options.BtnPrintClick(TFrmRptOptions::Output::ToFile);
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder + "Rpt000.rpt"));
+  EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder + "Report.rtf"));
 }
 
 }  // namespace
