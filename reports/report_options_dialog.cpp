@@ -289,6 +289,9 @@ void TFrmRptOptions::CmBxDateRangeCloseUp() {
   } else if (preset() == DatePreset::All) {
     DateSelect1->clear();
     DateSelect2->clear();
+  } else {  // the user's own range: an empty picker starts at today
+    for (QLineEdit* picker : {DateSelect1, DateSelect2})
+      picker->setText(dateText(dateOf(*picker).value_or(std::floor(today()))));
   }
   UpdateSubtitleDates();
 }

@@ -181,10 +181,13 @@ TEST_F(ReportsWindowTest, PresetsFillThePickersAndTheSubtitleUnlessTheUserTypedO
   pick("All");
   EXPECT_EQ(options.EdSubtitle->text(), "Year-end review");
 
-  // A custom range with an empty picker runs from today.
+  // A custom range with an empty picker runs from today; picking "Custom" shows it.
   options.CmBxDateRange->setCurrentText("Custom");
-  options.DateSelect1->clear();
+  options.DateSelect2->setText("03/31/24");
   EXPECT_EQ(options.CurrentOptions(options.today()).StartDate, data::EncodeDate(2024, 2, 29));
+  pick("Custom");
+  EXPECT_EQ(options.DateSelect1->text(), "02/29/24");
+  EXPECT_EQ(options.DateSelect2->text(), "03/31/24") << "a date in the picker stays";
 }
 
 }  // namespace
