@@ -57,6 +57,9 @@ struct Session {
   std::string PaymentClientID;
   // The archived invoice the "ReprintInvoice" window prints again into the report viewer.
   long ReprintInvoiceNumber = 0;
+  // The catalogue node the "Print Reports" window starts on when a report command opens it
+  // (the command's tag); 0 when none was handed over.
+  int ReportNode = 0;
 };
 
 }  // namespace company

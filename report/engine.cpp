@@ -77,6 +77,7 @@ bool TReportEngine::Execute() {
   canvas.onPageStart = [&] { pageStarted(canvas); };
   canvas.onPageEnd = [&] {
     if (OnPrintFooter) OnPrintFooter(canvas);
+    pageDone(canvas.CurrentPage(), canvas.document().pages.back());
   };
   try {
     if (OnBeforePrint) OnBeforePrint(canvas);

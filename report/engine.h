@@ -61,6 +61,9 @@ class TReportEngine : public ReportDefinition {
  protected:
   TReportEngine() = default;
   virtual void output(const Document& document) = 0;
+  // Each page as soon as it is drawn, footer included. An engine that keeps its pages
+  // elsewhere (a report file) may take the items, so the run never holds every page.
+  virtual void pageDone(int /*number*/, Page& /*page*/) {}
   virtual double unprintableBottom() const { return 0; }
   virtual QString deviceName() const { return "Preview"; }
   virtual QString portName() const { return "Screen"; }

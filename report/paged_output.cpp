@@ -52,14 +52,19 @@ void PaintPages(QPagedPaintDevice& device, const PageSetup& setup, int pageCount
 }
 
 void WritePdf(const QString& fileName, const Document& document) {
+  WritePdf(fileName, document.title, document.setup, static_cast<int>(document.pages.size()),
+           [&](int n) { return document.pages[n - 1]; });
+}
+
+void WritePdf(const QString& fileName, const std::string& title, const PageSetup& setup, int pageCount,
+              const PageSource& pageAt) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
   writer.setResolution(kMeasureDpi);
-  writer.setTitle(QString::fromStdString(document.title));
+  writer.setTitle(QString::fromStdString(title));
   writer.setCreator("Corrindel");
-  const int count = static_cast<int>(document.pages.size());
-  PaintPages(writer, document.setup, count, 1, count, [&](int n) { return document.pages[n - 1]; });
+  PaintPages(writer, setup, pageCount, 1, pageCount, pageAt);
   const QByteArray& bytes = buffer.data();
   if (int error = os::replaceFileContents(fileName.toStdString(), std::string_view(bytes.constData(), bytes.size())))
     throw std::runtime_error("The PDF file \"" + fileName.toStdString() + "\" cannot be written (error " +

@@ -21,7 +21,9 @@ void PaintPages(QPagedPaintDevice& device, const PageSetup& setup, int pageCount
 // Makes a printer draw on the whole paper of the setup's size.
 void SetUpPrinterPaper(QPrinter& printer, const PageSetup& setup);
 
-// Writes the whole document to a PDF file.
+// Writes the whole document to a PDF file, or pages read one at a time (from a report file).
 void WritePdf(const QString& fileName, const Document& document);
+void WritePdf(const QString& fileName, const std::string& title, const PageSetup& setup, int pageCount,
+              const PageSource& pageAt);
 
 }  // namespace report

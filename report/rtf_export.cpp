@@ -23,6 +23,9 @@ struct Row {
 };
 
 constexpr double kRtfMargin = 0.25;
+// The report places every line itself, footers included, down to near the paper's edge; a
+// bottom margin on the RTF page would push a low footer onto a page of its own.
+constexpr double kRtfBottomMargin = 0;
 constexpr double kRuleHeight = 1 / 72.0;
 
 std::vector<Row> rowsOf(const Page& page, int pageCount) {
@@ -102,16 +105,20 @@ void writeRow(RtfWriter& rtf, const Row& row, double spaceBefore, double pageWid
 }  // namespace
 
 std::string ExportRtf(const Document& document) {
+  return ExportRtf(document.setup, static_cast<int>(document.pages.size()),
+                   [&](int n) { return document.pages[n - 1]; });
+}
+
+std::string ExportRtf(const PageSetup& setup, int pageCount, const std::function<Page(int)>& pageAt) {
   RtfWriter rtf;
-  const PageSetup& setup = document.setup;
   const bool landscape = setup.orientation == Orientation::Landscape;
   rtf.SetPage(setup.width, setup.height, landscape);
-  rtf.SetMargins(kRtfMargin, kRtfMargin, kRtfMargin, kRtfMargin);
-  const int pageCount = static_cast<int>(document.pages.size());
+  rtf.SetMargins(kRtfMargin, kRtfMargin, kRtfMargin, kRtfBottomMargin);
   for (int n = 0; n < pageCount; ++n) {
     if (n > 0) rtf.PageBreak();
     double cursor = kRtfMargin;
-    const std::vector<Row> rows = rowsOf(document.pages[n], pageCount);
+    const Page page = pageAt(n + 1);
+    const std::vector<Row> rows = rowsOf(page, pageCount);
     if (rows.empty()) {
       rtf.BeginParagraph({});
       rtf.EndParagraph();
@@ -125,7 +132,11 @@ std::string ExportRtf(const Document& document) {
 }
 
 void WriteRtfFile(const std::filesystem::path& path, const Document& document) {
-  if (int error = os::replaceFileContents(path, ExportRtf(document)))
+  WriteRtfFile(path, ExportRtf(document));
+}
+
+void WriteRtfFile(const std::filesystem::path& path, const std::string& rtf) {
+  if (int error = os::replaceFileContents(path, rtf))
     throw std::runtime_error("The RTF file \"" + path.string() + "\" cannot be written (error " +
                              std::to_string(error) + ").");
 }

@@ -353,6 +353,7 @@ void MainWindow::runWindowCommand(QAction* command) {
     session_.TimeSlipNumber = 0;
     session_.TimeSlipClient.clear();
   }
+  if (window == "FrmReports") session_.ReportNode = command->property("tag").toInt();  // the command's report
   openWindow(window);
   if (window == "FrmCompanySetup" || window == "FrmCustomFields" || window == "FrmConvert") SetupChanged();
   if (window == "FrmTerminology") ApplyTermsToMenus();  // the menus take the new words at once

@@ -265,6 +265,23 @@ TEST_F(MainWindowTest, CommandsOfWindowsNotYetBuiltAreDisabled) {
   EXPECT_TRUE(command("HelpAboutItem")->isEnabled());
 }
 
+TEST_F(MainWindowTest, AReportCommandHandsItsReportToTheCatalogue) {
+  markSeen();
+  std::vector<int> nodes;  // the node each catalogue was asked to start on
+  registry.add({"FrmReports", "R10", shell::WindowKind::Modal, [&](ui::WindowHost& host) -> QWidget* {
+                  nodes.push_back(host.session().ReportNode);
+                  auto* dialog = new QDialog;
+                  QTimer::singleShot(0, dialog, &QDialog::accept);
+                  return dialog;
+                }});
+  start();
+  for (const char* name : {"AgedReceivablesReportSummary1", "ClientListing1", "PrintReportsButton",
+                           "SalesTaxReport1", "SlipListingbyClient1"})
+    command(name)->trigger();
+  EXPECT_EQ(nodes, (std::vector<int>{10, 13, 0, 22, 1})) << "the toolbar button names no report";
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "R10"), 5) << "each behind the rights key";
+}
+
 TEST_F(MainWindowTest, ASingleInstanceWindowIsRestoredNotOpenedTwice) {
   markSeen();
   registerLists();

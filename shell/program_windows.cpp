@@ -5,6 +5,7 @@
 #include "billing/apply_payments_window.h"
 #include "company/menu_rights.h"
 #include "reports/print_labels_window.h"
+#include "reports/reports_window.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/convert_dialog.h"
 #include "shell/custom_fields_dialog.h"
@@ -65,6 +66,8 @@ WindowRegistry ProgramWindows() {
                company::kAdministratorLevel});
   // Payments: the client window checks its own key before it opens the window.
   modal("FrmApplyPmts", "", [](ui::WindowHost& host) { return new billing::TFrmApplyPmts(host); });
+  // Reports: the catalogue opens on the report its command names (the session's ReportNode).
+  child("FrmReports", "R10", [](ui::WindowHost& host) { return new reports::TFrmReports(host); });
   return windows;
 }
 

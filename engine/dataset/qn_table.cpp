@@ -228,6 +228,20 @@ bool TQnTable::FindKey(const std::string& key) {
   return false;
 }
 
+bool TQnTable::FindNearest(const std::string& key) {
+  CheckBrowseMode();
+  if (!keyExpr_) throw EQuenError(Name() + ": FindNearest needs an index order");
+  SelectArea("FindNearest");
+  if (SeekNearest(key, false) && !RecordVisible()) SKIP(1);
+  if (dEOF()) {
+    Last();
+    Next();
+    return false;
+  }
+  SyncWithArea();
+  return true;
+}
+
 // The key is built in the engine's record buffer; nothing is edited, so nothing is locked.
 void TQnTable::SetKey() {
   CheckBrowseMode();

@@ -54,6 +54,10 @@ class TQnTable : public TQnDbf {
   void SetIndexName(const std::string& tag);
 
   bool FindKey(const std::string& key);
+  // Puts the table on the first visible record whose key is at or after `key` on the current
+  // tag (a character key compared over the key's length). None: false, and the table at its
+  // end (Eof).
+  bool FindNearest(const std::string& key);
   // SetKey starts a key: the field writes that follow build it; GotoKey seeks it.
   void SetKey();
   bool GotoKey();

@@ -77,6 +77,32 @@ TEST_F(TableTest, FindKeyOnUpperAndDtosTags) {
   }
 }
 
+TEST_F(TableTest, FindNearestStopsOnTheFirstKeyAtOrAfter) {
+  struct Case {
+    std::string key;
+    bool found;
+    std::string note;  // where it stands after; "" at the end
+  };
+  const Case cases[] = {
+      {"", true, "a1"},      {"A", true, "a1"},         {"A   20240201", true, "a2"},
+      {"A   2025", true, "b1"}, {"B   20240110", true, "b1"}, {"BZ", true, "c1"},
+      {"C   2024", false, ""}, {"D", false, ""},
+  };
+  qn::TQnTable slips("TblSlip");
+  open(slips, "SLIP", "SL_CDATE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    slips.First();
+    EXPECT_EQ(slips.FindNearest(c.key), c.found);
+    EXPECT_EQ(slips.Eof(), !c.found);
+    if (c.found) {
+      EXPECT_EQ(slips.FieldByName("SL_NOTE").AsString(), c.note);
+    }
+  }
+  slips.SetIndexName("");
+  EXPECT_THROW(slips.FindNearest("A"), qn::EQuenError) << "no order to seek in";
+}
+
 TEST_F(TableTest, SetKeyAndGotoKeyBuildTheKeyFromFields) {
   qn::TQnTable clients("TblClient");
   open(clients, "CLIENT", "NAME");

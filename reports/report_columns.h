@@ -1,0 +1,21 @@
+#pragma once
+// Column tabs of the code-drawn reports: position and width in inches, justification, and
+// whether the column carries a rule under (or over) its text. Every tab has an inner margin
+// of 0.02.
+#include <vector>
+
+#include "report/canvas.h"
+
+namespace reports {
+
+struct Column {
+  double position, width;
+  report::Justify justify = report::Justify::Left;
+  std::uint8_t lines = 0;  // TCanvas box sides
+};
+
+// Clears the tabs, sets `columns`, each with its lines and `lines` besides, and saves them
+// as tab set `set`.
+void SaveColumns(report::TCanvas& canvas, int set, const std::vector<Column>& columns, std::uint8_t lines = 0);
+
+}  // namespace reports

@@ -1,0 +1,44 @@
+#pragma once
+// Where a built-in report goes. The run always writes its pages to a report file, each page
+// as soon as it is drawn, so a report of any length holds one page in memory; the finished
+// file is then shown in the viewer, printed, or turned into an RTF or PDF file page by page.
+#include <QString>
+#include <filesystem>
+#include <memory>
+
+#include "report/engine.h"
+#include "report/report_file.h"
+
+class QPrinter;
+
+namespace reports {
+
+// An engine writing its pages to `file`; the file appears whole when the run ends, and not
+// at all when it is aborted. With a printer it names the printer in its status and keeps its
+// pages above the printer's unprintable bottom.
+class ReportSpooler : public report::TReportEngine {
+ public:
+  explicit ReportSpooler(std::filesystem::path file) : file_(std::move(file)) {}
+  ~ReportSpooler() override;
+  const std::filesystem::path& file() const { return file_; }
+  QPrinter* Printer = nullptr;
+
+ protected:
+  void output(const report::Document& document) override;
+  void pageDone(int number, report::Page& page) override;
+  double unprintableBottom() const override;
+  QString deviceName() const override;
+  QString portName() const override;
+
+ private:
+  std::filesystem::path file_;
+  std::unique_ptr<report::ReportFileWriter> writer_;
+};
+
+// The finished report file to a printer (its page range if one was chosen), to a PDF file or
+// to an RTF file; the files are written whole or not at all. Throw on failure.
+void PrintReport(const std::filesystem::path& reportFile, QPrinter& printer);
+void WriteReportPdf(const std::filesystem::path& reportFile, const QString& pdfFile);
+void WriteReportRtf(const std::filesystem::path& reportFile, const QString& rtfFile);
+
+}  // namespace reports
