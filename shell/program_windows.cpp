@@ -1,5 +1,7 @@
 #include "shell/window_registry.h"
 
+#include "billing/letters_window.h"
+#include "billing/statements_window.h"
 #include "company/menu_rights.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/custom_fields_dialog.h"
@@ -50,6 +52,8 @@ WindowRegistry ProgramWindows() {
   windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
                [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
+  modal("FrmStatements", "O21", [](ui::WindowHost& host) { return new billing::TFrmStatements(host); });
+  modal("FrmPrintForms", "O22", [](ui::WindowHost& host) { return new billing::TFrmPrintForms(host); });
   return windows;
 }
 
