@@ -11,14 +11,16 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 
+#include "billing/form_files_panel.h"
 #include "billing/letters_window.h"
 #include "billing/statement_testing.h"
 #include "billing/statements_window.h"
 #include "company/settings.h"
 #include "report/testing/tools.h"
-#include "ui/db_lookup_combo.h"
+#include "tests/modal_hand.h"
 
 namespace billing {
 namespace {
@@ -115,6 +117,42 @@ TEST_F(StatementWindowsTest, StatementSettingsAreKeptButNotTheRanges) {
   EXPECT_TRUE(window->findChild<QCheckBox*>("CkBxAddLabel")->isChecked());
   EXPECT_FALSE(window->findChild<QCheckBox*>("CkBxInactives")->isChecked());
   EXPECT_EQ(window->findChild<QComboBox*>("BegCycle")->currentText(), "1");
+}
+
+TEST_F(StatementWindowsTest, TheDesignerListsTheFieldsOfTheWindowsDataModule) {
+  fs::copy_file(session.InstalledFolder + "Forms/Statement on Blank Paper.stm", session.InstalledFolder + "Forms/Mine.stm");
+  const auto designed = [](ClientRunWindow& window, const std::string& form) {
+    std::map<QString, QStringList> fields;  // connection -> its fields
+    testing_support::ModalHand hand;
+    hand.then([&fields](QWidget* designer) {
+      const auto* tree = designer->findChild<QTreeWidget*>("TreeFields");
+      for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+          fields[tree->topLevelItem(i)->text(0)] << tree->topLevelItem(i)->child(j)->text(0);
+      designer->close();
+    });
+    window.forms().listForms(form);
+    click(window, "BtnEditLayout");
+    return fields;
+  };
+  auto statements = open<TFrmStatements>();
+  const auto statementFields = designed(*statements, "Mine");
+  EXPECT_EQ(statementFields.size(), 4u) << "Company, Client, Invoice and the parameters";
+  for (const char* field : {"ID", "CustomerAddressLine3", "AgingColumn1", "AgingColumn4", "TotalOpenBalance", "TotalPastDue",
+                            "PastDueMessage", "FundBalance", "MiscField10"})
+    EXPECT_TRUE(statementFields.at("CXNClient").contains(field)) << field;
+  for (const char* field : {"InvoiceNumber", "PaymentsMade", "UnpaidAmount", "InvoiceLinkField"})
+    EXPECT_TRUE(statementFields.at("CXNInvoice").contains(field)) << field;
+  for (const char* field : {"CompanyName", "CompanyAddress3", "StatementMessage"})
+    EXPECT_TRUE(statementFields.at("CXNCompany").contains(field)) << field;
+  EXPECT_EQ(statementFields.at("Param"), QStringList{"DCurrDate"});
+
+  auto letters = open<TFrmPrintForms>();
+  const auto letterFields = designed(*letters, "Past Due Reminder");
+  EXPECT_EQ(letterFields.size(), 3u) << "Company, Client and the parameters";
+  EXPECT_TRUE(letterFields.at("CXNClient").contains("TotalPastDue"));
+  EXPECT_FALSE(letterFields.at("CXNClient").contains("AgingColumn1"));
+  EXPECT_FALSE(letterFields.at("CXNCompany").contains("StatementMessage"));
 }
 
 TEST_F(StatementWindowsTest, RangesAreCheckedUpperCasedForStatementsAndAsTypedForLetters) {
