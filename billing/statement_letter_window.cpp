@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMimeDatabase>
@@ -74,7 +75,12 @@ ClientRunWindow::ClientRunWindow(ui::WindowHost& host, ClientRun kind, QWidget* 
   };
   dialogs.saveFile = [](QWidget* p, const QString& initial) {
     // Qt's dialog asks before replacing a file.
-    return QFileDialog::getSaveFileName(p, "Save Report To File", initial, "Rich Text File (*.rtf)");
+    QFileDialog dialog(p, "Save Report To File", QFileInfo(initial).path(), "Rich Text File (*.rtf)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("rtf");
+    dialog.selectFile(initial);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                    : QString();
   };
   company::Session& session = host_.session();
   dialogs.showReport = [&session](QWidget* p, const QString& file) {

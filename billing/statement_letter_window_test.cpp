@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +46,7 @@ class StatementWindowsTest : public StatementFixture {
       printer.setOutputFileName(QString::fromStdString(dir.file("printed.pdf")));
       return true;
     };
+    defaultSaveFile = window->dialogs.saveFile;
     window->dialogs.saveFile = [this](QWidget*, const QString& initial) {
       initialFile = initial;
       return saveAs;
@@ -76,6 +78,7 @@ class StatementWindowsTest : public StatementFixture {
   std::vector<QString> boxes;
   QString shown, opened, initialFile, saveAs;
   bool shownExisted = false, desktopHasProgram = true;
+  std::function<QString(QWidget*, const QString&)> defaultSaveFile;  // Qt's dialog
 };
 
 TEST_F(StatementWindowsTest, TheWindowsOpenOnTheWholeRangeWithTerminologyCaptions) {
@@ -294,6 +297,26 @@ TEST_F(StatementWindowsTest, ACancelledToFileWritesNothingAndLeavesTheWindowUsab
   click(*window, "BtnToFile");
   EXPECT_TRUE(fs::exists(dir.file("again.rtf")));
   EXPECT_EQ(opened, saveAs);
+}
+
+TEST_F(StatementWindowsTest, TheSaveDialogStartsInTheCompanyFolderAndAddsTheRtfExtension) {
+  auto window = open<TFrmPrintForms>();
+  window->dialogs.saveFile = defaultSaveFile;
+  testing_support::ModalHand hand;
+  QString title, folder;
+  hand.then([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog);
+    title = dialog->windowTitle();
+    folder = dialog->directory().absolutePath() + "/";
+    dialog->selectFile(QString::fromStdString(dir.file("letters")));
+    static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+  });
+  click(*window, "BtnToFile");
+  EXPECT_EQ(title, "Save Report To File");
+  EXPECT_EQ(folder.toStdString(), session.CompanyFolder);
+  EXPECT_TRUE(fs::exists(dir.file("letters.rtf")));
+  EXPECT_EQ(opened.toStdString(), dir.file("letters.rtf"));
 }
 
 }  // namespace
