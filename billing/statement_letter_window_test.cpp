@@ -55,6 +55,7 @@ class StatementWindowsTest : public StatementFixture {
       shown = file;
       shownExisted = fs::exists(file.toStdString());
     };
+    defaultOpenFile = window->dialogs.openFile;
     window->dialogs.openFile = [this](const QString& file) {
       opened = file;
       return desktopHasProgram;
@@ -79,6 +80,7 @@ class StatementWindowsTest : public StatementFixture {
   QString shown, opened, initialFile, saveAs;
   bool shownExisted = false, desktopHasProgram = true;
   std::function<QString(QWidget*, const QString&)> defaultSaveFile;  // Qt's dialog
+  std::function<bool(const QString&)> defaultOpenFile;                // the desktop's program
 };
 
 TEST_F(StatementWindowsTest, TheWindowsOpenOnTheWholeRangeWithTerminologyCaptions) {
@@ -317,6 +319,23 @@ TEST_F(StatementWindowsTest, TheSaveDialogStartsInTheCompanyFolderAndAddsTheRtfE
   EXPECT_EQ(folder.toStdString(), session.CompanyFolder);
   EXPECT_TRUE(fs::exists(dir.file("letters.rtf")));
   EXPECT_EQ(opened.toStdString(), dir.file("letters.rtf"));
+}
+
+TEST_F(StatementWindowsTest, ADesktopWithoutAProgramForRtfIsToldSo) {
+  const fs::path empty = dir.path() / "no-desktop";
+  fs::create_directories(empty);
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* v : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+    const char* value = std::getenv(v);
+    saved.emplace_back(v, value ? std::optional<std::string>(value) : std::nullopt);
+    ::setenv(v, empty.c_str(), 1);
+  }
+  auto window = open<TFrmPrintForms>();
+  window->dialogs.openFile = defaultOpenFile;
+  saveAs = QString::fromStdString(dir.file("letters.rtf"));
+  click(*window, "BtnToFile");
+  for (const auto& [v, value] : saved) value ? ::setenv(v, value->c_str(), 1) : ::unsetenv(v);
+  EXPECT_EQ(boxes.back(), "A windows default application has not been defined for this document type.");
 }
 
 }  // namespace
