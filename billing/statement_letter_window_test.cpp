@@ -14,12 +14,14 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "billing/form_files_panel.h"
 #include "billing/letters_window.h"
 #include "billing/statement_testing.h"
 #include "billing/statements_window.h"
 #include "company/settings.h"
+#include "report/forms/form_file.h"
 #include "report/testing/tools.h"
 #include "tests/modal_hand.h"
 
@@ -319,6 +321,30 @@ TEST_F(StatementWindowsTest, TheSaveDialogStartsInTheCompanyFolderAndAddsTheRtfE
   EXPECT_EQ(folder.toStdString(), session.CompanyFolder);
   EXPECT_TRUE(fs::exists(dir.file("letters.rtf")));
   EXPECT_EQ(opened.toStdString(), dir.file("letters.rtf"));
+}
+
+TEST_F(StatementWindowsTest, AFormThatCannotRunIsReportedAndQueuesNoLabel) {
+  report::forms::Form asksTooMuch = report::forms::ReadFormFile(session.InstalledFolder + "Letters/Past Due Reminder.ltr");
+  asksTooMuch.bands.front().items.front().text = "{Client.NoSuchField}";
+  report::forms::WriteFormFile(session.InstalledFolder + "Letters/Asks Too Much.ltr", asksTooMuch);
+  std::ofstream(session.InstalledFolder + "Letters/Damaged.ltr") << "{\"format\": \"Corrindel form\", \"bands\": [";
+  const struct {
+    const char* letter;
+    const char* told;  // a part of the message
+  } cases[] = {{"Asks Too Much", "NoSuchField"}, {"Damaged", "Damaged.ltr"}};
+  auto window = open<TFrmPrintForms>();
+  window->findChild<QCheckBox*>("CkBxAddLabel")->setChecked(true);
+  for (const auto& c : cases) {
+    boxes.clear();
+    window->forms().listForms(c.letter);
+    range(*window, "ZZSTATE", "ZZSTATE");
+    click(*window, "BtnPreview");
+    ASSERT_EQ(boxes.size(), 1u) << c.letter;
+    EXPECT_TRUE(boxes[0].contains(c.told)) << boxes[0].toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(usable(*window));
+  }
+  EXPECT_EQ(dbfread("[r['NUMBER'] for r in t('Labels') if r['NUMBER'] == 'ZZSTATE']"), "");
 }
 
 TEST_F(StatementWindowsTest, ADesktopWithoutAProgramForRtfIsToldSo) {
