@@ -30,7 +30,6 @@ namespace billing {
 
 class ClientDataModule {
  public:
-  ClientDataModule(const company::Session& session, company::billing::ClientRun kind, data::TDateTime today);
   virtual ~ClientDataModule();
   ClientDataModule(const ClientDataModule&) = delete;
   ClientDataModule& operator=(const ClientDataModule&) = delete;
@@ -48,17 +47,19 @@ class ClientDataModule {
   std::vector<std::pair<std::string, report::forms::DataConnection*>> Connections();
   std::map<std::string, std::string> Parameters() const;
 
-  qn::TQnTable& clients() { return tblClient_; }
-
  protected:
+  ClientDataModule(const company::Session& session, company::billing::ClientRun kind, data::TDateTime today);
+
+ private:
   // The client's values as calculated for its current record.
   struct ClientValues {
     company::billing::AddressLines address;
     company::billing::AgingSums aging;
   };
+  void makeConnections();
   const ClientValues& clientValues();
-  void addMoney(report::forms::DataSetConnection& connection, const std::string& name,
-                std::function<data::Currency()> value);
+  static void addMoney(report::forms::DataSetConnection& connection, const std::string& name,
+                       std::function<data::Currency()> value);
 
   const company::Session& session_;
   const company::billing::ClientRun kind_;
@@ -66,9 +67,6 @@ class ClientDataModule {
   qn::TQnTable tblSetup_{"TblSetup"}, tblClient_{"TblClient"}, tblInvoiceTemp_{"TblInvoiceTemp"},
       tblInvoice_{"TblInvoice"}, tblLabels_{"TblLabels"};
   std::unique_ptr<report::forms::DataSetConnection> company_, client_, invoice_;
-
- private:
-  void makeConnections();
   std::optional<ClientValues> values_;  // of the current client; cleared when it moves
   bool invoicesFound_ = false;
   std::unique_ptr<company::billing::ClientRowFilter> filter_;
