@@ -23,6 +23,7 @@
 #include "company/settings.h"
 #include "report/forms/form_file.h"
 #include "report/testing/tools.h"
+#include "tests/file_bytes.h"
 #include "tests/modal_hand.h"
 
 namespace billing {
@@ -345,6 +346,15 @@ TEST_F(StatementWindowsTest, AFormThatCannotRunIsReportedAndQueuesNoLabel) {
     EXPECT_TRUE(usable(*window));
   }
   EXPECT_EQ(dbfread("[r['NUMBER'] for r in t('Labels') if r['NUMBER'] == 'ZZSTATE']"), "");
+
+  // To File over a file the user keeps: the failed run leaves it as it was and offers nothing.
+  std::ofstream(dir.file("kept.rtf")) << "{\\rtf1 kept}";
+  saveAs = QString::fromStdString(dir.file("kept.rtf"));
+  boxes.clear();
+  click(*window, "BtnToFile");
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(testing_support::ReadWholeFile(dir.file("kept.rtf")), "{\\rtf1 kept}");
 }
 
 TEST_F(StatementWindowsTest, ADesktopWithoutAProgramForRtfIsToldSo) {
