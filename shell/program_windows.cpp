@@ -3,6 +3,8 @@
 #include "billing/gl_window.h"
 #include "billing/payroll_window.h"
 #include "billing/apply_payments_window.h"
+#include "billing/letters_window.h"
+#include "billing/statements_window.h"
 #include "company/menu_rights.h"
 #include "reports/print_labels_window.h"
 #include "reports/reports_window.h"
@@ -68,6 +70,8 @@ WindowRegistry ProgramWindows() {
   modal("FrmApplyPmts", "", [](ui::WindowHost& host) { return new billing::TFrmApplyPmts(host); });
   // Reports: the catalogue opens on the report its command names (the session's ReportNode).
   child("FrmReports", "R10", [](ui::WindowHost& host) { return new reports::TFrmReports(host); });
+  modal("FrmStatements", "O21", [](ui::WindowHost& host) { return new billing::TFrmStatements(host); });
+  modal("FrmPrintForms", "O22", [](ui::WindowHost& host) { return new billing::TFrmPrintForms(host); });
   return windows;
 }
 

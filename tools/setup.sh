@@ -6,7 +6,7 @@ packages=(locales g++ clang libclang-rt-dev cmake ninja-build libgtest-dev libgm
           qt6-base-private-dev fonts-liberation poppler-utils libreoffice-writer-nogui unrtf cups
           printer-driver-cups-pdf xvfb xauth imagemagick openbox xdotool
           libsodium-dev pkg-config libhunspell-dev hunspell-en-us libqt6svg6 strace libzint-dev zbar-tools
-          qt6-charts-dev)
+          qt6-charts-dev xdg-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
