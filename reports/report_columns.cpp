@@ -8,4 +8,6 @@ void SaveColumns(report::TCanvas& canvas, int set, const std::vector<Column>& co
   canvas.SaveTabs(set);
 }
 
+QString Row(const QStringList& columns) { return "\t" + columns.join('\t'); }
+
 }  // namespace reports
