@@ -60,7 +60,8 @@ TEST_F(AgedReportTest, AClientNettingToNothingHasNoTotalAndItsFundStaysOut) {
   EXPECT_TRUE(has("CAFEJOSE Total: $0.00 $100.00 $0.00 ($20.50) $79.50 $500.00"));
   EXPECT_TRUE(has("Report Totals: ($0.03) $100.00 $0.04 ($20.50) $79.51 $500.00"));
   // The paid invoice 4 is not listed; the credit 5 is, in its column.
-  EXPECT_FALSE(std::any_of(detailed.begin(), detailed.end(), [](const std::string& l) { return l.rfind("4 ", 0) == 0; }));
+  EXPECT_FALSE(
+      std::any_of(detailed.begin(), detailed.end(), [](const std::string& l) { return l.rfind("4 ", 0) == 0; }));
   EXPECT_TRUE(std::any_of(detailed.begin(), detailed.end(), [](const std::string& l) {
     return l.rfind("5 ", 0) == 0 && l.find("$0.00 $0.00 $0.00 ($20.50) ($20.50)") != std::string::npos;
   }));

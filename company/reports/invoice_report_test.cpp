@@ -144,7 +144,8 @@ TEST_F(ReceivablesReportTest, PaymentsWithinTheDateRangeWithTheirApplications) {
   eachClient(walkers, [&](const std::string& client) {
     for (const PaymentLine& p : ClientPaymentsInRange(tables, walkers)) {
       shown += client + " " + p.check + " " + p.total().ToString(2) + ":";
-      for (const PaymentApplication& a : p.applied) shown += " #" + std::to_string(a.invoice) + "=" + a.amount.ToString(2);
+      for (const PaymentApplication& a : p.applied)
+        shown += " #" + std::to_string(a.invoice) + "=" + a.amount.ToString(2);
       shown += "; ";
       report += p.total();
     }

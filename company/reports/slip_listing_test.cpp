@@ -120,8 +120,8 @@ TEST_F(SlipReportTest, GroupsShowOnlyTheirSlipsThatPassAndAddUp) {
       // COLE is inactive and GHOST has no client: their slips are never reached.
       {"by client", SlipGrouping::ByClient, {}, "[ADAMS 1 2 7 ADAMS 2.00 220.00] [BAKER 3 6 8 BAKER 4.00 160.00] ",
        "6.00 380.00"},
-      {"by client, pending only", SlipGrouping::ByClient, pendingOnly, "[ADAMS 1 ADAMS 1.50 150.00] [BAKER 6 8 BAKER 2.00 -40.00] ",
-       "3.50 110.00"},
+      {"by client, pending only", SlipGrouping::ByClient, pendingOnly,
+       "[ADAMS 1 ADAMS 1.50 150.00] [BAKER 6 8 BAKER 2.00 -40.00] ", "3.50 110.00"},
       {"by client, billed left out", SlipGrouping::ByClient,
        [](ReportOptions& o) { o.IncludeStatus[3] = false, o.ClientTo = "ADAMS"; }, "[ADAMS 1 7 ADAMS 2.00 200.00] ",
        "2.00 200.00"},
