@@ -35,7 +35,8 @@ struct PdfLine {
 inline std::vector<PdfLine> Lines(const PdfPage& page) {
   std::vector<PdfLine> lines;
   for (const PdfWord& w : page.words) {
-    auto at = std::find_if(lines.begin(), lines.end(), [&](const PdfLine& l) { return std::fabs(l.top - w.yMin) < 0.03; });
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const PdfLine& l) { return std::fabs(l.top - w.yMin) < 0.03; });
     if (at == lines.end()) at = lines.insert(lines.end(), PdfLine{w.yMin, {}});
     at->words.push_back(w);
   }
