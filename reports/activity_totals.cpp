@@ -29,10 +29,7 @@ void DefineActivityTotals(ReportRun& run, report::ReportDefinition& engine) {
     c.RestoreTabs(1);
     c.SetBold(true);
     c.Print(Row({ReportRun::text(run.session.Terms.TermActivity), "Description", "Total Hours", "Total Billings"}));
-    c.SetFont(run.font(), 9);
-    c.SetTopMargin(1.6);
-    c.Home();
-    c.SetBold(false);
+    StartBody(run, c, 1.6);
   };
   engine.OnPrint = [&run](TCanvas& c) {
     if (!run.walkers.FirstRecordFound) return;

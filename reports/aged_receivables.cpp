@@ -116,14 +116,10 @@ void DefineAgedReceivables(ReportRun& run, report::ReportDefinition& engine) {
       c.Println(Row({client, "Phone Number"}));
       c.RestoreTabs(2);
       c.Print("\tInvoice No.\tTran. Date\tDue Date\tCurrent\tOver 30\tOver 60\tOver 90\tTotal AR\tFund Balance");
-      c.SetTopMargin(1.8);
     } else {
       c.Print(Row({client, "Current", "Over 30", "Over 60", "Over 90", "Total AR", "Fund Balance"}));
-      c.SetTopMargin(1.6);
     }
-    c.SetFont(run.font(), 9);
-    c.Home();
-    c.SetBold(false);
+    StartBody(run, c, run.ReportDetailed ? 1.8 : 1.6);
   };
   engine.OnPrint = [&run](TCanvas& c) {
     if (!run.walkers.FirstRecordFound) return;

@@ -62,10 +62,7 @@ void DefineInvoiceReport(ReportRun& run, report::ReportDefinition& engine) {
     c.Println(Row({ReportRun::text(run.session.Terms.TermClient) + " ID"}));
     c.RestoreTabs(1);
     c.Print("\tInvoice No.\tInvoice Date\tDue Date\tInvoice Amount\tTax Amount\tAmount Unpaid");
-    c.SetFont(run.font(), 9);
-    c.SetTopMargin(1.8);
-    c.Home();
-    c.SetBold(false);
+    StartBody(run, c, 1.8);
   };
   engine.OnPrint = [&run](TCanvas& c) {
     if (!run.walkers.FirstRecordFound) return;

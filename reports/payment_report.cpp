@@ -65,10 +65,7 @@ void DefinePaymentReport(ReportRun& run, report::ReportDefinition& engine) {
     c.Println("\tReference No.\tPayment Date\tDescription\tCheck Amt.\tAdjustments\tFrom Funds\tTotal");
     c.RestoreTabs(1);
     c.Print("\t\t\tInvoice Applied To\tAmount Applied\t\t\t");
-    c.SetFont(run.font(), 9);
-    c.SetTopMargin(1.8);
-    c.Home();
-    c.SetBold(false);
+    StartBody(run, c, 1.8);
   };
   engine.OnPrint = [&run](TCanvas& c) {
     if (!run.walkers.FirstRecordFound) return;

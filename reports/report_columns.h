@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/canvas.h"
+#include "reports/report_run.h"
 
 namespace reports {
 
@@ -18,6 +19,10 @@ struct Column {
 // Clears the tabs, sets `columns`, each with its lines and `lines` besides, and saves them
 // as tab set `set`.
 void SaveColumns(report::TCanvas& canvas, int set, const std::vector<Column>& columns, std::uint8_t lines = 0);
+
+// After a report's column titles: the body's font (9 points), its top margin, the cursor at
+// its start, bold off.
+void StartBody(const ReportRun& run, report::TCanvas& canvas, double top);
 
 // One line of columns: a tab before each.
 QString Row(const QStringList& columns);

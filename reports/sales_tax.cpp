@@ -30,10 +30,7 @@ void DefineSalesTax(ReportRun& run, report::ReportDefinition& engine) {
     c.RestoreTabs(1);
     c.SetBold(true);
     c.Print("\tInvoice No.\tTaxable Sales\tNon-Taxable Sales\tTax Amount");
-    c.SetFont(run.font(), 9);
-    c.SetTopMargin(1.6);
-    c.Home();
-    c.SetBold(false);
+    StartBody(run, c, 1.6);
   };
   engine.OnPrint = [&run](TCanvas& c) {
     if (!run.walkers.FirstRecordFound) return;

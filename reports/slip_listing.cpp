@@ -113,17 +113,14 @@ void DefineSlipReport(ReportRun& run, report::ReportDefinition& engine) {
       c.RestoreTabs(2);
       c.Print(Row({"Slip", "Date", word(t.TermActivity), word(t.TermProject), word(t.TermTimekeeper), "Type",
                    "Status", "Hours", "Rate", "Total"}));
-      c.SetTopMargin(grouping == SlipGrouping::BySlip ? 1.6 : 1.8);
     } else {
       c.RestoreTabs(5);
       QStringList titles = groupTitles(t, grouping);
       if (titles.size() == 1) titles << "Name";
       c.Print(Row(titles << "Hours" << "Total"));
-      c.SetTopMargin(1.6);
     }
-    c.SetFont(run.font(), 9);
-    c.Home();
-    c.SetBold(false);
+    // Two title lines but for the listing by number and the summaries.
+    StartBody(run, c, run.ReportDetailed && grouping != SlipGrouping::BySlip ? 1.8 : 1.6);
   };
   engine.OnPrint = [&run, grouping](TCanvas& c) {
     if (!run.walkers.FirstRecordFound) return;
