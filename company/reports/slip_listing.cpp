@@ -37,8 +37,11 @@ SlipLine lineOf(qn::TQnTable& slip, qn::TQnTable& activityLookup) {
   line.activity = code(slip, "SL_ACT");
   line.project = code(slip, "SL_PROJECT");
   line.staff = code(slip, "SL_EMPLOY");
-  // The filter has just put the lookup on the slip's activity.
-  line.type = activityLookup.IsEmpty() || activityLookup.Eof() ? 0 : activityLookup.FieldByName("ACTTYPE").AsInteger();
+  // The filter has just put the lookup on the slip's activity, or left it elsewhere when the
+  // activity is missing: such a slip shows no type.
+  const bool onActivity = !activityLookup.IsEmpty() && !activityLookup.Eof() &&
+                          qn::Upper(code(activityLookup, "ACTIVITY")) == qn::Upper(line.activity);
+  line.type = onActivity ? activityLookup.FieldByName("ACTTYPE").AsInteger() : 0;
   line.status = slip.FieldByName("SL_STATUS").AsInteger();
   line.hours = slip.FieldByName("SL_HOURS").AsFloat();
   line.rate = slip.FieldByName("SL_RATE").AsCurrency();

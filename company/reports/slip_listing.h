@@ -28,7 +28,7 @@ struct SlipLine {
   int number = 0;
   data::TDateTime date = 0;
   std::string activity, project, staff;
-  int type = 0;  // ACTTYPE of the slip's activity
+  int type = 0;  // ACTTYPE of the slip's activity; 0 when the activity is missing
   int status = 0;
   double hours = 0;
   data::Currency rate, total;

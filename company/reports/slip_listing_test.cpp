@@ -16,7 +16,7 @@ namespace {
 
 // Three clients (COLE inactive), three activities (WRITEOFF's slips net to nothing), two
 // timekeepers; slips of a client missing from its table (GHOST) and of an activity missing
-// from its table (BILLX).
+// from its table (BILLX), which shows no type.
 class SlipReportTest : public SampleCompanyFixture {
  protected:
   void SetUp() override {
@@ -82,12 +82,13 @@ class SlipReportTest : public SampleCompanyFixture {
   ReportTables tables;
 };
 
-// The walk as text: "[key" when a group starts, the slip numbers, "key hours money]" at its end.
+// The walk as text: "[key" when a group starts, the slip numbers ("?" after one showing no
+// type), "key hours money]" at its end.
 class Recorder : public SlipReportSink {
  public:
   Recorder(ReportTables& tables, SlipGrouping grouping) : tables_(tables), grouping_(grouping) {}
   void groupStart() override { text += "[" + SlipGroupKey(tables_, grouping_) + " "; }
-  void slip(const SlipLine& s) override { text += std::to_string(s.number) + " "; }
+  void slip(const SlipLine& s) override { text += std::to_string(s.number) + (s.type ? " " : "? "); }
   void groupEnd(const SlipTotals& t) override {
     text += SlipGroupKey(tables_, grouping_) + " " + data::FormatNumber("0.00", t.hours) + " " +
             t.money.ToString(2) + "] ";
@@ -118,10 +119,10 @@ TEST_F(SlipReportTest, GroupsShowOnlyTheirSlipsThatPassAndAddUp) {
     std::string walk, totals;
   } cases[] = {
       // COLE is inactive and GHOST has no client: their slips are never reached.
-      {"by client", SlipGrouping::ByClient, {}, "[ADAMS 1 2 7 ADAMS 2.00 220.00] [BAKER 3 6 8 BAKER 4.00 160.00] ",
+      {"by client", SlipGrouping::ByClient, {}, "[ADAMS 1 2 7 ADAMS 2.00 220.00] [BAKER 3 6 8? BAKER 4.00 160.00] ",
        "6.00 380.00"},
       {"by client, pending only", SlipGrouping::ByClient, pendingOnly,
-       "[ADAMS 1 ADAMS 1.50 150.00] [BAKER 6 8 BAKER 2.00 -40.00] ", "3.50 110.00"},
+       "[ADAMS 1 ADAMS 1.50 150.00] [BAKER 6 8? BAKER 2.00 -40.00] ", "3.50 110.00"},
       {"by client, billed left out", SlipGrouping::ByClient,
        [](ReportOptions& o) { o.IncludeStatus[3] = false, o.ClientTo = "ADAMS"; }, "[ADAMS 1 7 ADAMS 2.00 200.00] ",
        "2.00 200.00"},
@@ -130,16 +131,16 @@ TEST_F(SlipReportTest, GroupsShowOnlyTheirSlipsThatPassAndAddUp) {
        [](ReportOptions& o) { o.IncludeStatus = {false, true, false, false}; }, "[BAKER 3 BAKER 2.00 200.00] ",
        "2.00 200.00"},
       {"by client, expenses left out", SlipGrouping::ByClient, [](ReportOptions& o) { o.IncludeExpense = false; },
-       "[ADAMS 1 7 ADAMS 2.00 200.00] [BAKER 3 6 8 BAKER 4.00 160.00] ", "6.00 360.00"},
+       "[ADAMS 1 7 ADAMS 2.00 200.00] [BAKER 3 6 8? BAKER 4.00 160.00] ", "6.00 360.00"},
       // BILLX is missing from the activity table; every client's slips count.
       {"by activity", SlipGrouping::ByActivity, {},
        "[ADMIN 1 3 4 5 ADMIN 10.50 1050.00] [COPY 2 COPY 0.00 20.00] [WRITEOFF 6 7 WRITEOFF 1.50 0.00] ",
        "12.00 1070.00"},
       {"by timekeeper 001", SlipGrouping::ByTimekeeper, [](ReportOptions& o) { o.StaffFrom = o.StaffTo = "001"; },
        "[001 2 3 7 001 2.50 270.00] ", "2.50 270.00"},
-      {"by number: one group of every slip", SlipGrouping::BySlip, {}, "[ 1 2 3 4 5 6 7 8  13.00 1080.00] ",
+      {"by number: one group of every slip", SlipGrouping::BySlip, {}, "[ 1 2 3 4 5 6 7 8?  13.00 1080.00] ",
        "13.00 1080.00"},
-      {"by number, pending only", SlipGrouping::BySlip, pendingOnly, "[ 1 4 5 6 8  10.50 810.00] ", "10.50 810.00"},
+      {"by number, pending only", SlipGrouping::BySlip, pendingOnly, "[ 1 4 5 6 8?  10.50 810.00] ", "10.50 810.00"},
       {"nothing passes", SlipGrouping::ByClient, [](ReportOptions& o) { o.IncludeStatus = {}; }, "", "0.00 0.00"},
   };
   for (const Case& c : cases) {
