@@ -8,4 +8,13 @@ void SaveColumns(report::TCanvas& canvas, int set, const std::vector<Column>& co
   canvas.SaveTabs(set);
 }
 
+void StartBody(const ReportRun& run, report::TCanvas& canvas, double top) {
+  canvas.SetFont(run.font(), 9);
+  canvas.SetTopMargin(top);
+  canvas.Home();
+  canvas.SetBold(false);
+}
+
+QString Row(const QStringList& columns) { return "\t" + columns.join('\t'); }
+
 }  // namespace reports

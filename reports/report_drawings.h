@@ -13,5 +13,11 @@ void DefineTimekeeperListing(ReportRun& run, report::ReportDefinition& engine);
 void DefineProjectListing(ReportRun& run, report::ReportDefinition& engine);
 void DefineTimeEntryWorksheet(ReportRun& run, report::ReportDefinition& engine);
 void DefineBudgetToActual(ReportRun& run, report::ReportDefinition& engine);
+void DefineSlipReport(ReportRun& run, report::ReportDefinition& engine);
+void DefineActivityTotals(ReportRun& run, report::ReportDefinition& engine);
+void DefineAgedReceivables(ReportRun& run, report::ReportDefinition& engine);
+void DefineInvoiceReport(ReportRun& run, report::ReportDefinition& engine);
+void DefineSalesTax(ReportRun& run, report::ReportDefinition& engine);
+void DefinePaymentReport(ReportRun& run, report::ReportDefinition& engine);
 
 }  // namespace reports
