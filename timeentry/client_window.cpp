@@ -772,7 +772,8 @@ void ClientWindow::buildChart() {
   auto* chart = new QChart();
   chart->setTitle("Receivables Aging");
   chart->addSeries(agingSeries_);
-  chart->legend()->setAlignment(Qt::AlignRight);
+  // Below the pie the legend has the chart's whole width for its amounts.
+  chart->legend()->setAlignment(Qt::AlignBottom);
   auto* view = new QChartView(chart, form_->ChartPlace);
   view->setObjectName("Chart1");
   view->setRenderHint(QPainter::Antialiasing);
