@@ -1,5 +1,7 @@
 #include "shell/window_registry.h"
 
+#include "billing/invoices_window.h"
+#include "billing/reprint_invoice.h"
 #include "company/menu_rights.h"
 #include "shell/company_pref_dialog.h"
 #include "shell/custom_fields_dialog.h"
@@ -50,6 +52,9 @@ WindowRegistry ProgramWindows() {
   windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
                [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
+  // Invoices: the run, and the reprint of an archived one that the client window asks for.
+  modal("FrmInvoices", "O20", [](ui::WindowHost& host) { return new billing::TFrmInvoices(host); });
+  modal("ReprintInvoice", "", [](ui::WindowHost& host) { return billing::MakeInvoiceReprint(host); });
   return windows;
 }
 
