@@ -16,7 +16,6 @@ namespace company::billing {
 
 namespace {
 
-constexpr int kCounterWaitMs = 10000;
 constexpr int kCounterRetryMs = 1000;
 
 long numberOf(data::DataSet& table, const char* field) { return static_cast<long>(table.FieldByName(field).AsFloat()); }
@@ -58,7 +57,7 @@ bool StoreNextInvoiceNumber(qn::TQnTable& track, long next) {
     try {
       track.First();
       if (track.Eof()) return false;
-      if (!EditWaiting(track, kCounterWaitMs, "Waiting for the next invoice number...")) continue;
+      if (!EditWaiting(track, RecordLockWaitMs, "Waiting for the next invoice number...")) continue;
       if (numberOf(track, "NEXTINV") >= next) {
         track.Cancel();
         return true;

@@ -16,8 +16,9 @@ namespace company::billing {
 class InvoiceGenerator;
 class InvoiceWorkTables;
 
-// Stores `next` as NEXTINV under the Track record's lock (waiting for it, then once more a
-// second later); a counter already higher stays. False when it could not be written.
+// Stores `next` as NEXTINV under the Track record's lock (waiting RecordLockWaitMs for it,
+// then once more a second later); a counter already higher stays. False when it could not
+// be written.
 bool StoreNextInvoiceNumber(qn::TQnTable& track, long next);
 // What the user is told when StoreNextInvoiceNumber failed.
 std::string CounterNotStoredText(long next);

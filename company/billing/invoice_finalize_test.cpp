@@ -147,5 +147,36 @@ TEST_F(InvoiceSampleTest, AFinalizedRunBillsPostsCountsQueuesAndArchives) {
             queued.str());
 }
 
+class InvoiceCounterTest : public InvoiceFixture {};
+
+TEST_F(InvoiceCounterTest, TheCounterOnlyRisesAndALockedOneIsNamed) {
+  qn::TQnTable track("TblTrack"), other("TblTrackOther");
+  ASSERT_TRUE(OpenTrackTable(session, track));
+  ASSERT_TRUE(OpenTrackTable(session, other));
+  const struct {
+    long stored, next, after;
+  } cases[] = {{100, 103, 103}, {110, 103, 110}, {103, 103, 103}};
+  for (const auto& c : cases) {
+    track.First();
+    track.Edit();
+    track.FieldByName("NEXTINV").SetAsFloat(static_cast<double>(c.stored));
+    track.Post();
+    EXPECT_TRUE(StoreNextInvoiceNumber(track, c.next));
+    EXPECT_EQ(ReadCounters(track).nextInvoice, c.after) << c.stored << " " << c.next;
+  }
+  // Held by another user all along: not stored, and the user is told the number.
+  const int wait = RecordLockWaitMs;
+  RecordLockWaitMs = 50;
+  other.First();
+  other.Edit();
+  EXPECT_FALSE(StoreNextInvoiceNumber(track, 120));
+  other.Cancel();
+  RecordLockWaitMs = wait;
+  EXPECT_EQ(ReadCounters(track).nextInvoice, 103);
+  EXPECT_EQ(CounterNotStoredText(120),
+            "The next invoice number could not be stored.  Please enter 120 as the next invoice number in the company "
+            "preferences.");
+}
+
 }  // namespace
 }  // namespace company::billing

@@ -321,8 +321,11 @@ std::string InvoiceGenerator::billSlip(const Printed& printed) {
     slip_.GotoBookmark(printed.where);
     if (!EditWaiting(slip_, RecordLockWaitMs, "Waiting for a slip another user is editing..."))
       return "is in use by another user; it was not billed.";
-    if (slip_.RecordDeleted() || slip_.FieldByName("SL_STATUS").AsInteger() != 2 ||
-        !printed.sameAs(Printed::Read(slip_))) {
+    if (slip_.RecordDeleted()) {
+      slip_.Cancel();
+      return "was deleted after the invoices were printed; it was not billed.";
+    }
+    if (slip_.FieldByName("SL_STATUS").AsInteger() != 2 || !printed.sameAs(Printed::Read(slip_))) {
       slip_.Cancel();
       return "was changed by another user after the invoices were printed; it was not billed.";
     }

@@ -22,7 +22,8 @@ namespace company::billing {
 
 class InvoiceWorkTables;
 
-// How long pass 2 waits for a slip or project another user has locked.
+// How long pass 2 waits for a slip or project another user has locked, and finalizing for
+// the counter record.
 extern int RecordLockWaitMs;  // five seconds
 
 // Puts the current record into edit, waiting up to waitMs while another user holds its lock

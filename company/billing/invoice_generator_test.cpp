@@ -251,5 +251,21 @@ TEST_F(InvoiceGeneratorTest, SummariesAddUpByTheirKey) {
   EXPECT_EQ(lines.front().hours, Money("3.50"));
 }
 
+TEST_F(InvoiceGeneratorTest, NumbersTheCompanyHasGivenAreNeverGivenAgain) {
+  activity("WORK", "Consulting");
+  for (const char* id : {"A1", "A2", "A3"}) {
+    client(id);
+    slip(static_cast<long>(id[1]), id, "", "WORK", dec1, "10.00");
+  }
+  // A counter left behind: invoice 100 is posted, 102 deleted but still archived.
+  invoice("OLD", 100, "0");
+  add(OpenArchiveHTable, [](data::DataSet& r) { r.FieldByName("INV_NUMBER").SetAsFloat(102); });
+  pass1(criteria());
+  std::vector<long> numbers;
+  for (const InvoiceRow& row : invoices) numbers.push_back(row.number);
+  EXPECT_EQ(numbers, (std::vector<long>{101, 103, 104}));
+  EXPECT_EQ(next, 105);
+}
+
 }  // namespace
 }  // namespace company::billing
