@@ -18,14 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Every file of the company folder but the run's own work files, with its bytes.
-std::map<std::string, std::string> CompanyFiles(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find("_Invoicewk.") != std::string::npos || name.find("_Slipwk.") != std::string::npos) continue;
-    files[name] = testing_support::ReadWholeFile(entry.path());
-  }
+// Every file of the company folder with a checksum of its bytes.
+std::map<std::string, std::size_t> CompanyFiles(const std::string& folder) {
+  std::map<std::string, std::size_t> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = std::hash<std::string>()(testing_support::ReadWholeFile(entry.path()));
   return files;
 }
 
@@ -68,14 +65,12 @@ class InvoiceSampleTest : public SampleCompanyFixture {
 };
 
 TEST_F(InvoiceSampleTest, APreviewThatIsNotFinalizedLeavesEveryCompanyFileAsItWas) {
-  const std::map<std::string, std::string> before = CompanyFiles(session.CompanyFolder);
+  const std::map<std::string, std::size_t> before = CompanyFiles(session.CompanyFolder);
   pass1();
   ASSERT_FALSE(invoices.empty());
   generator.reset();
-  work.reset();  // "Do Not Finalize Invoices": the window lets the run go
+  work.reset();  // "Do Not Finalize Invoices": the window lets the run go, and its work files
   EXPECT_EQ(CompanyFiles(session.CompanyFolder), before);
-  EXPECT_FALSE(fs::exists(session.CompanyFolder + "Sample_Invoicewk.dbf"));
-  EXPECT_FALSE(fs::exists(session.CompanyFolder + "Sample_Slipwk.dbf"));
   // The next run gives the same numbers.
   pass1();
   EXPECT_EQ(invoices.front().number, 100);

@@ -20,8 +20,10 @@ constexpr std::size_t kMaxUserIdLength = 20;
 
 enum class Removal { Removed, Held, Failed };
 
-// Deletes the file while holding it alone, so a file another open has is never deleted.
-Removal removeUnheld(const fs::path& file) {
+// Deletes the file while holding it alone, so a file another open has is never deleted. The
+// name is matched without regard to case (the engine writes its index as ".MDX").
+Removal removeUnheld(const fs::path& name) {
+  const fs::path file = os::findExisting(name);
   std::error_code absent;
   if (!fs::exists(file, absent)) return Removal::Removed;
   os::File held;
