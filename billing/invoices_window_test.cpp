@@ -15,6 +15,9 @@
 #include <memory>
 
 #include "billing/form_files_panel.h"
+#include "billing/reprint_invoice.h"
+#include "company/billing/invoice_reprint.h"
+#include "report/forms/form_runner.h"
 #include "company/catalogue.h"
 #include "company/counters.h"
 #include "company/helpers.h"
@@ -210,6 +213,36 @@ TEST_F(InvoicesWindowTest, TheDetailOrderFollowsSeparateInvoicesAndTheSettingsAr
   EXPECT_EQ(company::Read(config, company::cfg_keys::DetailOrder), 1);
   EXPECT_TRUE(company::Read(config, company::cfg_keys::Detailed));
   EXPECT_EQ(company::Read(config, company::cfg_keys::InvoiceFormName), "Service Invoice on Blank Paper");
+}
+
+TEST_F(InvoicesWindowTest, AnArchivedInvoiceIsReprintedFromTheUsersOwnCopies) {
+  {
+    auto w = window();
+    w->dialogs.preview = [](QWidget*, const QString&) {};
+    w->dialogs.finalize = [](QWidget*) { return true; };
+    QTest::mouseClick(w->findChild<QPushButton*>("BtnPreview"), Qt::LeftButton);
+  }
+  const auto reprint = [this](long number, std::string& text) {
+    return RunInvoiceReprint(session, number, [&text](report::forms::FormRunner& runner) {
+      const std::optional<report::Document> document = runner.RunToDocument();
+      ASSERT_TRUE(document);
+      EXPECT_EQ(document->pages.size(), 1u);
+      for (const report::Page& page : document->pages)
+        for (const report::Item& item : page.items)
+          if (const auto* written = std::get_if<report::TextItem>(&item)) text += written->text + "\n";
+    });
+  };
+  std::string text;
+  EXPECT_EQ(reprint(101, text), "");
+  EXPECT_NE(text.find("101"), std::string::npos) << text;
+  EXPECT_NE(text.find("Brightside Dental Group"), std::string::npos) << text;
+  EXPECT_EQ(reprint(99, text), company::billing::kArchiveNotFound);
+  // The copies are the user's and are gone afterwards.
+  for (const fs::directory_entry& entry : fs::directory_iterator(session.CompanyFolder))
+    EXPECT_EQ(entry.path().filename().string().find("Temp000"), std::string::npos) << entry.path();
+  // A user ID that is no plain name names no file.
+  session.CurrentUserID = "../x";
+  EXPECT_EQ(reprint(101, text), company::billing::kWorkFilesFailed);
 }
 
 }  // namespace
