@@ -161,8 +161,6 @@ TFrmInvoices::~TFrmInvoices() {
   work_.reset();  // deletes the work files it holds
 }
 
-void TFrmInvoices::showEvent(QShowEvent* event) { QDialog::showEvent(event); }
-
 void TFrmInvoices::closeEvent(QCloseEvent* event) {
   writeSettings();
   QDialog::closeEvent(event);

@@ -56,7 +56,6 @@ class TFrmInvoices : public QDialog {
   void BtnPreviewClick(bool print);
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
