@@ -110,7 +110,8 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
     ui_->EndCycle->addItem(QString::number(n));
   }
   ui_->EndCycle->setCurrentIndex(9);
-  const QString dateStyle = QStringLiteral("Blank, or a date like %1").arg(ui::fromTable(data::DateToStr(company::CurrentDate())));
+  // Blank for no limit; the grey sample shows the date style.
+  const QString dateStyle = ui::fromTable(data::DateToStr(company::CurrentDate()));
   ui_->DateBeg->setPlaceholderText(dateStyle);
   ui_->DateEnd->setPlaceholderText(dateStyle);
 
