@@ -1,9 +1,11 @@
 #include "shell/window_registry.h"
 
-#include "billing/gl_window.h"
-#include "billing/payroll_window.h"
 #include "billing/apply_payments_window.h"
+#include "billing/gl_window.h"
+#include "billing/invoices_window.h"
 #include "billing/letters_window.h"
+#include "billing/payroll_window.h"
+#include "billing/reprint_invoice.h"
 #include "billing/statements_window.h"
 #include "company/menu_rights.h"
 #include "reports/print_labels_window.h"
@@ -58,20 +60,21 @@ WindowRegistry ProgramWindows() {
   windows.add({"FrmMenuSecurity", "", WindowKind::Modal,
                [](ui::WindowHost& host) { return new TFrmMenuSecurity(host); }, company::kAdministratorLevel});
   modal("FrmCreateTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmCreateTim(host); });
-  // Exports of billing.
+  // Billing. The invoice run, and the reprint of an archived invoice that the client window asks for.
+  modal("FrmInvoices", "O20", [](ui::WindowHost& host) { return new billing::TFrmInvoices(host); });
+  modal("ReprintInvoice", "", [](ui::WindowHost& host) { return billing::MakeInvoiceReprint(host); });
+  modal("FrmStatements", "O21", [](ui::WindowHost& host) { return new billing::TFrmStatements(host); });
+  modal("FrmPrintForms", "O22", [](ui::WindowHost& host) { return new billing::TFrmPrintForms(host); });
+  // Payments: the client window checks its own key before it opens the window.
+  modal("FrmApplyPmts", "", [](ui::WindowHost& host) { return new billing::TFrmApplyPmts(host); });
   modal("FrmUpdateGL", "O30", [](ui::WindowHost& host) { return new billing::GlWindow(host); });
   modal("FrmPayroll", "O31", [](ui::WindowHost& host) { return new billing::PayrollWindow(host); });
-  // Labels and envelopes.
+  // Reports: the catalogue opens on the report its command names (the session's ReportNode).
+  child("FrmReports", "R10", [](ui::WindowHost& host) { return new reports::TFrmReports(host); });
   modal("FrmPrintLabels", "O23", [](ui::WindowHost& host) { return new reports::PrintLabelsWindow(host); });
   // The conversion creates timekeepers with their levels: the administrator's level only.
   windows.add({"FrmConvert", "", WindowKind::Modal, [](ui::WindowHost& host) { return new TFrmConvert(host); },
                company::kAdministratorLevel});
-  // Payments: the client window checks its own key before it opens the window.
-  modal("FrmApplyPmts", "", [](ui::WindowHost& host) { return new billing::TFrmApplyPmts(host); });
-  // Reports: the catalogue opens on the report its command names (the session's ReportNode).
-  child("FrmReports", "R10", [](ui::WindowHost& host) { return new reports::TFrmReports(host); });
-  modal("FrmStatements", "O21", [](ui::WindowHost& host) { return new billing::TFrmStatements(host); });
-  modal("FrmPrintForms", "O22", [](ui::WindowHost& host) { return new billing::TFrmPrintForms(host); });
   return windows;
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+// The invoice generator. Pass 1 walks the clients and their ready slips under the criteria
+// and builds numbered invoices with detailed or summary lines in the work tables; nothing in
+// the company tables changes. Pass 2, once the user finalizes, bills exactly the slips pass
+// 1 put on each invoice (status 9 with the invoice's number) and adds them to their
+// projects' totals.
+//
+// A slip another user changed, deleted or billed between the two passes, or one that stays
+// locked, is not billed: the run goes on with the others and names each such slip with the
+// invoice that printed it, so the user can settle it by hand.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "company/billing/invoice_rules.h"
+#include "company/session.h"
+#include "engine/dataset/qn_table.h"
+#include "platform/data/data_set.h"
+
+namespace company::billing {
+
+class InvoiceWorkTables;
+
+// How long pass 2 waits for a slip or project another user has locked, and finalizing for
+// the counter record.
+extern int RecordLockWaitMs;  // five seconds
+
+// Puts the current record into edit, waiting up to waitMs while another user holds its lock
+// (a status window with `waitText` once a second has passed); false when it stayed locked.
+bool EditWaiting(data::DataSet& record, int waitMs, const std::string& waitText);
+
+class InvoiceGenerator {
+ public:
+  explicit InvoiceGenerator(const Session& session);
+  ~InvoiceGenerator();
+
+  // Client (by NUMBER), Slip, Invoice (by INV_CLIENT), Activity (by ACTIVITY) and Project
+  // through the catalogue; false when one cannot be opened (the catalogue has said why).
+  bool OpenTables();
+  // Every client's ID in ID order (the window's range lists).
+  std::vector<std::string> ClientIds();
+  int ClientCount();
+
+  // Called once per client walked and once per slip billed (for a progress bar).
+  std::function<void()> OnClient, OnSlip;
+
+  // Builds the invoices into `work` (prepared, empty), numbered from `firstNumber` on; a
+  // number the company's invoices or archive already hold is passed over, so a counter that
+  // could not be raised after a run gives no number twice. Returns the number after the last
+  // one given.
+  long Pass1(const InvoiceCriteria& criteria, long firstNumber, InvoiceWorkTables& work);
+  // The number of invoices pass 1 built.
+  std::size_t InvoiceCount() const { return invoiceCount_; }
+  std::size_t PrintedSlipCount() const;
+
+  // Bills the slips pass 1 put on the invoices. Returns the slips that were not billed, one
+  // line each naming the slip, its invoice and why; empty when every slip was billed.
+  std::vector<std::string> Pass2();
+
+ private:
+  struct Printed;  // a slip as pass 1 put it on an invoice
+  bool clientQualifies(const InvoiceCriteria& criteria, data::Currency& previousBalance);
+  void addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice, bool taxable, bool activityFound);
+  void rangeOnClient(const std::string& id);
+  std::string billSlip(const Printed& slip);
+  std::string addToProject(const Printed& slip);
+  long freeNumber(long from);
+
+  const Session& session_;
+  qn::TQnTable client_{"TblClient"}, slip_{"TblSlip"}, invoice_{"TblInvoiceTemp"}, activity_{"TblActivity"},
+      project_{"TblProject"};
+  qn::TQnTable readySlips_{"TblSlipReady"};  // by client and status: who has ready slips
+  qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
+  std::vector<Printed> printed_;
+  std::map<std::string, data::Bookmark> summaryRows_;  // by invoice and summary key
+  std::size_t invoiceCount_ = 0;
+};
+
+}  // namespace company::billing

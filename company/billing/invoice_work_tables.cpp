@@ -1,0 +1,131 @@
+#include "company/billing/invoice_work_tables.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "company/catalogue.h"
+#include "company/file_copy.h"
+#include "engine/storage/runtime.h"
+#include "platform/os/errors.h"
+#include "platform/os/file.h"
+#include "platform/os/paths.h"
+
+namespace company::billing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxUserIdLength = 20;
+
+enum class Removal { Removed, Held, Failed };
+
+// Deletes the file while holding it alone, so a file another open has is never deleted. The
+// name is matched without regard to case (the engine writes its index as ".MDX").
+Removal removeUnheld(const fs::path& name) {
+  const fs::path file = os::findExisting(name);
+  std::error_code absent;
+  if (!fs::exists(file, absent)) return Removal::Removed;
+  os::File held;
+  const int rc = held.open(file, os::Access::ReadWrite, os::Share::Exclusive);
+  if (rc == os::kFileNotFound) return Removal::Removed;
+  if (rc == os::kSharingViolation) return Removal::Held;
+  if (rc != 0) return Removal::Failed;
+  std::error_code failed;
+  fs::remove(file, failed);
+  held.close();
+  return failed ? Removal::Failed : Removal::Removed;
+}
+
+// Copies the template to `target` only where no file is: a file another workstation just
+// made is never replaced. False when one is there.
+bool copyIfAbsent(const fs::path& source, const fs::path& target) {
+  const fs::path staged = target.string() + ".new";
+  CopyFileContents(source, staged);
+  std::error_code exists;
+  fs::create_hard_link(staged, target, exists);
+  std::error_code ignored;
+  fs::remove(staged, ignored);
+  return !exists;
+}
+
+}  // namespace
+
+std::optional<std::string> UserFileId(const Session& session) {
+  const std::string& id = session.CurrentUserID;
+  if (id.empty() || id.size() > kMaxUserIdLength) return std::nullopt;
+  for (const char c : id) {
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+    if (!plain) return std::nullopt;
+  }
+  return id;
+}
+
+std::optional<std::string> UserReportFile(const Session& session) {
+  const std::optional<std::string> id = UserFileId(session);
+  if (!id || session.CompanyFolder.empty()) return std::nullopt;
+  return session.CompanyFolder + "Rpt" + *id + ".rpt";
+}
+
+InvoiceWorkTables::InvoiceWorkTables(const Session& session) : InvoiceWorkTables(session, "Invoicewk", "Slipwk") {}
+
+InvoiceWorkTables::InvoiceWorkTables(const Session& session, std::string invoiceName, std::string slipName)
+    : session_(session), invoiceName_(std::move(invoiceName)), slipName_(std::move(slipName)) {}
+
+InvoiceWorkTables::~InvoiceWorkTables() { Delete(); }
+
+std::string InvoiceWorkTables::path(const std::string& name, const char* extension) const {
+  return session_.CompanyFolder + session_.CompanyPrefix + "_" + name + extension;
+}
+
+InvoiceWorkTables::Outcome InvoiceWorkTables::Prepare() {
+  error_.clear();
+  invoices_.Close();
+  slips_.Close();
+  if (session_.CompanyFolder.empty() || session_.CompanyPrefix.empty()) {
+    error_ = "No company is open.";
+    return Outcome::Failed;
+  }
+  // The tables first: while another run holds them, their index and memo files are its too.
+  for (const std::string& file : {path(invoiceName_, ".dbf"), path(slipName_, ".dbf"), path(invoiceName_, ".mdx"),
+                                  path(slipName_, ".dbt"), path(slipName_, ".mdx")}) {
+    switch (removeUnheld(file)) {
+      case Removal::Removed: break;
+      case Removal::Held: return Outcome::HeldByOther;
+      case Removal::Failed: error_ = "The work file " + file + " cannot be deleted."; return Outcome::Failed;
+    }
+  }
+  const fs::path templates = fs::path(session_.InstalledFolder) / "Startfiles";
+  try {
+    const auto fresh = [&](const char* templateFile, const std::string& target) {
+      return copyIfAbsent(os::findExisting(templates / templateFile), target);
+    };
+    if (!fresh("Invoice.dbf", path(invoiceName_, ".dbf")) || !fresh("Slip.dbf", path(slipName_, ".dbf")) ||
+        !fresh("Slip.dbt", path(slipName_, ".dbt")))
+      return Outcome::HeldByOther;
+  } catch (const std::exception& failure) {
+    error_ = failure.what();
+    return Outcome::Failed;
+  }
+  invoices_.SetExclusive(true);
+  slips_.SetExclusive(true);
+  const bool opened = OpenInvoiceLikeTable(session_, invoices_, invoiceName_) && OpenSlipLikeTable(session_, slips_, slipName_);
+  if (opened) return Outcome::Ready;
+  const bool held = qn::ErrorCode == os::kSharingViolation;
+  qn::ErrorCode = 0;
+  invoices_.Close();
+  slips_.Close();
+  error_ = "The work tables could not be opened.";
+  return held ? Outcome::HeldByOther : Outcome::Failed;
+}
+
+void InvoiceWorkTables::Delete() {
+  invoices_.Close();
+  slips_.Close();
+  if (session_.CompanyFolder.empty() || session_.CompanyPrefix.empty()) return;
+  for (const std::string& file : {path(invoiceName_, ".dbf"), path(slipName_, ".dbf"), path(invoiceName_, ".mdx"),
+                                  path(slipName_, ".dbt"), path(slipName_, ".mdx")})
+    if (removeUnheld(file) == Removal::Held) return;  // another run's files: all of them stay
+}
+
+}  // namespace company::billing
