@@ -18,6 +18,7 @@
 #include "platform/data/number_format.h"
 #include "tests/modal_hand.h"
 #include "ui/db_grid.h"
+#include "ui/window_host_testing.h"
 
 namespace billing {
 namespace {
@@ -25,16 +26,7 @@ namespace {
 using company::billing::Money;
 using testing_support::ModalHand;
 
-class Host : public ui::WindowHost {
- public:
-  explicit Host(company::Session& session) : session_(session) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using Host = ui_testing::RecordingHost;
 
 class ApplyPaymentsWindowTest : public company::billing::ReceivablesFixture {
  protected:

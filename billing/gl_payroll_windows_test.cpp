@@ -18,6 +18,7 @@
 #include "company/catalogue.h"
 #include "report/report_file.h"
 #include "report/testing/tools.h"
+#include "ui/window_host_testing.h"
 
 namespace billing {
 namespace {
@@ -25,16 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Boxes = std::vector<QString>;
 
-class TestHost : public ui::WindowHost {
- public:
-  explicit TestHost(company::Session& s) : session_(s) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using TestHost = ui_testing::RecordingHost;
 
 // The boxes a window shows, by kind, and the reports it hands the viewer.
 struct Recorded {

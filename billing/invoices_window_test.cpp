@@ -28,6 +28,7 @@
 #include "report/preview_form.h"
 #include "tests/file_bytes.h"
 #include "tests/modal_hand.h"
+#include "ui/window_host_testing.h"
 
 namespace billing {
 namespace {
@@ -35,16 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ModalHand;
 
-class TestHost : public ui::WindowHost {
- public:
-  explicit TestHost(company::Session& s) : session_(s) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using TestHost = ui_testing::RecordingHost;
 
 // What a program prints: its standard output.
 std::string Output(const std::string& command) {

@@ -7,19 +7,11 @@
 #include "company/sample_company_testing.h"
 #include "report/forms/shipped_forms.h"
 #include "ui/window_host.h"
+#include "ui/window_host_testing.h"
 
 namespace billing {
 
-class TestHost : public ui::WindowHost {
- public:
-  explicit TestHost(company::Session& s) : session_(s) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using TestHost = ui_testing::RecordingHost;
 
 class StatementFixture : public company::SampleCompanyFixture {
  protected:

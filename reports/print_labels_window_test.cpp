@@ -25,20 +25,12 @@
 #include "ui/db_navigator.h"
 #include "ui/db_grid.h"
 #include "ui/ui_testing.h"
+#include "ui/window_host_testing.h"
 
 namespace reports {
 namespace {
 
-class TestHost : public ui::WindowHost {
- public:
-  explicit TestHost(company::Session& s) : session_(s) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using TestHost = ui_testing::RecordingHost;
 
 class PrintLabelsWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixture> {
  protected:

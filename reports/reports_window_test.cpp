@@ -16,20 +16,12 @@
 #include "reports/report_options_dialog.h"
 #include "reports/reports_window.h"
 #include "ui/window_host.h"
+#include "ui/window_host_testing.h"
 
 namespace reports {
 namespace {
 
-class Host : public ui::WindowHost {
- public:
-  explicit Host(company::Session& session) : session_(session) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using Host = ui_testing::RecordingHost;
 
 const company::Terminology kCustomer{"Customer", "Customers", "Task", "Tasks", "Matter", "Matters", "Lawyer", "Lawyers"};
 

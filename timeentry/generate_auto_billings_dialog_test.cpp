@@ -18,20 +18,12 @@
 #include "report/testing/tools.h"
 #include "timeentry/auto_billing_dialog.h"
 #include "timeentry/proforma_listing.h"
+#include "ui/window_host_testing.h"
 
 namespace timeentry {
 namespace {
 
-class TestHost : public ui::WindowHost {
- public:
-  explicit TestHost(company::Session& s) : session_(s) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using TestHost = ui_testing::RecordingHost;
 
 class AutoBillingWindowsTest : public company::SampleCompanyFixture {
  protected:

@@ -11,6 +11,7 @@
 #include "timeentry/ui_remote_data_wizard.h"
 #include "ui/ui_testing.h"
 #include "ui/window_host.h"
+#include "ui/window_host_testing.h"
 
 namespace timeentry {
 namespace {
@@ -20,16 +21,7 @@ std::string contents(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Host : public ui::WindowHost {
- public:
-  explicit Host(company::Session& s) : session_(s) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string&) override { return true; }
-  void openWindow(const std::string&) override {}
-
- private:
-  company::Session& session_;
-};
+using Host = ui_testing::RecordingHost;
 
 class RemoteDataWizardTest : public ui_testing::KitTestOn<company::SampleCompanyFixture> {
  protected:

@@ -18,26 +18,14 @@
 #include "company/sample_company_testing.h"
 #include "company/settings.h"
 #include "ui/db_grid.h"
+#include "ui/window_host_testing.h"
 
 namespace timeentry {
 namespace {
 
 using company::RemoteSection;
 
-class TestHost : public ui::WindowHost {
- public:
-  explicit TestHost(company::Session& s) : session_(s) {}
-  company::Session& session() override { return session_; }
-  bool checkMenuRights(const std::string& key) override {
-    asked.push_back(key);
-    return true;
-  }
-  void openWindow(const std::string& name) override { opened.push_back(name); }
-  std::vector<std::string> asked, opened;
-
- private:
-  company::Session& session_;
-};
+using TestHost = ui_testing::RecordingHost;
 
 class RetrieveWizardTest : public company::SampleCompanyFixture {
  protected:
