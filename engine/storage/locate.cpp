@@ -100,6 +100,17 @@ std::string valueText(const TFieldDesc& f, const std::string& value) {
   }
 }
 
+bool matchesAsStored(std::string_view text) {
+  return Contained ? text.find(LocateValue) != std::string_view::npos : text == LocateValue;
+}
+
+// Whether a field's stored text matches the search text, compared where it lies: a scan
+// makes no string per record unless the case is ignored.
+bool matches(std::string_view text) {
+  if (!ExactMatch && !Contained) text = text.substr(0, LocateValue.size());
+  return CaseSensitive ? matchesAsStored(text) : matchesAsStored(Upper(text));
+}
+
 // Searches the value text of field n from record 1, passing over hidden records.
 bool scanFor(int n, const std::string& text) {
   LocateValue = text;
@@ -211,16 +222,10 @@ void LocateScan(std::int32_t from, int field) {
   const std::int32_t count = RecCount();
   std::optional<FieldScan> scan;
   if (!Area()->isVirtual) scan.emplace(*Area(), field);
+  std::string made;  // a virtual file's text, made per record
   for (std::int32_t r = from; r <= count; ++r) {
-    std::string text = scan ? std::string(scan->at(r)) : FieldText(field, r);
-    bool found;
-    if (memo) {
-      found = memoContains(LocateValue, text);
-    } else {
-      if (!ExactMatch && !Contained) text = text.substr(0, LocateValue.size());
-      if (!CaseSensitive) text = Upper(text);
-      found = Contained ? text.find(LocateValue) != std::string::npos : text == LocateValue;
-    }
+    const std::string_view text = scan ? scan->at(r) : std::string_view(made = FieldText(field, r));
+    const bool found = memo ? memoContains(LocateValue, std::string(text)) : matches(text);
     if (found) {
       GO(r);
       return;
