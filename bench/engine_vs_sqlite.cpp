@@ -404,11 +404,19 @@ void FindSqlite(benchmark::State& state, bool byDate, Sqlite config) {
   sqlite3_finalize(query);
 }
 
-// 4. Walk the whole table in key order, reading each record.
-void WalkOurs(benchmark::State& state) {
+// 4. Walk the whole table in key order, reading each record: client + project + activity
+// (records all over the file) or the slip number (the order of the appends).
+struct WalkOrder {
+  const char* tag;
+  const char* columns;
+};
+const WalkOrder kScattered{"SL_CPRJACT", "sl_client, sl_project, sl_act"};
+const WalkOrder kAppended{"SL_NUMBER", "sl_number"};
+
+void WalkOurs(benchmark::State& state, WalkOrder order) {
   const std::int64_t n = state.range(0);
   openTable(indexedTable(n), false);
-  qn::SetOrderToTag("SL_CPRJACT");
+  qn::SetOrderToTag(order.tag);
   Calls calls(state);
   for (auto _ : state) {
     std::int64_t rows = 0;
@@ -420,11 +428,11 @@ void WalkOurs(benchmark::State& state) {
   qn::CloseAll();
 }
 
-void WalkSqlite(benchmark::State& state, Sqlite config) {
+void WalkSqlite(benchmark::State& state, WalkOrder order, Sqlite config) {
   const std::int64_t n = state.range(0);
   sqlite3* db = indexedSqlite(n, config);
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM slip ORDER BY sl_client, sl_project, sl_act", -1, &query, nullptr);
+  sqlite3_prepare_v2(db, (std::string("SELECT * FROM slip ORDER BY ") + order.columns).c_str(), -1, &query, nullptr);
   Calls calls(state);
   for (auto _ : state) {
     std::int64_t rows = 0;
@@ -629,7 +637,8 @@ int main(int argc, char** argv) {
     sides("reindex", ReindexOurs, ReindexSqlite);
     sides("find_client", FindOurs, FindSqlite, false);
     sides("find_date", FindOurs, FindSqlite, true);
-    sides("walk", WalkOurs, WalkSqlite);
+    sides("walk", WalkOurs, WalkSqlite, kScattered);
+    sides("walk_number", WalkOurs, WalkSqlite, kAppended);
     sides("scan", ScanOurs, ScanSqlite);
     add("scan", "/file", ScanFile);
     sides("post", PostOurs, PostSqlite);
