@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/storage/dates.h"
@@ -46,7 +47,7 @@ class FieldScan {
   }
 
  private:
-  static constexpr std::size_t kChunkBytes = 256 * 1024;
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
 
   void load(std::int32_t record) {
     const std::int32_t wanted = static_cast<std::int32_t>(
@@ -106,7 +107,11 @@ bool matchesAsStored(std::string_view text) {
 
 // Whether a field's stored text matches the search text, compared where it lies: a scan
 // makes no string per record unless the case is ignored.
-bool matches(std::string_view text) {
+inline bool matches(std::string_view text) {
+  if (CaseSensitive && !Contained) {  // the usual search: a prefix, or the whole field when exact
+    const bool fits = ExactMatch ? text.size() == LocateValue.size() : text.size() >= LocateValue.size();
+    return fits && std::memcmp(text.data(), LocateValue.data(), LocateValue.size()) == 0;
+  }
   if (!ExactMatch && !Contained) text = text.substr(0, LocateValue.size());
   return CaseSensitive ? matchesAsStored(text) : matchesAsStored(Upper(text));
 }
