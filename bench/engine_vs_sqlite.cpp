@@ -1,7 +1,8 @@
 // The engine against SQLite on the same slip-shaped work, with the same guarantees: bulk work
-// ends on disk, finds read the row, every work checks its result. Each workload runs as a
-// pair "<work>/ours" and "<work>/sqlite" per table size; at the end the ratios ours / SQLite
-// print (real and CPU time) with the system calls per item of each side. --memory: the peak
+// ends on disk, finds read the row, every work checks its result. Each workload runs as
+// "<work>/ours", "<work>/sqlite" (its defaults) and "<work>/sqlite_best" (its best settings for
+// this work) per table size; at the end the ratios ours / SQLite print (real and CPU time)
+// with the system calls per item of each side. --memory: the peak
 // memory of our append and reindex of the largest table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -116,11 +117,29 @@ void dropIndexes(sqlite3* db) {
   for (const auto& tag : bench::slipTags()) exec(db, std::string("DROP INDEX ") + tag.name);
 }
 
-sqlite3* sqliteTable(std::int64_t n, const std::string& name, bool indexes) {
-  const std::string path = (scratch() / (name + std::to_string(n) + ".sqlite")).string();
-  fs::remove(path);
+// SQLite as it comes (rollback journal, 2 MB page cache), and at its best for this work: a
+// write-ahead log synced at every commit (as durable as the default) and a page cache as large
+// as our node cache at its largest (16 384 nodes, about 17 MB).
+enum class Sqlite { defaults, best };
+
+constexpr int kOurNodeCacheKiB = 17 * 1024;
+
+sqlite3* openSqlite(const std::string& path, Sqlite config) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
+  if (config == Sqlite::best) {
+    exec(db, "PRAGMA journal_mode=WAL");
+    exec(db, "PRAGMA synchronous=FULL");
+    exec(db, "PRAGMA cache_size=-" + std::to_string(kOurNodeCacheKiB));
+  }
+  return db;
+}
+
+sqlite3* sqliteTable(std::int64_t n, const std::string& name, bool indexes, Sqlite config) {
+  const std::string path =
+      (scratch() / (name + std::to_string(n) + (config == Sqlite::best ? "-best" : "") + ".sqlite")).string();
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
+  sqlite3* db = openSqlite(path, config);
   exec(db, bench::slipTableSql());
   if (indexes) createIndexes(db);
   exec(db, "BEGIN");
@@ -150,10 +169,10 @@ sqlite3* sqliteTable(std::int64_t n, const std::string& name, bool indexes) {
   return db;
 }
 
-sqlite3* indexedSqlite(std::int64_t n) {
-  static std::map<std::int64_t, sqlite3*> made;
-  if (auto it = made.find(n); it != made.end()) return it->second;
-  return made[n] = sqliteTable(n, "indexed", true);
+sqlite3* indexedSqlite(std::int64_t n, Sqlite config) {
+  static std::map<std::pair<std::int64_t, Sqlite>, sqlite3*> made;
+  if (auto it = made.find({n, config}); it != made.end()) return it->second;
+  return made[{n, config}] = sqliteTable(n, "indexed", true, config);
 }
 
 // ---- the work ---------------------------------------------------------------------------
@@ -270,11 +289,11 @@ void AppendOurs(benchmark::State& state) {
   calls.done(state.iterations() * n);
 }
 
-void AppendSqlite(benchmark::State& state) {
+void AppendSqlite(benchmark::State& state, Sqlite config) {
   const std::int64_t n = state.range(0);
   Calls calls(state);
   for (auto _ : state) {
-    sqlite3* db = sqliteTable(n, "append", true);
+    sqlite3* db = sqliteTable(n, "append", true, config);
     calls.pause();
     fail(state, "the table lacks records", sqliteCount(db) == n);
     calls.resume();
@@ -300,9 +319,9 @@ void ReindexOurs(benchmark::State& state) {
   calls.done(state.iterations() * n);
 }
 
-void ReindexSqlite(benchmark::State& state) {
+void ReindexSqlite(benchmark::State& state, Sqlite config) {
   const std::int64_t n = state.range(0);
-  sqlite3* db = sqliteTable(n, "reindex", false);
+  sqlite3* db = sqliteTable(n, "reindex", false, config);
   Calls calls(state);
   for (auto _ : state) {
     createIndexes(db);
@@ -317,41 +336,66 @@ void ReindexSqlite(benchmark::State& state) {
 
 // 3. Random exact finds on the 40-character client key and on client + date, each reading
 // the record found (SQLite: its columns).
+
+// The keys of random records, made before the timing on both sides: a find times only itself.
+struct FindKey {
+  std::string client;
+  std::string date;
+  std::string clientDate;  // our key of the client + date tag
+  std::string trimmedClient;
+};
+
+const std::vector<FindKey>& findKeys(std::int64_t n) {
+  static std::map<std::int64_t, std::vector<FindKey>> made;
+  auto& keys = made[n];
+  if (keys.empty()) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 1 << 16; ++i) {
+      const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
+      keys.push_back({s.client, s.date, s.client + s.date, qn::RTrim(s.client)});
+    }
+  }
+  return keys;
+}
+
 void FindOurs(benchmark::State& state, bool byDate) {
   const std::int64_t n = state.range(0);
+  const std::vector<FindKey>& keys = findKeys(n);
   openTable(indexedTable(n), false);
   qn::SetOrderToTag(byDate ? "SL_CDATE" : "SL_CLIENT");
   qn::SetExact(true);
-  std::mt19937 random(11);
+  std::size_t next = 0;
   std::int64_t found = 0;
   Calls calls(state);
   for (auto _ : state) {
-    const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
-    found += qn::Find(byDate ? s.client + s.date : s.client) && oursClient() == qn::RTrim(s.client);
+    const FindKey& key = keys[next++ % keys.size()];
+    found += qn::Find(byDate ? key.clientDate : key.client) && oursClient() == key.trimmedClient;
   }
   calls.done(state.iterations());
   fail(state, "a key was not found", found == static_cast<std::int64_t>(state.iterations()));
   qn::CloseAll();
 }
 
-void FindSqlite(benchmark::State& state, bool byDate) {
+void FindSqlite(benchmark::State& state, bool byDate, Sqlite config) {
   const std::int64_t n = state.range(0);
-  sqlite3* db = indexedSqlite(n);
+  const std::vector<FindKey>& keys = findKeys(n);
+  sqlite3* db = indexedSqlite(n, config);
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(db,
                      byDate ? "SELECT * FROM slip WHERE sl_client = ? AND sl_datebeg = ? LIMIT 1"
                             : "SELECT * FROM slip WHERE sl_client = ? LIMIT 1",
                      -1, &query, nullptr);
-  std::mt19937 random(11);
+  std::size_t next = 0;
   std::int64_t found = 0;
   Calls calls(state);
   for (auto _ : state) {
-    const bench::Slip s = bench::makeSlip(static_cast<std::int32_t>(1 + random() % n));
-    sqlite3_bind_text(query, 1, s.client.c_str(), -1, SQLITE_TRANSIENT);
-    if (byDate) sqlite3_bind_text(query, 2, s.date.c_str(), -1, SQLITE_TRANSIENT);
+    const FindKey& key = keys[next++ % keys.size()];
+    sqlite3_bind_text(query, 1, key.client.c_str(), static_cast<int>(key.client.size()), SQLITE_STATIC);
+    if (byDate) sqlite3_bind_text(query, 2, key.date.c_str(), static_cast<int>(key.date.size()), SQLITE_STATIC);
     if (sqlite3_step(query) == SQLITE_ROW) {
       for (int c = 1; c < 14; ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
-      found += text(query, 0) == s.client;
+      const auto* client = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+      found += client && key.client == client;
     }
     sqlite3_reset(query);
   }
@@ -360,11 +404,19 @@ void FindSqlite(benchmark::State& state, bool byDate) {
   sqlite3_finalize(query);
 }
 
-// 4. Walk the whole table in key order, reading each record.
-void WalkOurs(benchmark::State& state) {
+// 4. Walk the whole table in key order, reading each record: client + project + activity
+// (records all over the file) or the slip number (the order of the appends).
+struct WalkOrder {
+  const char* tag;
+  const char* columns;
+};
+const WalkOrder kScattered{"SL_CPRJACT", "sl_client, sl_project, sl_act"};
+const WalkOrder kAppended{"SL_NUMBER", "sl_number"};
+
+void WalkOurs(benchmark::State& state, WalkOrder order) {
   const std::int64_t n = state.range(0);
   openTable(indexedTable(n), false);
-  qn::SetOrderToTag("SL_CPRJACT");
+  qn::SetOrderToTag(order.tag);
   Calls calls(state);
   for (auto _ : state) {
     std::int64_t rows = 0;
@@ -376,11 +428,11 @@ void WalkOurs(benchmark::State& state) {
   qn::CloseAll();
 }
 
-void WalkSqlite(benchmark::State& state) {
+void WalkSqlite(benchmark::State& state, WalkOrder order, Sqlite config) {
   const std::int64_t n = state.range(0);
-  sqlite3* db = indexedSqlite(n);
+  sqlite3* db = indexedSqlite(n, config);
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM slip ORDER BY sl_client, sl_project, sl_act", -1, &query, nullptr);
+  sqlite3_prepare_v2(db, (std::string("SELECT * FROM slip ORDER BY ") + order.columns).c_str(), -1, &query, nullptr);
   Calls calls(state);
   for (auto _ : state) {
     std::int64_t rows = 0;
@@ -408,9 +460,9 @@ void ScanOurs(benchmark::State& state) {
   qn::CloseAll();
 }
 
-void ScanSqlite(benchmark::State& state) {
+void ScanSqlite(benchmark::State& state, Sqlite config) {
   const std::int64_t n = state.range(0);
-  sqlite3* db = indexedSqlite(n);
+  sqlite3* db = indexedSqlite(n, config);
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(db, "SELECT count(*) FROM slip WHERE sl_timebeg = 'NOWHERE'", -1, &query, nullptr);
   std::int64_t matched = 0;
@@ -467,9 +519,9 @@ void PostOurs(benchmark::State& state) {
   qn::CloseAll();
 }
 
-void PostSqlite(benchmark::State& state) {
+void PostSqlite(benchmark::State& state, Sqlite config) {
   const std::int64_t n = state.range(0);
-  sqlite3* db = indexedSqlite(n);
+  sqlite3* db = indexedSqlite(n, config);
   exec(db, "PRAGMA synchronous=FULL");
   sqlite3_stmt* update = nullptr;
   sqlite3_prepare_v2(db, "UPDATE slip SET sl_hours = ? WHERE rowid = ?", -1, &update, nullptr);
@@ -534,7 +586,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto at = name.find("/ours");
       if (at == std::string::npos) continue;
       const std::string work = name.substr(0, at) + name.substr(at + 5);
-      for (const char* other : {"/sqlite", "/file"}) {
+      for (const char* other : {"/sqlite", "/sqlite_best", "/file"}) {
         std::string key = name;
         key.replace(at, 5, other);
         if (const auto it = figures_.find(key); it != figures_.end())
@@ -568,21 +620,28 @@ int main(int argc, char** argv) {
   }
   for (auto n : kSizes) {
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("append/ours", AppendOurs)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-    RegisterBenchmark("append/sqlite", AppendSqlite)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-    RegisterBenchmark("reindex/ours", ReindexOurs)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-    RegisterBenchmark("reindex/sqlite", ReindexSqlite)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-    RegisterBenchmark("find_client/ours", FindOurs, false)->Arg(n)->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("find_client/sqlite", FindSqlite, false)->Arg(n)->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("find_date/ours", FindOurs, true)->Arg(n)->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("find_date/sqlite", FindSqlite, true)->Arg(n)->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("walk/ours", WalkOurs)->Arg(n)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark("walk/sqlite", WalkSqlite)->Arg(n)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark("scan/ours", ScanOurs)->Arg(n)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark("scan/sqlite", ScanSqlite)->Arg(n)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark("scan/file", ScanFile)->Arg(n)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark("post/ours", PostOurs)->Arg(n)->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("post/sqlite", PostSqlite)->Arg(n)->Unit(benchmark::kMicrosecond);
+    // One side of a work: bulk work runs once, finds and posts report microseconds.
+    const auto add = [n](const std::string& work, const char* side, auto function, auto... args) {
+      auto* run = RegisterBenchmark((work + side).c_str(), function, args...)->Arg(n);
+      const bool single = work == "find_client" || work == "find_date" || work == "post";
+      run->Unit(single ? benchmark::kMicrosecond : benchmark::kMillisecond);
+      if (work == "append" || work == "reindex") run->Iterations(1);
+    };
+    // Ours beside SQLite in both configurations.
+    const auto sides = [&](const std::string& work, auto ours, auto sqlite, auto... args) {
+      add(work, "/ours", ours, args...);
+      add(work, "/sqlite", sqlite, args..., Sqlite::defaults);
+      add(work, "/sqlite_best", sqlite, args..., Sqlite::best);
+    };
+    sides("append", AppendOurs, AppendSqlite);
+    sides("reindex", ReindexOurs, ReindexSqlite);
+    sides("find_client", FindOurs, FindSqlite, false);
+    sides("find_date", FindOurs, FindSqlite, true);
+    sides("walk", WalkOurs, WalkSqlite, kScattered);
+    sides("walk_number", WalkOurs, WalkSqlite, kAppended);
+    sides("scan", ScanOurs, ScanSqlite);
+    add("scan", "/file", ScanFile);
+    sides("post", PostOurs, PostSqlite);
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

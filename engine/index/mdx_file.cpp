@@ -30,6 +30,7 @@ int MdxFile::open(const std::filesystem::path& path, bool shared) {
   if (rc != 0) return rc;
   exclusive_ = !shared;
   endFresh_ = false;
+  unsynced_ = true;
   try {
     readHeader();
   } catch (...) {
@@ -45,6 +46,7 @@ int MdxFile::create(const std::filesystem::path& path, const std::string& baseNa
   exclusive_ = false;
   end_ = 0;
   endFresh_ = false;
+  unsynced_ = true;
   clearCache();
   header = NewMdxHeader(baseName);
   // Marked from the first byte: a build that dies leaves a file known to be unfinished.
@@ -58,6 +60,13 @@ int MdxFile::create(const std::filesystem::path& path, const std::string& baseNa
   headerChanged = true;
   putHeader();
   return 0;
+}
+
+int MdxFile::sync() {
+  if (!unsynced_) return 0;
+  const int rc = file_.sync();
+  unsynced_ = rc != 0;
+  return rc;
 }
 
 int MdxFile::close() {
@@ -116,7 +125,7 @@ void MdxFile::writeHeader() {
 void MdxFile::putHeader() {
   if (!headerChanged) return;
   const auto bytes = EncodeMdxHeader(header);
-  const int rc = file_.writeAt(0, bytes);
+  const int rc = writable().writeAt(0, bytes);
   if (rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string());
@@ -135,7 +144,7 @@ bool MdxFile::unfinished() const {
 void MdxFile::writeMark() {
   std::array<std::uint8_t, kUpdateMark.size()> bytes{};
   if (header.updating) bytes = kUpdateMark;
-  const int rc = file_.writeAt(kUpdateMarkAt, bytes);
+  const int rc = writable().writeAt(kUpdateMarkAt, bytes);
   if (rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string());
@@ -227,7 +236,7 @@ void MdxFile::writeHeld() {
       pages[i - first] = EncodeNode(*held.node, held.layout);
       pieces.emplace_back(pages[i - first]);
     }
-    if (const int rc = file_.writeAt(blocks[first] * kBlockBytes, pieces); rc != 0) {
+    if (const int rc = writable().writeAt(blocks[first] * kBlockBytes, pieces); rc != 0) {
       writeFailed_ = true;
       IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string() + " [SeekAndWrite]");
     }
@@ -264,7 +273,7 @@ void MdxFile::writePage(std::uint32_t block, const Page& page, const std::string
 void MdxFile::writePages(std::uint32_t block, std::span<const std::uint8_t> pages, const std::string& where) {
   for (std::uint64_t b = block; b < block + pages.size() / kBlockBytes; b += kPageBytes / kBlockBytes)
     dropCached(static_cast<std::uint32_t>(b));
-  const int rc = file_.writeAt(block * kBlockBytes, pages);
+  const int rc = writable().writeAt(block * kBlockBytes, pages);
   if (rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + where + " [SeekAndWrite]");
@@ -288,7 +297,7 @@ void MdxFile::grownTo(std::uint32_t next) {
 }
 
 void MdxFile::reserve(std::uint64_t pages) {
-  if (const int rc = file_.reserveAhead(blocks() * kBlockBytes, pages * kPageBytes); rc != 0)
+  if (const int rc = writable().reserveAhead(blocks() * kBlockBytes, pages * kPageBytes); rc != 0)
     IndexError(static_cast<std::uint16_t>(rc), "Not enough disk space for index file: " + path().string());
 }
 
@@ -428,7 +437,7 @@ TagHeader MdxFile::readTagHeader(std::uint32_t block, const std::string& where) 
 void MdxFile::writeTagHeader(std::uint32_t block, const TagHeader& tag, const std::string& where) {
   dropCached(block);
   const auto bytes = EncodeTagHeader(tag);
-  const int rc = file_.writeAt(block * kBlockBytes, std::span<const std::uint8_t>(bytes));
+  const int rc = writable().writeAt(block * kBlockBytes, std::span<const std::uint8_t>(bytes));
   if (rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file:  " + where + " [WriteAnchor]");

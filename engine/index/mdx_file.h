@@ -56,6 +56,9 @@ class MdxFile {
   void holdWrites() { holding_ = true; }
   // Writes the held nodes and, when no update runs, clears the update mark they kept.
   void flush();
+  // fdatasync of what this object wrote; a file not written since its last sync (or its
+  // open, which may follow others' writes) has nothing to put on disk and costs no call.
+  int sync();
   bool isOpen() const { return file_.isOpen(); }
   const std::filesystem::path& path() const { return file_.path(); }
   os::File& file() { return file_; }
@@ -135,6 +138,11 @@ class MdxFile {
   void writeMark();
   void writeHeld();
   void dropCached(std::uint32_t block) const;
+  // The file for a write: every write and space taken goes through here, so sync() knows.
+  os::File& writable() {
+    unsynced_ = true;
+    return file_;
+  }
   struct Held {
     NodeRef node;
     KeyLayout layout;
@@ -148,6 +156,7 @@ class MdxFile {
   bool lost_ = false;                    // a held node was never written back: the mark stays
   bool updating_ = false;     // this object runs an update
   bool writeFailed_ = false;  // a write of the update failed
+  bool unsynced_ = true;      // written, or opened, since the last sync
   mutable std::vector<Cached> cache_;          // way 0 and way 1 of each set side by side
   mutable std::vector<std::uint8_t> evict_;    // per set: the way to replace next
   // The file's size in bytes as last seen (it never shrinks while open), and whether it was

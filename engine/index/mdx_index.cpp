@@ -199,7 +199,7 @@ void FlushIndex() {
     flushed = true;
   });
   if (!flushed) return;
-  if (const int rc = state->file.file().sync(); rc != 0)
+  if (const int rc = state->file.sync(); rc != 0)
     SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");
 }
 

@@ -19,6 +19,7 @@
 #include "engine/index/num_key.h"
 #include "engine/index/semaphore.h"
 #include "engine/storage/dates.h"
+#include "engine/storage/dbf.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/hooks.h"
 #include "engine/storage/locate.h"
@@ -465,10 +466,10 @@ TEST_F(MdxTest, FindAndNavigationCases) {
   EXPECT_EQ(ErrorCode, 254);
 }
 
-// A read run on a small shared table reads its records in pieces: a walk in the run sees
+// A read run on a shared table reads its records in pieces: a walk in the run sees
 // what a walk of single moves sees, and this process's own write inside a run (a post, a
 // poke, a deletion) shows at once.
-TEST_F(MdxTest, AReadRunOnASmallTableSeesTheRecordsAndItsOwnWrites) {
+TEST_F(MdxTest, AReadRunSeesTheRecordsAndItsOwnWrites) {
   use();
   std::mt19937 random(9);
   for (int i = 0; i < 600; ++i) ASSERT_TRUE(appendRecord({name(random, 400), std::to_string(i)}));  // pieces of 4 KB
@@ -492,6 +493,25 @@ TEST_F(MdxTest, AReadRunOnASmallTableSeesTheRecordsAndItsOwnWrites) {
     EXPECT_EQ(walk(), single);
   }
   EXPECT_FALSE(Area()->heldRecords) << "let go of at the end of the run";
+
+  // Records cached in fewer slots than the table has pieces (down to one, less than a record
+  // spanning two pieces needs): in key order, back and forth in record order, the run reads
+  // what single moves read.
+  std::vector<std::string> natural;
+  for (std::int32_t n = 1; n <= 600; ++n) GO(n), natural.push_back(getField(1) + getField(2));
+  for (const std::size_t budget : {1u, 8192u, 16384u, 1u << 20}) {
+    SCOPED_TRACE(budget);
+    ReadRun run;
+    HoldRecords(*Area(), budget);
+    EXPECT_EQ(walk(), single);
+    for (const int step : {1, -1, 7, -13}) {
+      const std::int32_t from = step > 0 ? 1 : 600;
+      for (std::int32_t n = from, i = 0; i < 600; ++i, n = 1 + (n - 1 + step + 600) % 600) {
+        GO(n);
+        ASSERT_EQ(getField(1) + getField(2), natural[static_cast<std::size_t>(n - 1)]) << n << " step " << step;
+      }
+    }
+  }
 
   // Each write in a run of its own, record 300's piece read first.
   struct Write {

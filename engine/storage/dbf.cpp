@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "engine/storage/dates.h"
 #include "engine/storage/file_names.h"
@@ -170,34 +173,87 @@ void CountRecordsFromFile(TWorkArea& area) {
 namespace {
 
 constexpr std::size_t kHeldPiece = 4096;
+// Pieces read in one call when the walk stays near the record it read last (a tag that
+// follows the order of the appends, a natural-order walk).
+constexpr std::size_t kRunPieces = 16;
 
-// Record n from the held records, reading the pieces it lies in; false when it lies beyond
-// them or a piece cannot be read (the plain read then reports it).
+// The slot of a piece (the slots are a power of two).
+std::size_t slotOf(const HeldRecords& held, std::size_t piece) { return piece & (held.pieces.size() - 1); }
+
+bool isHeld(const HeldRecords& held, std::size_t piece) {
+  return held.pieces[slotOf(held, piece)] == static_cast<std::int64_t>(piece);
+}
+
+// The pieces to read for a missing one: it alone, or, when the walk stays near, with the
+// pieces not held yet beside it in the walk's direction, within one stretch of slots.
+std::pair<std::size_t, std::size_t> piecesToRead(const HeldRecords& held, std::size_t piece, bool near, bool forward) {
+  const std::size_t pieceCount = (held.size + kHeldPiece - 1) / kHeldPiece;
+  std::size_t first = piece, end = piece + 1;
+  while (near && forward && end - first < kRunPieces && end < pieceCount && slotOf(held, end) != 0 &&
+         !isHeld(held, end))
+    ++end;
+  while (near && !forward && end - first < kRunPieces && slotOf(held, first) != 0 && !isHeld(held, first - 1)) --first;
+  return {first, end - first};
+}
+
+// Reads `count` pieces from `first` into their slots in one call.
+bool readPieces(TWorkArea& area, std::size_t first, std::size_t count) {
+  HeldRecords& held = *area.heldRecords;
+  // Let go of the slots first: a failed read leaves none of them claiming a piece.
+  for (std::size_t i = 0; i < count; ++i) held.pieces[slotOf(held, first + i)] = -1;
+  const std::size_t from = first * kHeldPiece;
+  const std::size_t length = std::min(count * kHeldPiece, held.size - from);
+  std::size_t got = 0;
+  if (area.file.readAt(area.recordOffset(1) + from, {held.bytes.get() + slotOf(held, first) * kHeldPiece, length}, got) != 0 ||
+      got != length)
+    return false;
+  for (std::size_t i = 0; i < count; ++i) held.pieces[slotOf(held, first + i)] = static_cast<std::int64_t>(first + i);
+  return true;
+}
+
+// Record n from the held records, reading the pieces it lies in; false when it is to be read
+// alone, lies beyond them, a piece cannot be read (the plain read then reports it) or the
+// slots are too few.
 bool readHeld(TWorkArea& area, std::int32_t n) {
   HeldRecords& held = *area.heldRecords;
   const std::size_t at = static_cast<std::size_t>(n - 1) * area.recordLength;
-  if (at + area.recordLength > held.size) return false;
-  for (std::size_t piece = at / kHeldPiece; piece * kHeldPiece < at + area.recordLength; ++piece) {
-    if (held.loaded[piece]) continue;
-    const std::size_t from = piece * kHeldPiece;
-    const std::size_t length = std::min(kHeldPiece, held.size - from);
-    std::size_t got = 0;
-    if (area.file.readAt(area.recordOffset(1) + from, {held.bytes.get() + from, length}, got) != 0 || got != length)
-      return false;
-    held.loaded[piece] = true;
+  const std::size_t end = at + area.recordLength;
+  if (end > held.size) return false;
+  const bool near = held.last != 0 && static_cast<std::size_t>(std::abs(n - held.last)) * area.recordLength <=
+                                          kRunPieces * kHeldPiece;
+  const bool forward = n >= held.last;
+  held.last = n;
+  // A table the slots hold whole is read once, piece by piece. A larger one gets its pieces
+  // only while the walk stays near: a record far from the last one is read alone, since
+  // its piece would likely go before another record of it is read.
+  const bool whole = held.size <= held.pieces.size() * kHeldPiece;
+  for (std::size_t piece = at / kHeldPiece; piece * kHeldPiece < end; ++piece) {
+    if (isHeld(held, piece)) continue;
+    if (!near && !whole) return false;
+    const auto [first, count] = piecesToRead(held, piece, near, forward);
+    if (!readPieces(area, first, count)) return false;
   }
-  std::memcpy(area.raw, held.bytes.get() + at, area.recordLength);
+  for (std::size_t from = at; from < end;) {
+    const std::size_t piece = from / kHeldPiece;
+    if (!isHeld(held, piece)) return false;  // a record spanning more pieces than the slots
+    const std::size_t within = from % kHeldPiece;
+    const std::size_t part = std::min(kHeldPiece - within, end - from);
+    std::memcpy(area.raw + (from - at), held.bytes.get() + slotOf(held, piece) * kHeldPiece + within, part);
+    from += part;
+  }
   return true;
 }
 
 }  // namespace
 
-void HoldRecords(TWorkArea& area) {
+void HoldRecords(TWorkArea& area, std::size_t budget) {
   const std::size_t size = static_cast<std::size_t>(std::max(area.recordCount, 0)) * area.recordLength;
-  if (area.isVirtual || size == 0 || size > kHeldRecordBytes) return;
+  if (area.isVirtual || size == 0) return;
+  const std::size_t slots = std::min(std::bit_ceil((size + kHeldPiece - 1) / kHeldPiece),
+                                     std::bit_floor(std::max(budget / kHeldPiece, std::size_t{1})));
   auto held = std::make_unique<HeldRecords>();
-  held->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  held->loaded.assign((size + kHeldPiece - 1) / kHeldPiece, false);
+  held->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(slots * kHeldPiece);
+  held->pieces.assign(slots, -1);
   held->size = size;
   area.heldRecords = std::move(held);
 }

@@ -27,10 +27,11 @@ void CreateDbf(TWorkArea& area, const std::string& fileName, const std::vector<T
 // A record beyond the count of a shared area may have been appended by another process
 // since the count was taken: the count is refreshed before such a number is refused.
 void GetDbfRecord(TWorkArea& area, std::int32_t n);
-// Inside a read run: a table of up to kHeldRecordBytes of records is read in pieces once,
-// not a record at a time; any write of this process lets go of them.
-constexpr std::size_t kHeldRecordBytes = std::size_t{4} << 20;
-void HoldRecords(TWorkArea& area);
+// Inside a read run the records are read in pieces, not a record at a time, and kept up to
+// `budget` bytes (a table of at most that size is read once); any write of this process lets
+// go of them.
+constexpr std::size_t kHeldRecordBytes = std::size_t{16} << 20;
+void HoldRecords(TWorkArea& area, std::size_t budget = kHeldRecordBytes);
 void ReleaseRecords(TWorkArea& area);
 // Appending writes the record and the end-of-file mark after it in one write.
 void PutDbfRecord(TWorkArea& area, std::int32_t n);

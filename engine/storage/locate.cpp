@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/storage/dates.h"
@@ -46,7 +47,7 @@ class FieldScan {
   }
 
  private:
-  static constexpr std::size_t kChunkBytes = 256 * 1024;
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
 
   void load(std::int32_t record) {
     const std::int32_t wanted = static_cast<std::int32_t>(
@@ -98,6 +99,21 @@ std::string valueText(const TFieldDesc& f, const std::string& value) {
     }
     default: return value;
   }
+}
+
+bool matchesAsStored(std::string_view text) {
+  return Contained ? text.find(LocateValue) != std::string_view::npos : text == LocateValue;
+}
+
+// Whether a field's stored text matches the search text, compared where it lies: a scan
+// makes no string per record unless the case is ignored.
+inline bool matches(std::string_view text) {
+  if (CaseSensitive && !Contained) {  // the usual search: a prefix, or the whole field when exact
+    const bool fits = ExactMatch ? text.size() == LocateValue.size() : text.size() >= LocateValue.size();
+    return fits && std::memcmp(text.data(), LocateValue.data(), LocateValue.size()) == 0;
+  }
+  if (!ExactMatch && !Contained) text = text.substr(0, LocateValue.size());
+  return CaseSensitive ? matchesAsStored(text) : matchesAsStored(Upper(text));
 }
 
 // Searches the value text of field n from record 1, passing over hidden records.
@@ -211,16 +227,10 @@ void LocateScan(std::int32_t from, int field) {
   const std::int32_t count = RecCount();
   std::optional<FieldScan> scan;
   if (!Area()->isVirtual) scan.emplace(*Area(), field);
+  std::string made;  // a virtual file's text, made per record
   for (std::int32_t r = from; r <= count; ++r) {
-    std::string text = scan ? std::string(scan->at(r)) : FieldText(field, r);
-    bool found;
-    if (memo) {
-      found = memoContains(LocateValue, text);
-    } else {
-      if (!ExactMatch && !Contained) text = text.substr(0, LocateValue.size());
-      if (!CaseSensitive) text = Upper(text);
-      found = Contained ? text.find(LocateValue) != std::string::npos : text == LocateValue;
-    }
+    const std::string_view text = scan ? scan->at(r) : std::string_view(made = FieldText(field, r));
+    const bool found = memo ? memoContains(LocateValue, std::string(text)) : matches(text);
     if (found) {
       GO(r);
       return;

@@ -61,6 +61,26 @@ TEST_F(LocateTest, MatchesByTypeAndOption) {
   }
 }
 
+// The options a field spec carries, against values longer than the field or found inside it.
+TEST_F(LocateTest, FieldSpecOptionsMatchTheStoredText) {
+  struct Case {
+    std::string spec, value;
+    std::int32_t found;  // 0: not found
+  };
+  const std::vector<Case> cases = {
+      {"NAME CONTAINED", "mit", 2},        {"NAME NOCASE CONTAINED", "ITHE", 3},
+      {"NAME CONTAINED", "ITHE", 3},       {"NAME CONTAINED", "x", 0},
+      {"CITY", "Parisienne", 0},           {"CITY", "Pari", 3},
+      {"CITY EXACT", "Paris   ", 3},       {"CITY EXACT", "Paris", 0},
+      {"CITY NOCASE", "OSLO", 2},          {"CITY NOCASE EXACT", "rome    ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec + " " + c.value);
+    const bool found = LocateByValue(c.spec, c.value);
+    EXPECT_EQ(found ? RecNo() : 0, c.found);
+  }
+}
+
 TEST_F(LocateTest, SeveralFieldsFindTheFirstFieldThatMatches) {
   EXPECT_TRUE(Locate("NAME;CITY", {"Jones", "Paris"}, false, false));
   EXPECT_EQ(RecNo(), 3);

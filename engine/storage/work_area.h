@@ -53,12 +53,14 @@ enum class ChangeState : std::uint8_t { Closed = 0, Unchanged = 1, Rewritten = 2
 enum class LockState : std::uint8_t { None = 0, Append = 2, Records = 3 };
 enum class LStatusType : std::uint8_t { FIFO = 0, LIFO = 1, INSERTION = 2, ASCENDING = 3, DESCENDING = 4 };
 
-// The records of a small table as a read run sees them: read in pieces on first use and
-// kept for the run, while no other process may write (see ReadRun).
+// The records of a table as a read run sees them: read in pieces on first use and kept for
+// the run, while no other process may write (see ReadRun). Piece p lies in slot p % slots, so
+// a table larger than the slots keeps the pieces it used last.
 struct HeldRecords {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::vector<bool> loaded;  // by piece
-  std::size_t size = 0;
+  std::unique_ptr<std::uint8_t[]> bytes;  // the slots, one piece each
+  std::vector<std::int64_t> pieces;       // the piece each slot holds, -1: none
+  std::size_t size = 0;                   // bytes of all the records
+  std::int32_t last = 0;                  // the record read last, 0: none yet
 };
 
 struct TWorkArea {
@@ -106,7 +108,7 @@ struct TWorkArea {
   std::vector<std::int32_t> lockedRecords;  // newest first
 
   std::vector<std::uint8_t> swap;  // a second typed record for Replace
-  std::unique_ptr<HeldRecords> heldRecords;  // inside a read run on a small table
+  std::unique_ptr<HeldRecords> heldRecords;  // inside a read run
   bool inReadRun = false;  // counted in by a ReadRun
   bool exclusive = false;
   bool usedExclusive = false;  // opened EXCLUSIVE by USE, not reopened so by the index layer
