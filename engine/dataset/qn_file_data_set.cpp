@@ -155,9 +155,12 @@ void TQnFileDataSet::waitForIndexBuild(const std::string& fileName) {
 
 bool TQnFileDataSet::indexStep() {
   TCreateIndexType mode = CreateIndex;
+  // An index file beside a table whose header names none was not kept with its records (a
+  // table made anew from a template keeps the old table's index file): it is built afresh.
+  const bool named = ProductionIndexFlag();
   if (IndexList.size() >= 2) {
     if (!ReadOnly) StoreProductionIndexFlag(true);
-  } else if (!ProductionIndexFlag()) {
+  } else if (!named) {
     return true;
   } else {
     mode = TCreateIndexType::ciNever;
@@ -174,7 +177,7 @@ bool TQnFileDataSet::indexStep() {
     ~RestoreCheck() { SetErrorCheck(on); }
   } restore{check};
   // A sound index is not rebuilt on request while others use the table.
-  if (!FileExist(mdx))
+  if (!FileExist(mdx) || !named)
     mode = TCreateIndexType::ciAlways;
   else if (Area()->file.heldByOthers() && mode != TCreateIndexType::ciNotFound)
     mode = TCreateIndexType::ciNotFound;
@@ -376,12 +379,15 @@ bool TQnFileDataSet::seek(const std::string& key, bool exact) {
   SelectArea(exact ? "FindExact" : "Find");
   const bool previous = exact ? SetExact(true) : false;
   const bool found = qn::Find(key.substr(0, kMaxFindKey));
+  const std::string failure = ErrorCode != 0 ? GetErrorText() : std::string();
   if (exact) SetExact(previous);
   SelectArea(exact ? "FindExact" : "Find");
   if (dEOF())
     Last();
   else
     SyncWithArea();
+  // A seek the index could not answer is no "not found".
+  if (!failure.empty()) RaiseEngineError(failure);
   return found;
 }
 

@@ -60,7 +60,8 @@ class TQnFileDataSet : public TQnCDataSet {
   void SetExclusive(bool exclusive);
 
   // Seeks a key in the controlling tag (a prefix of a character key). Found: the dataset
-  // shows the record; not found: it shows its last record.
+  // shows the record; not found: it shows its last record. An index that cannot answer (it
+  // names a record the table does not have) raises EQuenError.
   bool Find(const std::string& key);
   // The same with exact key comparison.
   bool FindExact(const std::string& key);

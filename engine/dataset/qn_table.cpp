@@ -232,10 +232,13 @@ bool TQnTable::FindNearest(const std::string& key) {
   CheckBrowseMode();
   if (!keyExpr_) throw EQuenError(Name() + ": FindNearest needs an index order");
   SelectArea("FindNearest");
-  if (SeekNearest(key, false) && !RecordVisible()) SKIP(1);
+  const bool found = SeekNearest(key, false);
+  const std::string failure = ErrorCode != 0 ? GetErrorText() : std::string();
+  if (found && !RecordVisible()) SKIP(1);
   if (dEOF()) {
     Last();
     Next();
+    if (!failure.empty()) RaiseEngineError(failure);
     return false;
   }
   SyncWithArea();

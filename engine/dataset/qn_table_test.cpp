@@ -497,6 +497,106 @@ TEST_F(TableTest, PackRebuildsEveryTagAndKeepsTheMemos) {
   EXPECT_EQ(testing_support::Sorted(entries), testing_support::Sorted(expected));
 }
 
+// A work table made anew from an empty template each run, while the index file of the run
+// before stays beside it: that index is not the new table's. Seeks on a compound key with a
+// date land on rows of this table, and the row found is the one edited.
+TEST_F(TableTest, ATableMadeAnewBesideAnOldIndexFindsOnlyItsOwnRows) {
+  const std::vector<std::string> tags = {"SL_CLIENT,F,F,SL_CLIENT", "",
+                                         "SL_CPROJDT,F,F,SL_CLIENT+SL_PROJECT+DTOS(SL_DATEBEG)", ""};
+  const std::vector<std::string> fields = {"SL_CLIENT,C,40,0", "SL_PROJECT,C,20,0", "SL_DATEBEG,D,8,0",
+                                           "SL_TOTAL,F,12,2", "SL_DESCCLN,M,10,0"};
+  const std::filesystem::path work = dir.file("WORK.dbf"), memo = dir.file("WORK.DBT");
+  {
+    qn::TQnTable empty("TblTemplate");
+    empty.SetTable(dir.path().string(), "TEMPLATE.dbf");
+    empty.DbfFields = fields;
+    empty.Open();
+  }
+  struct Slip {
+    std::string project, date;
+    int total;
+  };
+  using Run = std::vector<Slip>;
+  const std::vector<std::pair<Run, Notes>> runs = {
+      {{{"P1", "01/15/2024", 10}, {"P1", "01/16/2024", 5}, {"P2", "01/15/2024", 7}},
+       {"P1|01/15/2024|10", "P1|01/16/2024|5", "P2|01/15/2024|7"}},
+      // Row 3 of the run before keyed P2 on the 15th: here it is row 2, and none is row 3.
+      {{{"P1", "01/15/2024", 1}, {"P2", "01/15/2024", 2}, {"P2", "01/15/2024", 4}, {"P1", "01/15/2024", 8}},
+       {"P1|01/15/2024|9", "P2|01/15/2024|6"}},
+  };
+  for (const auto& [run, expected] : runs) {
+    SCOPED_TRACE(expected.size());
+    std::filesystem::copy_file(dir.file("TEMPLATE.dbf"), work, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(dir.file("TEMPLATE.DBT"), memo, std::filesystem::copy_options::overwrite_existing);
+    qn::TQnTable lines("TblSlipwk");
+    lines.SetTable(dir.path().string(), "WORK.dbf");
+    lines.IndexList = tags;
+    lines.HideDeletedRecs = true;
+    lines.SetExclusive(true);
+    lines.Open();
+    lines.SetIndexName("SL_CPROJDT");
+    for (const Slip& slip : run) {
+      SCOPED_TRACE(slip.project + " " + slip.date);
+      lines.SetKey();
+      lines.FieldByName("SL_CLIENT").SetAsString("ACME");
+      lines.FieldByName("SL_PROJECT").SetAsString(slip.project);
+      lines.FieldByName("SL_DATEBEG").SetAsString(slip.date);
+      if (lines.GotoKey()) {
+        ASSERT_EQ(lines.FieldByName("SL_PROJECT").AsString() + " " + lines.FieldByName("SL_DATEBEG").AsString(),
+                  slip.project + " " + slip.date);
+        lines.Edit();
+        lines.FieldByName("SL_TOTAL").SetAsInteger(lines.FieldByName("SL_TOTAL").AsInteger() + slip.total);
+      } else {
+        lines.Append();
+        lines.FieldByName("SL_CLIENT").SetAsString("ACME");
+        lines.FieldByName("SL_PROJECT").SetAsString(slip.project);
+        lines.FieldByName("SL_DATEBEG").SetAsString(slip.date);
+        lines.FieldByName("SL_TOTAL").SetAsInteger(slip.total);
+        lines.FieldByName("SL_DESCCLN").SetAsString("Total Billings for " + slip.project);
+      }
+      lines.Post();
+    }
+    Notes rows;
+    for (lines.First(); !lines.Eof(); lines.Next())
+      rows.push_back(lines.FieldByName("SL_PROJECT").AsString() + "|" + lines.FieldByName("SL_DATEBEG").AsString() +
+                     "|" + lines.FieldByName("SL_TOTAL").AsString());
+    EXPECT_EQ(rows, expected);
+  }
+}
+
+// A table put back from an older copy beside the newer index its header names: a seek on a
+// key whose record the table no longer has is refused, never landed on.
+TEST_F(TableTest, ASeekNeverLandsOnARecordPastTheTablesEnd) {
+  const std::filesystem::path older = dir.path() / "older.dbf";
+  {
+    qn::TQnTable clients("TblClient");
+    open(clients, "CLIENT", "NUMBER");
+    std::filesystem::copy_file(dir.file("CLIENT.dbf"), older);
+    clients.Append();
+    clients.FieldByName("NUMBER").SetAsString("D");
+    clients.FieldByName("NAME").SetAsString("dunn");
+    clients.Post();
+  }
+  std::filesystem::copy_file(older, dir.file("CLIENT.dbf"), std::filesystem::copy_options::overwrite_existing);
+  qn::TQnTable clients("TblClient");
+  open(clients, "CLIENT", "NUMBER");
+  ASSERT_TRUE(clients.FindKey("B"));
+  for (const char* seek : {"FindKey", "GotoKey", "FindNearest"}) {
+    SCOPED_TRACE(seek);
+    const auto run = [&] {
+      if (seek == std::string("FindKey")) return clients.FindKey("D");
+      if (seek == std::string("FindNearest")) return clients.FindNearest("D");
+      clients.SetKey();
+      clients.FieldByName("NUMBER").SetAsString("D");
+      return clients.GotoKey();
+    };
+    EXPECT_THROW(run(), qn::EQuenError);
+    EXPECT_EQ(clients.State(), data::DataSetState::Browse);
+    EXPECT_NE(clients.FieldByName("NUMBER").AsString(), "D");
+    EXPECT_TRUE(clients.FindKey("C")) << "keys of the table's own records are still found";
+  }
+}
+
 // Two processes: one holds a record in edit; the other's edit of it fails until the first
 // posts, and then sees the first one's value; an exclusive open fails meanwhile.
 void waitFor(const std::filesystem::path& file) {

@@ -1,6 +1,7 @@
 // Moving through a table in key order: the navigation hooks, SyncIndex, Find,
 // and IndexInit, which links them all into the storage layer.
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "engine/index/index_area.h"
@@ -96,6 +97,17 @@ std::int32_t step(bool forward) {
   const std::int32_t here = settle(tag);
   (forward ? tag.eof : tag.bof) = true;
   return here;
+}
+
+// Reads the record an item of the controlling tag names. An item past the table's end
+// belongs to other records (an index kept from an older table): no seek may land there.
+void goToRecordOf(const Path& path, IndexState& state, TagInfo& tag, const char* routine) {
+  const auto record = static_cast<std::int32_t>(TagTree::current(path)->number);
+  const std::int32_t count = Area()->recordCount;
+  if (record > count)
+    IndexError(kIndexInternal, "Index file corrupted. " + tag.where(state.file) + " names record " +
+                                   std::to_string(record) + " of a table of " + std::to_string(count) + " [" + routine + "]");
+  Dbf4RawGo(record);
 }
 
 // The controlling tag stands on the item of `path`.
@@ -241,7 +253,7 @@ bool Find(const std::string& text) {
     if (!TagTree::current(path) && !tree.next(path)) return false;
     // The first visible record at or after the key.
     for (;;) {
-      Dbf4RawGo(static_cast<std::int32_t>(TagTree::current(path)->number));
+      goToRecordOf(path, state, tag, "Find");
       if (ErrorCode != 0) return false;
       if (RecordVisible()) break;
       if (!tree.next(path)) return false;
@@ -291,7 +303,7 @@ bool SeekNearest(const std::string& text, bool last) {
     } else if (beyond) {
       return false;
     }
-    Dbf4RawGo(static_cast<std::int32_t>(TagTree::current(path)->number));
+    goToRecordOf(path, state, tag, "SeekNearest");
     if (ErrorCode != 0) return false;
     standOn(tag, std::move(path));
     return true;
