@@ -18,6 +18,7 @@
 #include "report/report_file.h"
 #include "report/testing/tools.h"
 #include "reports/report_options_dialog.h"
+#include "reports/report_pdf_testing.h"
 #include "ui/db_lookup_combo.h"
 
 namespace reports {
@@ -26,7 +27,7 @@ namespace {
 using report::Justify;
 using report::testing::PdfPage;
 using report::testing::PdfWord;
-constexpr double kPoint = 1 / 72.0;
+using testing::kPoint;
 
 struct Title {
   std::string word;  // the word at the tab's edge: the first of a left title, the last of a right one
@@ -38,74 +39,30 @@ double edge(const PdfWord& w, Justify j) {
   return j == Justify::Left ? w.xMin : j == Justify::Right ? w.xMax : (w.xMin + w.xMax) / 2;
 }
 
-// The words of the line whose top lies near `y`, left to right.
-std::string lineAt(const PdfPage& page, double yMin) {
-  std::vector<const PdfWord*> words;
-  for (const PdfWord& w : page.words)
-    if (std::fabs(w.yMin - yMin) < 0.03) words.push_back(&w);
-  std::sort(words.begin(), words.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
-  std::string line;
-  for (const PdfWord* w : words) line += (line.empty() ? "" : " ") + w->text;
-  return line;
-}
-
 // Every line of the page, top to bottom.
 std::vector<std::string> lines(const PdfPage& page) {
-  std::vector<double> tops;
-  for (const PdfWord& w : page.words)
-    if (std::none_of(tops.begin(), tops.end(), [&](double t) { return std::fabs(t - w.yMin) < 0.03; }))
-      tops.push_back(w.yMin);
-  std::sort(tops.begin(), tops.end());
   std::vector<std::string> result;
-  for (double t : tops) result.push_back(lineAt(page, t));
+  for (const testing::PdfLine& line : testing::Lines(page)) result.push_back(line.text());
   return result;
 }
 
-std::string pageText(const PdfPage& page) {
-  std::string text;
-  for (const std::string& line : lines(page)) text += line + "\n";
-  return text;
-}
-
-class ReportPdfTest : public company::SampleCompanyFixture {
+class ReportPdfTest : public testing::ReportPdfFixture {
  protected:
-  void SetUp() override {
-    if (!report::testing::HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
-    company::SampleCompanyFixture::SetUp();
-  }
-  // Runs the report to the printer, which writes a PDF file; `set` changes the options first.
-  std::vector<PdfPage> print(const std::string& name, const std::function<void(TFrmRptOptions&)>& set = {}) {
-    TFrmRptOptions options(session, name);
-    EXPECT_TRUE(options.opened());
-    if (set) set(options);
-    pdf = dir.file("report.pdf");
-    std::filesystem::remove(pdf);
-    options.dialogs.printer = [&](QWidget*, QPrinter& printer) {
-      printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(QString::fromStdString(pdf));
-      return true;
-    };
-    options.dialogs.error = [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); };
-    options.BtnPrintClick(TFrmRptOptions::Output::Print);
-    EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder + "Rpt000.rpt")) << "the run's file is gone after";
-    return report::testing::PdfWords(pdf);
-  }
   // The column titles sit on one line below the standard header, each at its tab.
   void expectTitles(const PdfPage& page, const std::vector<Title>& titles) {
     for (const Title& t : titles) {
       const auto at = std::find_if(page.words.begin(), page.words.end(), [&](const PdfWord& w) {
         return w.text == t.word && w.yMin > 1.35 && w.yMin < 1.6 && std::fabs(edge(w, t.justify) - t.at) <= kPoint;
       });
-      EXPECT_NE(at, page.words.end()) << t.word << " at " << t.at << " in\n" << pageText(page);
+      EXPECT_NE(at, page.words.end()) << t.word << " at " << t.at << " in\n" << testing::PageText(page);
     }
   }
   void expectStandardPage(const PdfPage& page, const std::string& reportName, int number) {
-    const std::string text = pageText(page);
+    const std::string text = testing::PageText(page);
     EXPECT_NE(text.find("Sample Company\n" + reportName + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Page " + std::to_string(number)), std::string::npos) << text;
     EXPECT_NE(text.find("User: 000"), std::string::npos) << text;
   }
-  std::string pdf;
 };
 
 TEST_F(ReportPdfTest, ListingsPutTheirColumnsAtTheirTabs) {
@@ -145,7 +102,7 @@ TEST_F(ReportPdfTest, ListingsPutTheirColumnsAtTheirTabs) {
     }
   EXPECT_GT(amounts, 0);
   // The activity listing names the types it knows and leaves others blank.
-  const std::string activities = pageText(print("Activity Listing")[0]);
+  const std::string activities = testing::PageText(print("Activity Listing")[0]);
   EXPECT_NE(activities.find("Billable"), std::string::npos);
 }
 
@@ -156,7 +113,7 @@ TEST_F(ReportPdfTest, ACompanyCallingClientsCustomersSeesItsWord) {
   ASSERT_EQ(pages.size(), 1u);
   expectStandardPage(pages[0], "Customer Listing", 1);
   expectTitles(pages[0], {{"Customer", 0.47, Justify::Left}, {"Customer", 2.37, Justify::Left}});
-  const std::string text = pageText(pages[0]);
+  const std::string text = testing::PageText(pages[0]);
   EXPECT_NE(text.find("Customer ID Customer Name Contact Name Phone Fax"), std::string::npos) << text;
 }
 
@@ -167,7 +124,7 @@ TEST_F(ReportPdfTest, ARangeWhoseStartLiesAfterItsEndPrintsHeaderTitlesAndFooter
   });
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<std::string> text = lines(pages[0]);
-  ASSERT_EQ(text.size(), 4u) << pageText(pages[0]);
+  ASSERT_EQ(text.size(), 4u) << testing::PageText(pages[0]);
   EXPECT_EQ(text[2], "Client ID Client Name Contact Name Phone Fax");
   EXPECT_NE(text[3].find("Page 1"), std::string::npos);
 }
@@ -176,7 +133,7 @@ TEST_F(ReportPdfTest, TheWorksheetHoldsFourBlankSlipsUnderAWhiteTitleOnABlackBar
   const std::vector<PdfPage> pages = print("Time Entry Worksheet");
   ASSERT_EQ(pages.size(), 1u);
   const PdfPage& page = pages[0];
-  const std::string text = pageText(page);
+  const std::string text = testing::PageText(page);
   EXPECT_EQ(text.find("Page"), std::string::npos) << "no header, no footer";
   EXPECT_EQ(text.find("Sample Company"), std::string::npos);
   // Each caption four times: two columns of slips in two bands 4.7 inches apart; the second
@@ -278,10 +235,10 @@ TEST_F(BudgetReportTest, ProjectsWithDaysOverAndTotalsInTheirColumns) {
       "BETA Total: 8.00 2.25 $800.00 $225.00 0",
       "Report Total: 23.00 18.75 $2,300.00 $1,875.50 7",
   };
-  ASSERT_GE(text.size(), expected.size() + 3) << pageText(page);
+  ASSERT_GE(text.size(), expected.size() + 3) << testing::PageText(page);
   EXPECT_EQ(std::vector<std::string>(text.begin() + 2, text.begin() + 2 + expected.size()), expected)
-      << pageText(page);
-  EXPECT_EQ(pageText(page).find("GAMMA"), std::string::npos) << "a client without projects in range prints nothing";
+      << testing::PageText(page);
+  EXPECT_EQ(testing::PageText(page).find("GAMMA"), std::string::npos) << "a client without projects in range prints nothing";
   // Right-justified columns end at their tabs' right edges less the inner margin.
   expectTitles(page, {{"Estimated", 4.73, Justify::Right}, {"Actual", 5.73, Justify::Right},
                       {"Estimated", 7.73, Justify::Right}, {"Days", 10.53, Justify::Right},
