@@ -13,6 +13,7 @@
 #include "engine/dataset/dataset_testing.h"
 #include "engine/index/mdx_file.h"
 #include "engine/index/mdx_format.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/hooks.h"
@@ -574,24 +575,58 @@ TEST_F(FileDataSetTest, AWriterStillDyingIsWaitedForAndItsIndexRepaired) {
 }
 
 // A writer that died inside its update may leave its mark where nobody has noticed the death
-// yet (whoever saw its count gave up before repairing). The next post that changes a key
-// meets the mark inside its write bracket: it repairs the index and goes on.
-TEST_F(FileDataSetTest, AMarkNobodyNoticedIsRepairedByTheNextPost) {
-  const std::string path = people("unnoticed");
-  qn::TQnDbf writer("TblPeople");
-  open(writer, path, TCreateIndexType::ciNotFound);
-  {
-    std::fstream mdx(qn::ForceExt(path, "MDX"), std::ios::in | std::ios::out | std::ios::binary);
-    mdx.seekp(static_cast<std::streamoff>(qn::mdx::kUpdateMarkAt));
-    mdx.write(reinterpret_cast<const char*>(qn::mdx::kUpdateMark.data()), qn::mdx::kUpdateMark.size());
+// (a live reader's count hid the dead one's, or whoever saw it has not repaired yet), and its
+// update lock may outlive it for a moment. Whoever meets the mark next, inside a bracket of
+// the shared table, repairs the index and goes on: the next post that changes a key, or the
+// next walk once another writer's update tells the reader to re-read the file.
+TEST_F(FileDataSetTest, AMarkNobodyNoticedIsRepairedByWhoeverMeetsItNext) {
+  enum class Meets { Post, WalkAfterOthersUpdate };
+  for (const Meets meets : {Meets::Post, Meets::WalkAfterOthersUpdate}) {
+    for (const bool lockOutlivesIt : {false, true}) {
+      const std::string folder = "unnoticed" + std::to_string(static_cast<int>(meets)) + std::to_string(lockOutlivesIt);
+      SCOPED_TRACE(folder);
+      const std::string path = people(folder);
+      const std::string mdx = qn::ForceExt(path, "MDX");
+      qn::TQnDbf user("TblPeople");
+      open(user, path, TCreateIndexType::ciNotFound);
+      {
+        std::fstream file(mdx, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(qn::mdx::kUpdateMarkAt));
+        file.write(reinterpret_cast<const char*>(qn::mdx::kUpdateMark.data()), qn::mdx::kUpdateMark.size());
+      }
+      if (meets == Meets::WalkAfterOthersUpdate) {
+        // Another writer's update before the death: the semaphore's counter moved on.
+        std::fstream semaphore(qn::SemaphoreFileName(path), std::ios::in | std::ios::out | std::ios::binary);
+        semaphore.seekg(2);
+        const int counter = semaphore.get();
+        semaphore.seekp(2);
+        semaphore.put(static_cast<char>(counter + 1));
+      }
+      os::File dying;
+      std::thread exits;
+      if (lockOutlivesIt) {
+        ASSERT_EQ(dying.open(mdx, os::Access::ReadWrite, os::Share::DenyNone), 0);
+        ASSERT_EQ(dying.lock(qn::mdx::MdxFile::kUpdateLock, 1), 0);
+        exits = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          EXPECT_EQ(dying.close(), 0);
+        });
+      }
+      std::vector<std::string> expected{"adams", "Jones", "smith"};
+      if (meets == Meets::Post) {
+        user.Append();
+        user.FieldByName("NAME").SetAsString("baker");
+        EXPECT_NO_THROW(user.Post());
+        expected.insert(expected.begin() + 1, "baker");
+      }
+      std::vector<std::string> seen;
+      EXPECT_NO_THROW(for (user.First(); !user.Eof(); user.Next()) seen.push_back(user.FieldByName("NAME").AsString()));
+      if (exits.joinable()) exits.join();
+      EXPECT_EQ(seen, expected);
+      EXPECT_FALSE(qn::IndexUnfinished(mdx));
+      EXPECT_TRUE(user.Find("ADAMS"));
+    }
   }
-  ASSERT_TRUE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
-  writer.Append();
-  writer.FieldByName("NAME").SetAsString("baker");
-  EXPECT_NO_THROW(writer.Post());
-  EXPECT_FALSE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
-  EXPECT_TRUE(writer.Find("BAKER"));
-  EXPECT_TRUE(writer.Find("ADAMS"));
 }
 
 // A post that changes no key (the name's case, under a tag on UPPER(NAME)) leaves the index

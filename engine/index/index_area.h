@@ -85,6 +85,8 @@ void EnterRead(IndexState& state, bool run);
 void RefreshForWrite(IndexState& state);
 // Takes the write bracket to re-read the index and repair it when it was left unfinished.
 void RepairShared(IndexState& state);
+// The same from inside a read of this process, which steps out meanwhile and enters again.
+void RepairInRead(IndexState& state);
 // Inside the write bracket: starts the file's update, first repairing a shared file that a
 // dead writer left marked.
 void BeginKeyUpdate(IndexState& state);
@@ -133,7 +135,7 @@ IndexState& RequireState(const std::string& routine);
 std::vector<TagInfo*> TagsInSlotOrder(IndexState& state);
 
 // Re-reads every tag header when another process changed the index; true when it did.
-// Raises 222 when the file turns out to hold an update that never finished.
+// A file a dead writer left half written is repaired first.
 bool RefreshAfterOthers(IndexState& state);
 // Writes changed tag headers and the file header.
 void WriteAnchors(IndexState& state);

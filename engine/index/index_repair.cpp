@@ -61,16 +61,15 @@ void repair(IndexState& state) {
 
 // The kernel drops a killed writer's locks file by file, so its bracket may be free while
 // its update lock still stands for a moment. Inside the write bracket no live process can
-// be updating: a marked file whose update lock is held waits for that holder to be gone.
+// be updating: an update lock held by another is a dying writer's, waited for here.
 void awaitDyingWriter(MdxFile& file) {
-  if (!file.header.updating) return;
   Retry(RegionLockWait, [&] { return !file.file().lockedByOthers(MdxFile::kUpdateLock, 1); });
 }
 
 // Inside the write bracket: re-reads the file and repairs it when it was left unfinished.
 void reread(IndexState& state) {
   state.file.rereadHeader();
-  awaitDyingWriter(state.file);
+  if (state.file.header.updating) awaitDyingWriter(state.file);
   // Without tags (an open that has not read them yet) there is nothing to rebuild.
   if (state.file.unfinished() && !state.tags.empty())
     repair(state);
@@ -107,32 +106,36 @@ void RefreshForWrite(IndexState& state) {
   if (semaphore.changed() || dead) reread(state);
 }
 
-void EnterRead(IndexState& state, bool run) {
+void RepairInRead(IndexState& state) {
   Semaphore& semaphore = *state.semaphore;
-  semaphore.incRead(run);
-  if (!semaphore.deadHolderFound()) return;
-  // The read steps out for the write bracket and enters again: the caller balances one read
-  // whatever happens here.
+  // The read steps out for the write bracket and enters again: two readers that both met
+  // the dead writer's work would otherwise each wait for the other's read.
+  const Semaphore::HeldRead held = semaphore.suspendRead();
   std::exception_ptr failure;
-  keepFirst(failure, [&] { semaphore.decRead(); });
   rereadUnderWriteBracket(state, failure);
   try {
-    semaphore.incRead(run);
+    semaphore.resumeRead(held);
   } catch (const EQuenError&) {
     if (!failure) failure = std::current_exception();
   }
   if (failure) std::rethrow_exception(failure);
 }
 
+void EnterRead(IndexState& state, bool run) {
+  state.semaphore->incRead(run);
+  if (state.semaphore->deadHolderFound()) RepairInRead(state);
+}
+
 void BeginKeyUpdate(IndexState& state) {
   try {
     state.file.beginUpdate();
   } catch (const EQuenError&) {
-    // A mark that no writer holds, met inside the write bracket: a writer died in its update
-    // before anyone noticed. It is repaired here, and this write goes on.
-    if (!state.semaphore || !state.file.unfinished() || state.tags.empty()) throw;
+    // A mark, or an update lock, met inside the write bracket: a writer died in its update
+    // before anyone noticed. Once its lock is gone the file is repaired, and this write goes on.
+    if (!state.semaphore || state.tags.empty()) throw;
     ErrorCode = 0;
     TakeErrorDetail();
+    awaitDyingWriter(state.file);
     reread(state);
     state.file.beginUpdate();
   }

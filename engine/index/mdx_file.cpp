@@ -138,7 +138,7 @@ std::string MdxFile::unfinishedText() const {
 }
 
 bool MdxFile::unfinished() const {
-  return header.updating && !updating_ && !markHeld_ && !file_.lockedByOthers(kUpdateLock, 1);
+  return marked() && !file_.lockedByOthers(kUpdateLock, 1);
 }
 
 void MdxFile::writeMark() {

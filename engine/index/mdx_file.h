@@ -98,7 +98,10 @@ class MdxFile {
   void beginRepair();
   // Ends it; the mark stays unless `complete` and every write of the update succeeded.
   void endUpdate(bool complete);
-  // The header as last read carries the mark of an update nobody is running.
+  // The header as last read carries the mark of an update this object is not running: inside
+  // a bracket of the shared file, a writer's that died (or is dying) in its update.
+  bool marked() const { return header.updating && !updating_ && !markHeld_; }
+  // Marked, and nobody is running that update.
   bool unfinished() const;
   // Nodes written to memory and not yet to the file.
   std::size_t heldNodes() const { return held_.size(); }

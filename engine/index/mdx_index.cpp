@@ -40,8 +40,12 @@ std::vector<TagInfo*> TagsInSlotOrder(IndexState& state) {
 bool RefreshAfterOthers(IndexState& state) {
   if (!state.semaphore || !state.semaphore->changed()) return false;
   state.file.rereadHeader();
-  if (state.file.unfinished()) IndexError(kCorruptIndex, state.file.unfinishedText());
-  ReadTagHeaders(state);
+  // Inside a read no writer is at work: a mark is a writer's that died, whose work the write
+  // bracket repairs. Outside one the bracket waits for the writer that is.
+  if (state.file.marked())
+    RepairInRead(state);
+  else
+    ReadTagHeaders(state);
   return true;
 }
 
@@ -90,11 +94,13 @@ void openTags(TWorkArea& area, IndexState& state) {
     }
   }
   state.order = state.tags.empty() ? nullptr : state.tags.front().get();
-  if (!state.file.unfinished()) return;
+  if (!state.file.marked()) return;
   // A table nobody else holds is better rebuilt anew, alone (the table components do); one
   // that others hold is repaired here, in place, under the write bracket they wait for.
-  if (!state.semaphore || !area.file.heldByOthers()) IndexError(kCorruptIndex, state.file.unfinishedText());
-  RepairShared(state);
+  if (state.semaphore && area.file.heldByOthers())
+    RepairShared(state);
+  else if (state.file.unfinished())
+    IndexError(kCorruptIndex, state.file.unfinishedText());
 }
 
 // Runs `body`, keeping an EQuenError in the error state instead of letting it through.

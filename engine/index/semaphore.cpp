@@ -218,6 +218,30 @@ void Semaphore::decRead() {
   regionUnlock(action, kPresenceByte);
 }
 
+Semaphore::HeldRead Semaphore::suspendRead() {
+  const HeldRead held{writeDepth_ > 0 ? 0 : readDepth_, readCounted_};
+  if (held.depth == 0) return held;
+  readDepth_ = 1;
+  try {
+    decRead();
+  } catch (...) {
+    readDepth_ = held.depth;
+    throw;
+  }
+  return held;
+}
+
+void Semaphore::resumeRead(HeldRead read) {
+  if (read.depth == 0) return;
+  readDepth_ = 0;
+  struct Depth {
+    int& depth;
+    int value;
+    ~Depth() { depth = value; }
+  } restore{readDepth_, read.depth};
+  incRead(read.run);
+}
+
 // No longer counted: the presence lock goes with the count (under the region lock).
 void Semaphore::leaveRead() {
   readCounted_ = false;

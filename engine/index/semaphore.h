@@ -61,6 +61,16 @@ class Semaphore {
   // take the outer one's kind.
   void incRead(bool run = true);
   void decRead();
+  // What suspendRead left: resumeRead enters that read again, at that depth.
+  struct HeldRead {
+    int depth = 0;
+    bool run = false;
+  };
+  // Leaves this process's read however deep it is, so that a write bracket taken meanwhile
+  // waits for nobody's read of its own; inside this process's write bracket it leaves nothing.
+  HeldRead suspendRead();
+  // On failure the depth is back all the same: the callers' decReads balance it.
+  void resumeRead(HeldRead read);
   void lockWrite();
   void unlockWrite();
   // True once after another process advanced the update counter.
