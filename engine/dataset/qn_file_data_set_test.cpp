@@ -629,6 +629,53 @@ TEST_F(FileDataSetTest, AMarkNobodyNoticedIsRepairedByWhoeverMeetsItNext) {
   }
 }
 
+// A writer that died in its bracket leaves its count, and a live reader's count beside it
+// hides it: a reader entering then sees counts that someone present holds. It asks the
+// index itself, finds the dead writer's mark and repairs once the live reader has left.
+TEST_F(FileDataSetTest, ADeadWritersCountHiddenByALiveReadersIsStillRepaired) {
+  if (testing_support::childRole() == "reader") {
+    std::istringstream args(testing_support::childArgs());
+    std::string path, ready;
+    args >> path >> ready;
+    qn::TQnDbf reader("TblPeople");
+    open(reader, path, TCreateIndexType::ciNotFound);
+    {
+      qn::ReadRun run(reader.AreaNumber());
+      std::ofstream(ready) << "counted";
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    reader.Close();
+    std::_Exit(0);
+  }
+  const std::string path = people("hidden");
+  const std::string mdx = qn::ForceExt(path, "MDX");
+  const std::string ready = (dir.path() / "reader.ready").string();
+  qn::TQnDbf user("TblPeople");
+  open(user, path, TCreateIndexType::ciNotFound);
+  const int child = testing_support::startChild(
+      "FileDataSetTest.ADeadWritersCountHiddenByALiveReadersIsStillRepaired", "reader", path + " " + ready);
+  for (int tries = 0; tries < 10'000 && !std::filesystem::exists(ready); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(std::filesystem::exists(ready));
+  {  // the writer that died: its mark in the index, its count beside the reader's
+    std::fstream file(mdx, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(qn::mdx::kUpdateMarkAt));
+    file.write(reinterpret_cast<const char*>(qn::mdx::kUpdateMark.data()), qn::mdx::kUpdateMark.size());
+    std::fstream semaphore(qn::SemaphoreFileName(path), std::ios::in | std::ios::out | std::ios::binary);
+    semaphore.seekg(1);
+    const int readers = semaphore.get();
+    semaphore.seekp(1);
+    semaphore.put(static_cast<char>(readers + 1));
+  }
+  status.progress.clear();
+  std::vector<std::string> seen;
+  for (user.First(); !user.Eof(); user.Next()) seen.push_back(user.FieldByName("NAME").AsString());
+  EXPECT_EQ(testing_support::waitChild(child), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"adams", "Jones", "smith"}));
+  EXPECT_FALSE(qn::IndexUnfinished(mdx));
+  EXPECT_EQ(status.progress, std::vector<std::string>{"Repairing the index of " + qn::Area()->fileName});
+}
+
 // A post that changes no key (the name's case, under a tag on UPPER(NAME)) leaves the index
 // file as it was, byte for byte and in its time stamp: nothing for its sync to flush. A
 // writer killed in the middle of such a post leaves no mark behind. A post that moves a

@@ -76,9 +76,9 @@ struct IndexState : LayerState {
 };
 
 // Enters a read of a shared index (the semaphore's incRead). When it finds a count left by
-// a process that died inside its bracket, it first takes the write bracket to re-read the
-// index and to rebuild it in place if it was left unfinished. However it ends, the read is
-// entered once for the caller to leave.
+// a process that died inside its bracket, or others' counts and the file marked, it first
+// takes the write bracket to re-read the index and to rebuild it in place if it was left
+// unfinished. However it ends, the read is entered once for the caller to leave.
 void EnterRead(IndexState& state, bool run);
 // Inside the write bracket of a shared index: re-reads the tag headers when others changed
 // the index or one of them died holding it, and repairs a file left unfinished.

@@ -122,8 +122,11 @@ void RepairInRead(IndexState& state) {
 }
 
 void EnterRead(IndexState& state, bool run) {
-  state.semaphore->incRead(run);
-  if (state.semaphore->deadHolderFound()) RepairInRead(state);
+  Semaphore& semaphore = *state.semaphore;
+  semaphore.incRead(run);
+  // Inside a read no writer is at work, so a mark in the file is a dead writer's.
+  const bool othersReading = semaphore.othersReadingFound();
+  if (semaphore.deadHolderFound() || (othersReading && state.file.markedOnDisk())) RepairInRead(state);
 }
 
 void BeginKeyUpdate(IndexState& state) {

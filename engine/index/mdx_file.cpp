@@ -141,6 +141,13 @@ bool MdxFile::unfinished() const {
   return marked() && !file_.lockedByOthers(kUpdateLock, 1);
 }
 
+bool MdxFile::markedOnDisk() const {
+  if (updating_ || markHeld_) return false;
+  std::array<std::uint8_t, kUpdateMark.size()> mark{};
+  std::size_t got = 0;
+  return file_.readAt(kUpdateMarkAt, mark, got) == 0 && got == mark.size() && mark == kUpdateMark;
+}
+
 void MdxFile::writeMark() {
   std::array<std::uint8_t, kUpdateMark.size()> bytes{};
   if (header.updating) bytes = kUpdateMark;

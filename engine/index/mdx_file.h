@@ -103,6 +103,9 @@ class MdxFile {
   bool marked() const { return header.updating && !updating_ && !markHeld_; }
   // Marked, and nobody is running that update.
   bool unfinished() const;
+  // Reads the update mark alone from the file: another's (not this object's) is there. A
+  // failed read answers false; the reads that follow report it.
+  bool markedOnDisk() const;
   // Nodes written to memory and not yet to the file.
   std::size_t heldNodes() const { return held_.size(); }
   // The error text of an unfinished file.

@@ -168,7 +168,12 @@ void Semaphore::glance(const char* action) {
   glancing_ = true;
   read(action);  // the update counter, for changed()
   // Holding the region, no writer is inside: a count is live readers' or the dead's.
+  noteCounts();
+}
+
+void Semaphore::noteCounts() {
   deadHolder_ |= countLeftByTheDead(0);
+  othersReading_ = bytes_[1] > 0 && !deadHolder_;
 }
 
 void Semaphore::incRead(bool run) {
@@ -188,7 +193,7 @@ void Semaphore::incRead(bool run) {
   }
   readCounted_ = true;
   read(action);
-  deadHolder_ |= countLeftByTheDead(0);
+  noteCounts();
   if (bytes_[1] < kMaxReaders) ++bytes_[1];
   write(action);
   regionUnlock(action);

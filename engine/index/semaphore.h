@@ -12,7 +12,9 @@
 // nobody holds that lock knows the count is stale (dead readers, or the writer mark of a
 // writer that died) and takes the bracket at once. A reader that sees such a count goes on
 // as well; either reports it once (deadHolderFound), since a writer that died may have left
-// the index half written. Live processes see the four bytes as before.
+// the index half written. Among live readers' counts a dead one hides: a reader that finds
+// others counted is told so (othersReadingFound) and asks the index itself. Live processes
+// see the four bytes as before.
 //
 // Readers may count themselves in for a run of moves, so runs of several readers could
 // overlap without end and keep a writer out. A writer that waits for readers therefore holds
@@ -78,6 +80,9 @@ class Semaphore {
   // True once after entering a read or the write bracket found a count left by a process
   // that died inside its bracket: a writer may have died half way through the index.
   bool deadHolderFound() { return std::exchange(deadHolder_, false); }
+  // True once after entering a read found others counted: a dead writer's count may hide
+  // among live readers' (their presence speaks for it), so only its index can tell.
+  bool othersReadingFound() { return std::exchange(othersReading_, false); }
 
   // Held by the writer that repairs the index inside its bracket: who waits for the region
   // meanwhile shows the repair in a status window.
@@ -97,6 +102,8 @@ class Semaphore {
   void waitForWriters(const char* action);
   // Readers are counted (`own` of them this process's), yet nobody else is present.
   bool countLeftByTheDead(int own) const;
+  // On entering a read, from the bytes just read: a count left by the dead, or others'.
+  void noteCounts();
   void read(const char* action);
   void write(const char* action);
   std::uint16_t counter() const { return static_cast<std::uint16_t>(bytes_[2] | bytes_[3] << 8); }
@@ -110,6 +117,7 @@ class Semaphore {
   bool readCounted_ = false;
   bool glancing_ = false;  // the region held shared for a single descent
   bool deadHolder_ = false;
+  bool othersReading_ = false;
   int readDepth_ = 0;
   int writeDepth_ = 0;
 };

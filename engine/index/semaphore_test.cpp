@@ -229,7 +229,7 @@ TEST_F(SemaphoreTest, AWriterThatMissedAnUpdateStillSeesIt) {
 
 // A count in the semaphore file that nobody present holds was left by a process that died
 // inside its bracket: entering a read (either kind) or the write bracket says so, once. A
-// live reader's count says nothing.
+// live reader's count only says that others read.
 TEST_F(SemaphoreTest, ACountLeftByTheDeadIsNoticedOnce) {
   login(one, 1);
   login(two, 2);
@@ -252,12 +252,15 @@ TEST_F(SemaphoreTest, ACountLeftByTheDeadIsNoticedOnce) {
     c.enter();
     EXPECT_TRUE(two.deadHolderFound());
     EXPECT_FALSE(two.deadHolderFound());
+    EXPECT_FALSE(two.othersReadingFound());
     c.leave();
     if (c.entry == std::string("write")) continue;  // a writer waits for live readers
     leaveCount(0);
     one.incRead(true);  // counted and present
     c.enter();
     EXPECT_FALSE(two.deadHolderFound());
+    EXPECT_TRUE(two.othersReadingFound()) << "a dead count could hide among these";
+    EXPECT_FALSE(two.othersReadingFound());
     c.leave();
     one.decRead();
   }
