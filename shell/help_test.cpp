@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
@@ -104,6 +105,16 @@ TEST_F(HelpTest, F1InAChildWindowShowsItsPageInTheWorkAreasHelpWindow) {
   ASSERT_NE(window->findChildWindow("FrmHelp"), nullptr);
   EXPECT_EQ(static_cast<shell::HelpWindow*>(window->findChildWindow("FrmHelp")->widget())->currentFile(),
             "MainForm.html");
+}
+
+TEST_F(HelpTest, F1InAnOpenMenuLeavesTheMenuAlone) {
+  start();
+  QMenu menu(window.get());
+  menu.addAction(QStringLiteral("Clients"));
+  menu.popup(window->mapToGlobal(QPoint(20, 20)));
+  QTest::keyClick(&menu, Qt::Key_F1);
+  EXPECT_EQ(menu.findChild<shell::HelpWindow*>(), nullptr);
+  EXPECT_EQ(window->findChildWindow("FrmHelp"), nullptr);
 }
 
 // A window added to the program without its page fails here.
