@@ -297,9 +297,9 @@ void MainWindow::FormDestroy() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !hints_) return true;
-  // F1 anywhere in the program, dialogs included, which no shortcut of this window reaches.
+  // F1 anywhere in the program, dialogs included, which no shortcut of this window reaches. An
+  // open menu keeps its keys: help over a popup would outlive it.
   auto* widget = qobject_cast<QWidget*>(watched);
-  // An open menu keeps its keys: help over a popup would outlive it.
   if (event->type() == QEvent::KeyPress && widget && widget->window()->windowType() != Qt::Popup) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
@@ -322,8 +322,8 @@ QString MainWindow::helpTopicOf(const QWidget* widget) const {
     }
     // A window without a page of its own, as a dialog a window opens, has the page of the window it serves.
     const bool window = w->isWindow();
-    if ((window || qobject_cast<const QMdiSubWindow*>(w->parentWidget())) && !HelpPageFile(helpFolder(), w->objectName()).isEmpty())
-      return w->objectName();
+    const bool childWindow = qobject_cast<const QMdiSubWindow*>(w->parentWidget()) != nullptr;
+    if ((window || childWindow) && !HelpPageFile(helpFolder(), w->objectName()).isEmpty()) return w->objectName();
     ownWindow = ownWindow || window;
   }
   return QString();
