@@ -91,6 +91,7 @@ TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, cons
       ui_(std::make_unique<Ui::TPreviewForm>()),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   ui_->setupUi(this);
+  setObjectName("PreviewForm");  // F1 shows the viewer's own help page
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   setWindowState(Qt::WindowMaximized);
   placement_ = std::make_unique<ui::TPOAPlace>(this);

@@ -2,11 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <algorithm>
 
 namespace shell {
+
+QString HelpPageFile(const QString& folder, const QString& topic) {
+  const QString file = topic + QStringLiteral(".html");
+  return !topic.isEmpty() && QFileInfo::exists(QDir(folder).filePath(file)) ? file : QString();
+}
 
 std::vector<HelpPage> LoadHelpPages(const QString& folder) {
   std::vector<HelpPage> pages;

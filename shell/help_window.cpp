@@ -1,7 +1,6 @@
 #include "shell/help_window.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QUrl>
 
@@ -23,8 +22,8 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
 HelpWindow::~HelpWindow() = default;
 
 void HelpWindow::showTopic(const QString& topic) {
-  const QString file = topic + QStringLiteral(".html");
-  showFile(!topic.isEmpty() && QFileInfo::exists(QDir(folder_).filePath(file)) ? file : QStringLiteral("index.html"));
+  const QString file = HelpPageFile(folder_, topic);
+  showFile(file.isEmpty() ? QStringLiteral("index.html") : file);
 }
 
 void HelpWindow::startSearch() {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -173,7 +173,7 @@ void MainWindow::registerShellWindows() {
   own.add({"FrmTutorial", "", WindowKind::SingleChild,
                  [this](ui::WindowHost&) { return new TutorialWindow(session_); }});
   own.add({"FrmHelp", "", WindowKind::SingleChild, [this](ui::WindowHost&) {
-                   return new HelpWindow(QString::fromStdString(session_.InstalledFolder + "help"));
+                   return new HelpWindow(helpFolder());
                  }});
   own.add({"AboutBox", "", WindowKind::Modal,
                  [this](ui::WindowHost&) { return new AboutBox(session_.EditionName); }});
@@ -297,7 +297,58 @@ void MainWindow::FormDestroy() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !hints_) return true;
+  // F1 anywhere in the program, dialogs included, which no shortcut of this window reaches. An
+  // open menu keeps its keys: help over a popup would outlive it.
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (event->type() == QEvent::KeyPress && widget && widget->window()->windowType() != Qt::Popup) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+      ShowHelpFor(widget);
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+QString MainWindow::helpFolder() const { return QString::fromStdString(session_.InstalledFolder + "help"); }
+
+QString MainWindow::helpTopicOf(const QWidget* widget) const {
+  bool ownWindow = false;  // inside a window of its own: the main window's page is not its page
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w == this) {
+      if (ownWindow) break;
+      const QMdiSubWindow* active = workArea()->activeSubWindow();
+      return active && active->widget() ? active->widget()->objectName() : QStringLiteral("MainForm");
+    }
+    // A window without a page of its own, as a dialog a window opens, has the page of the window it serves.
+    const bool window = w->isWindow();
+    const bool childWindow = qobject_cast<const QMdiSubWindow*>(w->parentWidget()) != nullptr;
+    if ((window || childWindow) && !HelpPageFile(helpFolder(), w->objectName()).isEmpty()) return w->objectName();
+    ownWindow = ownWindow || window;
+  }
+  return QString();
+}
+
+void MainWindow::ShowHelpFor(QWidget* widget) {
+  const QString topic = helpTopicOf(widget);
+  QWidget* window = widget->window();
+  if (window == this) {
+    ShowHelp(topic.toStdString());
+    return;
+  }
+  // Over any other window its own help window, which a modal dialog does not block, as it is the dialog's.
+  auto* help = qobject_cast<HelpWindow*>(window);
+  if (!help) help = window->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!help) {
+    help = new HelpWindow(helpFolder(), window);
+    help->setObjectName(QStringLiteral("FrmHelp"));
+    help->setWindowFlag(Qt::Window);
+    help->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  help->showTopic(topic);
+  help->show();
+  help->raise();
+  help->activateWindow();
 }
 
 void MainWindow::connectCommands() {
@@ -334,14 +385,9 @@ void MainWindow::connectCommands() {
     ShowHelp("");
     if (QMdiSubWindow* help = findChildWindow("FrmHelp")) static_cast<HelpWindow*>(help->widget())->startSearch();
   });
-  connect(ui_->HelpHowToUseItem, &QAction::triggered, this, [this] { ShowHelp("HowToUseHelp"); });
+  connect(ui_->HelpHowToUseItem, &QAction::triggered, this, [this] { ShowHelp("FrmHelp"); });
   connect(ui_->ProductInformation1, &QAction::triggered, this, &MainWindow::ProductInformation);
   connect(workArea(), &QMdiArea::subWindowActivated, this, &MainWindow::MergeChildMenus);
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(f1, &QShortcut::activated, this, [this] {
-    QMdiSubWindow* active = workArea()->activeSubWindow();
-    ShowHelp(active ? active->widget()->objectName().toStdString() : "MainForm");
-  });
 }
 
 bool MainWindow::checkMenuRights(const std::string& key) { return services_.checkMenuRights(tables_, key); }

@@ -55,6 +55,10 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void ApplyTermsToMenus();
   // Opens the help window on the page of `topic` (a window name; empty: the contents).
   void ShowHelp(const std::string& topic);
+  // F1 in `widget`: the page of its window, in the help window of the work area when it is
+  // this window's, else in a help window over its window.
+  void ShowHelpFor(QWidget* widget);
+  const WindowRegistry& registry() const { return registry_; }
 
   QMdiArea* workArea() const;
   ShellTables& tables() { return tables_; }
@@ -76,6 +80,10 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void FormClose(const std::vector<std::string>& open);
   void FormDestroy();
   void registerShellWindows();
+  // The topic of F1 in `widget`: the innermost window around it that has a page, up to the
+  // first window of its own; this window's active child or "MainForm"; empty: the contents.
+  QString helpTopicOf(const QWidget* widget) const;
+  QString helpFolder() const;
   void connectCommands();
   void runWindowCommand(QAction* action);
   // The menus of the active child window that asked for a place in the menu bar (QMenu

@@ -137,7 +137,7 @@ TEST_F(ShellWindowsTest, HelpOpensTheActiveWindowsPageAndSearchesThePages) {
   EXPECT_EQ(help->listedTitles().front(), "Contents");
 
   command("HelpHowToUseItem")->trigger();
-  EXPECT_EQ(help->currentFile(), "HowToUseHelp.html");
+  EXPECT_EQ(help->currentFile(), "FrmHelp.html");
   EXPECT_EQ(window->workArea()->subWindowList().size(), 2) << "one help window";
 
   // Search for Help On puts the keyboard into the search box; typed words narrow the list.

@@ -12,4 +12,10 @@ const RegisteredWindow* WindowRegistry::find(const std::string& name) const {
   return found == windows_.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> WindowRegistry::names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : windows_) names.push_back(entry.first);
+  return names;
+}
+
 }  // namespace shell

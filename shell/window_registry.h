@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -38,6 +39,8 @@ class WindowRegistry {
   void add(RegisteredWindow window);
   // The window registered under `name`, or nullptr.
   const RegisteredWindow* find(const std::string& name) const;
+  // Every registered name, in order.
+  std::vector<std::string> names() const;
 
  private:
   std::map<std::string, RegisteredWindow> windows_;
