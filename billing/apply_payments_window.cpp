@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTimer>
 
@@ -116,6 +117,7 @@ void TFrmApplyPmts::connectCommands() {
   }
   connect(form_->GridInvoices->view(), &QTableView::clicked, this,
           [this](const QModelIndex& index) { run([this, index] { payClicked(index.column()); }); });
+  form_->GridInvoices->view()->installEventFilter(this);  // Space ticks "Pay" as a click does
 }
 
 // No exception crosses the event loop: a command's failure is shown as an error.
@@ -147,6 +149,12 @@ void TFrmApplyPmts::showEvent(QShowEvent* event) {
 bool TFrmApplyPmts::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn)
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) amountEntered(edit);
+  QTableView* grid = form_->GridInvoices->view();
+  if (watched == grid && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && grid->currentIndex().column() == 0) {
+    run([this] { payClicked(0); });
+    return true;
+  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -1,5 +1,5 @@
 // The "Receive Payments" window driven as a user drives it: the client from the client
-// window, amounts typed, the "Pay" column clicked, Save with and without a deposit, and the
+// window, amounts typed, the "Pay" column clicked or ticked with Space, Save with and without a deposit, and the
 // question before an open transaction is abandoned.
 #include "billing/apply_payments_window.h"
 
@@ -132,7 +132,9 @@ TEST_F(ApplyPaymentsWindowTest, ThePayColumnAndTheAmountCellApplyByHand) {
   EXPECT_TRUE(text("LblUnappliedAmount").contains("90.00")) << "nothing applied without Auto Apply";
   clickPay(1);  // invoice 9002 takes what it can: 70
   EXPECT_TRUE(text("LblUnappliedAmount").contains("20.00"));
-  clickPay(0);  // 9001 the rest
+  QTableView* grid = child<ui::DbGrid>("GridInvoices")->view();
+  QTest::keyClick(grid, Qt::Key_Up);
+  QTest::keyClick(grid, Qt::Key_Space);  // 9001 the rest, from the keyboard
   EXPECT_TRUE(text("LblUnappliedAmount").contains("0.00"));
   EXPECT_EQ(child<QLineEdit>("wwDBEdit1")->text(), money("20")) << "the amount of the current row";
   type("wwDBEdit1", "500");  // more than the check leaves
