@@ -182,7 +182,7 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   ui_->ViewBands->setScene(scene_);
   ui_->ViewBands->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ui_->Splitter->setStretchFactor(1, 1);
-  ui_->Splitter->setSizes({170, 720, 290});
+  ui_->Splitter->setSizes({170, 700, 330});
   for (const BandKind kind : kBandKinds) ui_->CmbBandKind->addItem(QString::fromUtf8(forms::BandKindName(kind)));
   ui_->CmbBandKind->setCurrentIndex(2);
   ui_->CmbJustify->addItems({tr("Left"), tr("Center"), tr("Right")});

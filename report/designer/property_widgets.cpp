@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QPixmap>
 
 #include "report/display_list.h"
@@ -45,11 +45,11 @@ void ColorButton::setColor(std::uint32_t color) {
 }
 
 SidesEdit::SidesEdit(QWidget* parent) : QWidget(parent) {
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QGridLayout(this);  // two by two: the panel stays narrow
   layout->setContentsMargins(0, 0, 0, 0);
   for (std::size_t i = 0; i < std::size(kSides); ++i) {
     boxes_[i] = new QCheckBox(tr(kSides[i].name), this);
-    layout->addWidget(boxes_[i]);
+    layout->addWidget(boxes_[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
     connect(boxes_[i], &QCheckBox::toggled, this, [this] { emit sidesChanged(sides()); });
   }
 }
