@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const FormFileError&) {
   }
   try {
-    const std::vector<FormItem> items = ParseItems(std::string_view(reinterpret_cast<const char*>(data), size), "clipboard");
+    const std::vector<FormItem> items =
+        ParseItems(std::string_view(reinterpret_cast<const char*>(data), size), "clipboard");
     if (!(ParseItems(SerializeItems(items), "again") == items)) std::abort();
   } catch (const FormFileError&) {
   }

@@ -64,6 +64,7 @@ constexpr forms::BarcodeKind kBarcodeKinds[] = {forms::BarcodeKind::PostNet, for
 constexpr forms::CompareOp kCompareOps[] = {forms::CompareOp::Equal, forms::CompareOp::NotEqual,
                                             forms::CompareOp::Less,  forms::CompareOp::Greater,
                                             forms::CompareOp::Empty, forms::CompareOp::NotEmpty};
+// The fonts every output draws alike (fonts.h); others may be typed.
 constexpr const char* kFonts[] = {"Arial", "Times New Roman", "Courier New"};
 
 // The lists of a choice hold an enumeration's values in their order, so an entry's place is
@@ -189,7 +190,8 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   for (const forms::BarcodeKind kind : kBarcodeKinds)
     ui_->CmbBarcode->addItem(QString::fromUtf8(forms::BarcodeKindName(kind)));
   for (const forms::CompareOp op : kCompareOps)
-    for (QComboBox* test : {ui_->CmbVisibleOp, ui_->CmbBandVisibleOp}) test->addItem(QString::fromUtf8(forms::CompareOpName(op)));
+    for (QComboBox* test : {ui_->CmbVisibleOp, ui_->CmbBandVisibleOp})
+      test->addItem(QString::fromUtf8(forms::CompareOpName(op)));
   for (const char* font : kFonts) ui_->CmbFont->addItem(QString::fromUtf8(font));
   for (const Paper& paper : kPapers) ui_->CmbPaper->addItem(QString::fromUtf8(paper.name));
   ui_->CmbOrientation->addItems({tr("Portrait"), tr("Landscape")});
@@ -397,7 +399,8 @@ void FormDesigner::bind(W* widget, const QString& what, Access access, std::vect
       target = band;
     }
     if (!target) return;
-    if constexpr (isItem) widget->setEnabled(kinds.empty() || std::find(kinds.begin(), kinds.end(), item->kind) != kinds.end());
+    if constexpr (isItem)
+      widget->setEnabled(kinds.empty() || std::find(kinds.begin(), kinds.end(), item->kind) != kinds.end());
     showIn(widget, access(*target));
   });
   onEdit(widget, this, [this, widget, what, access, check] {
@@ -463,11 +466,13 @@ void FormDesigner::connectProperties() {
   item(ui_->CmbBarcode, tr("Bar Code"), [](auto& i) -> auto& { return i.barcode; }, {ItemKind::Barcode});
   item(ui_->CkShowText, tr("Readable Text"), [](auto& i) -> auto& { return i.showText; }, {ItemKind::Barcode});
   const auto itemCondition = [this](const FormItem& i) { return conditionProblem(i.visibleWhen); };
-  item(ui_->CmbVisibleField, tr("Shown When"), [](auto& i) -> auto& { return i.visibleWhen.field; }, {}, itemCondition);
-  item(ui_->CmbVisibleOp, tr("Shown When"), [](auto& i) -> auto& { return i.visibleWhen.op; }, {}, itemCondition);
-  item(ui_->EdVisibleValue, tr("Shown When"), [](auto& i) -> auto& { return i.visibleWhen.value; }, {}, itemCondition);
+  const QString shownWhen = tr("Shown When");
+  item(ui_->CmbVisibleField, shownWhen, [](auto& i) -> auto& { return i.visibleWhen.field; }, {}, itemCondition);
+  item(ui_->CmbVisibleOp, shownWhen, [](auto& i) -> auto& { return i.visibleWhen.op; }, {}, itemCondition);
+  item(ui_->EdVisibleValue, shownWhen, [](auto& i) -> auto& { return i.visibleWhen.value; }, {}, itemCondition);
 
-  const auto band = [this](auto* widget, const QString& what, auto access, std::function<QString(const Band&)> check = {}) {
+  const auto band = [this](auto* widget, const QString& what, auto access,
+                           std::function<QString(const Band&)> check = {}) {
     bind<Band>(widget, what, access, {}, std::move(check));
   };
   band(ui_->EdBandName, tr("Band Name"), [](auto& b) -> auto& { return b.name; });
@@ -475,9 +480,10 @@ void FormDesigner::connectProperties() {
   band(ui_->SpBandHeight, tr("Band Height"), [](auto& b) -> auto& { return b.height; });
   band(ui_->CkNewPage, tr("New Page"), [](auto& b) -> auto& { return b.newPage; });
   const auto bandCondition = [this](const Band& b) { return conditionProblem(b.visibleWhen); };
-  band(ui_->CmbBandVisibleField, tr("Band Shown When"), [](auto& b) -> auto& { return b.visibleWhen.field; }, bandCondition);
-  band(ui_->CmbBandVisibleOp, tr("Band Shown When"), [](auto& b) -> auto& { return b.visibleWhen.op; }, bandCondition);
-  band(ui_->EdBandVisibleValue, tr("Band Shown When"), [](auto& b) -> auto& { return b.visibleWhen.value; }, bandCondition);
+  const QString shown = tr("Band Shown When");
+  band(ui_->CmbBandVisibleField, shown, [](auto& b) -> auto& { return b.visibleWhen.field; }, bandCondition);
+  band(ui_->CmbBandVisibleOp, shown, [](auto& b) -> auto& { return b.visibleWhen.op; }, bandCondition);
+  band(ui_->EdBandVisibleValue, shown, [](auto& b) -> auto& { return b.visibleWhen.value; }, bandCondition);
 
   const auto setPage = [this] {
     const int paper = ui_->CmbPaper->currentIndex();
