@@ -196,7 +196,12 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
     failed = !module->OpenTables(c_.addLabel->isChecked());
     if (!failed) {
       module->StartRun(chosen, c_.addLabel->isChecked());
-      runForm(*module, output, printer, output == Output::Preview ? reportFile : target);
+      try {
+        runForm(*module, output, printer, output == Output::Preview ? reportFile : target);
+      } catch (const report::forms::FormRunCancelled&) {
+        module->WithdrawLabels();  // nothing was printed to label
+        throw;
+      }
       printed = module->Printed();
     }
   } catch (const std::exception& e) {

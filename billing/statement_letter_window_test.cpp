@@ -332,6 +332,24 @@ TEST_F(StatementWindowsTest, ACancelledRunWritesNoFileAndShowsNoReport) {
   EXPECT_FALSE(fs::exists(report::TPreviewForm::PreviewFileName(session).toStdString()));
 }
 
+TEST_F(StatementWindowsTest, ACancelledRunTakesBackOnlyTheLabelsItQueued) {
+  const auto queued = [this] {
+    return dbfread("sorted(r['NUMBER'] for r in t('Labels') if r['NUMBER'] in ('ANDERSON', 'BRIGHTSIDE', 'ZZSTATE'))");
+  };
+  ASSERT_EQ(queued(), "ANDERSON\nBRIGHTSIDE\n") << "the sample's queue";
+  for (const bool cancel : {true, false}) {
+    auto statements = open<TFrmStatements>();
+    statements->findChild<QCheckBox*>("CkBxAddLabel")->setChecked(true);
+    statements->dialogs.progress = [cancel](QWidget*, int) -> FormGoOn { return [cancel](int) { return !cancel; }; };
+    range(*statements, "ZZSTATE", "ZZSTATE");
+    boxes.clear();
+    click(*statements, "BtnPreview");
+    EXPECT_EQ(boxes.empty(), !cancel);
+    EXPECT_EQ(queued(), cancel ? "ANDERSON\nBRIGHTSIDE\n" : "ANDERSON\nBRIGHTSIDE\nZZSTATE\n")
+        << (cancel ? "cancelled: the labels queued before stay, the new ones go" : "printed: queued");
+  }
+}
+
 TEST_F(StatementWindowsTest, TheSaveDialogStartsInTheCompanyFolderAndAddsTheRtfExtension) {
   auto window = open<TFrmPrintForms>();
   window->dialogs.saveFile = defaultSaveFile;
