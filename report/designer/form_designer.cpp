@@ -431,7 +431,9 @@ QString FormDesigner::conditionProblem(const forms::Condition& condition) const 
   if (!forms::IsFieldReference(condition.field))
     return tr("\"%1\" is not a field: a condition names one as Connection.Field.").arg(text(condition.field));
   if (data_.connections.empty()) return {};  // nothing to check the names against
-  forms::FormRunner runner(document_.form());
+  forms::Form named;  // the messages name the form; its bands are not needed
+  named.title = document_.form().title;
+  forms::FormRunner runner(named);
   for (const auto& [name, connection] : data_.connections) runner.AddConnection(name, *connection);
   try {
     runner.CheckCondition(condition);

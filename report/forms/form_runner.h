@@ -43,8 +43,9 @@ class FormRunner {
   // far; false stops the run there and it throws FormRunCancelled.
   void SetGoOn(std::function<bool(int forms)> goOn);
 
-  // Throws FormRunError when `condition` names what these connections and parameters do not
-  // supply, or is no Connection.Field reference at all; an empty field always shows.
+  // Throws FormRunError when `condition` names a connection or field these connections do not
+  // supply, or is no Connection.Field reference at all; an empty field always shows, and any
+  // parameter may be named (one not set is empty).
   void CheckCondition(const Condition& condition) const;
 
   // Runs the form, handing each page to `page` as soon as it is finished (the page count is
