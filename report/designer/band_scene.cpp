@@ -185,11 +185,18 @@ void BandScene::rebuild() {
   for (std::size_t b = 0; b < form.bands.size(); ++b) {
     const forms::Band& source = form.bands[b];
     addRect(0, y, width, kBandStrip, QPen(Qt::gray), QColor(224, 224, 224));
+    // The strip names the band's data and, when it prints only on a condition, the condition.
+    const forms::Condition& when = source.visibleWhen;
     auto* caption = addSimpleText(
-        QStringLiteral("%1  %2 %3")
+        QStringLiteral("%1  %2 %3 %4")
             .arg(QString::fromUtf8(forms::BandKindName(source.kind)), QString::fromStdString(source.name),
                  source.connection.empty() ? QString()
-                                           : QStringLiteral("(%1)").arg(QString::fromStdString(source.connection))));
+                                           : QStringLiteral("(%1)").arg(QString::fromStdString(source.connection)),
+                 when.field.empty() ? QString()
+                                    : tr("when %1 %2 %3")
+                                          .arg(QString::fromStdString(when.field),
+                                               QString::fromUtf8(forms::CompareOpName(when.op)),
+                                               QString::fromStdString(when.value))));
     caption->setPos(4, y + 2);
     y += kBandStrip;
     auto* area = new BandGraphic(static_cast<int>(b), QRectF(0, 0, width, pixels(source.height)));
