@@ -74,6 +74,7 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
     viewer.exec();
   };
   dialogs.finalize = [](QWidget* p) { return TFrmFinalize(p).exec() == QDialog::Accepted; };
+  dialogs.progress = ShowFormRunProgress;
 
   forms_ = new FormFilesPanel(company::FormFamily::Invoice, session, ui_->GrpBxForm);
   ui_->GrpBxForm->layout()->addWidget(forms_);
@@ -360,7 +361,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
   const std::optional<company::FormFile> form = forms_->selectedForm();
   const std::optional<std::string> reportFile = company::billing::UserReportFile(session);
   QString failure;
-  bool done = false;
+  bool done = false, cancelled = false;
   try {
     if (!form) throw std::runtime_error("There is no invoice form to print with.");
     if (!reportFile) throw std::runtime_error("The user ID cannot name a report file.");
@@ -372,8 +373,11 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
     for (const auto& [name, value] :
          TDMPrintInvoices::Parameters(session, criteria.invoicePerProject, pickedBegin_, pickedEnd_, criteria.today))
       runner.SetParameter(name, value);
+    status_.reset();  // the run shows its own progress
+    runner.SetGoOn(dialogs.progress(this, generator_->InvoiceCount()));
     if (print) {
       const std::optional<report::Document> document = runner.RunToDocument();
+      runner.SetGoOn(nullptr);  // its progress closes before the printer starts
       if (document) {
         const int count = static_cast<int>(document->pages.size());
         report::PaintPages(printer_, document->setup, count, 1, count, [&](int n) { return document->pages[n - 1]; });
@@ -381,13 +385,15 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
       done = true;
     } else {
       runner.RunToReportFile(*reportFile);
-      status_.reset();
+      runner.SetGoOn(nullptr);
       QApplication::restoreOverrideCursor();
       dialogs.preview(this, QString::fromStdString(*reportFile));
       QApplication::setOverrideCursor(Qt::WaitCursor);
       done = true;
     }
   } catch (const std::exception& error) {
+    // A cancelled run printed nothing: nothing is there to finalize.
+    cancelled = dynamic_cast<const report::forms::FormRunCancelled*>(&error) != nullptr;
     failure = QString::fromUtf8(error.what());
   }
   if (reportFile) {
@@ -396,7 +402,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
   }
   if (!failure.isEmpty()) {
     QApplication::restoreOverrideCursor();
-    dialogs.warning(this, failure);
+    (cancelled ? dialogs.information : dialogs.warning)(this, failure);
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   return done;

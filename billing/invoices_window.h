@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "billing/form_run_progress.h"
 #include "company/billing/invoice_rules.h"
 #include "ui/window_host.h"
 
@@ -42,6 +43,8 @@ class TFrmInvoices : public QDialog {
     std::function<bool(QWidget*, QPrinter&)> printer;                 // the system print dialog
     std::function<void(QWidget*, const QString& reportFile)> preview;  // the report viewer, modal
     std::function<bool(QWidget*)> finalize;                            // "Finalize Billing": true to finalize
+    // The progress of printing `total` invoices, with Cancel: the runner's go-on question.
+    std::function<FormGoOn(QWidget*, int total)> progress;
   };
 
   explicit TFrmInvoices(ui::WindowHost& host, QWidget* parent = nullptr);

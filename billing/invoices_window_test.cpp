@@ -67,6 +67,8 @@ class InvoicesWindowTest : public company::SampleCompanyFixture {
     auto w = std::make_unique<TFrmInvoices>(host);
     w->dialogs.warning = [this](QWidget*, const QString& t) { warnings << t; };
     w->dialogs.information = [this](QWidget*, const QString& t) { informations << t; };
+    // Runs go on without a progress window, which the tests' hand would take for their dialogs.
+    w->dialogs.progress = [](QWidget*, int) { return FormGoOn(); };
     w->findChild<QComboBox*>("ClientEdit1")->setEditText("ANDERSON");
     w->findChild<QComboBox*>("ClientEdit2")->setEditText("CAFEJOSE");
     return w;
@@ -152,6 +154,41 @@ TEST_F(InvoicesWindowTest, PrintedThroughAShippedFormAndFinalized) {
   EXPECT_EQ(nextInvoice(), 103);
   for (const char* word : {"Sample Company", "Anderson Hardware Supply", "Café José", "Invoice Total", "Balance Due"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
+TEST_F(InvoicesWindowTest, ARunCancelledAfterItsFirstInvoicePrintsNothingAndOffersNoFinalize) {
+  const auto before = companyFiles();
+  const std::string pdf = dir.file("cancelled.pdf");
+  std::vector<int> asked;
+  int total = -1;
+  bool finalizeAsked = false;
+  {
+    auto w = window();
+    w->show();
+    w->dialogs.printer = [&](QWidget*, QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      return true;
+    };
+    w->dialogs.progress = [&](QWidget*, int invoices) -> FormGoOn {
+      total = invoices;
+      return [&](int forms) {
+        asked.push_back(forms);
+        return false;  // Cancel, pressed while the first invoice was drawn
+      };
+    };
+    w->dialogs.finalize = [&](QWidget*) { return finalizeAsked = true; };
+    QTest::mouseClick(w->findChild<QPushButton*>("BtnPrint"), Qt::LeftButton);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_EQ(informations, QStringList{"The run was cancelled."});
+    EXPECT_TRUE(w->findChild<QPushButton*>("BtnPrint")->isEnabled()) << "the window is usable again";
+  }
+  EXPECT_EQ(total, 3) << "form N of the 3 invoices";
+  EXPECT_EQ(asked, std::vector<int>{1}) << "stopped after the form being drawn";
+  EXPECT_FALSE(finalizeAsked);
+  EXPECT_FALSE(fs::exists(pdf)) << "nothing went to the printer";
+  EXPECT_EQ(companyFiles(), before);
+  EXPECT_EQ(nextInvoice(), 100);
 }
 
 TEST_F(InvoicesWindowTest, OpenedForOneClientAndRefusedWhileAnotherRunHoldsTheFiles) {

@@ -41,6 +41,10 @@ class ClientDataModule {
   void StartRun(const company::billing::ClientCriteria& criteria, bool addLabels);
   // A client row was accepted since StartRun.
   bool Printed() const { return filter_ && filter_->anyAccepted(); }
+  // The run was cancelled: the labels it queued are taken out again.
+  void WithdrawLabels() {
+    if (filter_) filter_->withdrawLabels();
+  }
 
   // The connections by the names forms use, and the parameters (DCurrDate: today's date as
   // short date text).

@@ -88,6 +88,7 @@ ClientRunWindow::ClientRunWindow(ui::WindowHost& host, ClientRun kind, QWidget* 
     viewer.exec();
   };
   dialogs.openFile = OpenWithDesktop;
+  dialogs.progress = ShowFormRunProgress;
 }
 
 ClientRunWindow::~ClientRunWindow() = default;
@@ -186,7 +187,7 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
 
   SetRunning(true);
   const QString reportFile = report::TPreviewForm::PreviewFileName(session);
-  bool printed = false, failed = false;
+  bool printed = false, failed = false, cancelled = false;
   QString error;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -195,15 +196,21 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
     failed = !module->OpenTables(c_.addLabel->isChecked());
     if (!failed) {
       module->StartRun(chosen, c_.addLabel->isChecked());
-      runForm(*module, output, printer, output == Output::Preview ? reportFile : target);
+      try {
+        runForm(*module, output, printer, output == Output::Preview ? reportFile : target);
+      } catch (const report::forms::FormRunCancelled&) {
+        module->WithdrawLabels();  // nothing was printed to label
+        throw;
+      }
       printed = module->Printed();
     }
   } catch (const std::exception& e) {
     failed = true;
+    cancelled = dynamic_cast<const report::forms::FormRunCancelled*>(&e) != nullptr;
     error = QString::fromUtf8(e.what());
   }
   QApplication::restoreOverrideCursor();
-  if (!error.isEmpty()) dialogs.warning(this, error);
+  if (!error.isEmpty()) (cancelled ? dialogs.information : dialogs.warning)(this, error);
   if (!failed && !printed) {
     dialogs.information(this, kind_ == ClientRun::Statements
                                   ? "There are no statements to print for the selected criteria."
@@ -225,11 +232,16 @@ void ClientRunWindow::runForm(ClientDataModule& module, Output output, QPrinter&
   report::forms::FormRunner runner(report::forms::ReadFormFile(forms_->selectedForm()->path));
   for (const auto& [name, connection] : module.Connections()) runner.AddConnection(name, *connection);
   for (const auto& [name, value] : module.Parameters()) runner.SetParameter(name, value);
+  // How many clients qualify is known only as the run reaches them.
+  runner.SetGoOn(dialogs.progress(this, 0));
   if (output == Output::Preview) {
     runner.RunToReportFile(target.toStdString());
     return;
   }
+  // The whole run is drawn before the file or the printer gets a page: a cancelled run
+  // leaves no RTF file and prints nothing.
   const std::optional<report::Document> document = runner.RunToDocument();
+  runner.SetGoOn(nullptr);  // its progress closes
   if (!document) return;
   if (output == Output::RtfFile) {
     report::WriteRtfFile(target.toStdString(), *document);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "billing/form_run_progress.h"
 #include "company/billing/statement_rules.h"
 #include "platform/data/date_time.h"
 #include "ui/window_host.h"
@@ -44,6 +45,8 @@ class ClientRunWindow : public QDialog {
     std::function<void(QWidget*, const QString& reportFile)> showReport;  // the report viewer, modal
     // Opens the file with the desktop's program for its type; false when there is none.
     std::function<bool(const QString& file)> openFile;
+    // The progress of the run, with Cancel: the runner's go-on question.
+    std::function<FormGoOn(QWidget*, int total)> progress;
   };
 
   ~ClientRunWindow() override;

@@ -22,6 +22,7 @@
 #include "billing/statements_window.h"
 #include "company/settings.h"
 #include "report/forms/form_file.h"
+#include "report/preview_form.h"
 #include "report/testing/tools.h"
 #include "tests/file_bytes.h"
 #include "tests/modal_hand.h"
@@ -58,6 +59,8 @@ class StatementWindowsTest : public StatementFixture {
       shown = file;
       shownExisted = fs::exists(file.toStdString());
     };
+    // Runs go on without a progress window, which a test's hand would take for its dialog.
+    window->dialogs.progress = [](QWidget*, int) { return FormGoOn(); };
     defaultOpenFile = window->dialogs.openFile;
     window->dialogs.openFile = [this](const QString& file) {
       opened = file;
@@ -302,6 +305,49 @@ TEST_F(StatementWindowsTest, ACancelledToFileWritesNothingAndLeavesTheWindowUsab
   click(*window, "BtnToFile");
   EXPECT_TRUE(fs::exists(dir.file("again.rtf")));
   EXPECT_EQ(opened, saveAs);
+}
+
+TEST_F(StatementWindowsTest, ACancelledRunWritesNoFileAndShowsNoReport) {
+  std::vector<int> asked;
+  for (const char* button : {"BtnToFile", "BtnPreview"}) {
+    SCOPED_TRACE(button);
+    auto window = open<TFrmPrintForms>();
+    range(*window, "ANDERSON", "CARVER");
+    saveAs = QString::fromStdString(dir.file("letters.rtf"));
+    window->dialogs.progress = [&](QWidget*, int) -> FormGoOn {
+      return [&](int forms) {
+        asked.push_back(forms);
+        return forms < 2;  // Cancel, pressed while the second letter was drawn
+      };
+    };
+    boxes.clear();
+    click(*window, button);
+    EXPECT_EQ(boxes, std::vector<QString>{"The run was cancelled."});
+    EXPECT_TRUE(usable(*window));
+  }
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_FALSE(fs::exists(dir.file("letters.rtf")));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(shown.isEmpty()) << "no report to view";
+  EXPECT_FALSE(fs::exists(report::TPreviewForm::PreviewFileName(session).toStdString()));
+}
+
+TEST_F(StatementWindowsTest, ACancelledRunTakesBackOnlyTheLabelsItQueued) {
+  const auto queued = [this] {
+    return dbfread("sorted(r['NUMBER'] for r in t('Labels') if r['NUMBER'] in ('ANDERSON', 'BRIGHTSIDE', 'ZZSTATE'))");
+  };
+  ASSERT_EQ(queued(), "ANDERSON\nBRIGHTSIDE\n") << "the sample's queue";
+  for (const bool cancel : {true, false}) {
+    auto statements = open<TFrmStatements>();
+    statements->findChild<QCheckBox*>("CkBxAddLabel")->setChecked(true);
+    statements->dialogs.progress = [cancel](QWidget*, int) -> FormGoOn { return [cancel](int) { return !cancel; }; };
+    range(*statements, "ZZSTATE", "ZZSTATE");
+    boxes.clear();
+    click(*statements, "BtnPreview");
+    EXPECT_EQ(boxes.empty(), !cancel);
+    EXPECT_EQ(queued(), cancel ? "ANDERSON\nBRIGHTSIDE\n" : "ANDERSON\nBRIGHTSIDE\nZZSTATE\n")
+        << (cancel ? "cancelled: the labels queued before stay, the new ones go" : "printed: queued");
+  }
 }
 
 TEST_F(StatementWindowsTest, TheSaveDialogStartsInTheCompanyFolderAndAddsTheRtfExtension) {

@@ -12,10 +12,12 @@ std::string LabelAddress(data::DataSet& client) {
   return address + "\n" + field("SCITY") + ", " + field("SSTATE") + "  " + field("SZIP");
 }
 
-std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client) {
+std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client, bool* added) {
   const std::string id = Trim(client.FieldByName("NUMBER").AsString());
   labels.SetIndexName("NUMBER");
-  if (!labels.FindKey(id)) {
+  const bool held = labels.FindKey(id);
+  if (added) *added = !held;
+  if (!held) {
     labels.Append();
     labels.FieldByName("NUMBER").SetAsString(id);
     labels.FieldByName("CONTACT").SetAsString(Trim(client.FieldByName("CONTACT").AsString()));

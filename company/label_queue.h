@@ -15,7 +15,7 @@ std::string LabelAddress(data::DataSet& client);
 
 // Queues the client's current record unless its ID has a row already (an existing row keeps
 // its address, contact and INCLUDE mark). `labels` is open; its order is left on NUMBER.
-// Returns the queue row's NAME.
-std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client);
+// Returns the queue row's NAME; `added`, when given, tells whether the row is new.
+std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client, bool* added = nullptr);
 
 }  // namespace company

@@ -61,8 +61,18 @@ bool ClientRowFilter::accept(data::DataSet& client, const AgingSums& aging) {
   if (criteria_.pastDueOnly && aging.pastDue() == data::Currency()) return false;
   if (run_ == ClientRun::Statements && aging.total() == data::Currency()) return false;
   accepted_ = true;
-  if (labels_) QueueClientLabel(*labels_, client);
+  bool added = false;
+  if (labels_) QueueClientLabel(*labels_, client, &added);
+  if (added) queued_.push_back(id);
   return true;
+}
+
+void ClientRowFilter::withdrawLabels() {
+  if (!labels_) return;
+  labels_->SetIndexName("NUMBER");
+  for (const std::string& id : queued_)
+    if (labels_->FindKey(id)) labels_->Delete();
+  queued_.clear();
 }
 
 }  // namespace company::billing

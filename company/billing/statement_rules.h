@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "company/billing/aging.h"
 #include "engine/dataset/qn_table.h"
@@ -53,12 +54,16 @@ class ClientRowFilter {
   bool accept(data::DataSet& client, const AgingSums& aging);
   // A row was accepted in this run.
   bool anyAccepted() const { return accepted_; }
+  // Takes out of the queue the labels this run added (not those it held already): the run
+  // was cancelled and printed nothing.
+  void withdrawLabels();
 
  private:
   ClientRun run_;
   ClientCriteria criteria_;
   qn::TQnTable* labels_;
   bool accepted_ = false;
+  std::vector<std::string> queued_;  // the IDs this run added to the queue
 };
 
 }  // namespace company::billing

@@ -9,7 +9,6 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "report/fonts.h"
 
@@ -23,17 +22,6 @@ constexpr int kBandType = QGraphicsItem::UserType + 1;
 constexpr int kItemType = QGraphicsItem::UserType + 2;
 constexpr double kHandle = 6;  // pixels of the resize corner
 constexpr double kLeast = 3;   // pixels: a line or a flat item stays clickable
-
-// Inches between the margins: the width of every band.
-double bandWidth(const forms::Form& form) { return form.page.width - form.margins.left - form.margins.right; }
-
-// The merge key of arrow presses: one per kind of nudge and selection, so a run of presses on
-// the same items is one step of the history and a press on other items starts another.
-int nudgeKey(const std::set<ItemRef>& refs, bool resize) {
-  std::size_t hash = resize;
-  for (const ItemRef& ref : refs) hash = hash * 1000003 ^ std::hash<int>{}(ref.band) * 31 ^ std::hash<int>{}(ref.item);
-  return static_cast<int>(hash & 0x3FFFFFFF) + 1;
-}
 
 double pixels(double inches) { return inches * kPixelsPerInch; }
 // Inches of a dropped position or size, on a grid of kSmallest.
@@ -77,7 +65,8 @@ class ItemGraphic : public QGraphicsRectItem {
     const QRectF r = rect();
     painter->save();
     switch (item_.kind) {
-      case ItemKind::Text: {
+      case ItemKind::Text:
+      case ItemKind::Paragraph: {
         QFont font = ToQFont(item_.font);
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(item_.font.points * kPixelsPerInch / 72))));
         painter->setFont(font);
@@ -85,7 +74,8 @@ class ItemGraphic : public QGraphicsRectItem {
         QTextOption option(item_.justify == Justify::Right    ? Qt::AlignRight
                            : item_.justify == Justify::Center ? Qt::AlignHCenter
                                                               : Qt::AlignLeft);
-        option.setWrapMode(item_.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        option.setWrapMode(item_.wrap || item_.kind == ItemKind::Paragraph ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                                            : QTextOption::NoWrap);
         painter->setClipRect(r);
         painter->drawText(r, QString::fromStdString(item_.text), option);
         break;
@@ -164,6 +154,13 @@ class ItemGraphic : public QGraphicsRectItem {
 
 }  // namespace
 
+double BandWidth(const forms::Form& form) { return form.page.width - form.margins.left - form.margins.right; }
+
+void PlaceInBand(FormItem& item, double x, double y, const forms::Form& form, const forms::Band& band) {
+  item.x = std::clamp(x, 0.0, std::max(0.0, BandWidth(form) - item.width));
+  item.y = std::clamp(y, 0.0, std::max(0.0, band.height - item.height));
+}
+
 BandScene::BandScene(FormDocument& document, QObject* parent) : QGraphicsScene(parent), document_(document) {
   connect(&document_, &FormDocument::changed, this, &BandScene::rebuild);
   connect(this, &QGraphicsScene::selectionChanged, this, [this] {
@@ -183,16 +180,23 @@ void BandScene::rebuild() {
   rebuilding_ = true;
   clear();
   const forms::Form& form = document_.form();
-  const double width = pixels(bandWidth(form));
+  const double width = pixels(BandWidth(form));
   double y = 0;
   for (std::size_t b = 0; b < form.bands.size(); ++b) {
     const forms::Band& source = form.bands[b];
     addRect(0, y, width, kBandStrip, QPen(Qt::gray), QColor(224, 224, 224));
+    // The strip names the band's data and, when it prints only on a condition, the condition.
+    const forms::Condition& when = source.visibleWhen;
     auto* caption = addSimpleText(
-        QStringLiteral("%1  %2 %3")
+        QStringLiteral("%1  %2 %3 %4")
             .arg(QString::fromUtf8(forms::BandKindName(source.kind)), QString::fromStdString(source.name),
                  source.connection.empty() ? QString()
-                                           : QStringLiteral("(%1)").arg(QString::fromStdString(source.connection))));
+                                           : QStringLiteral("(%1)").arg(QString::fromStdString(source.connection)),
+                 when.field.empty() ? QString()
+                                    : tr("when %1 %2 %3")
+                                          .arg(QString::fromStdString(when.field),
+                                               QString::fromUtf8(forms::CompareOpName(when.op)),
+                                               QString::fromStdString(when.value))));
     caption->setPos(4, y + 2);
     y += kBandStrip;
     auto* area = new BandGraphic(static_cast<int>(b), QRectF(0, 0, width, pixels(source.height)));
@@ -227,10 +231,12 @@ int BandScene::currentBand() const {
   return band;
 }
 
-void BandScene::selectItem(ItemRef ref) {
+void BandScene::selectItem(ItemRef ref) { selectItems({ref}); }
+
+void BandScene::selectItems(const std::set<ItemRef>& refs) {
   clearSelection();
   for (QGraphicsItem* g : items())
-    if (g->type() == kItemType && static_cast<ItemGraphic*>(g)->ref() == ref) g->setSelected(true);
+    if (g->type() == kItemType && refs.count(static_cast<ItemGraphic*>(g)->ref())) g->setSelected(true);
 }
 
 void BandScene::selectBand(int band) {
@@ -287,18 +293,18 @@ void BandScene::nudge(double dx, double dy, bool resize) {
             item.width = std::max(kSmallest, item.width + dx);
             item.height = std::max(kSmallest, item.height + dy);
           } else {
-            item.x = std::clamp(item.x + dx, 0.0, std::max(0.0, bandWidth(form) - item.width));
-            item.y = std::clamp(item.y + dy, 0.0, std::max(0.0, band.height - item.height));
+            PlaceInBand(item, item.x + dx, item.y + dy, form, band);
           }
         }
       },
-      nudgeKey(refs, resize));
+      // A run of presses on the same items is one step of the history.
+      MergeKey(refs, resize ? 2 : 1));
 }
 
-void BandScene::removeSelected() {
+void BandScene::removeSelected(const QString& what) {
   const std::set<ItemRef> refs = selectedItems();
   clearSelection();  // the places of the items after them change
-  document_.change(tr("Delete"), [&](forms::Form& form) {
+  document_.change(what, [&](forms::Form& form) {
     for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {  // the last first: the others keep their places
       auto& items = form.bands[static_cast<std::size_t>(ref->band)].items;
       items.erase(items.begin() + ref->item);
@@ -310,7 +316,7 @@ void BandScene::keyPressEvent(QKeyEvent* event) {
   double dx = 0, dy = 0;
   switch (event->key()) {
     case Qt::Key_Delete:
-      return removeSelected();
+      return removeSelected(tr("Delete"));
     case Qt::Key_Left:
       dx = -kNudge;
       break;

@@ -18,6 +18,11 @@ inline constexpr double kBandStrip = 18;     // pixels of the strip above each b
 inline constexpr double kNudge = 1.0 / 16;   // inches an arrow press moves or resizes
 inline constexpr double kSmallest = 1.0 / 32;  // inches: the least width or height of an item
 
+// Inches between the margins: the width of every band.
+double BandWidth(const forms::Form& form);
+// Puts `item` at (x, y) inches, or as near as it stays inside `band`.
+void PlaceInBand(forms::FormItem& item, double x, double y, const forms::Form& form, const forms::Band& band);
+
 class BandScene : public QGraphicsScene {
   Q_OBJECT
  public:
@@ -28,6 +33,7 @@ class BandScene : public QGraphicsScene {
   // The band selected, or that of the first selected item; -1 when none.
   int currentBand() const;
   void selectItem(ItemRef ref);
+  void selectItems(const std::set<ItemRef>& refs);
   void selectBand(int band);
   // The rectangle of an item in scene pixels (for tests that drag it).
   QRectF itemRect(ItemRef ref) const;
@@ -35,8 +41,8 @@ class BandScene : public QGraphicsScene {
   // Moves (or with `resize`, widens and heightens) the selected items by dx, dy inches.
   void nudge(double dx, double dy, bool resize);
 
-  // Removes the selected items.
-  void removeSelected();
+  // Removes the selected items as one change named `what`.
+  void removeSelected(const QString& what);
 
   // Called by an item when the mouse let go of it: its new place (and size) in inches.
   void itemDropped();

@@ -1,10 +1,14 @@
 #include "report/designer/form_designer.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -14,8 +18,10 @@
 #include <iterator>
 
 #include "report/designer/page_view.h"
+#include "report/designer/property_widgets.h"
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
+#include "report/forms/form_text.h"
 #include "report/paper.h"
 #include "ui_form_designer.h"
 
@@ -29,6 +35,9 @@ using forms::ItemKind;
 
 constexpr int kPreviewDelayMs = 300;
 constexpr qint64 kLargestPicture = 8 << 20;  // bytes: a form file holds a few of them
+constexpr char kItemsMime[] = "application/x-corrindel-form-items";
+constexpr double kPasteOffset = 0.125;  // inches each paste lands further on
+constexpr int kTypingKey = 3;          // merge key kind of typing into one text
 
 // Ends a preview's run once its first page is drawn.
 struct FirstPageDone {};
@@ -55,6 +64,23 @@ constexpr forms::BarcodeKind kBarcodeKinds[] = {forms::BarcodeKind::PostNet, for
 constexpr forms::CompareOp kCompareOps[] = {forms::CompareOp::Equal, forms::CompareOp::NotEqual,
                                             forms::CompareOp::Less,  forms::CompareOp::Greater,
                                             forms::CompareOp::Empty, forms::CompareOp::NotEmpty};
+// The fonts every output draws alike (fonts.h); others may be typed.
+constexpr const char* kFonts[] = {"Arial", "Times New Roman", "Courier New"};
+
+// The lists of a choice hold an enumeration's values in their order, so an entry's place is
+// the value.
+template <class E, std::size_t N>
+constexpr bool InOrder(const E (&values)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (static_cast<std::size_t>(values[i]) != i) return false;
+  return true;
+}
+static_assert(InOrder(kBarcodeKinds) && InOrder(kCompareOps));
+
+// An edit a property's check refused: why, for the user.
+struct Refused {
+  QString why;
+};
 
 // The papers offered, by their Windows paper codes.
 struct Paper {
@@ -81,6 +107,60 @@ void setPaper(PageSetup& page, const Paper& paper, Orientation orientation) {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// How each kind of editor shows a property's value, reads it back and tells of an edit. A
+// choice from a fixed list holds an enumeration; an editable one a name.
+void showIn(QDoubleSpinBox* w, double v) { w->setValue(v); }
+void showIn(QSpinBox* w, int v) { w->setValue(v); }
+void showIn(QCheckBox* w, bool v) { w->setChecked(v); }
+template <class E>
+  requires std::is_enum_v<E>
+void showIn(QComboBox* w, E v) {
+  w->setCurrentIndex(static_cast<int>(v));
+}
+void showIn(QComboBox* w, const std::string& v) { w->setCurrentText(text(v)); }
+void showIn(QLineEdit* w, const std::string& v) { w->setText(text(v)); }
+void showIn(QPlainTextEdit* w, const std::string& v) {
+  if (w->toPlainText() != text(v)) w->setPlainText(text(v));  // the cursor stays while typing
+}
+void showIn(ColorButton* w, std::uint32_t v) { w->setColor(v); }
+void showIn(SidesEdit* w, std::uint8_t v) { w->setSides(v); }
+
+void readFrom(QDoubleSpinBox* w, double& v) { v = w->value(); }
+void readFrom(QSpinBox* w, int& v) { v = w->value(); }
+void readFrom(QCheckBox* w, bool& v) { v = w->isChecked(); }
+template <class E>
+  requires std::is_enum_v<E>
+void readFrom(QComboBox* w, E& v) {
+  v = static_cast<E>(w->currentIndex());
+}
+void readFrom(QComboBox* w, std::string& v) { v = w->currentText().toStdString(); }
+void readFrom(QLineEdit* w, std::string& v) { v = w->text().toStdString(); }
+void readFrom(QPlainTextEdit* w, std::string& v) { v = w->toPlainText().toStdString(); }
+void readFrom(ColorButton* w, std::uint32_t& v) { v = w->color(); }
+void readFrom(SidesEdit* w, std::uint8_t& v) { v = w->sides(); }
+
+// The signal by which each editor tells of an edit.
+auto edited(QDoubleSpinBox*) { return &QDoubleSpinBox::valueChanged; }
+auto edited(QSpinBox*) { return &QSpinBox::valueChanged; }
+auto edited(QCheckBox*) { return &QCheckBox::toggled; }
+auto edited(QLineEdit*) { return &QLineEdit::editingFinished; }
+auto edited(QPlainTextEdit*) { return &QPlainTextEdit::textChanged; }
+auto edited(ColorButton*) { return &ColorButton::colorChanged; }
+auto edited(SidesEdit*) { return &SidesEdit::sidesChanged; }
+
+template <class W, class F>
+void onEdit(W* w, QObject* context, F f) {
+  QObject::connect(w, edited(w), context, f);
+}
+// A fixed list tells of a new choice; an editable one of a name picked or typed.
+template <class F>
+void onEdit(QComboBox* w, QObject* context, F f) {
+  if (!w->isEditable()) return void(QObject::connect(w, &QComboBox::currentIndexChanged, context, f));
+  w->setInsertPolicy(QComboBox::NoInsert);
+  QObject::connect(w, &QComboBox::activated, context, f);
+  QObject::connect(w->lineEdit(), &QLineEdit::editingFinished, context, f);
+}
+
 FormItem newItem(ItemKind kind, double width, double height, std::string template_ = {}) {
   FormItem item;
   item.kind = kind;
@@ -103,13 +183,16 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   ui_->ViewBands->setScene(scene_);
   ui_->ViewBands->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ui_->Splitter->setStretchFactor(1, 1);
-  ui_->Splitter->setSizes({170, 720, 290});
+  ui_->Splitter->setSizes({170, 700, 330});
   for (const BandKind kind : kBandKinds) ui_->CmbBandKind->addItem(QString::fromUtf8(forms::BandKindName(kind)));
   ui_->CmbBandKind->setCurrentIndex(2);
   ui_->CmbJustify->addItems({tr("Left"), tr("Center"), tr("Right")});
   for (const forms::BarcodeKind kind : kBarcodeKinds)
     ui_->CmbBarcode->addItem(QString::fromUtf8(forms::BarcodeKindName(kind)));
-  for (const forms::CompareOp op : kCompareOps) ui_->CmbVisibleOp->addItem(QString::fromUtf8(forms::CompareOpName(op)));
+  for (const forms::CompareOp op : kCompareOps)
+    for (QComboBox* test : {ui_->CmbVisibleOp, ui_->CmbBandVisibleOp})
+      test->addItem(QString::fromUtf8(forms::CompareOpName(op)));
+  for (const char* font : kFonts) ui_->CmbFont->addItem(QString::fromUtf8(font));
   for (const Paper& paper : kPapers) ui_->CmbPaper->addItem(QString::fromUtf8(paper.name));
   ui_->CmbOrientation->addItems({tr("Portrait"), tr("Landscape")});
   listData();
@@ -126,8 +209,18 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   redo->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   connect(redo, &QShortcut::activated, &history, &QUndoStack::redo);
   new QShortcut(QKeySequence::Save, this, [this] { save(); });
+  // On the bands only: in a text field the same keys copy and paste its text.
+  for (const auto& [keys, command] : {std::pair{QKeySequence::Copy, &FormDesigner::copy},
+                                      std::pair{QKeySequence::Cut, &FormDesigner::cut},
+                                      std::pair{QKeySequence::Paste, &FormDesigner::paste}})
+    new QShortcut(keys, ui_->ViewBands, [this, command] { (this->*command)(); }, Qt::WidgetWithChildrenShortcut);
+  connect(ui_->BtnCopy, &QPushButton::clicked, this, &FormDesigner::copy);
+  connect(ui_->BtnCut, &QPushButton::clicked, this, &FormDesigner::cut);
+  connect(ui_->BtnPaste, &QPushButton::clicked, this, &FormDesigner::paste);
 
   connect(ui_->BtnAddText, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Text, 1.5, 0.2, "Text")); });
+  connect(ui_->BtnAddParagraph, &QPushButton::clicked, this,
+          [this] { addItem(newItem(ItemKind::Paragraph, 3, 1, "Paragraph")); });
   connect(ui_->BtnAddField, &QPushButton::clicked, this, &FormDesigner::addField);
   connect(ui_->TreeFields, &QTreeWidget::itemDoubleClicked, this, &FormDesigner::addField);
   connect(ui_->BtnAddLine, &QPushButton::clicked, this, [this] { addItem(newItem(ItemKind::Line, 2, 0)); });
@@ -135,7 +228,7 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   connect(ui_->BtnAddBarcode, &QPushButton::clicked, this,
           [this] { addItem(newItem(ItemKind::Barcode, 2, 0.5, "12345678")); });
   connect(ui_->BtnAddPicture, &QPushButton::clicked, this, &FormDesigner::addPicture);
-  connect(ui_->BtnDelete, &QPushButton::clicked, scene_, &BandScene::removeSelected);
+  connect(ui_->BtnDelete, &QPushButton::clicked, scene_, [this] { scene_->removeSelected(tr("Delete")); });
   connect(ui_->BtnAddBand, &QPushButton::clicked, this, &FormDesigner::addBand);
   connect(ui_->BtnRemoveBand, &QPushButton::clicked, this, &FormDesigner::removeBand);
   connect(ui_->BtnSave, &QPushButton::clicked, this, &FormDesigner::save);
@@ -171,9 +264,11 @@ void FormDesigner::listData() {
   };
   for (const auto& [name, connection] : data_.connections) addGroup(name, connection->FieldNames());
   if (!parameters.empty()) addGroup("Param", parameters);
-  ui_->CmbVisibleField->addItem(QString());  // always shown
-  for (QTreeWidgetItemIterator it(ui_->TreeFields); *it; ++it)
-    if (!(*it)->data(0, Qt::UserRole).isNull()) ui_->CmbVisibleField->addItem((*it)->data(0, Qt::UserRole).toString());
+  for (QComboBox* field : {ui_->CmbVisibleField, ui_->CmbBandVisibleField}) {
+    field->addItem(QString());  // always shown
+    for (QTreeWidgetItemIterator it(ui_->TreeFields); *it; ++it)
+      if (!(*it)->data(0, Qt::UserRole).isNull()) field->addItem((*it)->data(0, Qt::UserRole).toString());
+  }
   ui_->TreeFields->expandAll();
 }
 
@@ -256,46 +351,19 @@ void FormDesigner::showSelection() {
   const int band = scene_->currentBand();
   ui_->GrpItem->setEnabled(!items.empty());
   ui_->GrpBand->setEnabled(band >= 0);
-  ui_->BtnDelete->setEnabled(!items.empty());
+  for (QPushButton* button : {ui_->BtnDelete, ui_->BtnCut, ui_->BtnCopy}) button->setEnabled(!items.empty());
   ui_->BtnRemoveBand->setEnabled(band >= 0);
   const QList<QWidget*> fields = ui_->PanelProperties->findChildren<QWidget*>();
   std::vector<std::unique_ptr<QSignalBlocker>> quiet;
   for (QWidget* w : fields) quiet.push_back(std::make_unique<QSignalBlocker>(w));
-  if (!items.empty()) {
-    const FormItem& item = document_.item(*items.begin());
-    const bool isText = item.kind == ItemKind::Text;
-    ui_->EdText->setText(text(item.text));
-    ui_->EdText->setEnabled(isText || item.kind == ItemKind::Barcode);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->SpFontSize, ui_->CkBold, ui_->CmbJustify, ui_->CkWrap})
-      w->setEnabled(isText);
-    ui_->SpShade->setEnabled(item.kind == ItemKind::Box);
-    ui_->SpShade->setValue(item.shade);
-    ui_->CmbBarcode->setEnabled(item.kind == ItemKind::Barcode);
-    ui_->CmbBarcode->setCurrentIndex(static_cast<int>(
-        std::find(std::begin(kBarcodeKinds), std::end(kBarcodeKinds), item.barcode) - std::begin(kBarcodeKinds)));
-    ui_->CmbVisibleField->setCurrentText(text(item.visibleWhen.field));
-    ui_->CmbVisibleOp->setCurrentIndex(static_cast<int>(
-        std::find(std::begin(kCompareOps), std::end(kCompareOps), item.visibleWhen.op) - std::begin(kCompareOps)));
-    ui_->EdVisibleValue->setText(text(item.visibleWhen.value));
-    ui_->SpX->setValue(item.x);
-    ui_->SpY->setValue(item.y);
-    ui_->SpWidth->setValue(item.width);
-    ui_->SpHeight->setValue(item.height);
-    ui_->SpFontSize->setValue(item.font.points);
-    ui_->CkBold->setChecked(item.font.bold);
-    ui_->CmbJustify->setCurrentIndex(static_cast<int>(item.justify));
-    ui_->CkWrap->setChecked(item.wrap);
-  }
+  const forms::Form& form = document_.form();
   if (band >= 0) {
-    const Band& source = document_.form().bands[static_cast<std::size_t>(band)];
-    ui_->EdBandName->setText(text(source.name));
     ui_->CmbConnection->clear();
     for (const auto& [name, connection] : data_.connections) ui_->CmbConnection->addItem(text(name));
-    ui_->CmbConnection->setCurrentText(text(source.connection));
-    ui_->SpBandHeight->setValue(source.height);
-    ui_->CkNewPage->setChecked(source.newPage);
   }
-  const forms::Form& form = document_.form();
+  const FormItem* item = items.empty() ? nullptr : &form.bands[items.begin()->band].items[items.begin()->item];
+  const Band* source = band < 0 ? nullptr : &form.bands[static_cast<std::size_t>(band)];
+  for (const auto& show : shows_) show(item, source);
   ui_->CmbPaper->setCurrentIndex(paperOf(form.page));
   ui_->CmbOrientation->setCurrentIndex(form.page.orientation == Orientation::Portrait ? 0 : 1);
   ui_->SpMarginLeft->setValue(form.margins.left);
@@ -304,11 +372,13 @@ void FormDesigner::showSelection() {
   ui_->SpMarginBottom->setValue(form.margins.bottom);
 }
 
-void FormDesigner::editItems(const QString& what, const std::function<void(FormItem&)>& edit) {
+void FormDesigner::editItems(const QString& what, const std::function<void(FormItem&)>& edit, int mergeKey) {
   const std::set<ItemRef> items = scene_->selectedItems();
-  document_.change(what, [&](forms::Form& form) {
-    for (const ItemRef& ref : items) edit(FormDocument::item(form, ref));
-  });
+  document_.change(
+      what, [&](forms::Form& form) {
+        for (const ItemRef& ref : items) edit(FormDocument::item(form, ref));
+      },
+      mergeKey);
 }
 
 void FormDesigner::editBand(const QString& what, const std::function<void(Band&)>& edit) {
@@ -317,45 +387,105 @@ void FormDesigner::editBand(const QString& what, const std::function<void(Band&)
   document_.change(what, [&](forms::Form& form) { edit(form.bands[static_cast<std::size_t>(band)]); });
 }
 
+template <class Target, class W, class Access>
+void FormDesigner::bind(W* widget, const QString& what, Access access, std::vector<ItemKind> kinds,
+                        std::function<QString(const Target&)> check) {
+  constexpr bool isItem = std::is_same_v<Target, FormItem>;
+  shows_.push_back([widget, access, kinds](const FormItem* item, const Band* band) {
+    const Target* target;
+    if constexpr (isItem) {
+      target = item;
+    } else {
+      target = band;
+    }
+    if (!target) return;
+    if constexpr (isItem)
+      widget->setEnabled(kinds.empty() || std::find(kinds.begin(), kinds.end(), item->kind) != kinds.end());
+    showIn(widget, access(*target));
+  });
+  onEdit(widget, this, [this, widget, what, access, check] {
+    std::remove_cvref_t<decltype(access(std::declval<Target&>()))> value;
+    readFrom(widget, value);
+    const auto edit = [&](Target& target) {
+      access(target) = value;
+      if (check)
+        if (const QString why = check(target); !why.isEmpty()) throw Refused{why};
+    };
+    try {
+      if constexpr (isItem) {
+        // Typing into a text is one step of the history, not one per key.
+        const bool typing = std::is_same_v<W, QPlainTextEdit>;
+        editItems(what, edit, typing ? MergeKey(scene_->selectedItems(), kTypingKey) : 0);
+      } else {
+        editBand(what, edit);
+      }
+    } catch (const Refused& refused) {
+      warn(refused.why);
+      showSelection();  // the editor shows the property as it still is
+    }
+  });
+}
+
+QString FormDesigner::conditionProblem(const forms::Condition& condition) const {
+  if (condition.field.empty()) return {};
+  if (!forms::IsFieldReference(condition.field))
+    return tr("\"%1\" is not a field: a condition names one as Connection.Field.").arg(text(condition.field));
+  if (data_.connections.empty()) return {};  // nothing to check the names against
+  forms::Form named;  // the messages name the form; its bands are not needed
+  named.title = document_.form().title;
+  forms::FormRunner runner(named);
+  for (const auto& [name, connection] : data_.connections) runner.AddConnection(name, *connection);
+  try {
+    runner.CheckCondition(condition);
+  } catch (const forms::FormRunError& error) {
+    return QString::fromUtf8(error.what());
+  }
+  return {};
+}
+
 void FormDesigner::connectProperties() {
-  using Spin = QDoubleSpinBox;
-  const auto onValue = [this](Spin* spin, const QString& what, double FormItem::*member) {
-    connect(spin, &Spin::valueChanged, this,
-            [this, what, member](double v) { editItems(what, [&](FormItem& item) { item.*member = v; }); });
+  const std::vector<ItemKind> written{ItemKind::Text, ItemKind::Paragraph, ItemKind::Barcode},
+      texts{ItemKind::Text, ItemKind::Paragraph}, drawn{ItemKind::Line, ItemKind::Box};
+  const auto item = [this](auto* widget, const QString& what, auto access, std::vector<ItemKind> kinds = {},
+                           std::function<QString(const FormItem&)> check = {}) {
+    bind<FormItem>(widget, what, access, std::move(kinds), std::move(check));
   };
-  onValue(ui_->SpX, tr("Left"), &FormItem::x);
-  onValue(ui_->SpY, tr("Top"), &FormItem::y);
-  onValue(ui_->SpWidth, tr("Width"), &FormItem::width);
-  onValue(ui_->SpHeight, tr("Height"), &FormItem::height);
-  connect(ui_->EdText, &QLineEdit::editingFinished, this,
-          [this] { editItems(tr("Text"), [&](FormItem& item) { item.text = ui_->EdText->text().toStdString(); }); });
-  connect(ui_->SpFontSize, &Spin::valueChanged, this,
-          [this](double v) { editItems(tr("Font Size"), [&](FormItem& item) { item.font.points = v; }); });
-  connect(ui_->CkBold, &QCheckBox::toggled, this,
-          [this](bool on) { editItems(tr("Bold"), [&](FormItem& item) { item.font.bold = on; }); });
-  connect(ui_->CmbJustify, &QComboBox::currentIndexChanged, this, [this](int index) {
-    editItems(tr("Align"), [&](FormItem& item) { item.justify = static_cast<Justify>(index); });
-  });
-  connect(ui_->CkWrap, &QCheckBox::toggled, this,
-          [this](bool on) { editItems(tr("Wrap"), [&](FormItem& item) { item.wrap = on; }); });
-  connect(ui_->SpShade, &QSpinBox::valueChanged, this,
-          [this](int v) { editItems(tr("Shade"), [&](FormItem& item) { item.shade = v; }); });
-  connect(ui_->CmbBarcode, &QComboBox::currentIndexChanged, this, [this](int index) {
-    editItems(tr("Bar Code"), [&](FormItem& item) { item.barcode = kBarcodeKinds[index]; });
-  });
-  const auto setShownWhen = [this] {
-    editItems(tr("Shown When"),
-              [&](FormItem& item) { item.visibleWhen.field = ui_->CmbVisibleField->currentText().toStdString(); });
+  item(ui_->EdText, tr("Text"), [](auto& i) -> auto& { return i.text; }, written);
+  item(ui_->SpX, tr("Left"), [](auto& i) -> auto& { return i.x; });
+  item(ui_->SpY, tr("Top"), [](auto& i) -> auto& { return i.y; });
+  item(ui_->SpWidth, tr("Width"), [](auto& i) -> auto& { return i.width; });
+  item(ui_->SpHeight, tr("Height"), [](auto& i) -> auto& { return i.height; });
+  item(ui_->CmbFont, tr("Font"), [](auto& i) -> auto& { return i.font.name; }, written);
+  item(ui_->SpFontSize, tr("Font Size"), [](auto& i) -> auto& { return i.font.points; }, written);
+  item(ui_->CkBold, tr("Bold"), [](auto& i) -> auto& { return i.font.bold; }, written);
+  item(ui_->BtnTextColor, tr("Text Color"), [](auto& i) -> auto& { return i.font.color; }, written);
+  item(ui_->CmbJustify, tr("Align"), [](auto& i) -> auto& { return i.justify; }, texts);
+  item(ui_->CkWrap, tr("Wrap"), [](auto& i) -> auto& { return i.wrap; }, {ItemKind::Text});
+  item(ui_->BtnColor, tr("Line Color"), [](auto& i) -> auto& { return i.color; }, drawn);
+  item(ui_->SpPenWidth, tr("Pen Width"), [](auto& i) -> auto& { return i.penWidth; }, drawn);
+  item(ui_->EdSides, tr("Sides"), [](auto& i) -> auto& { return i.sides; }, {ItemKind::Box});
+  item(ui_->SpShade, tr("Shade"), [](auto& i) -> auto& { return i.shade; }, {ItemKind::Box});
+  item(ui_->CmbBarcode, tr("Bar Code"), [](auto& i) -> auto& { return i.barcode; }, {ItemKind::Barcode});
+  item(ui_->CkShowText, tr("Readable Text"), [](auto& i) -> auto& { return i.showText; }, {ItemKind::Barcode});
+  const auto itemCondition = [this](const FormItem& i) { return conditionProblem(i.visibleWhen); };
+  const QString shownWhen = tr("Shown When");
+  item(ui_->CmbVisibleField, shownWhen, [](auto& i) -> auto& { return i.visibleWhen.field; }, {}, itemCondition);
+  item(ui_->CmbVisibleOp, shownWhen, [](auto& i) -> auto& { return i.visibleWhen.op; }, {}, itemCondition);
+  item(ui_->EdVisibleValue, shownWhen, [](auto& i) -> auto& { return i.visibleWhen.value; }, {}, itemCondition);
+
+  const auto band = [this](auto* widget, const QString& what, auto access,
+                           std::function<QString(const Band&)> check = {}) {
+    bind<Band>(widget, what, access, {}, std::move(check));
   };
-  connect(ui_->CmbVisibleField, &QComboBox::activated, this, setShownWhen);
-  connect(ui_->CmbVisibleField->lineEdit(), &QLineEdit::editingFinished, this, setShownWhen);
-  connect(ui_->CmbVisibleOp, &QComboBox::currentIndexChanged, this, [this](int index) {
-    editItems(tr("Shown When"), [&](FormItem& item) { item.visibleWhen.op = kCompareOps[index]; });
-  });
-  connect(ui_->EdVisibleValue, &QLineEdit::editingFinished, this, [this] {
-    editItems(tr("Shown When"),
-              [&](FormItem& item) { item.visibleWhen.value = ui_->EdVisibleValue->text().toStdString(); });
-  });
+  band(ui_->EdBandName, tr("Band Name"), [](auto& b) -> auto& { return b.name; });
+  band(ui_->CmbConnection, tr("Band Data"), [](auto& b) -> auto& { return b.connection; });
+  band(ui_->SpBandHeight, tr("Band Height"), [](auto& b) -> auto& { return b.height; });
+  band(ui_->CkNewPage, tr("New Page"), [](auto& b) -> auto& { return b.newPage; });
+  const auto bandCondition = [this](const Band& b) { return conditionProblem(b.visibleWhen); };
+  const QString shown = tr("Band Shown When");
+  band(ui_->CmbBandVisibleField, shown, [](auto& b) -> auto& { return b.visibleWhen.field; }, bandCondition);
+  band(ui_->CmbBandVisibleOp, shown, [](auto& b) -> auto& { return b.visibleWhen.op; }, bandCondition);
+  band(ui_->EdBandVisibleValue, shown, [](auto& b) -> auto& { return b.visibleWhen.value; }, bandCondition);
 
   const auto setPage = [this] {
     const int paper = ui_->CmbPaper->currentIndex();
@@ -366,8 +496,8 @@ void FormDesigner::connectProperties() {
   };
   connect(ui_->CmbPaper, &QComboBox::currentIndexChanged, this, setPage);
   connect(ui_->CmbOrientation, &QComboBox::currentIndexChanged, this, setPage);
-  const auto onMargin = [this](Spin* spin, double forms::FormMargins::*side) {
-    connect(spin, &Spin::valueChanged, this, [this, side](double v) {
+  const auto onMargin = [this](QDoubleSpinBox* spin, double forms::FormMargins::*side) {
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, side](double v) {
       document_.change(tr("Margin"), [&](forms::Form& form) { form.margins.*side = v; });
     });
   };
@@ -375,22 +505,74 @@ void FormDesigner::connectProperties() {
   onMargin(ui_->SpMarginTop, &forms::FormMargins::top);
   onMargin(ui_->SpMarginRight, &forms::FormMargins::right);
   onMargin(ui_->SpMarginBottom, &forms::FormMargins::bottom);
+}
 
-  connect(ui_->EdBandName, &QLineEdit::editingFinished, this, [this] {
-    editBand(tr("Band Name"), [&](Band& band) { band.name = ui_->EdBandName->text().toStdString(); });
+void FormDesigner::copy() {
+  const std::set<ItemRef> refs = scene_->selectedItems();
+  if (refs.empty()) return;
+  std::vector<FormItem> items;
+  for (const ItemRef& ref : refs) items.push_back(document_.item(ref));
+  auto* mime = new QMimeData;
+  mime->setData(kItemsMime, QByteArray::fromStdString(forms::SerializeItems(items)));
+  QGuiApplication::clipboard()->setMimeData(mime);
+  pastes_ = 0;
+}
+
+void FormDesigner::cut() {
+  if (scene_->selectedItems().empty()) return;
+  copy();
+  scene_->removeSelected(tr("Cut"));
+}
+
+void FormDesigner::paste() {
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime || !mime->hasFormat(kItemsMime)) return;
+  std::vector<FormItem> items;
+  try {
+    items = forms::ParseItems(mime->data(kItemsMime).toStdString(), tr("The clipboard").toStdString());
+  } catch (const forms::FormFileError& error) {
+    return warn(QString::fromUtf8(error.what()));
+  }
+  int band = scene_->currentBand();
+  if (band < 0 && !document_.form().bands.empty()) band = 0;
+  if (band < 0 || items.empty()) return;
+  const double offset = kPasteOffset * ++pastes_;
+  std::set<ItemRef> pasted;
+  document_.change(tr("Paste"), [&](forms::Form& form) {
+    const Band& into = form.bands[static_cast<std::size_t>(band)];
+    for (FormItem& item : items) {
+      PlaceInBand(item, item.x + offset, item.y + offset, form, into);
+      pasted.insert({band, static_cast<int>(into.items.size() + pasted.size())});
+    }
+    auto& list = form.bands[static_cast<std::size_t>(band)].items;
+    list.insert(list.end(), items.begin(), items.end());
   });
-  const auto setConnection = [this] {
-    editBand(tr("Band Data"), [&](Band& band) { band.connection = ui_->CmbConnection->currentText().toStdString(); });
-  };
-  connect(ui_->CmbConnection, &QComboBox::activated, this, setConnection);
-  connect(ui_->CmbConnection->lineEdit(), &QLineEdit::editingFinished, this, setConnection);
-  connect(ui_->SpBandHeight, &Spin::valueChanged, this,
-          [this](double v) { editBand(tr("Band Height"), [&](Band& band) { band.height = v; }); });
-  connect(ui_->CkNewPage, &QCheckBox::toggled, this,
-          [this](bool on) { editBand(tr("New Page"), [&](Band& band) { band.newPage = on; }); });
+  scene_->selectItems(pasted);
+  ui_->ViewBands->setFocus();
 }
 
 bool FormDesigner::save() {
+  if (document_.changedOnDisk()) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("Someone else saved this form after you opened it.  Overwrite their form with yours, or keep "
+                       "theirs and drop your changes?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Yes)->setText(tr("&Overwrite"));
+    box.button(QMessageBox::No)->setText(tr("&Keep Theirs"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::No) {
+      try {
+        scene_->clearSelection();
+        document_.reload();
+        return true;
+      } catch (const std::exception& error) {
+        warn(QString::fromUtf8(error.what()));
+        return false;
+      }
+    }
+  }
   try {
     document_.save();
     return true;

@@ -7,8 +7,12 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsView>
 #include <QImage>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -17,6 +21,8 @@
 
 #include "report/designer/designer_testing.h"
 #include "report/designer/page_view.h"
+#include "report/designer/property_widgets.h"
+#include "report/fonts.h"
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
 #include "report/forms/shipped_forms.h"
@@ -92,6 +98,19 @@ class FormDesignerTest : public ::testing::Test {
       if (const auto* text = std::get_if<TextItem>(&item); text && text->text == shown)
         return QPointF(text->x, text->y);
     return std::nullopt;
+  }
+  // The form run on the test's rows: its first page.
+  Page printed(const forms::Form& form) {
+    forms::FormRunner runner(form);
+    runner.AddConnection("Invoice", invoices);
+    runner.AddConnection("Detail", details);
+    const std::optional<Document> document = runner.RunToDocument();
+    return document ? document->pages.at(0) : Page{};
+  }
+  static void type(QWidget* box, const QString& text) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
   }
   testing_support::ScratchDir dir;
   fs::path file = dir.path() / "Mine.inv";
@@ -242,17 +261,17 @@ TEST_F(FormDesignerTest, BandsAndItemsAreAddedAndRemovedWithUndo) {
 TEST_F(FormDesignerTest, PropertiesEditTheSelectedItemAndThePreviewSaysWhyAFormCannotRun) {
   auto designer = open();
   designer->scene().selectItem({0, 0});
-  auto* text = designer->findChild<QLineEdit*>("EdText");
-  EXPECT_EQ(text->text(), "INVOICE");
+  auto* text = designer->findChild<QPlainTextEdit*>("EdText");
+  EXPECT_EQ(text->toPlainText(), "INVOICE");
+  text->setFocus();
   text->selectAll();
   QTest::keyClicks(text, "{Invoice.Missing}");
-  QTest::keyClick(text, Qt::Key_Return);
   EXPECT_EQ(designer->document().form().bands[0].items[0].text, "{Invoice.Missing}");
   designer->refreshPreview();
   EXPECT_TRUE(designer->preview().message().contains("Missing")) << designer->preview().message().toStdString();
 
-  click(*designer, "BtnUndo");
-  EXPECT_EQ(text->text(), "INVOICE") << "the panel follows the form";
+  click(*designer, "BtnUndo");  // the typing is one step
+  EXPECT_EQ(text->toPlainText(), "INVOICE") << "the panel follows the form";
   designer->refreshPreview();
   EXPECT_TRUE(designer->preview().message().isEmpty());
   EXPECT_TRUE(placeOf(designer->preview().document(), "INVOICE"));
@@ -261,11 +280,6 @@ TEST_F(FormDesignerTest, PropertiesEditTheSelectedItemAndThePreviewSaysWhyAFormC
 TEST_F(FormDesignerTest, ShadingVisibilityAndThePaperAreEditedAsChangesOfTheForm) {
   auto designer = open();
   const forms::Form& form = designer->document().form();
-  const auto type = [](QWidget* box, const QString& text) {
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-  };
   selectMasterBand(*designer);
   click(*designer, "BtnAddBox");
   type(designer->findChild<QSpinBox*>("SpShade"), "25");
@@ -385,6 +399,247 @@ TEST_F(FormDesignerTest, ClosingWithChangesAsksAndAFailedSaveKeepsThem) {
   EXPECT_TRUE(hand.boxes[0].contains("Mine.inv")) << hand.boxes[0].toStdString();
   EXPECT_EQ(testing_support::ReadWholeFile(file), good);
   EXPECT_TRUE(designer->document().modified());
+}
+
+// The first drawn item of type T on the page that `holds`.
+template <class T, class F>
+const T* drawn(const Page& page, F holds) {
+  for (const Item& item : page.items)
+    if (const auto* t = std::get_if<T>(&item); t && holds(*t)) return t;
+  return nullptr;
+}
+
+TEST_F(FormDesignerTest, ColorsPenWidthSidesFontAndBarcodeTextAreEditedSavedAndPrinted) {
+  const auto pick = [](FormDesigner& d, const char* button, std::uint32_t color) {
+    auto* swatch = d.findChild<ColorButton*>(button);
+    swatch->choose = [color](std::uint32_t) { return std::optional(color); };
+    QTest::mouseClick(swatch, Qt::LeftButton);
+  };
+  const auto untick = [](FormDesigner& d, int side) { d.findChild<SidesEdit*>("EdSides")->side(side)->click(); };
+  struct Case {
+    const char* add;  // the button that adds the item
+    std::function<void(FormDesigner&)> edit;
+    std::function<bool(const forms::FormItem&)> stored;
+    std::function<bool(const Page&)> printed;
+  };
+  const Case cases[] = {
+      {"BtnAddText", [&](FormDesigner& d) { pick(d, "BtnTextColor", 0xC00000); },
+       [](const forms::FormItem& i) { return i.font.color == 0xC00000; },
+       [](const Page& p) { return drawn<TextItem>(p, [](const TextItem& t) { return t.text == "Text" && t.font.color == 0xC00000; }); }},
+      {"BtnAddText", [&](FormDesigner& d) { type(d.findChild<QComboBox*>("CmbFont")->lineEdit(), "Courier New"); },
+       [](const forms::FormItem& i) { return i.font.name == "Courier New"; },
+       [](const Page& p) { return drawn<TextItem>(p, [](const TextItem& t) { return t.text == "Text" && t.font.name == "Courier New"; }); }},
+      {"BtnAddLine",
+       [&](FormDesigner& d) {
+         pick(d, "BtnColor", 0x0000FF);
+         type(d.findChild<QDoubleSpinBox*>("SpPenWidth"), "0.05");
+       },
+       [](const forms::FormItem& i) { return i.color == 0x0000FF && i.penWidth == 0.05; },
+       [](const Page& p) { return drawn<LineItem>(p, [](const LineItem& l) { return l.color == 0x0000FF && l.width == 0.05; }); }},
+      {"BtnAddBox",
+       [&](FormDesigner& d) {
+         untick(d, BoxItem::Top);
+         untick(d, BoxItem::Left);
+         pick(d, "BtnColor", 0x00A000);
+         type(d.findChild<QDoubleSpinBox*>("SpPenWidth"), "0.03");
+       },
+       [](const forms::FormItem& i) { return i.sides == (BoxItem::Right | BoxItem::Bottom) && i.color == 0x00A000 && i.penWidth == 0.03; },
+       [](const Page& p) {
+         return drawn<BoxItem>(p, [](const BoxItem& b) {
+           return b.sides == (BoxItem::Right | BoxItem::Bottom) && b.color == 0x00A000 && b.penWidth == 0.03;
+         });
+       }},
+      {"BtnAddBarcode", [&](FormDesigner& d) { d.findChild<QCheckBox*>("CkShowText")->click(); },
+       [](const forms::FormItem& i) { return !i.showText; },
+       [](const Page& p) {
+         // The bars take the whole height the readable line had below them.
+         return drawn<ImageItem>(p, [](const ImageItem& bars) { return bars.height == 0.5; }) &&
+                !drawn<TextItem>(p, [](const TextItem& t) { return t.text != "INVOICE"; });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.add);
+    forms::WriteFormFile(file, original);
+    auto designer = open();
+    selectMasterBand(*designer);
+    click(*designer, c.add);
+    const forms::Form added = designer->document().form();
+    EXPECT_FALSE(c.printed(printed(added))) << "the print before the edit";
+    c.edit(*designer);
+    EXPECT_TRUE(c.stored(designer->document().form().bands[1].items.at(0)));
+    click(*designer, "BtnSave");
+    const forms::Form saved = forms::ReadFormFile(file);
+    EXPECT_TRUE(c.stored(saved.bands[1].items.at(0))) << "read back from the file";
+    EXPECT_TRUE(c.printed(printed(saved)));
+    while (designer->document().form() != added) click(*designer, "BtnUndo");
+    EXPECT_TRUE(designer->document().history().canUndo()) << "the edits were undone, not the item's adding";
+  }
+}
+
+TEST_F(FormDesignerTest, ABandConditionNamingWhatTheDataLacksIsRefusedAndAValidOneDecidesWhetherTheBandPrints) {
+  auto designer = open();
+  const forms::Form& form = designer->document().form();
+  designer->scene().selectBand(0);
+  auto* field = designer->findChild<QComboBox*>("CmbBandVisibleField");
+  struct Refusal {
+    const char* typed;
+    const char* says;
+  };
+  for (const Refusal& r : {Refusal{"Invoice.Nope", "\"Invoice.Nope\", which the connection does not supply"},
+                           Refusal{"Invoice", "\"Invoice\" is not a field"},
+                           Refusal{"Client.Name", "\"Client\", which is not there"}}) {
+    testing_support::ModalHand hand;
+    hand.thenBox();
+    type(field->lineEdit(), r.typed);
+    ASSERT_EQ(hand.boxes.size(), 1u) << r.typed;
+    EXPECT_TRUE(hand.boxes[0].contains(r.says)) << hand.boxes[0].toStdString();
+    EXPECT_EQ(form.bands[0].visibleWhen, forms::Condition{}) << r.typed;
+    EXPECT_EQ(field->currentText(), "") << "the editor shows the condition as it still is";
+  }
+  EXPECT_FALSE(designer->document().modified());
+
+  type(field->lineEdit(), "Invoice.ClientName");
+  auto* test = designer->findChild<QComboBox*>("CmbBandVisibleOp");
+  test->setCurrentIndex(static_cast<int>(forms::CompareOp::Empty));
+  const forms::Condition hidden{"Invoice.ClientName", forms::CompareOp::Empty, ""};
+  EXPECT_EQ(form.bands[0].visibleWhen, hidden);
+  click(*designer, "BtnSave");
+  forms::Form saved = forms::ReadFormFile(file);
+  EXPECT_EQ(saved.bands[0].visibleWhen, hidden);
+  EXPECT_FALSE(placeOf(Document{{}, {}, {printed(saved)}}, "INVOICE")) << "the client has a name: no header";
+  saved.bands[0].visibleWhen.op = forms::CompareOp::NotEmpty;
+  EXPECT_TRUE(placeOf(Document{{}, {}, {printed(saved)}}, "INVOICE"));
+}
+
+TEST_F(FormDesignerTest, CopiedItemsKeepEveryPropertyAndPasteIntoTheSelectedBandHereAndInAnotherForm) {
+  forms::FormItem box;
+  box.kind = ItemKind::Box, box.name = "Frame", box.x = 1, box.y = 0.25, box.width = 2, box.height = 0.5;
+  box.sides = BoxItem::Left | BoxItem::Top, box.shade = 30, box.color = 0x123456, box.penWidth = 0.04;
+  box.visibleWhen = {"Invoice.ClientName", forms::CompareOp::NotEqual, "X"};
+  forms::FormItem paragraph;
+  paragraph.kind = ItemKind::Paragraph, paragraph.x = 0.5, paragraph.y = 0.1, paragraph.width = 3, paragraph.height = 0.5;
+  paragraph.text = "Line one\nLine two {Invoice.ClientName}";
+  paragraph.font = FontSpec{"Times New Roman", 12, true, 0x00FF00};
+  paragraph.justify = Justify::Center;
+  const auto shifted = [](forms::FormItem item, double by) {
+    item.x += by, item.y += by;
+    return item;
+  };
+  auto designer = open();
+  const forms::Form& form = designer->document().form();
+  designer->document().change("Set up", [&](forms::Form& f) { f.bands[0].items = {f.bands[0].items[0], box, paragraph}; });
+  designer->scene().selectItems({{0, 1}, {0, 2}});
+  QTest::keyClick(view(*designer), Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("application/x-corrindel-form-items"));
+
+  selectMasterBand(*designer);
+  QTest::keyClick(view(*designer), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form.bands[1].items, (std::vector{shifted(box, 0.125), shifted(paragraph, 0.125)}));
+  EXPECT_EQ(designer->scene().selectedItems(), (std::set<ItemRef>{{1, 0}, {1, 1}})) << "the pasted items are selected";
+  QTest::keyClick(view(*designer), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form.bands[1].items.at(2), shifted(box, 0.25)) << "each paste lands further on";
+
+  designer->scene().selectItems({{1, 0}, {1, 1}});
+  QTest::keyClick(view(*designer), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(form.bands[1].items, (std::vector{shifted(box, 0.25), shifted(paragraph, 0.25)}));
+  click(*designer, "BtnUndo");
+  EXPECT_EQ(form.bands[1].items.size(), 4u) << "undo brings the cut items back";
+
+  // Another form of the same session takes them as they were cut.
+  const fs::path other = dir.path() / "Other.inv";
+  forms::WriteFormFile(other, original);
+  FormDesigner second(other, data);
+  second.scene().selectBand(1);
+  QTest::mouseClick(second.findChild<QPushButton*>("BtnPaste"), Qt::LeftButton);
+  EXPECT_EQ(second.document().form().bands[1].items, (std::vector{shifted(box, 0.25), shifted(paragraph, 0.25)}));
+  second.save();
+  EXPECT_EQ(forms::ReadFormFile(other).bands[1].items.at(1), shifted(paragraph, 0.25));
+
+  // Damaged items on the clipboard are refused with a message.
+  auto* damaged = new QMimeData;
+  damaged->setData("application/x-corrindel-form-items", R"({"format": "Corrindel form items", "version": 1, "items": [{"kind": "circle"}]})");
+  QGuiApplication::clipboard()->setMimeData(damaged);
+  testing_support::ModalHand hand;
+  hand.thenBox();
+  const forms::Form before = form;
+  click(*designer, "BtnPaste");
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_TRUE(hand.boxes[0].contains("\"kind\" has an unknown value")) << hand.boxes[0].toStdString();
+  EXPECT_EQ(form, before);
+}
+
+TEST_F(FormDesignerTest, AParagraphTakesLinesTypedWithEnterAndPrintsThemWrappedInsideItsBox) {
+  auto designer = open();
+  selectMasterBand(*designer);
+  click(*designer, "BtnAddParagraph");
+  auto* text = designer->findChild<QPlainTextEdit*>("EdText");
+  text->setFocus();
+  text->selectAll();
+  QTest::keyClicks(text, "Dear {Invoice.ClientName},");
+  QTest::keyClick(text, Qt::Key_Return);
+  QString body;
+  for (int i = 1; i <= 80; ++i) body += QStringLiteral("word%1 ").arg(i);
+  QTest::keyClicks(text, body.trimmed());
+  const forms::FormItem& paragraph = designer->document().form().bands[1].items.at(0);
+  EXPECT_EQ(paragraph.kind, ItemKind::Paragraph);
+  EXPECT_EQ(paragraph.text, "Dear {Invoice.ClientName},\n" + body.trimmed().toStdString());
+  click(*designer, "BtnSave");
+
+  const Page page = printed(forms::ReadFormFile(file));
+  const TextMeasure measure(paragraph.font, kMeasureDpi);
+  const double left = 0.5 + paragraph.x, top = 0.5 + 0.75 + paragraph.y;  // under the header band
+  std::vector<std::string> lines;
+  for (const Item& item : page.items) {
+    const auto& line = std::get<TextItem>(item);
+    if (line.text == "INVOICE") continue;
+    lines.push_back(line.text);
+    EXPECT_GE(line.x, left);
+    EXPECT_LE(line.x + measure.width(QString::fromStdString(line.text)), left + paragraph.width + 1e-9) << line.text;
+    EXPECT_GE(line.y - measure.ascent(), top - 1e-9);
+    EXPECT_LE(line.y - measure.ascent() + measure.lineHeight(), top + paragraph.height + 1e-9) << line.text;
+  }
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Dear Able & Sons,");
+  EXPECT_EQ(lines[1].rfind("word1 word2", 0), 0u) << lines[1];
+  EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("word80") != std::string::npos; }),
+            lines.end())
+      << "what passes the box's bottom is cut off";
+}
+
+TEST_F(FormDesignerTest, WhoSavesAfterAnotherUserIsToldAndOverwritesOrKeepsTheOthersForm) {
+  auto first = open();
+  FormDesigner second(file, data);
+  first->scene().selectItem({0, 0});
+  QTest::keyClick(view(*first), Qt::Key_Right);
+  click(*first, "BtnSave");  // nobody saved since it was opened: no question
+  const std::string firsts = testing_support::ReadWholeFile(file);
+  EXPECT_EQ(forms::ReadFormFile(file).bands[0].items[0].x, kNudge);
+
+  second.document().change("Lower", [](forms::Form& f) { f.bands[0].items[0].y = 0.5; });
+  testing_support::ModalHand hand;
+  hand.thenBox(QMessageBox::Cancel);
+  EXPECT_FALSE(second.save());
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_TRUE(hand.boxes[0].startsWith("Someone else saved this form after you opened it.")) << hand.boxes[0].toStdString();
+  EXPECT_EQ(testing_support::ReadWholeFile(file), firsts);
+  EXPECT_TRUE(second.document().modified());
+  hand.thenBox(QMessageBox::Yes);  // overwrite
+  EXPECT_TRUE(second.save());
+  const forms::Form seconds = forms::ReadFormFile(file);
+  EXPECT_EQ(seconds.bands[0].items[0].y, 0.5);
+  EXPECT_EQ(seconds.bands[0].items[0].x, 0) << "the first user's move is overwritten";
+
+  QTest::keyClick(view(*first), Qt::Key_Down);
+  hand.thenBox(QMessageBox::No);  // keep theirs
+  EXPECT_TRUE(first->save());
+  ASSERT_EQ(hand.boxes.size(), 3u);
+  EXPECT_EQ(first->document().form(), seconds);
+  EXPECT_EQ(forms::ReadFormFile(file), seconds);
+  EXPECT_FALSE(first->document().modified());
+  EXPECT_FALSE(first->document().history().canUndo()) << "the dropped changes cannot come back over theirs";
+  QTest::keyClick(view(*first), Qt::Key_Up);
+  click(*first, "BtnSave");  // the file is the one it now holds: no question
+  EXPECT_EQ(hand.boxes.size(), 3u);
 }
 
 }  // namespace

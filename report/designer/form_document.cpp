@@ -24,8 +24,15 @@ class Snapshot : public QUndoCommand {
   int mergeKey_;
 };
 
+int MergeKey(const std::set<ItemRef>& refs, int kind) {
+  std::size_t hash = static_cast<std::size_t>(kind);
+  for (const ItemRef& ref : refs) hash = hash * 1000003 ^ std::hash<int>{}(ref.band) * 31 ^ std::hash<int>{}(ref.item);
+  return static_cast<int>(hash & 0x3FFFFFFF) + 1;
+}
+
 FormDocument::FormDocument(std::filesystem::path path, QObject* parent)
-    : QObject(parent), path_(std::move(path)), form_(forms::ReadFormFile(path_)) {}
+    : QObject(parent), path_(std::move(path)), onDisk_(forms::ReadFormBytes(path_)),
+      form_(forms::ParseForm(onDisk_, path_.string())) {}
 
 forms::FormItem& FormDocument::item(forms::Form& form, ItemRef ref) {
   return form.bands.at(static_cast<std::size_t>(ref.band)).items.at(static_cast<std::size_t>(ref.item));
@@ -45,9 +52,27 @@ void FormDocument::set(const forms::Form& form) {
 
 void FormDocument::save() {
   // A form the reader would refuse is not written: the file would be lost to the next open.
-  forms::ParseForm(forms::SerializeForm(form_), path_.string());
+  const std::string bytes = forms::SerializeForm(form_);
+  forms::ParseForm(bytes, path_.string());
   forms::WriteFormFile(path_, form_);
+  onDisk_ = bytes;
   history_.setClean();
+}
+
+bool FormDocument::changedOnDisk() const {
+  try {
+    return forms::ReadFormBytes(path_) != onDisk_;
+  } catch (const forms::FormFileError&) {
+    return false;  // gone or unreadable: the save itself says what is wrong
+  }
+}
+
+void FormDocument::reload() {
+  std::string bytes = forms::ReadFormBytes(path_);
+  forms::Form form = forms::ParseForm(bytes, path_.string());
+  onDisk_ = std::move(bytes);
+  history_.clear();
+  set(form);
 }
 
 }  // namespace report::designer

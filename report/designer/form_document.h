@@ -7,6 +7,8 @@
 #include <QUndoStack>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "report/forms/form.h"
 
@@ -17,6 +19,10 @@ struct ItemRef {
   int band = -1, item = -1;
   auto operator<=>(const ItemRef&) const = default;
 };
+
+// A merge key (FormDocument::change) for a run of one kind of edit, `kind`, on these items:
+// a run on the same items is one step of the history, one on other items starts another.
+int MergeKey(const std::set<ItemRef>& refs, int kind);
 
 class FormDocument : public QObject {
   Q_OBJECT
@@ -41,6 +47,13 @@ class FormDocument : public QObject {
   // writes nothing, when the file could not be written or would not read back.
   void save();
 
+  // Someone else saved the file since it was opened or last saved here: it reads, and its
+  // bytes differ.
+  bool changedOnDisk() const;
+  // Takes the file as it is now, dropping the changes made here and their history; throws
+  // forms::FormFileError when it cannot be read (the form is then kept).
+  void reload();
+
  signals:
   // The form changed (an edit, undo or redo): views rebuild from form().
   void changed();
@@ -50,6 +63,7 @@ class FormDocument : public QObject {
   void set(const forms::Form& form);
 
   std::filesystem::path path_;
+  std::string onDisk_;  // the file's bytes when opened or last saved here
   forms::Form form_;
   QUndoStack history_;
 };

@@ -26,7 +26,9 @@
 namespace report::forms {
 
 enum class BandKind : std::uint8_t { PageHeader, Master, Detail, GroupFooter, PageFooter };
-enum class ItemKind : std::uint8_t { Text, Line, Box, Image, Barcode };
+// Paragraph: text word-wrapped within its rectangle and cut off at its bottom; unlike a
+// wrapped Text it never grows the band.
+enum class ItemKind : std::uint8_t { Text, Line, Box, Image, Barcode, Paragraph };
 enum class BarcodeKind : std::uint8_t { PostNet, Interleaved2of5, Code39, Code128, UPC, EAN };
 
 // When an item or a band is shown, by a field's (or parameter's) value. An empty `field`
@@ -46,8 +48,8 @@ struct FormItem {
   // Inches from the band's top-left corner (the left margin). A line runs from (x, y) to
   // (x + width, y + height); every other kind fills the rectangle.
   double x = 0, y = 0, width = 1, height = 0.2;
-  std::string text;  // Text: the template; Barcode: the template of the encoded data
-  FontSpec font;     // Text, and the bar code's readable line
+  std::string text;  // Text and Paragraph: the template; Barcode: the template of the encoded data
+  FontSpec font;     // Text and Paragraph, and the bar code's readable line
   Justify justify = Justify::Left;
   bool wrap = false;  // Text: word-wrapped to `width`; the band grows downward (memos)
   // Line and Box: pen and colour; Box: sides (BoxItem::Side) and shade in per cent.

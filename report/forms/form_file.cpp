@@ -1,5 +1,6 @@
 #include "report/forms/form_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -14,6 +15,7 @@ namespace report::forms {
 namespace {
 
 constexpr char kFormat[] = "Corrindel form";
+constexpr char kItemsFormat[] = "Corrindel form items";
 constexpr double kLargestLength = 100;  // inches; anything beyond is damage
 constexpr std::size_t kMostBands = 200;
 constexpr std::size_t kMostItems = 5000;  // in one band
@@ -30,7 +32,7 @@ struct Names {
   const char* of(E e) const { return names.at(static_cast<std::size_t>(e)); }
 };
 constexpr Names<BandKind, 5> kBandKinds{{"pageHeader", "master", "detail", "groupFooter", "pageFooter"}};
-constexpr Names<ItemKind, 5> kItemKinds{{"text", "line", "box", "image", "barcode"}};
+constexpr Names<ItemKind, 6> kItemKinds{{"text", "line", "box", "image", "barcode", "paragraph"}};
 constexpr Names<BarcodeKind, 6> kBarcodeKinds{{"postnet", "interleaved2of5", "code39", "code128", "upc", "ean"}};
 constexpr Names<CompareOp, 6> kCompareOps{{"equal", "notEqual", "less", "greater", "empty", "notEmpty"}};
 constexpr Names<Justify, 3> kJustify{{"left", "center", "right"}};
@@ -240,17 +242,21 @@ Band ReadBand(const Value& value, const std::string& where) {
   return b;
 }
 
-Form ReadForm(const Value& value) {
-  Reader r(value, "the form");
-  std::string format;
-  r.string("format", format, 100);
-  if (format != kFormat) r.fail("is not a Corrindel form");
+void ReadVersion(Reader& r) {
   double version = 0;
   r.number("version", version, 1, 1e9);
   if (version > kFormFileVersion)
     r.fail("is of a newer version (" + std::to_string(static_cast<long long>(version)) +
            ") than this program reads (" + std::to_string(kFormFileVersion) + ")");
   if (version != std::floor(version)) r.fail("has a bad version");
+}
+
+Form ReadForm(const Value& value) {
+  Reader r(value, "the form");
+  std::string format;
+  r.string("format", format, 100);
+  if (format != kFormat) r.fail("is not a Corrindel form");
+  ReadVersion(r);
   Form form;
   r.string("title", form.title, 1000);
   if (const Value* page = r.find("page")) {
@@ -313,6 +319,17 @@ Value Item_(const FormItem& it) {
   return Value{std::move(o)};
 }
 
+// The oldest version that holds the items, so a form without paragraphs still opens in the
+// programs that came before them.
+int VersionNeeded(const std::vector<FormItem>& items) {
+  return std::any_of(items.begin(), items.end(), [](const FormItem& it) { return it.kind == ItemKind::Paragraph; }) ? 2 : 1;
+}
+int VersionNeeded(const Form& form) {
+  int version = 1;
+  for (const Band& b : form.bands) version = std::max(version, VersionNeeded(b.items));
+  return version;
+}
+
 }  // namespace
 
 const char* BandKindName(BandKind kind) { return kBandKinds.of(kind); }
@@ -348,7 +365,7 @@ std::string SerializeForm(const Form& form) {
   }
   const Value doc{Object{
       {"format", Value{std::string(kFormat)}},
-      {"version", Value{static_cast<double>(kFormFileVersion)}},
+      {"version", Value{static_cast<double>(VersionNeeded(form))}},
       {"title", Value{form.title}},
       {"page", Value{Object{{"width", Value{form.page.width}},
                             {"height", Value{form.page.height}},
@@ -362,7 +379,36 @@ std::string SerializeForm(const Form& form) {
   return json::Write(doc);
 }
 
-Form ReadFormFile(const std::filesystem::path& path) {
+std::string SerializeItems(const std::vector<FormItem>& items) {
+  Array list;
+  for (const FormItem& it : items) list.push_back(Item_(it));
+  return json::Write(Value{Object{{"format", Value{std::string(kItemsFormat)}},
+                                  {"version", Value{static_cast<double>(VersionNeeded(items))}},
+                                  {"items", Value{std::move(list)}}}});
+}
+
+std::vector<FormItem> ParseItems(std::string_view bytes, const std::string& source) {
+  try {
+    if (bytes.size() > kLargestFormFile) throw FormFileError("are too large");
+    const Value value = json::Parse(bytes);
+    Reader r(value, "the items");
+    std::string format;
+    r.string("format", format, 100);
+    if (format != kItemsFormat) r.fail("are not Corrindel form items");
+    ReadVersion(r);
+    const Array& list = r.array(r.need("items"), "items", kMostItems);
+    std::vector<FormItem> items;
+    for (std::size_t i = 0; i < list.size(); ++i) items.push_back(ReadItem(list[i], "item " + std::to_string(i + 1)));
+    r.done();
+    return items;
+  } catch (const json::JsonError& e) {
+    throw FormFileError(source + ": the items are damaged (" + e.what() + ").");
+  } catch (const FormFileError& e) {
+    throw FormFileError(source + ": " + e.what() + ".");
+  }
+}
+
+std::string ReadFormBytes(const std::filesystem::path& path) {
   const std::string name = path.string();
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FormFileError(name + ": the form file cannot be opened.");
@@ -373,8 +419,10 @@ Form ReadFormFile(const std::filesystem::path& path) {
     if (bytes.size() > kLargestFormFile) throw FormFileError(name + ": the file is too large for a form.");
   }
   if (in.bad()) throw FormFileError(name + ": the form file cannot be read.");
-  return ParseForm(bytes, name);
+  return bytes;
 }
+
+Form ReadFormFile(const std::filesystem::path& path) { return ParseForm(ReadFormBytes(path), path.string()); }
 
 void WriteFormFile(const std::filesystem::path& path, const Form& form) {
   if (os::replaceFileContents(path, SerializeForm(form)) != 0)

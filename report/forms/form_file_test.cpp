@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +41,9 @@ Form EveryKindOfItem() {
     code.kind = ItemKind::Barcode, code.text = "{Invoice.ZIP}", code.barcode = kind, code.showText = false;
     header.items.push_back(code);
   }
+  FormItem paragraph;
+  paragraph.kind = ItemKind::Paragraph, paragraph.text = "Dear {Invoice.Name},\nthank you.", paragraph.height = 1.5;
+  header.items.push_back(paragraph);
   form.bands.push_back(header);
   form.bands.push_back(Band{BandKind::Master, "", "Invoice", 2, false, {"Invoice.Name", CompareOp::NotEmpty, ""}, {}});
   form.bands.push_back(Band{BandKind::Detail, "", "Detail", 0.2, true, {}, {}});
@@ -62,6 +66,17 @@ TEST(FormFile, WhatIsWrittenReadsBackEqualAndTheFileIsSelfContained) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "no temporary file is left";
 }
 
+TEST(FormFile, OnlyAFormWithParagraphsIsWrittenAsTheNewerVersion) {
+  Form form = EveryKindOfItem();
+  EXPECT_NE(SerializeForm(form).find("\"version\": 2"), std::string::npos);
+  auto& items = form.bands[0].items;
+  items.erase(std::remove_if(items.begin(), items.end(), [](const FormItem& it) { return it.kind == ItemKind::Paragraph; }),
+              items.end());
+  const std::string older = SerializeForm(form);
+  EXPECT_NE(older.find("\"version\": 1"), std::string::npos) << older.substr(0, 80);
+  EXPECT_EQ(ParseForm(older, "old.inv"), form);
+}
+
 std::string Minimal(const std::string& bands, const std::string& extra = "") {
   return R"({"format": "Corrindel form", "version": 1, )" + extra + R"("bands": [)" + bands + "]}";
 }
@@ -78,7 +93,7 @@ TEST(FormFile, DamagedFilesGiveAnErrorNamingTheFileAndTheFault) {
       {R"({"format": "Corrindel form", "version": 1, "bands": [)", "damaged"},
       {std::string(100000, '['), "nesting too deep"},
       {R"({"format": "Something else", "version": 1, "bands": []})", "not a Corrindel form"},
-      {R"({"format": "Corrindel form", "version": 2, "bands": []})", "newer version (2)"},
+      {R"({"format": "Corrindel form", "version": 3, "bands": []})", "newer version (3)"},
       {R"({"format": "Corrindel form", "version": 1})", "has no \"bands\""},
       {R"({"format": "Corrindel form", "version": 1, "bands": {}})", "\"bands\" is not a list"},
       {Minimal("1"), "band 1 is not an object"},

@@ -99,72 +99,12 @@ struct FontKey {
   auto operator<=>(const FontKey&) const = default;
 };
 
-// One run of a form: the pages being drawn, the sums and the connections' positions.
-class RunOnce {
+using Connections = std::map<std::string, DataConnection*, std::less<>>;
+
+// The names a form uses, resolved against the connections supplied.
+class References {
  public:
-  RunOnce(const Form& form, const std::map<std::string, DataConnection*, std::less<>>& connections,
-      const std::map<std::string, std::string, std::less<>>& parameters, const std::function<void(Page&&)>& sink)
-      : form_(form), connections_(connections), parameters_(parameters), sink_(sink) {
-    compile();
-  }
-
-  int run() {
-    const auto masterAt = std::find_if(form_.bands.begin(), form_.bands.end(),
-                                       [](const Band& b) { return b.kind == BandKind::Master; });
-    if (masterAt == form_.bands.end()) throw FormRunError("The form \"" + form_.title + "\" has no master band.");
-    const Band& master = *masterAt;
-    DataConnection& rows = connection(master.connection);
-    // The bands that print for each master row, and the footers that close the whole run.
-    std::vector<const Band*> perRow, closing;
-    const Band* group = &master;
-    for (auto it = masterAt + 1; it != form_.bands.end(); ++it) {
-      if (it->kind == BandKind::Detail) {
-        group = &*it;
-        perRow.push_back(group);
-      } else if (it->kind == BandKind::GroupFooter) {
-        const bool closesMaster = it->connection.empty() ? group == &master : same(it->connection, master.connection);
-        (closesMaster ? closing : perRow).push_back(&*it);
-      }
-    }
-
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!rows.ValidateRow()) continue;
-      if (!pageOpen_) startPage();
-      add(master.connection);
-      band(master);
-      for (const Band* b : perRow) {
-        if (b->kind == BandKind::GroupFooter) {
-          band(*b);
-          continue;
-        }
-        DataConnection& details = connection(b->connection);
-        reset(b->connection);
-        for (details.First(); !details.Eof(); details.Next()) {
-          if (!details.ValidateRow()) continue;
-          add(b->connection);
-          band(*b);
-        }
-      }
-      if (master.newPage) endPage();
-    }
-    if (pages_ == 0 && !pageOpen_) return 0;  // every qualifying row opens a page
-    if (!closing.empty() && !pageOpen_) startPage();
-    for (const Band* b : closing) band(*b);
-    endPage();
-    return pages_;
-  }
-
- private:
-  struct Compiled {
-    Template text;
-  };
-  struct Sum {
-    FieldRef ref;  // by the connection's added name
-    Currency sum;
-    bool money;
-  };
-
-  bool same(const std::string& a, const std::string& b) const { return find(a) == find(b) && find(a); }
+  References(const Form& form, const Connections& connections) : form_(form), connections_(connections) {}
 
   DataConnection* find(const std::string& name) const {
     if (const auto it = connections_.find(name); it != connections_.end()) return it->second;
@@ -188,15 +128,90 @@ class RunOnce {
     if (std::find(names.begin(), names.end(), ref.field) == names.end())
       throw FormRunError("The form \"" + form_.title + "\" uses the field \"" + ref.text() + "\", which the connection does not supply.");
   }
+  void checkCondition(const Condition& c) const {
+    if (!c.field.empty()) checkRef(ParseFieldReference(c.field));
+  }
+
+ protected:
+  const Form& form_;
+  const Connections& connections_;
+};
+
+// One run of a form: the pages being drawn, the sums and the connections' positions.
+class RunOnce : References {
+ public:
+  RunOnce(const Form& form, const Connections& connections,
+      const std::map<std::string, std::string, std::less<>>& parameters, const std::function<bool(int)>& goOn,
+      const std::function<void(Page&&)>& sink)
+      : References(form, connections), parameters_(parameters), goOn_(goOn), sink_(sink) {
+    compile();
+  }
+
+  int run() {
+    const auto masterAt = std::find_if(form_.bands.begin(), form_.bands.end(),
+                                       [](const Band& b) { return b.kind == BandKind::Master; });
+    if (masterAt == form_.bands.end()) throw FormRunError("The form \"" + form_.title + "\" has no master band.");
+    const Band& master = *masterAt;
+    DataConnection& rows = connection(master.connection);
+    // The bands that print for each master row, and the footers that close the whole run.
+    std::vector<const Band*> perRow, closing;
+    const Band* group = &master;
+    for (auto it = masterAt + 1; it != form_.bands.end(); ++it) {
+      if (it->kind == BandKind::Detail) {
+        group = &*it;
+        perRow.push_back(group);
+      } else if (it->kind == BandKind::GroupFooter) {
+        const bool closesMaster = it->connection.empty() ? group == &master : same(it->connection, master.connection);
+        (closesMaster ? closing : perRow).push_back(&*it);
+      }
+    }
+
+    int forms = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      if (!rows.ValidateRow()) continue;
+      if (!pageOpen_) startPage();
+      add(master.connection);
+      band(master);
+      for (const Band* b : perRow) {
+        if (b->kind == BandKind::GroupFooter) {
+          band(*b);
+          continue;
+        }
+        DataConnection& details = connection(b->connection);
+        reset(b->connection);
+        for (details.First(); !details.Eof(); details.Next()) {
+          if (!details.ValidateRow()) continue;
+          add(b->connection);
+          band(*b);
+        }
+      }
+      if (master.newPage) endPage();
+      if (goOn_ && !goOn_(++forms)) throw FormRunCancelled();
+    }
+    if (pages_ == 0 && !pageOpen_) return 0;  // every qualifying row opens a page
+    if (!closing.empty() && !pageOpen_) startPage();
+    for (const Band* b : closing) band(*b);
+    endPage();
+    return pages_;
+  }
+
+ private:
+  struct Compiled {
+    Template text;
+  };
+  struct Sum {
+    FieldRef ref;  // by the connection's added name
+    Currency sum;
+    bool money;
+  };
+
+  bool same(const std::string& a, const std::string& b) const { return find(a) == find(b) && find(a); }
+
   void checkExpr(const Expr& e) const {
     if (e.op == Expr::Op::Field || e.op == Expr::Op::Sum) checkRef(e.ref);
     if (e.op == Expr::Op::Sum && e.ref.connection == kPage) throw FormRunError("Page numbers cannot be summed.");
     for (const Expr& a : e.args) checkExpr(a);
   }
-  void checkCondition(const Condition& c) const {
-    if (!c.field.empty()) checkRef(ParseFieldReference(c.field));
-  }
-
   // Parses every template once and checks every reference before any row is read.
   void compile() {
     for (const Band& b : form_.bands) {
@@ -339,15 +354,17 @@ class RunOnce {
     return *it->second;
   }
 
-  // The text's lines: its own line breaks, and with `wrap` words carried to the next line
-  // where they pass the width (a word longer than the width is broken where it must).
+  // The text's lines: its own line breaks, and when wrapped (a paragraph always is) words
+  // carried to the next line where they pass the width (a word longer than the width is
+  // broken where it must).
   std::vector<QString> lines(const QString& text, const FormItem& it) {
+    const bool wrap = it.wrap || it.kind == ItemKind::Paragraph;
     std::vector<QString> out;
     const TextMeasure& m = measure(it.font);
     QString normal = text;
     normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
     for (const QString& paragraph : normal.split(QChar('\n'))) {
-      if (!it.wrap || m.width(paragraph) <= it.width) {
+      if (!wrap || m.width(paragraph) <= it.width) {
         out.push_back(paragraph);
         continue;
       }
@@ -382,18 +399,22 @@ class RunOnce {
       if (!visible(it.visibleWhen)) continue;
       const double x = left + it.x;
       switch (it.kind) {
-        case ItemKind::Text: {
+        case ItemKind::Text:
+        case ItemKind::Paragraph: {
           const TextMeasure& m = measure(it.font);
           const double anchor = it.justify == Justify::Left ? x : it.justify == Justify::Center ? x + it.width / 2 : x + it.width;
           const QString text = QString::fromStdString(fill(compiled_.at(&it).text));
           if (text.isEmpty()) break;  // nothing to print takes no room
+          // A paragraph keeps to its rectangle: the lines below its bottom are cut off.
+          const bool boxed = it.kind == ItemKind::Paragraph;
           double top = it.y;
           for (const QString& line : lines(text, it)) {
+            if (boxed && top + m.lineHeight() > it.y + it.height + 1e-9) break;
             if (!line.isEmpty())
               pieces.push_back({top, top + m.lineHeight(), TextItem{anchor, top + m.ascent(), it.justify, it.font, line.toStdString()}});
             top += m.lineHeight();
           }
-          height = std::max(height, top);
+          if (!boxed) height = std::max(height, top);
           break;
         }
         case ItemKind::Line: {
@@ -486,9 +507,8 @@ class RunOnce {
     y_ += height - offset;
   }
 
-  const Form& form_;
-  const std::map<std::string, DataConnection*, std::less<>>& connections_;
   const std::map<std::string, std::string, std::less<>>& parameters_;
+  const std::function<bool(int)>& goOn_;
   const std::function<void(Page&&)>& sink_;
   std::map<const FormItem*, Compiled> compiled_;
   std::vector<Sum> sums_;
@@ -507,9 +527,19 @@ void FormRunner::AddConnection(const std::string& name, DataConnection& connecti
 
 void FormRunner::SetParameter(const std::string& name, const std::string& value) { parameters_[name] = value; }
 
+void FormRunner::SetGoOn(std::function<bool(int forms)> goOn) { goOn_ = std::move(goOn); }
+
+void FormRunner::CheckCondition(const Condition& condition) const {
+  try {
+    References(form_, connections_).checkCondition(condition);
+  } catch (const TemplateError& e) {
+    throw FormRunError(std::string("The condition cannot be used: ") + e.what() + ".");
+  }
+}
+
 int FormRunner::Run(const std::function<void(Page&&)>& page) {
   try {
-    return RunOnce(form_, connections_, parameters_, page).run();
+    return RunOnce(form_, connections_, parameters_, goOn_, page).run();
   } catch (const TemplateError& e) {
     throw FormRunError("The form \"" + form_.title + "\" has a bad placeholder: " + e.what());
   } catch (const std::overflow_error&) {

@@ -27,11 +27,26 @@ class FormRunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The run was stopped between two forms by the go-on question (FormRunner::SetGoOn). What it
+// drew is not handed on as a finished job: no document, no report file.
+class FormRunCancelled : public FormRunError {
+ public:
+  FormRunCancelled() : FormRunError("The run was cancelled.") {}
+};
+
 class FormRunner {
  public:
   explicit FormRunner(const Form& form);
   void AddConnection(const std::string& name, DataConnection& connection);
   void SetParameter(const std::string& name, const std::string& value);
+  // Asked after each form (the pages of one master row) with the number of forms drawn so
+  // far; false stops the run there and it throws FormRunCancelled.
+  void SetGoOn(std::function<bool(int forms)> goOn);
+
+  // Throws FormRunError when `condition` names a connection or field these connections do not
+  // supply, or is no Connection.Field reference at all; an empty field always shows, and any
+  // parameter may be named (one not set is empty).
+  void CheckCondition(const Condition& condition) const;
 
   // Runs the form, handing each page to `page` as soon as it is finished (the page count is
   // not known yet: texts carry kPageCountToken). Returns the number of pages; 0 when no row
@@ -47,6 +62,7 @@ class FormRunner {
   Form form_;  // a copy: the runner may outlive the form it was given
   std::map<std::string, DataConnection*, std::less<>> connections_;
   std::map<std::string, std::string, std::less<>> parameters_;
+  std::function<bool(int)> goOn_;
 };
 
 }  // namespace report::forms

@@ -218,6 +218,70 @@ TEST_F(InvoiceFixture, ConditionsCompareNumbersAsNumbersAndTextsAsTexts) {
   }
 }
 
+TEST_F(InvoiceFixture, AskedAfterEachFormToGoOnACancelledRunStopsThereAndLeavesNoJob) {
+  std::vector<int> asked;
+  FormRunner runner = Runner();
+  runner.SetGoOn([&asked](int forms) {
+    asked.push_back(forms);
+    return forms < 2;
+  });
+  testing_support::ScratchDir dir;
+  EXPECT_THROW(runner.RunToReportFile(dir.file("cancelled.rpt")), FormRunCancelled);
+  EXPECT_EQ(asked, (std::vector<int>{1, 2})) << "the form being drawn is finished, the third never started";
+  EXPECT_EQ(invoices.validated, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled.rpt"))) << "no report file of a cancelled run";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_THROW(runner.RunToDocument(), FormRunCancelled);
+
+  asked.clear();
+  runner.SetGoOn([&asked](int forms) {
+    asked.push_back(forms);
+    return true;
+  });
+  ASSERT_EQ(runner.RunToReportFile(dir.file("all.rpt")), 3);
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(FormRunner, AParagraphWrapsWithinItsBoxIsCutOffAtItsBottomAndNeverGrowsTheBand) {
+  Rows letters;
+  letters.names = {"Body"};
+  std::string body;
+  for (int i = 1; i <= 60; ++i) body += "word" + std::to_string(i) + " ";
+  letters.rows = {{{"Body", FieldValue::Text("First line\n" + body)}}};
+  FormItem paragraph = Text(1, 0.5, "{Letters.Body}", Justify::Left, 2);
+  paragraph.kind = ItemKind::Paragraph;
+  paragraph.height = 1;
+  Form form;
+  form.bands = {Band{BandKind::Master, "", "Letters", 2, false, {}, {paragraph}},
+                Band{BandKind::GroupFooter, "", "", 0.3, true, {}, {Text(0, 0, "AFTER")}}};
+  FormRunner runner(form);
+  runner.AddConnection("Letters", letters);
+  const auto doc = runner.RunToDocument();
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->pages.size(), 1u);
+  const TextMeasure measure(paragraph.font, kMeasureDpi);
+  const double top = 0.5 + 0.5, bottom = top + paragraph.height;  // the page's top margin, then the item's top
+  std::string printed;
+  int lines = 0;
+  double after = 0;
+  for (const Item& item : doc->pages[0].items) {
+    const auto& t = std::get<TextItem>(item);
+    if (t.text == "AFTER") {
+      after = t.y;
+      continue;
+    }
+    ++lines;
+    printed += t.text + " ";
+    EXPECT_LE(measure.width(QString::fromStdString(t.text)), paragraph.width + 1e-9) << t.text;
+    EXPECT_GE(t.y - measure.ascent(), top - 1e-9);
+    EXPECT_LE(t.y - measure.ascent() + measure.lineHeight(), bottom + 1e-9) << t.text;
+  }
+  EXPECT_EQ(lines, static_cast<int>(paragraph.height / measure.lineHeight())) << "as many lines as the box holds";
+  EXPECT_EQ(printed.rfind("First line word1 word2 ", 0), 0u) << printed;
+  EXPECT_EQ(printed.find("word60"), std::string::npos) << "the rest is cut off";
+  EXPECT_NEAR(after, 0.5 + 2 + measure.ascent(), 1e-9) << "the band keeps its own height";
+}
+
 TEST(FormRunner, AMemoOf200LinesFlowsAcrossPagesWithHeaderAndFooterOnEach) {
   Rows letters;
   letters.names = {"Memo"};
