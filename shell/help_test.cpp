@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QWindow>
 #include <functional>
@@ -47,11 +48,15 @@ TEST_F(HelpTest, F1InADialogShowsItsPageInAHelpWindowTheDialogDoesNotBlock) {
   QPointer<shell::HelpWindow> help;
   QString shown, overSubDialog, inHelp, withoutPage;
   registerTyping("FrmInvoices", shell::WindowKind::Modal, [&](QDialog& dialog) {
+    const QRect screen = dialog.screen()->availableGeometry();
+    dialog.move(screen.bottomRight() - QPoint(dialog.width(), dialog.height()));  // no room beside it
     pressF1(&dialog);
     help = dialog.findChild<shell::HelpWindow*>();
     ASSERT_NE(help, nullptr);
     shown = help->currentFile();
     EXPECT_TRUE(help->isVisible() && help->isWindow());
+    EXPECT_TRUE(screen.contains(help->frameGeometry())) << "wholly on the screen";
+    EXPECT_GE(help->frameGeometry().bottom(), dialog.frameGeometry().top()) << "beside the dialog, not in a far corner";
     EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
     ASSERT_NE(help->windowHandle(), nullptr);
     EXPECT_EQ(help->windowHandle()->transientParent(), dialog.windowHandle())

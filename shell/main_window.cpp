@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -41,6 +42,7 @@
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui/window_arrangement.h"
+#include "ui/window_placement.h"
 #include "ui_main_window.h"
 
 namespace shell {
@@ -339,13 +341,23 @@ void MainWindow::ShowHelpFor(QWidget* widget) {
   // Over any other window its own help window, which a modal dialog does not block, as it is the dialog's.
   auto* help = qobject_cast<HelpWindow*>(window);
   if (!help) help = window->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
-  if (!help) {
+  const bool created = !help;
+  if (created) {
     help = new HelpWindow(helpFolder(), window);
     help->setObjectName(QStringLiteral("FrmHelp"));
     help->setWindowFlag(Qt::Window);
     help->setAttribute(Qt::WA_DeleteOnClose);
   }
   help->showTopic(topic);
+  if (created) {
+    // Beside the window it serves where there is room, and wholly on its screen, with a frame
+    // like that window's.
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QRect beside(frame.topRight() + QPoint(margins.left() + 8, margins.top()), help->size());
+    help->setGeometry(ui::OntoScreen(beside, {window->screen()->availableGeometry()}, margins));
+  }
   help->show();
   help->raise();
   help->activateWindow();
