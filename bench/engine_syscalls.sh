@@ -7,7 +7,7 @@ bench=$1
 work=$2
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
-strace -f -qq -o "$trace" "$bench" --benchmark_filter="^$work\$" >/dev/null 2>&1
+strace -f -qq -o "$trace" "$bench" --benchmark_filter="^$work(/|\$)" >/dev/null 2>&1
 awk -v work="$work" '
   /corrindel-bench-mark\/on"/ { on = 1; next }
   /corrindel-bench-mark\/off"/ { on = 0; next }

@@ -16,9 +16,7 @@ namespace {
 // Spill writes and merge reads move at most this much at a time: large for few calls,
 // small enough for buffers the allocator reuses rather than maps afresh.
 constexpr std::size_t kIoBytes = std::size_t{64} << 10;
-// The merge reads each spilled run back in blocks of at most this much, all of them within
-// its own budget: the larger the blocks, the fewer the reads.
-constexpr std::size_t kMergeBlockBytes = std::size_t{64} << 10;
+// The merge's blocks of every run together: the larger the blocks, the fewer the reads.
 constexpr std::size_t kMergeMemory = std::size_t{4} << 20;
 
 std::uint32_t get32(const std::uint8_t* p) {
@@ -174,7 +172,7 @@ class KeySorter::Merge {
         itemBytes_(sorter.keyLength_ + 4),
         whole_(sorter.type_ == 'D' || (sorter.type_ == 'C' && sorter.keyLength_ <= 8)) {
     const std::size_t spilled = s_.runs_.size();
-    chunkItems_ = std::clamp<std::size_t>(kMergeMemory / spilled / itemBytes_, 1, kMergeBlockBytes / itemBytes_);
+    chunkItems_ = std::clamp<std::size_t>(kMergeMemory / spilled / itemBytes_, 1, kIoBytes / itemBytes_);
     blocks_.resize(spilled * chunkItems_ * itemBytes_);
     runs_.resize(spilled + 1);
     heads_.resize(spilled + 1);
