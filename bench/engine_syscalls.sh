@@ -15,7 +15,7 @@ awk -v work="$work" '
   on && $2 ~ /^[a-z_0-9]+\(/ { name = $2; sub(/\(.*/, "", name); calls[name]++; total++ }
   END {
     if (items == 0) { print work ": no items"; exit 1 }
-    printf "%s: %.2f calls per item (%d calls, %d items)", work, total / items, total, items
-    for (name in calls) if (calls[name] / items >= 0.005) printf ", %s %.2f", name, calls[name] / items
+    printf "%s: %.3f calls per item (%d calls, %d items)", work, total / items, total, items
+    for (name in calls) if (calls[name] / items >= 0.0005) printf ", %s %.3f", name, calls[name] / items
     printf "\n"
   }' "$trace"
