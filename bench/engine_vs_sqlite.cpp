@@ -180,23 +180,36 @@ sqlite3* indexedSqlite(std::int64_t n, Sqlite config) {
 // Counts the system calls of a work's timed part and reports them per item beside the time.
 class Calls {
  public:
-  explicit Calls(benchmark::State& state) : state_(state) { counter_.start(); }
+  explicit Calls(benchmark::State& state) : state_(state) { start(); }
   void pause() {
-    counter_.stop();
+    stop();
     state_.PauseTiming();
   }
   void resume() {
     state_.ResumeTiming();
-    counter_.start();
+    start();
   }
   void done(std::int64_t items) {
-    counter_.stop();
+    stop();
+    mark("done/" + std::to_string(items));
     state_.SetItemsProcessed(items);
     if (const std::int64_t n = counter_.count(); n >= 0 && items > 0)
       state_.counters["syscalls"] = static_cast<double>(n) / static_cast<double>(items);
   }
 
  private:
+  // Marks in a system call trace where the counted part starts and stops, and its items
+  // (bench/engine_syscalls.sh counts the calls between them).
+  static void mark(const std::string& what) { ::access(("/corrindel-bench-mark/" + what).c_str(), F_OK); }
+  void start() {
+    mark("on");
+    counter_.start();
+  }
+  void stop() {
+    counter_.stop();
+    mark("off");
+  }
+
   benchmark::State& state_;
   bench::SyscallCounter counter_;
 };

@@ -16,6 +16,8 @@ namespace {
 // Spill writes and merge reads move at most this much at a time: large for few calls,
 // small enough for buffers the allocator reuses rather than maps afresh.
 constexpr std::size_t kIoBytes = std::size_t{64} << 10;
+// The merge's blocks of every run together: the larger the blocks, the fewer the reads.
+constexpr std::size_t kMergeMemory = std::size_t{4} << 20;
 
 std::uint32_t get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -54,7 +56,10 @@ int KeySorter::compareKeys(const std::uint8_t* a, const std::uint8_t* b) const {
 // numbers in the tag's order; numeric keys give nothing and always compare in full.
 std::uint64_t KeySorter::prefix(const std::uint8_t* key, std::size_t offset) const {
   std::uint64_t p = 0;
-  if (type_ == 'C') {
+  if (type_ == 'C' && offset + 8 <= keyLength_) {
+    std::memcpy(&p, key + offset, 8);
+    if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
+  } else if (type_ == 'C') {
     for (std::size_t i = offset; i < offset + 8; ++i) p = p << 8 | (i < keyLength_ ? key[i] : 0);
   } else if (type_ == 'D') {
     const double d = dateKey(key);
@@ -72,6 +77,8 @@ bool KeySorter::before(const Entry& a, const Entry& b) const {
 }
 
 void KeySorter::add(std::string_view key, std::uint32_t record) {
+  if (!entries_.empty() || !runs_.empty()) ascending_ = ascending_ && record > lastRecord_;
+  lastRecord_ = record;
   if (entries_.size() == runItems_) spill();
   if (entries_.capacity() == 0) {
     // The whole run's room at once: no copies as it fills, and pages never touched cost
@@ -147,102 +154,155 @@ void KeySorter::spill() {
 }
 
 void KeySorter::clear() {
+  ascending_ = true;
   keys_.clear();
   entries_.clear();
   runs_.clear();
   tempEnd_ = 0;
 }
 
-// The merge of the spilled runs and the run in memory: a heap of cursors, the one with the
-// least item on top. Runs are read back in chunks that share a build's whole budget, as one
-// sorter drains at a time.
+// The merge of the spilled runs and the run in memory: a loser tree of the runs' current
+// items, each with its order-keeping prefix, so most comparisons are of two numbers and the
+// key bytes are compared only on equal prefixes. Runs are read back in blocks within the
+// merge's own budget, as one sorter drains at a time.
 class KeySorter::Merge {
  public:
-  explicit Merge(const KeySorter& sorter) : s_(sorter), itemBytes_(sorter.keyLength_ + 4) {
-    const std::size_t sources = s_.runs_.size() + 1;
-    chunkItems_ = std::clamp<std::size_t>(kSortMemory / sources / itemBytes_, 1, kIoBytes / itemBytes_ + 1);
-    cursors_.reserve(sources);
-    for (const Run& run : s_.runs_) cursors_.push_back({nullptr, 0, run.offset, run.count, {}, 0, 0, nullptr, nullptr});
-    cursors_.push_back({nullptr, 0, 0, 0, {}, 0, 0, s_.entries_.data(), s_.entries_.data() + s_.entries_.size()});
-    for (std::uint32_t i = 0; i < cursors_.size(); ++i)
-      if (advance(cursors_[i])) heap_.push_back(i);
-    std::make_heap(heap_.begin(), heap_.end(), [this](std::uint32_t a, std::uint32_t b) { return before(b, a); });
+  explicit Merge(const KeySorter& sorter)
+      : s_(sorter),
+        itemBytes_(sorter.keyLength_ + 4),
+        whole_(sorter.type_ == 'D' || (sorter.type_ == 'C' && sorter.keyLength_ <= 8)) {
+    const std::size_t spilled = s_.runs_.size();
+    chunkItems_ = std::clamp<std::size_t>(kMergeMemory / spilled / itemBytes_, 1, kIoBytes / itemBytes_);
+    blocks_.resize(spilled * chunkItems_ * itemBytes_);
+    runs_.resize(spilled + 1);
+    heads_.resize(spilled + 1);
+    for (std::size_t i = 0; i < spilled; ++i) {
+      runs_[i].offset = s_.runs_[i].offset;
+      runs_[i].left = s_.runs_[i].count;
+      runs_[i].chunk = blocks_.data() + i * chunkItems_ * itemBytes_;
+    }
+    runs_[spilled].entry = s_.entries_.data();
+    runs_[spilled].entryEnd = s_.entries_.data() + s_.entries_.size();
+    for (std::uint32_t i = 0; i < heads_.size(); ++i) advance(i);
+    tree_.resize(heads_.size());
+    tree_[0] = play(1);
   }
 
   void run(const Out& out) {
-    while (!heap_.empty()) {
-      Cursor& c = cursors_[heap_.front()];
-      out(std::string_view(reinterpret_cast<const char*>(c.key), s_.keyLength_), c.record);
-      if (!advance(c)) {
-        heap_.front() = heap_.back();
-        heap_.pop_back();
-      }
-      siftDown();
+    for (;;) {
+      const std::uint32_t winner = tree_[0];
+      const Head& h = heads_[winner];
+      if (h.done) return;
+      out(std::string_view(reinterpret_cast<const char*>(h.key), s_.keyLength_), h.record);
+      // When the runs hold ascending ranges of records, a run whose next key is the one it
+      // just gave still comes before every other run.
+      if (!advance(winner) || !s_.ascending_) replay(winner);
     }
   }
 
  private:
-  struct Cursor {
+  // What the comparisons read of a run, kept apart from the rest so the tree's walk stays
+  // in few cache lines. A finished run has the highest prefix.
+  struct Head {
+    std::uint64_t prefix;
     const std::uint8_t* key;
     std::uint32_t record;
-    std::uint64_t offset;  // a spilled run: where its next chunk starts
-    std::size_t left;      // and its items not yet read
-    std::vector<std::uint8_t> chunk;
-    std::size_t at, filled;
-    const Entry* entry;  // the run in memory
-    const Entry* entryEnd;
+    bool done;
+  };
+  struct Source {
+    std::uint64_t offset = 0;  // a spilled run: where its next block starts
+    std::size_t left = 0;      // and its items not yet read
+    std::uint8_t* chunk = nullptr;
+    std::size_t at = 0, filled = 0;
+    const Entry* entry = nullptr;  // the run in memory
+    const Entry* entryEnd = nullptr;
   };
 
-  bool advance(Cursor& c) {
-    if (c.entry) {
-      if (c.entry == c.entryEnd) return false;
-      c.key = s_.key(*c.entry);
-      c.record = c.entry->record;
-      ++c.entry;
-      return true;
+  // Moves run i to its next item; true when that item's key is the bytes of the one before.
+  bool advance(std::uint32_t i) {
+    Source& r = runs_[i];
+    Head& h = heads_[i];
+    const std::uint8_t* previous = h.key;
+    if (r.entry) {
+      if (r.entry == r.entryEnd) return finish(h);
+      h.key = s_.key(*r.entry);
+      h.record = r.entry->record;
+      ++r.entry;
+    } else {
+      if (r.at == r.filled) {
+        if (r.left == 0) return finish(h);
+        const std::size_t n = std::min(r.left, chunkItems_);
+        const std::span<std::uint8_t> block(r.chunk, n * itemBytes_);
+        std::size_t got = 0;
+        const int rc = s_.temp_.readAt(r.offset, block, got);
+        if (rc != 0 || got != block.size()) sortFileError(rc);
+        r.offset += got;
+        r.left -= n;
+        r.at = 0;
+        r.filled = n;
+        previous = nullptr;  // overwritten
+      }
+      h.key = r.chunk + r.at * itemBytes_;
+      h.record = get32(h.key + s_.keyLength_);
+      ++r.at;
+      // This run's next item is read when the run wins again, by then long out of the cache.
+      __builtin_prefetch(h.key + itemBytes_);
+      __builtin_prefetch(h.key + 2 * itemBytes_ - 1);
     }
-    if (c.at == c.filled) {
-      if (c.left == 0) return false;
-      const std::size_t n = std::min(c.left, chunkItems_);
-      c.chunk.resize(n * itemBytes_);
-      std::size_t got = 0;
-      const int rc = s_.temp_.readAt(c.offset, c.chunk, got);
-      if (rc != 0 || got != c.chunk.size()) sortFileError(rc);
-      c.offset += got;
-      c.left -= n;
-      c.at = 0;
-      c.filled = n;
-    }
-    c.key = c.chunk.data() + c.at * itemBytes_;
-    c.record = get32(c.key + s_.keyLength_);
-    ++c.at;
-    return true;
+    if (previous && std::memcmp(previous, h.key, s_.keyLength_) == 0) return true;
+    h.prefix = s_.prefix(h.key, 0);
+    return false;
   }
 
+  static bool finish(Head& h) {
+    h.prefix = UINT64_MAX;
+    h.done = true;
+    return false;
+  }
+
+  // Whether run a's item comes before run b's.
   bool before(std::uint32_t a, std::uint32_t b) const {
-    const Cursor& x = cursors_[a];
-    const Cursor& y = cursors_[b];
-    const int c = s_.compareKeys(x.key, y.key);
-    return c != 0 ? c < 0 : x.record < y.record;
+    const Head& x = heads_[a];
+    const Head& y = heads_[b];
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (x.done || y.done) return !x.done;
+    if (!whole_) {
+      // A character key's prefix is its first eight bytes.
+      const int c = s_.type_ != 'C'  ? s_.compareKeys(x.key, y.key)
+                    : s_.descending_ ? std::memcmp(y.key + 8, x.key + 8, s_.keyLength_ - 8)
+                                     : std::memcmp(x.key + 8, y.key + 8, s_.keyLength_ - 8);
+      if (c != 0) return c < 0;
+    }
+    return x.record < y.record;
   }
 
-  void siftDown() {
-    const std::size_t n = heap_.size();
-    for (std::size_t i = 0;;) {
-      std::size_t child = 2 * i + 1;
-      if (child >= n) return;
-      if (child + 1 < n && before(heap_[child + 1], heap_[child])) ++child;
-      if (!before(heap_[child], heap_[i])) return;
-      std::swap(heap_[i], heap_[child]);
-      i = child;
-    }
+  // The tree's node n (1 up) keeps the loser of its two subtrees' winners; run i is leaf
+  // size + i. Returns the winner below n.
+  std::uint32_t play(std::size_t n) {
+    if (n >= tree_.size()) return static_cast<std::uint32_t>(n - tree_.size());
+    std::uint32_t winner = play(2 * n);
+    std::uint32_t loser = play(2 * n + 1);
+    if (before(loser, winner)) std::swap(winner, loser);
+    tree_[n] = loser;
+    return winner;
+  }
+
+  // After run i moved on: its new item plays the losers on its way up.
+  void replay(std::uint32_t i) {
+    std::uint32_t winner = i;
+    for (std::size_t n = (tree_.size() + i) / 2; n >= 1; n /= 2)
+      if (before(tree_[n], winner)) std::swap(tree_[n], winner);
+    tree_[0] = winner;
   }
 
   const KeySorter& s_;
   std::size_t itemBytes_;
+  bool whole_;  // the prefix is the whole key
   std::size_t chunkItems_ = 1;
-  std::vector<Cursor> cursors_;
-  std::vector<std::uint32_t> heap_;
+  std::vector<std::uint8_t> blocks_;
+  std::vector<Source> runs_;
+  std::vector<Head> heads_;
+  std::vector<std::uint32_t> tree_;  // [0]: the winner
 };
 
 void KeySorter::drain(const Out& out) {

@@ -68,6 +68,8 @@ class KeySorter {
   os::File temp_;
   std::uint64_t tempEnd_ = 0;
   std::size_t spilled_ = 0;
+  bool ascending_ = true;  // every record added was above the one before
+  std::uint32_t lastRecord_ = 0;
 };
 
 }  // namespace qn::mdx

@@ -90,21 +90,28 @@ TEST_F(SorterTest, DrainsInTheTagOrderThenByRecordWithAndWithoutSpills) {
     std::uint16_t length;
     bool descending;
     std::size_t memory;
+    std::uint32_t count = 3000;
+    bool ascending = false;  // records added in ascending order (as a build adds them)
   };
+  // The last cases spill runs longer than one read of the merge, of keys that repeat in
+  // runs of their own and across runs.
   const Case cases[] = {
       {'C', 12, false, kSortMemory}, {'C', 12, true, kSortMemory}, {'C', 12, false, 1000}, {'C', 12, true, 1000},
       {'N', 12, false, 1000},        {'N', 12, true, kSortMemory}, {'D', 8, false, 1000},  {'D', 8, true, 1000},
-      {'C', 3, false, 0},
+      {'C', 3, false, 0},            {'C', 12, false, 1000, 3000, true},
+      {'C', 12, false, 200'000, 60'000, true}, {'C', 12, true, 200'000, 60'000, true},
+      {'N', 12, false, 200'000, 60'000, true}, {'C', 12, false, 200'000, 60'000, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(1, c.type) + (c.descending ? " descending" : "") + " memory " + std::to_string(c.memory));
+    SCOPED_TRACE(std::string(1, c.type) + (c.descending ? " descending" : "") + " memory " + std::to_string(c.memory) +
+                 " count " + std::to_string(c.count) + (c.ascending ? " ascending" : ""));
     std::mt19937 random(c.length + c.memory);
     KeyLayout layout = LayoutFor(c.type, c.length);
     KeySorter sorter(layout, c.descending, c.memory);
     std::vector<Pair> model;
-    std::vector<std::uint32_t> records(3000);
+    std::vector<std::uint32_t> records(c.count);
     for (std::uint32_t i = 0; i < records.size(); ++i) records[i] = i + 1;
-    std::shuffle(records.begin(), records.end(), random);  // equal keys arrive out of record order
+    if (!c.ascending) std::shuffle(records.begin(), records.end(), random);  // equal keys out of record order
     for (std::uint32_t record : records) {
       const std::string key = randomKey(c.type, random).substr(0, c.length);
       model.push_back({key, record});

@@ -570,6 +570,65 @@ TEST_F(MdxTest, StoredExpressionsWithBlanksAndQuotesStillCompile) {
   EXPECT_EQ(CurrentOrder(), 1);
 }
 
+// A key that joins character fields is built from the record's bytes without the expression
+// machine: every tag of that kind holds what its twin through the machine holds, in ANSI and
+// OEM tables, and a field with a NUL byte refuses both alike.
+TEST_F(MdxTest, KeysOfJoinedFieldsEqualTheMachinesKeys) {
+  const std::string joined = dir.file("JOINED.DBF");
+  for (const bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "ANSI" : "OEM");
+    std::filesystem::remove(joined);
+    std::filesystem::remove(dir.file("JOINED.MDX"));
+    testing_support::createTable(joined, {{"A", 'C', 6, 0, 0}, {"N", 'N', 4, 0, 0}, {"B", 'C', 3, 0, 0}});
+    AnsiTables = ansi;
+    UseOptions options;
+    options.exclusive = true;
+    UseTable(joined, options);
+    AnsiTables = true;
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    std::mt19937 random(3);
+    const char* parts[] = {"", "x", "\xE9t\xE9", "\xC9T", "zz", "A B"};
+    for (int i = 0; i < 400; ++i)
+      ASSERT_TRUE(appendRecord({parts[random() % 6], std::to_string(i), parts[random() % 6]}));
+    const std::vector<std::pair<std::string, std::string>> twins = {
+        {"A", "A+''"}, {"A+B", "A+B+''"}, {"B+A+B", "B+''+A+B"}};
+    std::vector<TTagDef> defs;
+    for (const auto& [plain, machine] : twins) {
+      defs.push_back({"J" + std::to_string(defs.size()), plain, "", false, false});
+      defs.push_back({"J" + std::to_string(defs.size()), machine, "", false, false});
+    }
+    defs.push_back({"JD", "A+B", "N > 100", true, false});
+    defs.push_back({"JDM", "A+B+''", "N > 100", true, false});
+    ASSERT_TRUE(MakeIndex(defs, "")) << ErrorDetail;
+    CloseAll();
+    for (std::size_t t = 0; t < defs.size(); t += 2) {
+      SCOPED_TRACE(defs[t].keyExpr);
+      const auto order = defs[t].descending ? bytesDescending : bytesOrder;
+      const auto plain = CheckMdxTag(dir.file("JOINED.MDX"), defs[t].name, order);
+      EXPECT_EQ(plain.size(), defs[t].forExpr.empty() ? 400u : 299u);
+      EXPECT_EQ(plain, CheckMdxTag(dir.file("JOINED.MDX"), defs[t + 1].name, order));
+    }
+  }
+  // A NUL byte in a field: the key comes out short, and the build refuses it.
+  {
+    std::fstream file(joined, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    const auto at = bytes.find("A B");
+    ASSERT_NE(at, std::string::npos);
+    file.seekp(static_cast<std::streamoff>(at + 1));
+    file.put('\0');
+  }
+  for (const char* key : {"A+B", "A+B+''"}) {
+    SCOPED_TRACE(key);
+    UseOptions options;
+    options.exclusive = true;
+    UseTable(joined, options);
+    EXPECT_FALSE(MakeIndex({{"J", key, "", false, false}}, ""));
+    EXPECT_EQ(ErrorCode, 266);
+    CloseAll();
+  }
+}
+
 TEST_F(MdxTest, DamagedFilesReportCorruptionAndARebuildRecovers) {
   use();
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(appendRecord({"R" + std::to_string(i), "1"}));

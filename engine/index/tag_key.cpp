@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/index/expr_codes.h"
 #include "engine/index/expr_compiler.h"
 #include "engine/index/expr_eval.h"
 #include "engine/index/index_error.h"
@@ -33,6 +34,29 @@ double keyDouble(std::string_view key) {
 
 const std::uint8_t* bytes(std::string_view s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 
+// The field numbers of a compiled expression that only joins character fields of the
+// current table with '+', or none.
+std::vector<std::int32_t> joinedFields(const TExprRec& e) {
+  using namespace expr;
+  std::vector<std::int32_t> fields;
+  std::size_t i = 0;
+  const auto field = [&] {
+    if (i + 1 >= e.code.size() || e.code[i].opcode != kPush || e.code[i].type != kLogical ||
+        e.code[i + 1].opcode != kField || e.code[i + 1].argCount != 1)
+      return false;
+    fields.push_back(e.code[i].integer);
+    i += 2;
+    return true;
+  };
+  if (!field()) return {};
+  while (i < e.code.size() && e.code[i].opcode != kStop) {
+    if (!field() || i >= e.code.size() || e.code[i].opcode != kAddCC) return {};
+    ++i;
+  }
+  if (i == e.code.size()) return {};
+  return fields;
+}
+
 }  // namespace
 
 std::string NormalizeExpression(const std::string& text) {
@@ -54,6 +78,7 @@ TagKey& TagKey::operator=(TagKey&& other) noexcept {
     type_ = other.type_;
     descending_ = other.descending_;
     length_ = other.length_;
+    joined_ = std::move(other.joined_);
   }
   return *this;
 }
@@ -79,6 +104,7 @@ TagKey TagKey::Compile(const std::string& keyExpr, const std::string& forExpr, b
   key.type_ = key.keyExpr_->type;
   if (key.type_ != 'C' && key.type_ != 'N' && key.type_ != 'D') IndexError(kIndexInternal, text + ": Wrong parser return type");
   key.length_ = key.measure();
+  if (key.type_ == 'C') key.joined_ = joinedFields(*key.keyExpr_);
   return key;
 }
 
@@ -94,7 +120,41 @@ std::string TagKey::make(const std::function<std::string()>& where) const {
   return key;
 }
 
+// The joined fields' bytes of the raw record, as the machine reads them, when they make a
+// whole key; false leaves the key to the machine (and its errors).
+bool TagKey::joinFields(std::string& out) const {
+  const TWorkArea* area = Area();
+  if (joined_.empty() || ExprFieldSource != FieldSource::Raw || !area || !area->raw || area->recordCount < 1)
+    return false;
+  std::size_t total = 0;
+  for (const std::int32_t n : joined_) {
+    if (n < 1 || static_cast<std::size_t>(n) > area->fields.size()) return false;
+    const TFieldDesc& f = area->fields[static_cast<std::size_t>(n - 1)];
+    if (f.offset + f.width > area->recordLength) return false;
+    total += f.width + 1u;
+  }
+  // Each field takes its text and a terminator in the machine's pool.
+  if (total > keyExpr_->poolSize) return false;
+  if (total - joined_.size() != length_) return false;
+  out.resize(length_);
+  char* to = out.data();
+  for (const std::int32_t n : joined_) {
+    const TFieldDesc& f = area->fields[static_cast<std::size_t>(n - 1)];
+    // By words: the compiler's block move for a short copy of unknown length costs more.
+    const std::uint8_t* from = area->raw + f.offset;
+    std::size_t i = 0;
+    for (; i + 8 <= f.width; i += 8) std::memcpy(to + i, from + i, 8);
+    for (; i < f.width; ++i) to[i] = static_cast<char>(from[i]);
+    to += f.width;
+  }
+  return std::memchr(out.data(), '\0', length_) == nullptr;
+}
+
 void TagKey::makeInto(std::string& out, const std::function<std::string()>& where) const {
+  if (joinFields(out)) {
+    if (Area()->oem) out = os::ansiToOem(out);
+    return;
+  }
   const void* value = Evaluate(keyExpr_);
   if (type_ == 'N') {
     const TNumKey k = NumKeyFromDouble(*static_cast<const double*>(value), keyExpr_->decimals);

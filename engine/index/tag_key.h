@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/index/expr_rec.h"
 #include "engine/index/mdx_format.h"
@@ -54,11 +55,15 @@ class TagKey {
 
  private:
   void release();
+  bool joinFields(std::string& out) const;
   TExprRec* keyExpr_ = nullptr;
   TExprRec* forExpr_ = nullptr;
   char type_ = 'C';
   bool descending_ = false;
   std::uint16_t length_ = 0;
+  // A key that only joins character fields of its table (A+B+...): their numbers, read
+  // straight from the raw record when the machine would read it too.
+  std::vector<std::int32_t> joined_;
 };
 
 // A stored expression text made ready to compile: tabs become blanks and the ends are
