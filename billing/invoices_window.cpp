@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "billing/client_range.h"
 #include "billing/finalize_dialog.h"
 #include "billing/form_files_panel.h"
 #include "billing/invoice_data_module.h"
@@ -138,15 +139,8 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
     if (!generator_->OpenTables()) {
       formOpenFailed_ = true;
     } else {
-      const std::vector<std::string> ids = generator_->ClientIds();
-      for (const std::string& id : ids) {
-        ui_->ClientEdit1->addItem(ui::fromTable(id));
-        ui_->ClientEdit2->addItem(ui::fromTable(id));
-      }
-      if (!ids.empty()) {
-        ui_->ClientEdit1->setEditText(ui::fromTable(ids.front()));
-        ui_->ClientEdit2->setEditText(ui::fromTable(ids.back()));
-      }
+      clients_ = std::make_unique<qn::TQnTable>("TblClient");
+      formOpenFailed_ = !SetUpClientRange(session, *clients_, *ui_->ClientEdit1, *ui_->ClientEdit2);
     }
   }
   // Opened by the client window: its client, once.

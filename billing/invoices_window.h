@@ -25,6 +25,9 @@ namespace company::billing {
 class InvoiceGenerator;
 class InvoiceWorkTables;
 }  // namespace company::billing
+namespace qn {
+class TQnTable;
+}
 namespace ui {
 class TFrmStatus;
 }
@@ -82,6 +85,7 @@ class TFrmInvoices : public QDialog {
   FormFilesPanel* forms_ = nullptr;
   std::unique_ptr<company::billing::InvoiceWorkTables> work_;
   std::unique_ptr<company::billing::InvoiceGenerator> generator_;
+  std::unique_ptr<qn::TQnTable> clients_;  // the client boxes' list
   std::unique_ptr<ui::TFrmStatus> status_;
   std::vector<company::billing::DetailOrder> orders_;
   int detailOrderCode_ = 2;

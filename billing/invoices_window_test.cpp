@@ -191,6 +191,33 @@ TEST_F(InvoicesWindowTest, ARunCancelledAfterItsFirstInvoicePrintsNothingAndOffe
   EXPECT_EQ(nextInvoice(), 100);
 }
 
+// The range runs from the first client to the last in ID order, and each box lists every
+// client by ID and name.
+TEST_F(InvoicesWindowTest, TheClientBoxesOfferEveryClientByIdAndName) {
+  qn::TQnTable clients("TblClients");
+  ASSERT_TRUE(company::OpenClientTable(session, clients));
+  clients.SetIndexName("NUMBER");
+  clients.First();
+  const QString first = QString::fromStdString(company::Trim(clients.FieldByName("NUMBER").AsString()));
+  const QString firstName = QString::fromStdString(company::Trim(clients.FieldByName("NAME").AsString()));
+  clients.Last();
+  const QString last = QString::fromStdString(company::Trim(clients.FieldByName("NUMBER").AsString()));
+  clients.Close();
+
+  TFrmInvoices w(host);
+  for (const char* name : {"ClientEdit1", "ClientEdit2"}) {
+    SCOPED_TRACE(name);
+    const auto* box = w.findChild<QComboBox*>(name);
+    ASSERT_NE(box, nullptr);
+    ASSERT_GE(box->model()->columnCount(), 2);
+    EXPECT_EQ(box->model()->index(0, 0).data().toString().trimmed(), first);
+    EXPECT_EQ(box->model()->index(0, 1).data().toString().trimmed(), firstName);
+    EXPECT_TRUE(box->isEditable()) << "any ID may be typed";
+  }
+  EXPECT_EQ(w.findChild<QComboBox*>("ClientEdit1")->currentText().trimmed(), first);
+  EXPECT_EQ(w.findChild<QComboBox*>("ClientEdit2")->currentText().trimmed(), last);
+}
+
 TEST_F(InvoicesWindowTest, OpenedForOneClientAndRefusedWhileAnotherRunHoldsTheFiles) {
   session.InvoiceClientID = "CAFEJOSE";
   auto first = std::make_unique<TFrmInvoices>(host);

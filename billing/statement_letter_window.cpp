@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,9 +18,9 @@
 #include <filesystem>
 
 #include "billing/client_forms_data.h"
+#include "billing/client_range.h"
 #include "billing/form_files_panel.h"
 #include "billing/statement_data.h"
-#include "company/catalogue.h"
 #include "company/helpers.h"
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
@@ -108,23 +107,7 @@ void ClientRunWindow::setUp(const Controls& controls, const std::string& formNam
   });
 
   clients_ = std::make_unique<qn::TQnTable>("TblClient");
-  if (!company::OpenClientTable(session, *clients_)) {
-    session.FormOpenFailed = true;
-  } else {
-    clients_->SetIndexName("NUMBER");
-    const QString lookup = ui::fromTable(session.Terms.TermClient + " Lookup");
-    for (ui::DbLookupCombo* box : {c_.first, c_.last}) {
-      // Any ID may be typed: the range is compared with the text as it stands.
-      box->setEditable(true);
-      box->setInsertPolicy(QComboBox::NoInsert);
-      box->completer()->setCaseSensitivity(Qt::CaseSensitive);
-      box->setList(clients_.get(), "NUMBER", {{"NUMBER", "ID", 110}, {"NAME", "Name", 240}});
-      box->setToolTip(lookup);
-    }
-    const int count = c_.first->count();
-    c_.first->setCurrentIndex(count > 0 ? 0 : -1);
-    c_.last->setCurrentIndex(count - 1);
-  }
+  if (!SetUpClientRange(session, *clients_, *c_.first, *c_.last)) session.FormOpenFailed = true;
   for (int n = 1; n <= 10; ++n) {
     c_.begCycle->addItem(QString::number(n));
     c_.endCycle->addItem(QString::number(n));

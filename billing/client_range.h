@@ -1,0 +1,16 @@
+#pragma once
+// The Beginning and Ending client boxes of a range: lookups on the Client table in ID order,
+// listing ID and Name, in which any ID may still be typed, as a range compares the text as
+// it stands.
+#include "company/session.h"
+#include "engine/dataset/qn_table.h"
+#include "ui/db_lookup_combo.h"
+
+namespace billing {
+
+// Opens `clients` (the lists' dataset) and shows the first client in `first` and the last in
+// `last`; false when the table cannot be opened (its open has said why).
+bool SetUpClientRange(const company::Session& session, qn::TQnTable& clients, ui::DbLookupCombo& first,
+                      ui::DbLookupCombo& last);
+
+}  // namespace billing
