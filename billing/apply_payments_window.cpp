@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
 
+#include "billing/client_range.h"
 #include "company/billing/payment.h"
 #include "company/catalogue.h"
 #include "company/helpers.h"
@@ -60,7 +62,11 @@ TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
     return;
   }
   tblClient_->SetIndexName("NUMBER");
-  offerClientIds();
+  // Typed IDs complete whatever their case: the lookup finds them upper-cased.
+  SetUpClientLookup(session, *tblClient_, *form_->ClientEdit1);
+  form_->ClientEdit1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+  form_->ClientEdit1->lineEdit()->setMaxLength(40);
+  form_->ClientEdit1->setCurrentIndex(-1);
   for (const char* money : {"INV_OTOTAL", "INV_UTOTAL", pay::kApplyField}) tblWork_->FieldByName(money).Money = true;
   auto column = [](const char* field, const QString& title) {
     ui::GridColumn c;
@@ -85,6 +91,8 @@ TFrmApplyPmts::~TFrmApplyPmts() {
     edit->disconnect(this);
     edit->removeEventFilter(this);
   }
+  form_->ClientEdit1->disconnect(this);
+  form_->ClientEdit1->setList(nullptr, "", {});  // its client table goes before the box
   tblWork_->AfterScroll = nullptr;
   form_->GridInvoices->setDataSet(nullptr);
   if (openFailed_) return;
@@ -106,8 +114,18 @@ void TFrmApplyPmts::connectCommands() {
   button(form_->BtnOk, [this] { save(); });
   button(form_->BtnCancel, [this] { cancelTransaction(); });
   button(form_->BtnClose, [this] { close(); });
-  connect(form_->ClientEdit1, &QLineEdit::editingFinished, this, [this] { run([this] { chooseClient(); }); });
-  connect(form_->ClientEdit1, &QLineEdit::textEdited, this, [this] { preselected_.clear(); });
+  QLineEdit* clientText = form_->ClientEdit1->lineEdit();
+  connect(clientText, &QLineEdit::editingFinished, this, [this] { run([this] { chooseClient(); }); });
+  connect(clientText, &QLineEdit::textEdited, this, [this] {
+    preselected_.clear();
+    refused_.reset();
+  });
+  // A client picked from the list; Return on typed text is the line's own.
+  connect(form_->ClientEdit1, &QComboBox::activated, this, [this](int row) {
+    if (row < 0) return;
+    preselected_.clear();
+    run([this] { chooseClient(); });
+  });
   for (QLineEdit* edit : {form_->EdAmtChk, form_->EdAmtFund, form_->EdAmtAdj, form_->wwDBEdit1}) {
     edit->installEventFilter(this);
     if (edit == form_->wwDBEdit1)
@@ -142,7 +160,7 @@ void TFrmApplyPmts::showEvent(QShowEvent* event) {
     return;
   }
   if (preselected_.empty()) return;
-  form_->ClientEdit1->setText(ui::fromTable(preselected_));
+  form_->ClientEdit1->setEditText(ui::fromTable(preselected_));
   run([this] { chooseClient(); });
 }
 
@@ -160,36 +178,27 @@ bool TFrmApplyPmts::eventFilter(QObject* watched, QEvent* event) {
 
 // Choosing the client opens the transaction.
 
-// The box completes what is typed from the client IDs.
-void TFrmApplyPmts::offerClientIds() {
-  QStringList ids;
-  {
-    const auto run = tblClient_->HoldReads();
-    for (tblClient_->First(); !tblClient_->Eof(); tblClient_->Next())
-      ids << ui::fromTable(tblClient_->FieldByName("NUMBER").AsString());
-  }
-  auto* completer = new QCompleter(ids, form_->ClientEdit1);
-  completer->setCaseSensitivity(Qt::CaseInsensitive);
-  form_->ClientEdit1->setCompleter(completer);
-}
-
 void TFrmApplyPmts::chooseClient() {
-  if (transaction_ || closing_ || !form_->ClientEdit1->isEnabled()) return;
-  if (QApplication::focusWidget() == form_->BtnClose) return;
+  // Opening the list takes the focus from the line: the choice comes when it closes.
+  if (transaction_ || closing_ || !form_->ClientEdit1->isEnabled() || form_->ClientEdit1->view()->isVisible()) return;
+  if (QApplication::focusWidget() == form_->BtnClose || refused_ == form_->ClientEdit1->currentText()) return;
   const company::Terminology& t = host_.session().Terms;
-  const std::string typed = company::Trim(ui::toTable(form_->ClientEdit1->text()));
+  const std::string typed = company::Trim(ui::toTable(form_->ClientEdit1->currentText()));
   if (typed.empty()) {
+    refused_ = form_->ClientEdit1->currentText();
     information("A " + ui::fromTable(t.TermClient) + " must be selected.");
     form_->ClientEdit1->setFocus();
     return;
   }
-  if (!tblClient_->FindKey(tblClient_->KeyOf({{"NUMBER", ui::toTable(form_->ClientEdit1->text().trimmed().toUpper())}}))) {
-    information(form_->ClientEdit1->text() + " does not exist.  A valid " + ui::fromTable(t.TermClient) +
+  const std::string id = ui::toTable(form_->ClientEdit1->currentText().trimmed().toUpper());
+  if (!tblClient_->FindKey(tblClient_->KeyOf({{"NUMBER", id}}))) {
+    refused_ = form_->ClientEdit1->currentText();
+    information(form_->ClientEdit1->currentText() + " does not exist.  A valid " + ui::fromTable(t.TermClient) +
                 " must be selected.");
     form_->ClientEdit1->setFocus();
     return;
   }
-  form_->ClientEdit1->setText(ui::fromTable(tblClient_->FieldByName("NUMBER").AsString()));
+  form_->ClientEdit1->setEditText(ui::fromTable(tblClient_->FieldByName("NUMBER").AsString()));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   pay::PaymentStart start;
   try {

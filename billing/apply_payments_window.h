@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/dataset/qn_table.h"
 #include "platform/data/currency.h"
@@ -39,7 +40,6 @@ class TFrmApplyPmts : public QDialog {
  private:
   bool mayClose();
   void connectCommands();
-  void offerClientIds();
   void chooseClient();
   void amountEntered(QLineEdit* edit);
   void amountLeft(QLineEdit* edit);
@@ -66,6 +66,8 @@ class TFrmApplyPmts : public QDialog {
   bool transaction_ = false;
   bool shown_ = false;
   bool closing_ = false;
+  // The ID last refused: finishing its edit again, as the refusal's box does, says nothing new.
+  std::optional<QString> refused_;
 };
 
 }  // namespace billing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,8 +82,8 @@ TEST_F(ApplyPaymentsWindowTest, ACheckAppliedAutomaticallyIsSaved) {
   open();
   EXPECT_TRUE(session.PaymentClientID.empty()) << "the main window's next opening chooses its own client";
   ASSERT_TRUE(window->transactionOpen());
-  EXPECT_EQ(child<QLineEdit>("ClientEdit1")->text(), "PAYCO");
-  EXPECT_FALSE(child<QLineEdit>("ClientEdit1")->isEnabled());
+  EXPECT_EQ(child<QComboBox>("ClientEdit1")->currentText(), "PAYCO");
+  EXPECT_FALSE(child<QComboBox>("ClientEdit1")->isEnabled());
   EXPECT_TRUE(text("LblARBal").contains("130.00"));
   EXPECT_FALSE(child<QLineEdit>("EdAmtFund")->isEnabled()) << "no funds on account";
   EXPECT_FALSE(child<QPushButton>("BtnClose")->isEnabled());
@@ -94,7 +95,7 @@ TEST_F(ApplyPaymentsWindowTest, ACheckAppliedAutomaticallyIsSaved) {
   EXPECT_TRUE(text("LblUnappliedAmount").contains("0.00"));
   click("BtnOk");
   EXPECT_FALSE(window->transactionOpen());
-  EXPECT_TRUE(child<QLineEdit>("ClientEdit1")->isEnabled());
+  EXPECT_TRUE(child<QComboBox>("ClientEdit1")->isEnabled());
   EXPECT_EQ(dbfread("[(i['INV_NUMBER'], i['INV_UTOTAL']) for i in t('Invoice') if i['INV_CLIENT'] == 'PAYCO'] + "
                     "[(p['PMT_CHECK'], p['PMT_AMOUNT'], p['PMT_FUND']) for p in t('PaymentH') if p['PMT_CLIENT'] == 'PAYCO']"),
             "(9001, 0.0)\n(9002, 30.0)\n('1001', 100.0, 0.0)\n");
@@ -110,7 +111,7 @@ TEST_F(ApplyPaymentsWindowTest, AClientTypedByTheUserOpensTheTransaction) {
   EXPECT_FALSE(window->transactionOpen());
   EXPECT_FALSE(child<QPushButton>("BtnOk")->isEnabled());
   ModalHand hand;
-  QLineEdit* client = child<QLineEdit>("ClientEdit1");
+  QLineEdit* client = child<QComboBox>("ClientEdit1")->lineEdit();
   client->setFocus();
   QTest::keyClicks(client, "nobody");
   QTest::keyClick(client, Qt::Key_Return);
@@ -123,6 +124,25 @@ TEST_F(ApplyPaymentsWindowTest, AClientTypedByTheUserOpensTheTransaction) {
   EXPECT_EQ(client->text(), "PAYCO");
   EXPECT_TRUE(text("LblARBal").contains("130.00"));
   EXPECT_EQ(window->focusWidget(), child<QLineEdit>("EdRef"));
+}
+
+// Or picks the client from the lookup's list of IDs and names.
+TEST_F(ApplyPaymentsWindowTest, AClientPickedFromTheListOpensTheTransaction) {
+  open("");
+  auto* box = child<QComboBox>("ClientEdit1");
+  const int row = box->findText("PAYCO");
+  ASSERT_GE(row, 0);
+  ASSERT_GE(box->model()->columnCount(), 2);
+  EXPECT_FALSE(box->model()->index(row, 1).data().toString().trimmed().isEmpty()) << "the client's name";
+  ModalHand hand;
+  box->setFocus();
+  box->showPopup();
+  box->view()->setCurrentIndex(box->model()->index(row, 0));
+  QTest::keyClick(box->view(), Qt::Key_Return);
+  EXPECT_TRUE(window->transactionOpen());
+  EXPECT_EQ(box->currentText(), "PAYCO");
+  EXPECT_TRUE(text("LblARBal").contains("130.00"));
+  EXPECT_EQ(hand.boxes, std::vector<QString>{}) << "opening the list is no choice of an empty ID";
 }
 
 TEST_F(ApplyPaymentsWindowTest, ThePayColumnAndTheAmountCellApplyByHand) {

@@ -153,6 +153,8 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
 }
 
 TFrmInvoices::~TFrmInvoices() {
+  // The boxes follow clients_, which goes first.
+  for (ui::DbLookupCombo* box : {ui_->ClientEdit1, ui_->ClientEdit2}) box->setList(nullptr, "", {});
   generator_.reset();
   work_.reset();  // deletes the work files it holds
 }

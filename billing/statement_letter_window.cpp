@@ -90,7 +90,10 @@ ClientRunWindow::ClientRunWindow(ui::WindowHost& host, ClientRun kind, QWidget* 
   dialogs.progress = ShowFormRunProgress;
 }
 
-ClientRunWindow::~ClientRunWindow() = default;
+ClientRunWindow::~ClientRunWindow() {
+  // The boxes follow clients_, which goes first.
+  for (ui::DbLookupCombo* box : {c_.first, c_.last}) box->setList(nullptr, "", {});
+}
 
 void ClientRunWindow::setUp(const Controls& controls, const std::string& formName) {
   c_ = controls;
