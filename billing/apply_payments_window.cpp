@@ -68,18 +68,6 @@ TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
   form_->ClientEdit1->lineEdit()->setMaxLength(40);
   form_->ClientEdit1->setCurrentIndex(-1);
   for (const char* money : {"INV_OTOTAL", "INV_UTOTAL", pay::kApplyField}) tblWork_->FieldByName(money).Money = true;
-  auto column = [](const char* field, const QString& title) {
-    ui::GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.readOnly = true;
-    c.checkBox = std::string(field) == pay::kPayField;
-    return c;
-  };
-  form_->GridInvoices->setColumns({column(pay::kPayField, "Pay"), column("INV_NUMBER", "Invoice"),
-                                   column("INV_DATE", "Date"), column("INV_DUE", "Due Date"),
-                                   column("INV_OTOTAL", "Invoice Amount"), column("INV_UTOTAL", "Unpaid"),
-                                   column(pay::kApplyField, "Amt to Apply")});
   tblWork_->AfterScroll = [this](data::DataSet&) { showRowAmount(); };
   connectCommands();
   resetTransaction();
@@ -228,7 +216,25 @@ void TFrmApplyPmts::setTransactionMode(bool on) {
     w->setEnabled(on);
   form_->EdAmtFund->setEnabled(on && fundBalance_ > Currency());
   form_->GridInvoices->setDataSet(on ? tblWork_.get() : nullptr);
-  if (on) showRowAmount();
+  if (!on) return;
+  showInvoiceColumns();
+  showRowAmount();
+}
+
+// The grid takes its columns with its dataset, which a transaction gives it.
+void TFrmApplyPmts::showInvoiceColumns() {
+  auto column = [](const char* field, const QString& title) {
+    ui::GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.readOnly = true;
+    c.checkBox = std::string(field) == pay::kPayField;
+    return c;
+  };
+  form_->GridInvoices->setColumns({column(pay::kPayField, "Pay"), column("INV_NUMBER", "Invoice"),
+                                   column("INV_DATE", "Date"), column("INV_DUE", "Due Date"),
+                                   column("INV_OTOTAL", "Invoice Amount"), column("INV_UTOTAL", "Unpaid"),
+                                   column(pay::kApplyField, "Amt to Apply")});
 }
 
 void TFrmApplyPmts::resetTransaction() {

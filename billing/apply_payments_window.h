@@ -52,6 +52,7 @@ class TFrmApplyPmts : public QDialog {
   void cancelTransaction();
   void resetTransaction();
   void setTransactionMode(bool on);
+  void showInvoiceColumns();
   data::Currency totalToApply() const;
   void showTotals();
   void information(const QString& text);

@@ -143,6 +143,10 @@ TEST_F(ApplyPaymentsWindowTest, AClientPickedFromTheListOpensTheTransaction) {
   EXPECT_EQ(box->currentText(), "PAYCO");
   EXPECT_TRUE(text("LblARBal").contains("130.00"));
   EXPECT_EQ(hand.boxes, std::vector<QString>{}) << "opening the list is no choice of an empty ID";
+  const QAbstractItemModel* invoices = child<ui::DbGrid>("GridInvoices")->view()->model();
+  QStringList titles;
+  for (int c = 0; c < invoices->columnCount(); ++c) titles << invoices->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titles, (QStringList{"Pay", "Invoice", "Date", "Due Date", "Invoice Amount", "Unpaid", "Amt to Apply"}));
 }
 
 TEST_F(ApplyPaymentsWindowTest, ThePayColumnAndTheAmountCellApplyByHand) {
