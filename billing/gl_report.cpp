@@ -66,22 +66,7 @@ void SetUpGlReport(report::ReportDefinition& report, const company::Session& ses
              [](std::size_t i) { return static_cast<std::uint8_t>(i >= 2 ? TCanvas::BoxTop : 0); });
   };
   report.OnPrintHeader = [=](TCanvas& c) {
-    const double right = c.PageWidth() - 0.45;
-    c.SetTopMargin(0.5);
-    c.Home();
-    c.ClearTabs();
-    c.SetFontColor(0);
-    c.SetTab(kLeft, Justify::Center, right - kLeft, 0, 0, 0);
-    c.SetFont(font, 11);
-    c.SetBold(true);
-    c.Print("\t" + ui::fromTable(company));
-    c.SetFont(font, 16);
-    c.NewLine();
-    c.Print("\tUpdate Ledger Balances Report");
-    c.NewLine();
-    c.SetBold(false);
-    c.MoveTo(kLeft, c.YPos() + 0.03);
-    c.LineTo(right, c.YPos() + 0.03);
+    report::PrintTitleBlock(c, font, ui::fromTable(company), "Update Ledger Balances Report", kLeft, c.PageWidth() - 0.45, 0);
     c.SetFont(font, 8);
     c.SetBold(true);
     double body = 1.4;

@@ -215,4 +215,23 @@ void TCanvas::PrintFooter(const QString& s, Justify justify) {
 
 double TCanvas::BottomWaste() const { return out(bottomWaste_); }
 
+void PrintTitleBlock(TCanvas& c, const std::string& font, const QString& company, const QString& title, double left,
+                     double right, int margin) {
+  c.SetTopMargin(0.5);
+  c.Home();
+  c.ClearTabs();
+  c.SetFontColor(0);
+  c.SetTab(left, Justify::Center, right - left, margin, 0, 0);
+  c.SetFont(font, 11);
+  c.SetBold(true);
+  c.Print("\t" + company);
+  c.SetFont(font, 16);
+  c.NewLine();
+  c.Print("\t" + title);
+  c.NewLine();
+  c.SetBold(false);
+  c.MoveTo(left, c.YPos() + 0.03);
+  c.LineTo(right, c.YPos() + 0.03);
+}
+
 }  // namespace report

@@ -129,4 +129,10 @@ class TCanvas {
   bool inPageEvent_ = false;
 };
 
+// The title block of a report page drawn by hand: the company in 11-point bold and the title
+// in 16-point bold, centred between `left` and `right` (the tab's inner `margin` in points),
+// underlined by a thin rule. It leaves the font at 16 points, not bold.
+void PrintTitleBlock(TCanvas& c, const std::string& font, const QString& company, const QString& title, double left,
+                     double right, int margin);
+
 }  // namespace report

@@ -49,22 +49,7 @@ void SetUpProformaListing(report::ReportDefinition& report, const company::Sessi
     }
   };
   report.OnPrintHeader = [=](TCanvas& c) {
-    const double right = c.PageWidth() - 0.45;
-    c.SetTopMargin(0.5);
-    c.Home();
-    c.ClearTabs();
-    c.SetFontColor(0);
-    c.SetTab(kLeft, Justify::Center, right - kLeft, 5, 0, 0);
-    c.SetFont(font, 11);
-    c.SetBold(true);
-    c.Print("\t" + ui::fromTable(company));
-    c.SetFont(font, 16);
-    c.NewLine();
-    c.Print("\tProforma Auto Entry Report");
-    c.NewLine();
-    c.SetBold(false);
-    c.MoveTo(kLeft, c.YPos() + 0.03);
-    c.LineTo(right, c.YPos() + 0.03);
+    report::PrintTitleBlock(c, font, ui::fromTable(company), "Proforma Auto Entry Report", kLeft, c.PageWidth() - 0.45, 5);
     c.SetFont(font, 8);
     c.SetTopMargin(1.4);
     c.Home();
