@@ -23,10 +23,6 @@ GlWindow::GlWindow(ui::WindowHost& host, QWidget* parent)
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   company::Session& session = host_.session();
-  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
-  dialogs.information = [](QWidget* p, const QString& text) {
-    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
-  };
   dialogs.exitUnfinished = [](QWidget* p, const QString& text) {
     return ui::ShowMessage(p, QMessageBox::Warning, "Warning", text,
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/message_box.h"
 #include "ui/window_host.h"
 
 namespace Ui {
@@ -26,7 +27,7 @@ class GlWindow : public QDialog {
  public:
   // What the window tells and shows; Qt's boxes and the report viewer by default.
   struct Dialogs {
-    std::function<void(QWidget*, const QString&)> warning, information;
+    ui::MessageDialog warning = ui::WarningBox, information = ui::InformationBox;
     std::function<bool(QWidget*, const QString&)> exitUnfinished;  // true: close anyway
     std::function<void(QWidget*, const QString& reportFile)> showReport;  // modal
   };

@@ -65,10 +65,6 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
   ui_->setupUi(this);
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   company::Session& session = host_.session();
-  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
-  dialogs.information = [](QWidget* p, const QString& text) {
-    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
-  };
   dialogs.printer = [](QWidget* p, QPrinter& printer) { return QPrintDialog(&printer, p).exec() == QDialog::Accepted; };
   dialogs.preview = [&session](QWidget* p, const QString& file) {
     report::TPreviewForm viewer(session, p, file);

@@ -16,6 +16,7 @@
 
 #include "billing/form_run_progress.h"
 #include "company/billing/invoice_rules.h"
+#include "ui/message_box.h"
 #include "ui/window_host.h"
 
 namespace Ui {
@@ -42,7 +43,7 @@ class TFrmInvoices : public QDialog {
  public:
   // What the window asks and shows; Qt's dialogs and the report viewer by default.
   struct Dialogs {
-    std::function<void(QWidget*, const QString&)> warning, information;
+    ui::MessageDialog warning = ui::WarningBox, information = ui::InformationBox;
     std::function<bool(QWidget*, QPrinter&)> printer;                 // the system print dialog
     std::function<void(QWidget*, const QString& reportFile)> preview;  // the report viewer, modal
     std::function<bool(QWidget*)> finalize;                            // "Finalize Billing": true to finalize

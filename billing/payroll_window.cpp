@@ -18,10 +18,6 @@ PayrollWindow::PayrollWindow(ui::WindowHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmPayroll>()) {
   ui_->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
-  dialogs.information = [](QWidget* p, const QString& text) {
-    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
-  };
 
   company::Session& session = host_.session();
   const QString timekeeper = ui::fromTable(session.Terms.TermTimekeeper.empty() ? "Timekeeper" : session.Terms.TermTimekeeper);

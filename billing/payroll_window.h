@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/message_box.h"
 #include "ui/window_host.h"
 
 class QLineEdit;
@@ -26,7 +27,7 @@ class PayrollWindow : public QDialog {
  public:
   // What the window tells; Qt's boxes by default.
   struct Dialogs {
-    std::function<void(QWidget*, const QString&)> warning, information;
+    ui::MessageDialog warning = ui::WarningBox, information = ui::InformationBox;
   };
 
   explicit PayrollWindow(ui::WindowHost& host, QWidget* parent = nullptr);

@@ -59,10 +59,6 @@ bool OpenWithDesktop(const QString& file) {
 ClientRunWindow::ClientRunWindow(ui::WindowHost& host, ClientRun kind, QWidget* parent)
     : QDialog(parent), Today(company::CurrentDate()), host_(host), kind_(kind) {
   setAttribute(Qt::WA_DeleteOnClose, false);
-  dialogs.information = [](QWidget* p, const QString& text) {
-    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
-  };
-  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
   dialogs.askYesNo = [](QWidget* p, const QString& text) {
     return ui::ShowMessage(p, QMessageBox::Information, "Information", text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;

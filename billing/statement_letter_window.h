@@ -13,6 +13,7 @@
 #include "billing/form_run_progress.h"
 #include "company/billing/statement_rules.h"
 #include "platform/data/date_time.h"
+#include "ui/message_box.h"
 #include "ui/window_host.h"
 
 class QCheckBox;
@@ -37,7 +38,7 @@ class ClientRunWindow : public QDialog {
  public:
   enum class Output { Printer, Preview, RtfFile };
   struct Dialogs {
-    std::function<void(QWidget*, const QString&)> information, warning;
+    ui::MessageDialog information = ui::InformationBox, warning = ui::WarningBox;
     std::function<bool(QWidget*, const QString&)> askYesNo;
     std::function<bool(QWidget*, QPrinter&)> printer;  // the system print dialog
     // The RTF file to write, starting from `initial`; empty when cancelled.

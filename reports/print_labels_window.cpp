@@ -41,10 +41,6 @@ std::string Text(const QString& s) { return s.toStdString(); }
 PrintLabelsWindow::PrintLabelsWindow(ui::WindowHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmPrintLabels>()) {
   ui_->setupUi(this);
-  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
-  dialogs.information = [](QWidget* p, const QString& text) {
-    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
-  };
   dialogs.confirm = [](QWidget* p, const QString& text) {
     return ui::ShowMessage(p, QMessageBox::Question, "Confirm", text,
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -14,6 +14,7 @@
 #include "company/reports/labels.h"
 #include "engine/dataset/qn_table.h"
 #include "report/label_shell.h"
+#include "ui/message_box.h"
 #include "ui/window_host.h"
 
 class QLineEdit;
@@ -32,7 +33,7 @@ class PrintLabelsWindow : public QDialog {
  public:
   // What the window asks and tells; Qt's boxes by default.
   struct Dialogs {
-    std::function<void(QWidget*, const QString&)> warning, information;
+    ui::MessageDialog warning = ui::WarningBox, information = ui::InformationBox;
     std::function<QMessageBox::StandardButton(QWidget*, const QString&)> confirm;  // Yes, No, Cancel
     std::function<std::optional<company::FontChoice>(QWidget*, const company::FontChoice&)> chooseFont;
     std::function<void(QWidget*)> editRecord;

@@ -24,10 +24,6 @@ GenerateAutoBillingsDialog::GenerateAutoBillingsDialog(ui::WindowHost& host, QWi
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   company::Session& session = host_.session();
-  dialogs.warning = [](QWidget* p, const QString& text) { ui::ShowMessage(p, QMessageBox::Warning, "Warning", text); };
-  dialogs.information = [](QWidget* p, const QString& text) {
-    ui::ShowMessage(p, QMessageBox::Information, "Information", text);
-  };
   dialogs.showReport = [&session](QWidget* p, const QString& file) {
     report::TPreviewForm viewer(session, p, file);
     viewer.StartZoom = 90;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/message_box.h"
 #include "ui/window_host.h"
 
 class QPrinter;
@@ -30,7 +31,7 @@ class GenerateAutoBillingsDialog : public QDialog {
  public:
   // What the dialog tells and shows; Qt's boxes and the report viewer by default.
   struct Dialogs {
-    std::function<void(QWidget*, const QString&)> warning, information;
+    ui::MessageDialog warning = ui::WarningBox, information = ui::InformationBox;
     std::function<void(QWidget*, const QString& reportFile)> showReport;  // modal
     // Printer Setup: true when the user confirmed the printer's page layout.
     std::function<bool(QWidget*, QPrinter&)> pageSetup;

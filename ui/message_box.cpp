@@ -12,4 +12,10 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
   return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::Cancel;
 }
 
+void WarningBox(QWidget* parent, const QString& text) { ShowMessage(parent, QMessageBox::Warning, "Warning", text); }
+
+void InformationBox(QWidget* parent, const QString& text) {
+  ShowMessage(parent, QMessageBox::Information, "Information", text);
+}
+
 }  // namespace ui
