@@ -460,14 +460,15 @@ void WalkSqlite(benchmark::State& state, WalkOrder order, Sqlite config) {
   sqlite3_finalize(query);
 }
 
-// 5. A scan for a value of an unindexed field that no record holds; also one read of the file.
+// 5. A scan for a value of an unindexed field that no record holds, compared with the whole
+// field (EXACT: the value padded to the field's width); also one read of the file.
 void ScanOurs(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   openTable(indexedTable(n), false);
   qn::Set_Order_To(0);
   bool matched = false;
   Calls calls(state);
-  for (auto _ : state) matched |= qn::Locate("SL_TIMEBEG", {"NOWHERE"}, false, true);
+  for (auto _ : state) matched |= qn::Locate("SL_TIMEBEG", {"NOWHERE     "}, false, true);
   calls.done(state.iterations() * n);
   fail(state, "the scan matched a record", !matched);
   qn::CloseAll();

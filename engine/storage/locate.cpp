@@ -40,31 +40,49 @@ class FieldScan {
  public:
   FieldScan(TWorkArea& area, int field) : area_(area), field_(fieldDesc(field)) {}
 
-  std::string_view at(std::int32_t record) {
-    if (record < first_ || record >= first_ + loaded_) load(record);
-    const std::size_t at = static_cast<std::size_t>(record - first_) * area_.recordLength + field_.offset;
-    return {reinterpret_cast<const char*>(buffer_.data()) + at, field_.width};
+  // The first record from `from` to `last` whose field text `match` accepts, else 0. Each
+  // chunk is searched in one tight loop.
+  template <typename Match>
+  std::int32_t find(std::int32_t from, std::int32_t last, const Match& match) {
+    for (std::int32_t record = from; record <= last;) {
+      if (record < first_ || record >= first_ + loaded_) load(record);
+      const std::int32_t end = std::min(last, first_ + loaded_ - 1);
+      const char* text = reinterpret_cast<const char*>(chunk_) +
+                         static_cast<std::size_t>(record - first_) * area_.recordLength + field_.offset;
+      for (; record <= end; ++record, text += area_.recordLength)
+        if (match(std::string_view(text, field_.width))) return record;
+    }
+    return 0;
   }
 
  private:
   static constexpr std::size_t kChunkBytes = 64 * 1024;
+  static constexpr std::size_t kPage = 4096;
 
+  // Reads from the page that holds `record` into a buffer aligned alike: the copy out of
+  // the page cache runs at its full speed only from and to aligned addresses.
   void load(std::int32_t record) {
-    const std::int32_t wanted = static_cast<std::int32_t>(
-        std::max<std::size_t>(1, kChunkBytes / area_.recordLength));
-    const std::int32_t count = std::min(wanted, area_.recordCount - record + 1);
-    buffer_.resize(static_cast<std::size_t>(count) * area_.recordLength);
+    const std::uint64_t at = area_.recordOffset(record);
+    const std::uint64_t start = at / kPage * kPage;
+    const std::size_t lead = static_cast<std::size_t>(at - start);
+    const std::uint64_t wanted = std::max<std::uint64_t>(start + kChunkBytes, at + area_.recordLength);
+    const std::uint64_t end = std::min(wanted, area_.recordOffset(area_.recordCount + 1));
+    buffer_.resize(static_cast<std::size_t>(end - start) + kPage);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(buffer_.data()) % kPage;
+    std::uint8_t* aligned = buffer_.data() + (misaligned == 0 ? 0 : kPage - misaligned);
     std::size_t got = 0;
-    const int rc = area_.file.readAt(
-        area_.recordOffset(record), buffer_, got);
-    if (rc != 0 || got < area_.recordLength) throw EQuenError("Disk read error: " + area_.fileName + " [Locate]");
+    const int rc = area_.file.readAt(start, {aligned, static_cast<std::size_t>(end - start)}, got);
+    if (rc != 0 || got < lead + area_.recordLength)
+      throw EQuenError("Disk read error: " + area_.fileName + " [Locate]");
+    chunk_ = aligned + lead;
     first_ = record;
-    loaded_ = static_cast<std::int32_t>(got / area_.recordLength);
+    loaded_ = static_cast<std::int32_t>((got - lead) / area_.recordLength);
   }
 
   TWorkArea& area_;
   const TFieldDesc& field_;
   std::vector<std::uint8_t> buffer_;
+  const std::uint8_t* chunk_ = nullptr;  // the first loaded record
   std::int32_t first_ = 0;
   std::int32_t loaded_ = 0;
 };
@@ -105,15 +123,34 @@ bool matchesAsStored(std::string_view text) {
   return Contained ? text.find(LocateValue) != std::string_view::npos : text == LocateValue;
 }
 
-// Whether a field's stored text matches the search text, compared where it lies: a scan
-// makes no string per record unless the case is ignored.
-inline bool matches(std::string_view text) {
-  if (CaseSensitive && !Contained) {  // the usual search: a prefix, or the whole field when exact
-    const bool fits = ExactMatch ? text.size() == LocateValue.size() : text.size() >= LocateValue.size();
-    return fits && std::memcmp(text.data(), LocateValue.data(), LocateValue.size()) == 0;
-  }
+// Whether a field's stored text matches the search text.
+bool matches(std::string_view text) {
   if (!ExactMatch && !Contained) text = text.substr(0, LocateValue.size());
   return CaseSensitive ? matchesAsStored(text) : matchesAsStored(Upper(text));
+}
+
+// The usual search (a case-sensitive prefix, or the whole field when exact) compares the
+// stored bytes where they lie, the first byte first: most records are turned away without
+// a call and no string is made.
+bool usualSearch() { return CaseSensitive && !Contained; }
+
+struct StartsWith {
+  std::string_view value;  // not empty
+  bool operator()(std::string_view text) const {
+    return text[0] == value[0] && std::memcmp(text.data(), value.data(), value.size()) == 0;
+  }
+};
+
+// The first record from `from` to `last` of a table whose field matches, else 0.
+std::int32_t findStored(FieldScan& scan, const TFieldDesc& field, std::int32_t from, std::int32_t last) {
+  if (field.type == 'M') return scan.find(from, last, [](std::string_view text) {
+    return memoContains(LocateValue, std::string(text));
+  });
+  if (!usualSearch()) return scan.find(from, last, matches);
+  const bool fits = ExactMatch ? field.width == LocateValue.size() : field.width >= LocateValue.size();
+  if (!fits) return 0;
+  if (LocateValue.empty()) return from <= last ? from : 0;
+  return scan.find(from, last, StartsWith{LocateValue});
 }
 
 // Searches the value text of field n from record 1, passing over hidden records.
@@ -223,18 +260,21 @@ void LocateScan(std::int32_t from, int field) {
     if (!CaseSensitive) LocateValue = Upper(LocateValue);
     LocateField = field;
   }
-  const bool memo = fieldDesc(field).type == 'M';
+  const TFieldDesc& f = fieldDesc(field);
   const std::int32_t count = RecCount();
-  std::optional<FieldScan> scan;
-  if (!Area()->isVirtual) scan.emplace(*Area(), field);
-  std::string made;  // a virtual file's text, made per record
-  for (std::int32_t r = from; r <= count; ++r) {
-    const std::string_view text = scan ? scan->at(r) : std::string_view(made = FieldText(field, r));
-    const bool found = memo ? memoContains(LocateValue, std::string(text)) : matches(text);
-    if (found) {
-      GO(r);
-      return;
+  std::int32_t found = 0;
+  if (Area()->isVirtual) {
+    for (std::int32_t r = from; r <= count && found == 0; ++r) {
+      const std::string text = FieldText(field, r);
+      if (f.type == 'M' ? memoContains(LocateValue, text) : matches(text)) found = r;
     }
+  } else {
+    FieldScan scan(*Area(), field);
+    found = findStored(scan, f, from, count);
+  }
+  if (found != 0) {
+    GO(found);
+    return;
   }
   toEnd();
   LocateField = 0;

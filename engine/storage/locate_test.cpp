@@ -153,4 +153,27 @@ TEST_F(LocateTest, AVirtualFileIsSearchedInTheStoredForms) {
   DecimalPoint = '.';
 }
 
+// A table read in many chunks, whose records lie across pages and chunk edges: every match
+// is found in order, from the first record and from wherever Continue starts.
+TEST_F(LocateTest, AScanOverManyChunksFindsEveryMatchInOrder) {
+  const std::string path = dir.file("codes.dbf");
+  createTable(path, {{"NAME", 'C', 60, 0}, {"CODE", 'C', 37, 0}});
+  USE(path + " exclusive");
+  constexpr std::int32_t kRecords = 2000;  // 98-byte records: about 190 KB
+  std::vector<std::int32_t> hits;
+  for (std::int32_t r = 1; r <= kRecords; ++r) {
+    const bool hit = r % 5 == 0 || r == 1;
+    ASSERT_TRUE(appendRecord({"Record " + std::to_string(r), hit ? "HIT" : "MISS"}));
+    if (hit) hits.push_back(r);
+  }
+  std::vector<std::int32_t> found;
+  for (bool more = Locate("CODE", {"HIT"}, false, false); more && !dEOF(); Continue()) found.push_back(RecNo());
+  EXPECT_EQ(found, hits);
+  EXPECT_TRUE(dEOF());
+  ASSERT_TRUE(Locate("CODE", {"HIT" + std::string(34, ' ')}, false, true));
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_FALSE(Locate("CODE", {"MISSING"}, false, false));
+  EXPECT_TRUE(dEOF());
+}
+
 }  // namespace
