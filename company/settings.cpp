@@ -1,7 +1,10 @@
 #include "company/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "company/file_copy.h"
 #include "company/helpers.h"
@@ -72,21 +75,40 @@ ini::IniFile ConfigFile(const Session& session) {
   return ini::IniFile(session.InstalledFolder + name.substr(0, name.find("ini")) + "cfg");
 }
 
-void SeedFolder(const fs::path& from, const fs::path& to) {
+namespace {
+
+bool sameContents(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  if (fs::file_size(a, error) != fs::file_size(b, error) || error) return false;
+  std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(left), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(right), std::istreambuf_iterator<char>());
+}
+
+// Copies every file of `from` (and its sub-folders) that `to` lacks, and with `replace` every
+// file whose contents differ as well.
+void copyFolder(const fs::path& from, const fs::path& to, bool replace) {
   std::error_code error;
   if (!fs::is_directory(from, error)) return;
   for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path target = to / fs::relative(it->path(), from);
     if (it->is_directory()) fs::create_directories(target);
-    else if (it->is_regular_file() && !fs::exists(target)) CopyFileContents(it->path(), target);
+    else if (it->is_regular_file() && (!fs::exists(target) || (replace && !sameContents(it->path(), target))))
+      CopyFileContents(it->path(), target);
   }
 }
+
+}  // namespace
+
+void SeedFolder(const fs::path& from, const fs::path& to) { copyFolder(from, to, false); }
 
 std::string FindInstalledFolder(const ini::IniFile& settings, const fs::path& shippedData) {
   std::string folder = Read(settings, ini_keys::DrivePath);
   if (folder.empty()) {
     fs::create_directories(DataFolder());
     SeedFolder(shippedData, DataFolder());
+    // The help belongs to the program, not the user: a newer program brings its own pages.
+    copyFolder(shippedData / kHelpFolder, DataFolder() / kHelpFolder, true);
     folder = DataFolder().string();
   }
   return withSlash(folder);

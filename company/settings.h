@@ -117,10 +117,13 @@ ini::IniFile SettingsFile(const Session& session);
 // "Corrindel.cfg": InstalledFolder + SettingsIniName with "cfg" for its "ini".
 ini::IniFile ConfigFile(const Session& session);
 
+// The installed folder's help pages.
+inline constexpr const char* kHelpFolder = "help";
+
 // The installed folder, with a trailing "/" and its case kept: [Drive] Path when set, else
 // DataFolder(), made when missing and given every file of `shippedData` it lacks (a file
-// there already is never overwritten). The program writes it back as [HXSettings]
-// InstalledPath. FileCopyError when seeding fails.
+// there already is never overwritten, but for the help pages, which follow the program's).
+// The program writes it back as [HXSettings] InstalledPath. FileCopyError when seeding fails.
 std::string FindInstalledFolder(const ini::IniFile& settings, const std::filesystem::path& shippedData);
 
 // Copies every file of `from` (and its sub-folders) that `to` lacks.

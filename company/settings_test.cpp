@@ -57,13 +57,22 @@ TEST_F(SettingsTest, AFreshInstallationStartsWithTheDefaultsAndASeededDataFolder
   EXPECT_EQ(ConfigFile(session).FileName(), data + "Corrindel.cfg");
 }
 
-TEST_F(SettingsTest, SeedingCopiesOnlyWhatTheDataFolderLacks) {
+// The user's files stay as they are; the help pages follow the program's.
+TEST_F(SettingsTest, SeedingCopiesWhatTheDataFolderLacksAndRenewsTheHelp) {
   const auto data = dir.path() / "data" / "Corrindel";
   put(data / "Staff.dbf", "the user's staff");
+  put(shipped / "help" / "FrmClient.html", "this version's page");
+  put(data / "help" / "FrmClient.html", "the last version's page");
+  put(shipped / "help" / "FrmSlip.html", "same page");
+  put(data / "help" / "FrmSlip.html", "same page");
+  put(data / "help" / "Retired.html", "a page no longer shipped");
   ini::IniFile settings = SettingsFile(session);
   FindInstalledFolder(settings, shipped);
   EXPECT_EQ(contents(data / "Staff.dbf"), "the user's staff");
   EXPECT_EQ(contents(data / "Sample" / "SampleCompany.hxf"), "sample");
+  EXPECT_EQ(contents(data / "help" / "FrmClient.html"), "this version's page");
+  EXPECT_EQ(contents(data / "help" / "FrmSlip.html"), "same page");
+  EXPECT_EQ(contents(data / "help" / "Retired.html"), "a page no longer shipped");
   // No shipped folder (yet): the data folder is used as it is.
   EXPECT_NO_THROW(FindInstalledFolder(settings, dir.path() / "nowhere"));
 }

@@ -130,7 +130,8 @@ TEST_F(HelpTest, EveryWindowOfTheProgramHasAPage) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   for (const std::string& name : names)
     EXPECT_FALSE(shell::HelpPageFile(kShippedHelp, QString::fromStdString(name)).isEmpty()) << name;
-  EXPECT_FALSE(shell::HelpPageFile(kShippedHelp, QStringLiteral("MainForm")).isEmpty());
+  for (const char* shellOwn : {"MainForm", "TFrmLogin"})
+    EXPECT_FALSE(shell::HelpPageFile(kShippedHelp, QString::fromLatin1(shellOwn)).isEmpty()) << shellOwn;
 }
 
 // Every page has its title, its links lead to pages that are there, and the contents leads to every page.

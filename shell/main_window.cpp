@@ -312,7 +312,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-QString MainWindow::helpFolder() const { return QString::fromStdString(session_.InstalledFolder + "help"); }
+QString MainWindow::helpFolder() const {
+  return QString::fromStdString(session_.InstalledFolder + company::kHelpFolder);
+}
 
 QString MainWindow::helpTopicOf(const QWidget* widget) const {
   bool ownWindow = false;  // inside a window of its own: the main window's page is not its page
