@@ -242,13 +242,10 @@ std::set<std::string> RemoteRetrieval::mergedPrints() const {
   return prints;
 }
 
-// Why the fingerprints could not be added to the list; "" when they were.
-std::string RemoteRetrieval::recordMerged(const std::vector<std::string>& prints) const {
-  if (prints.empty()) return {};
-  std::string lines;
-  for (const std::string& p : prints) lines += p + "\n";
+// Why the fingerprint could not be added to the list; "" when it was.
+std::string RemoteRetrieval::recordMerged(const std::string& print) const {
   std::ofstream out(mergedSlipsFile(session_), std::ios::app | std::ios::binary);
-  out << lines << std::flush;
+  out << print << '\n' << std::flush;
   return out ? std::string()
              : "The list of merged slips (" + mergedSlipsFile(session_).string() +
                    ") could not be written, so a second retrieval of this file will not be recognized.";
@@ -418,6 +415,13 @@ void RemoteRetrieval::mergeSlip() {
   const std::string stagedProject = trimmedField(staged, "SL_PROJECT");
   const std::string project =
       stagedProject.empty() ? stagedProject : existingId(tblProject_, "PJ_CODE", stagedProject, terms.TermProject);
+  // Billed on another client's project, the slip would print that project on this client's invoice.
+  if (!project.empty()) {
+    const std::string owner = Trim(tblProject_.FieldByName("PJ_CLIENT").AsString());
+    if (qn::Upper(owner) != qn::Upper(client))
+      throw std::runtime_error("the " + terms.TermProject + " " + project + " belongs to the " + terms.TermClient + " " +
+                               owner);
+  }
 
   tblSlip_.Append();
   for (int i = 0; i < staged.FieldCount(); ++i) {
@@ -439,7 +443,7 @@ MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total
   MergeOutcome outcome;
   const int total = StagedCount();
   const std::vector<std::string> prints = slipPrints();
-  std::vector<std::string> mergedSlips;
+  std::string unrecorded;  // why the list of merged slips lacks some
   int done = 0;
   for (RemoteSection s : kStagedSections) {
     qn::TQnVFile& t = Table(s);
@@ -456,7 +460,8 @@ MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total
         }
         if (s == RemoteSection::Slips) {
           mergeSlip();
-          mergedSlips.push_back(prints[at]);
+          // Listed as soon as it is in: a merge cut short still knows the slips it took.
+          if (std::string why = recordMerged(prints[at]); unrecorded.empty()) unrecorded = std::move(why);
         } else {
           mergeList(s);
         }
@@ -470,7 +475,7 @@ MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total
     t.First();
     t.EnableControls();
   }
-  if (const std::string why = recordMerged(mergedSlips); !why.empty()) outcome.notMerged.push_back(why);
+  if (!unrecorded.empty()) outcome.notMerged.push_back(unrecorded);
   return outcome;
 }
 

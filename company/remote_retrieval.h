@@ -104,7 +104,7 @@ class RemoteRetrieval {
   std::string describe(RemoteSection section);
   std::vector<std::string> slipPrints();
   std::set<std::string> mergedPrints() const;
-  std::string recordMerged(const std::vector<std::string>& prints) const;
+  std::string recordMerged(const std::string& print) const;
   void mergeList(RemoteSection section);
   void mergeSlip();
 

@@ -212,8 +212,8 @@ TEST_F(RemoteRetrievalTest, AProjectOfAFortyCharacterClientKeepsItsClientThrough
 }
 
 // A slip is taken over only when the company could hold it: its client, activity, timekeeper
-// and project exist (found in any case, stored as the company spells them) and its status is
-// one a slip may have before it is billed.
+// and project exist (found in any case, stored as the company spells them), the project is
+// its client's, and its status is one a slip may have before it is billed.
 TEST_F(RemoteRetrievalTest, SlipsNamingWhatTheCompanyLacksAreRefusedAndLinksStoredAsTheCompanySpellsThem) {
   struct Case {
     const char *client, *activity, *timekeeper, *project;
@@ -228,6 +228,8 @@ TEST_F(RemoteRetrievalTest, SlipsNamingWhatTheCompanyLacksAreRefusedAndLinksStor
       {"ANDERSON", "CONSULT", "999", "", 2, "the Timekeeper 999 does not exist"},
       {"ANDERSON", "CONSULT", "", "", 2, "it has no Timekeeper"},
       {"ANDERSON", "CONSULT", "101", "NOPROJ", 2, "the Project NOPROJ does not exist"},
+      {"ANDERSON", "CONSULT", "101", "anderson-ye25", 2, nullptr},
+      {"ANDERSON", "CONSULT", "101", "CARVER-YE25", 2, "the Project CARVER-YE25 belongs to the Client CARVER"},
       {"ANDERSON", "CONSULT", "101", "", 9, "its status 9 is not Pending, On Hold or Ready To Bill"},
       {"ANDERSON", "CONSULT", "101", "", -1, "its status -1 is not"},
   };
@@ -262,11 +264,12 @@ TEST_F(RemoteRetrievalTest, SlipsNamingWhatTheCompanyLacksAreRefusedAndLinksStor
     EXPECT_NE(outcome.notMerged[refused].find(Trim(c.client)), std::string::npos) << "names the slip";
     ++refused;
   }
-  EXPECT_EQ(nextSlip(), next + 2);  // no number is spent on a refused slip
+  EXPECT_EQ(nextSlip(), next + 3);  // no number is spent on a refused slip
   const std::string n = std::to_string(static_cast<long>(next));
-  EXPECT_EQ(dbfread("[(s['SL_CLIENT'], s['SL_ACT'], s['SL_EMPLOY'], s['SL_STATUS']) for s in t('Slip')"
-                    " if s['SL_NUMBER'] >= " + n + "]"),
-            "('ANDERSON', 'CONSULT', '101', 2)\n('ANDERSON', 'CONSULT', '101', 0)\n");
+  EXPECT_EQ(dbfread("[(s['SL_CLIENT'], s['SL_ACT'], s['SL_EMPLOY'], s['SL_PROJECT'], s['SL_STATUS'])"
+                    " for s in t('Slip') if s['SL_NUMBER'] >= " + n + "]"),
+            "('ANDERSON', 'CONSULT', '101', '', 2)\n('ANDERSON', 'CONSULT', '101', '', 0)\n"
+            "('ANDERSON', 'CONSULT', '101', 'ANDERSON-YE25', 2)\n");
 }
 
 // Changing a client, activity or project asks the key that guards its own window; adding
@@ -344,6 +347,25 @@ TEST_F(RemoteRetrievalTest, SlipsMergedBeforeAreKnownWhenTheFileComesAgain) {
   ASSERT_TRUE(third.OpenTables());
   ASSERT_TRUE(third.Load(file).ok());
   EXPECT_EQ(third.MergedBefore(), 3);
+}
+
+// A merge cut short (here by its progress report) still lists the slips it took in.
+TEST_F(RemoteRetrievalTest, AMergeCutShortKnowsTheSlipsItTook) {
+  writeOfficeFile();
+  workInFieldclock("NEWCO", 2);
+  {
+    RemoteRetrieval r(session, allowAll);
+    ASSERT_TRUE(r.OpenTables());
+    ASSERT_TRUE(r.Load(file).ok());
+    EXPECT_THROW(r.Merge([](int done, int total) {
+      if (done == total) throw std::runtime_error("cut short before the last slip");
+    }),
+                 std::runtime_error);
+  }
+  RemoteRetrieval again(session, allowAll);
+  ASSERT_TRUE(again.OpenTables());
+  ASSERT_TRUE(again.Load(file).ok());
+  EXPECT_EQ(again.MergedBefore(), 1);
 }
 
 // The staging is as wide as the company's tables: a long client ID of a project and an

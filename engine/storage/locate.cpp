@@ -1,9 +1,11 @@
 #include "engine/storage/locate.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "engine/storage/dates.h"
@@ -38,7 +40,12 @@ void toEnd() {
 // scan costs about one read of the file, not one read per record.
 class FieldScan {
  public:
-  FieldScan(TWorkArea& area, int field) : area_(area), field_(fieldDesc(field)) {}
+  FieldScan(TWorkArea& area, int field)
+      : area_(area),
+        field_(fieldDesc(field)),
+        // Room for a chunk, the record that starts last in it whole, the start of the page
+        // of its first record and the alignment; not cleared, as every byte used is read.
+        buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes + area.recordLength + 2 * kPage)) {}
 
   // The first record from `from` to `last` whose field text `match` accepts, else 0. Each
   // chunk is searched in one tight loop.
@@ -67,9 +74,8 @@ class FieldScan {
     const std::size_t lead = static_cast<std::size_t>(at - start);
     const std::uint64_t wanted = std::max<std::uint64_t>(start + kChunkBytes, at + area_.recordLength);
     const std::uint64_t end = std::min(wanted, area_.recordOffset(area_.recordCount + 1));
-    buffer_.resize(static_cast<std::size_t>(end - start) + kPage);
-    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(buffer_.data()) % kPage;
-    std::uint8_t* aligned = buffer_.data() + (misaligned == 0 ? 0 : kPage - misaligned);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(buffer_.get()) % kPage;
+    std::uint8_t* aligned = buffer_.get() + (misaligned == 0 ? 0 : kPage - misaligned);
     std::size_t got = 0;
     const int rc = area_.file.readAt(start, {aligned, static_cast<std::size_t>(end - start)}, got);
     if (rc != 0 || got < lead + area_.recordLength)
@@ -81,7 +87,7 @@ class FieldScan {
 
   TWorkArea& area_;
   const TFieldDesc& field_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
   const std::uint8_t* chunk_ = nullptr;  // the first loaded record
   std::int32_t first_ = 0;
   std::int32_t loaded_ = 0;
@@ -130,15 +136,32 @@ bool matches(std::string_view text) {
 }
 
 // The usual search (a case-sensitive prefix, or the whole field when exact) compares the
-// stored bytes where they lie, the first byte first: most records are turned away without
-// a call and no string is made.
+// stored bytes where they lie: no string is made, and most records take one comparison.
 bool usualSearch() { return CaseSensitive && !Contained; }
 
-struct StartsWith {
-  std::string_view value;  // not empty
-  bool operator()(std::string_view text) const {
-    return text[0] == value[0] && std::memcmp(text.data(), value.data(), value.size()) == 0;
+// Compares the first eight bytes in one go (the bytes past a shorter value masked off) and
+// the rest, if any, only when they agree. The text may be read up to eight bytes from its
+// start, past a shorter field: the scan's buffer has room beyond every record.
+class StartsWith {
+ public:
+  explicit StartsWith(std::string_view value) : value_(value) {
+    std::array<unsigned char, 8> head{}, mask{};
+    const std::size_t n = std::min<std::size_t>(value.size(), 8);
+    std::memcpy(head.data(), value.data(), n);
+    std::fill_n(mask.begin(), n, 0xFF);
+    std::memcpy(&head_, head.data(), 8);
+    std::memcpy(&mask_, mask.data(), 8);
   }
+  bool operator()(std::string_view text) const {
+    std::uint64_t first = 0;
+    std::memcpy(&first, text.data(), 8);
+    if ((first & mask_) != head_) return false;
+    return value_.size() <= 8 || std::memcmp(text.data() + 8, value_.data() + 8, value_.size() - 8) == 0;
+  }
+
+ private:
+  std::string_view value_;
+  std::uint64_t head_ = 0, mask_ = 0;
 };
 
 // The first record from `from` to `last` of a table whose field matches, else 0.
@@ -150,7 +173,7 @@ std::int32_t findStored(FieldScan& scan, const TFieldDesc& field, std::int32_t f
   const bool fits = ExactMatch ? field.width == LocateValue.size() : field.width >= LocateValue.size();
   if (!fits) return 0;
   if (LocateValue.empty()) return from <= last ? from : 0;
-  return scan.find(from, last, StartsWith{LocateValue});
+  return scan.find(from, last, StartsWith(LocateValue));
 }
 
 // Searches the value text of field n from record 1, passing over hidden records.
