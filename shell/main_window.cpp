@@ -352,13 +352,14 @@ void MainWindow::ShowHelpFor(QWidget* widget) {
   }
   help->showTopic(topic);
   if (created) {
-    // Beside the window it serves where there is room, and wholly on its screen, with a frame
-    // like that window's.
+    // Beside the window it serves, narrowed where the screen has not the room, and wholly on
+    // its screen, with a frame like that window's.
     const QRect frame = window->frameGeometry(), inner = window->geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
-    const QRect beside(frame.topRight() + QPoint(margins.left() + 8, margins.top()), help->size());
-    help->setGeometry(ui::OntoScreen(beside, {window->screen()->availableGeometry()}, margins));
+    constexpr int kLeastWidth = 480;  // the topics and a page still readable side by side
+    const QRect screen = window->screen()->availableGeometry();
+    help->setGeometry(ui::BesideWindow(frame, help->size(), screen, margins, kLeastWidth));
   }
   help->show();
   help->raise();

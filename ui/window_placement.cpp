@@ -84,6 +84,19 @@ QRect OntoScreen(const QRect& rect, const std::vector<QRect>& screens, const QMa
   return placed;
 }
 
+QRect BesideWindow(const QRect& served, QSize size, const QRect& screen, const QMargins& frame, int minWidth) {
+  constexpr int kGap = 8;
+  const int frames = frame.left() + frame.right();
+  const int rightRoom = screen.right() - served.right() - kGap - frames;
+  const int leftRoom = served.left() - screen.left() - kGap - frames;
+  const bool right = rightRoom >= size.width() || (leftRoom < size.width() && rightRoom >= leftRoom);
+  const int room = right ? rightRoom : leftRoom;
+  if (room < size.width()) size.setWidth(std::min(size.width(), std::max(room, minWidth)));
+  const int x =
+      right ? served.right() + 1 + kGap + frame.left() : served.left() - kGap - frame.right() - size.width();
+  return OntoScreen(QRect(QPoint(x, served.top() + frame.top()), size), {screen}, frame);
+}
+
 TPOAPlace::TPOAPlace(QWidget* window)
     : QObject(window), Entry(window->objectName()), IniFileName(company::SettingsFolder() / "MRVWIN.INI"),
       window_(window) {}

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <filesystem>
 #include <optional>
@@ -45,6 +46,10 @@ QRect NormalRect(const WindowPlacement& placement, int height);
 // `rect` moved, and shrunk where it is larger, so that it and its `frame` lie wholly on one
 // screen: the one it overlaps most, or the nearest when it meets none. No screens: unchanged.
 QRect OntoScreen(const QRect& rect, const std::vector<QRect>& screens, const QMargins& frame = {});
+// A window of `size` (with `frame`, as the window it serves has) beside the window framed by
+// `served`, level with it: on its right where there is room, else on its left, else on the
+// side with more room, narrowed to that room but not below `minWidth`; wholly on `screen`.
+QRect BesideWindow(const QRect& served, QSize size, const QRect& screen, const QMargins& frame, int minWidth);
 
 class TPOAPlace : public QObject {
  public:

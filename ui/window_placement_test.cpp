@@ -90,6 +90,29 @@ TEST(WindowPlacementTest, APlacementIsKeptWhollyOnOneScreen) {
   EXPECT_EQ(ui::OntoScreen(QRect(9000, 9000, 10, 10), {}), QRect(9000, 9000, 10, 10));
 }
 
+// The help over a dialog: beside it where there is room, else narrowed to the wider side.
+TEST(WindowPlacementTest, AWindowBesideAnotherTakesTheSideWithRoom) {
+  const QRect screen(0, 0, 1600, 1000);
+  const QMargins titleBar(1, 20, 1, 1);
+  const QSize help(700, 450);
+  struct Case {
+    QRect served;  // the frame of the window served
+    QRect placed;
+  };
+  const Case cases[] = {
+      {QRect(100, 300, 400, 200), QRect(509, 320, 700, 450)},    // room on the right
+      {QRect(1000, 300, 400, 200), QRect(291, 320, 700, 450)},   // room on the left only
+      {QRect(630, 300, 340, 200), QRect(979, 320, 620, 450)},    // neither: narrowed to the right
+      {QRect(700, 300, 340, 200), QRect(1, 320, 690, 450)},      // neither: the left is wider
+      {QRect(500, 300, 800, 200), QRect(1, 320, 490, 450)},      // a wide window: narrowed to the left
+      {QRect(200, 300, 1200, 200), QRect(1149, 320, 450, 450)},  // no side has the least width: over it
+      {QRect(100, 700, 400, 200), QRect(509, 549, 700, 450)},    // low on the screen: raised onto it
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::BesideWindow(c.served, help, screen, titleBar, 450), c.placed)
+        << c.served.x() << "," << c.served.width();
+}
+
 class PlacedWindowTest : public ::testing::Test {
  protected:
   std::string stored(const QString& entry) {
