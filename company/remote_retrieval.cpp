@@ -19,6 +19,7 @@
 #include "engine/storage/record_commands.h"
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/file.h"
 
 namespace company {
 namespace {
@@ -244,10 +245,14 @@ std::set<std::string> RemoteRetrieval::mergedPrints() const {
 
 // Why the fingerprint could not be added to the list; "" when it was.
 std::string RemoteRetrieval::recordMerged(const std::string& print) const {
-  std::ofstream out(mergedSlipsFile(session_), std::ios::app | std::ios::binary);
+  const std::filesystem::path list = mergedSlipsFile(session_);
+  std::ofstream out(list, std::ios::app | std::ios::binary);
   out << print << '\n' << std::flush;
-  return out ? std::string()
-             : "The list of merged slips (" + mergedSlipsFile(session_).string() +
+  // On the disk, as the slip it names is.
+  os::File file;
+  const bool synced = out && file.open(list, os::Access::ReadOnly, os::Share::DenyNone) == 0 && file.sync() == 0;
+  return synced ? std::string()
+             : "The list of merged slips (" + list.string() +
                    ") could not be written, so a second retrieval of this file will not be recognized.";
 }
 
