@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "engine/storage/dates.h"
 #include "engine/storage/dbf.h"
@@ -135,10 +134,6 @@ bool matches(std::string_view text) {
   return CaseSensitive ? matchesAsStored(text) : matchesAsStored(Upper(text));
 }
 
-// The usual search (a case-sensitive prefix, or the whole field when exact) compares the
-// stored bytes where they lie: no string is made, and most records take one comparison.
-bool usualSearch() { return CaseSensitive && !Contained; }
-
 // Compares the first eight bytes in one go (the bytes past a shorter value masked off) and
 // the rest, if any, only when they agree. The text may be read up to eight bytes from its
 // start, past a shorter field: the scan's buffer has room beyond every record.
@@ -164,12 +159,14 @@ class StartsWith {
   std::uint64_t head_ = 0, mask_ = 0;
 };
 
-// The first record from `from` to `last` of a table whose field matches, else 0.
+// The first record from `from` to `last` of a table whose field matches, else 0. The usual
+// search (a case-sensitive prefix, or the whole field when exact) compares the stored bytes
+// where they lie: no string is made, and most records take one comparison.
 std::int32_t findStored(FieldScan& scan, const TFieldDesc& field, std::int32_t from, std::int32_t last) {
   if (field.type == 'M') return scan.find(from, last, [](std::string_view text) {
     return memoContains(LocateValue, std::string(text));
   });
-  if (!usualSearch()) return scan.find(from, last, matches);
+  if (!CaseSensitive || Contained) return scan.find(from, last, matches);
   const bool fits = ExactMatch ? field.width == LocateValue.size() : field.width >= LocateValue.size();
   if (!fits) return 0;
   if (LocateValue.empty()) return from <= last ? from : 0;
