@@ -1,7 +1,8 @@
 // An invoice run on a copy of the large company (10 000 clients, 1 000 000 slips): pass 1
 // (clients and their ready slips walked, invoices and lines written to the work tables) and
-// pass 2 (each printed slip billed and its project's totals raised), once each, with the
-// invoices made and the slips per second. Write the company first:
+// the finalize (each printed slip billed, its project's totals raised, the invoices added,
+// counted, queued for labels and archived, as one transaction), once each, with the invoices
+// made and the slips per second. Write the company first:
 //   cmake --build <dir> --target large_company
 // The first argument after the benchmark options limits the run to the first N clients
 // (every client when absent).
@@ -57,6 +58,7 @@ struct Run {
   fs::path folder;
   company::Session session;
   cb::InvoiceCriteria criteria;
+  long next = 0;  // the number after pass 1's last invoice
   std::unique_ptr<cb::InvoiceWorkTables> work;
   std::unique_ptr<cb::InvoiceGenerator> generator;
 };
@@ -68,26 +70,26 @@ Run& TheRun() {
 
 void Pass1(benchmark::State& state) {
   Run& run = TheRun();
-  for (auto _ : state) benchmark::DoNotOptimize(run.generator->Pass1(run.criteria, 100, *run.work));
+  for (auto _ : state) run.next = run.generator->Pass1(run.criteria, 100, *run.work);
   state.counters["invoices"] = static_cast<double>(run.generator->InvoiceCount());
   state.counters["slips"] = static_cast<double>(run.generator->PrintedSlipCount());
   state.counters["slips_per_s"] =
       benchmark::Counter(static_cast<double>(run.generator->PrintedSlipCount()), benchmark::Counter::kIsRate);
 }
 
-void Pass2(benchmark::State& state) {
+void Finalize(benchmark::State& state) {
   Run& run = TheRun();
-  std::size_t problems = 0;
-  for (auto _ : state) problems = run.generator->Pass2().size();
-  if (problems != 0) state.SkipWithError("slips were left unbilled");
+  cb::FinalizeResult result;
+  for (auto _ : state) result = cb::FinalizeInvoices(run.session, *run.generator, *run.work, run.next, true);
+  if (!result.finalized || !result.problems.empty()) state.SkipWithError("the run was not wholly finalized");
   state.counters["slips"] = static_cast<double>(run.generator->PrintedSlipCount());
   state.counters["slips_per_s"] =
       benchmark::Counter(static_cast<double>(run.generator->PrintedSlipCount()), benchmark::Counter::kIsRate);
 }
 
-// Pass 2 bills what pass 1 printed: they run once each, in this order.
+// The finalize bills what pass 1 printed: they run once each, in this order.
 BENCHMARK(Pass1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(Pass2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(Finalize)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

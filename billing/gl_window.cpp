@@ -95,6 +95,10 @@ void GlWindow::BtnFinalizeClick() {
     ui_->BtnFinalize->setEnabled(true);
     return;
   }
+  if (path.empty()) {
+    dialogs.information(this, "There was nothing to post.  The Journal Entry import file was left as it was.");
+    return accept();
+  }
   dialogs.information(this, ui::fromTable("Finalization process complete.  The Journal Entry import file, " + path +
                                           " has been created."));
   accept();

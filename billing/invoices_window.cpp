@@ -340,12 +340,15 @@ void TFrmInvoices::Finalize(long next) {
     result = cb::FinalizeInvoices(host_.session(), *generator_, *work_, next, ui_->CkBxAddLabel->isChecked(), progress);
     status_.reset();
   }
-  if (!result.counterStored) dialogs.warning(this, ui::fromTable(cb::CounterNotStoredText(next)));
-  if (!result.problems.empty()) {
-    QString text = "The invoices were finalized, but not everything could be done.  Please check these:";
-    for (const std::string& line : result.problems) text += "\n" + ui::fromTable(line);
-    dialogs.warning(this, text);
-  }
+  QString text;
+  if (result.finalized)
+    text = result.firstInvoice == result.lastInvoice
+               ? QString("Invoice %1 was finalized.").arg(result.firstInvoice)
+               : QString("Invoices %1 to %2 were finalized.").arg(result.firstInvoice).arg(result.lastInvoice);
+  if (result.problems.empty()) return dialogs.information(this, text);
+  if (result.finalized) text += "  Not everything could be done.  Please check these:";
+  for (const std::string& line : result.problems) text += (text.isEmpty() ? "" : "\n") + ui::fromTable(line);
+  dialogs.warning(this, text);
 }
 
 bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& criteria) {

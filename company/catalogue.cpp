@@ -2,15 +2,19 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "company/file_copy.h"
 #include "company/layouts.h"
 #include "company/passwords.h"
+#include "company/transaction.h"
 #include "engine/storage/dbf_format.h"
 #include "engine/storage/file_names.h"
 #include "engine/index/semaphore.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/text.h"
 #include "platform/os/errors.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
@@ -152,7 +156,17 @@ bool prepare(const std::string& folder, const std::string& base, const TableLayo
   return true;
 }
 
+// Completes what writers that are gone left of their transactions; false, with the reason
+// shown, when the table `name` is still needed by work that could not be completed.
+bool completedFirst(const Session& session, const std::string& name) {
+  std::vector<std::string> problems;
+  const std::set<std::string> pending = CompleteInterruptedWork(session, problems);
+  for (const std::string& problem : problems) warning(problem);
+  return !pending.contains(name);
+}
+
 bool openCompanyLike(const Session& session, qn::TQnTable& table, Table kind, const std::string& name) {
+  if (!completedFirst(session, name)) return false;
   const TableLayout& layout = Layout(kind);
   if (!prepare(session.CompanyFolder, session.CompanyPrefix + "_" + name, layout) || session.CompanyPrefix.empty())
     return false;
@@ -200,6 +214,10 @@ bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::
 }
 
 bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const std::string& folder) {
+  Session company;
+  company.CompanyFolder = folder;
+  company.CompanyPrefix = prefix;
+  if (!completedFirst(company, "Client")) return false;
   const TableLayout& layout = Layout(Table::Client);
   if (!prepare(folder, prefix + "_Client", layout)) return false;
   return openAt(table, folder, prefix + "_Client.dbf", false, &layout) && matchesLayout(table, layout);
@@ -218,6 +236,23 @@ bool OpenFundTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s
 bool OpenLabelsTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Labels, "Labels"); }
 bool OpenStaffTable(const Session& s, qn::TQnTable& t) { return openInstalledLike(s, t, Table::Staff); }
 bool OpenMenuTable(const Session& s, qn::TQnTable& t) { return openInstalledLike(s, t, Table::Menu); }
+
+std::optional<Table> CompanyTableLayout(const std::string& name) {
+  static const std::map<std::string, Table> families = {
+      {"SLIPWK", Table::Slip}, {"ARCHIVED", Table::Slip}, {"INVOICEWK", Table::Invoice},
+      {"ARCHIVEH", Table::Invoice}, {"ACTIVITYWK", Table::Activity}};
+  const std::string upper = qn::Upper(name);
+  if (const auto family = families.find(upper); family != families.end()) return family->second;
+  for (Table kind : CompanyTables())
+    if (qn::Upper(Layout(kind).name) == upper) return kind;
+  return std::nullopt;
+}
+
+bool OpenCompanyTableNamed(const Session& session, qn::TQnTable& table, const std::string& name) {
+  const std::optional<Table> kind = CompanyTableLayout(name);
+  if (!kind) return false;
+  return *kind == Table::Client ? OpenClientTable(session, table) : openCompanyLike(session, table, *kind, name);
+}
 
 bool OpenActivityLikeTable(const Session& s, qn::TQnTable& t, const std::string& name) {
   return openCompanyLike(s, t, Table::Activity, name);

@@ -7,9 +7,14 @@
 //
 // An index is only re-created while nobody else holds the table: when another user has it
 // open the tag additions are refused and the table opens without its index.
+//
+// Before a company table opens, the work of writers that died inside a transaction is
+// completed (transaction.h); a table such work still needs is refused, with the reason.
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "company/layouts.h"
 #include "company/session.h"
 #include "engine/dataset/qn_table.h"
 
@@ -26,6 +31,12 @@ void SetCatalogueMessages(CatalogueMessages messages);
 // Opens CompanyFolder + CompanyPrefix + "_" + fileName ("Slip.dbf"). False at once, without
 // a message, when no company is open.
 bool OpenCompanyTable(const Session& session, qn::TQnTable& table, const std::string& fileName);
+// The layout family of the company table `name` ("Slip", "ArchiveH", "Track"); none when the
+// name is no company table.
+std::optional<Table> CompanyTableLayout(const std::string& name);
+// Opens the company table `name` with its family's layout and tags.
+bool OpenCompanyTableNamed(const Session& session, qn::TQnTable& table, const std::string& name);
+
 // Opens InstalledFolder + fileName.
 bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::string& fileName);
 // The Client table of any company (prefix and folder with its trailing "/"); an open failure

@@ -12,7 +12,8 @@ std::string LabelAddress(data::DataSet& client) {
   return address + "\n" + field("SCITY") + ", " + field("SSTATE") + "  " + field("SZIP");
 }
 
-std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client, bool* added) {
+std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client, bool* added,
+                             const std::function<void(qn::TQnTable&)>& post) {
   const std::string id = Trim(client.FieldByName("NUMBER").AsString());
   labels.SetIndexName("NUMBER");
   const bool held = labels.FindKey(id);
@@ -24,7 +25,9 @@ std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client, bool* 
     labels.FieldByName("NAME").SetAsString(Trim(client.FieldByName("NAME").AsString()));
     labels.FieldByName("ADDRESS").SetAsString(LabelAddress(client));
     labels.FieldByName("INCLUDE").SetAsBoolean(true);
-    labels.Post();
+    const std::string name = Trim(labels.FieldByName("NAME").AsString());
+    post ? post(labels) : labels.Post();
+    return name;
   }
   return Trim(labels.FieldByName("NAME").AsString());
 }

@@ -937,7 +937,7 @@ void ClientWindow::receiveFunds() {
   fund.FieldByName("DATE").SetAsDateTime(company::CurrentDate());
   billing::TFrmReceiveFunds dialog(fund, this);
   if (dialog.exec() == QDialog::Accepted) {
-    company::billing::PostReceivedFunds(*tblClient_, fund);
+    company::billing::PostReceivedFunds(host_.session(), *tblClient_, fund);
   } else {
     fund.Cancel();
   }

@@ -6,9 +6,8 @@
 #include "company/catalogue.h"
 #include "company/file_copy.h"
 #include "company/helpers.h"
+#include "company/transaction.h"
 #include "engine/storage/runtime.h"
-#include "platform/os/errors.h"
-#include "platform/os/replacing_file.h"
 
 namespace company::billing {
 namespace {
@@ -221,18 +220,21 @@ GlJournal GlUpdate::Calculate() {
 }
 
 std::string GlUpdate::Finalize(const GlJournal& journal, const std::function<void()>& advance) {
+  // Nothing taken, nothing to post: the last journal's file stays for the ledger to import.
+  if (TakenCount() == 0) return {};
   const std::string path = EntryFilePath();
-  if (const int error = os::replaceFileContents(path, GlEntryFileText(journal)))
-    throw os::DosError("Cannot write " + path + ": " + qn::ErrorText(static_cast<std::uint16_t>(error)), error);
+  Transaction transaction(session_, "G/L update");
+  transaction.StageFile(path, GlEntryFileText(journal));
   for (const auto& [table, records] :
        {Taken{&tblInvoice_, invoices_}, Taken{&tblFund_, deposits_}, Taken{&tblPaymentH_, payments_}})
     for (int record : records) {
       table->SetRecNo(record);
       table->Edit();
       table->FieldByName("POSTEDSTAT").SetAsInteger(kPosted);
-      table->Post();
+      transaction.StageEdit(*table);
       if (advance) advance();
     }
+  transaction.Commit();
   invoices_.clear();
   payments_.clear();
   deposits_.clear();

@@ -4,9 +4,9 @@
 // Step 1 (OpenAlone, MakeWorkCopy, Calculate) holds Invoice, PaymentH, PaymentD, Fund and
 // Slip alone (and proves nobody holds Activity), marks every record whose POSTEDSTAT is not
 // 1 as taken (2) and computes the journal (invoices only on the accrual basis). Step 2
-// (Finalize) writes "glentry.txt" into the installed folder, replaced whole, and only then
-// marks the records this run took as posted (1): a failed write leaves them at 2, and the
-// next update takes them again. The tables stay held until the object is destroyed, which
+// (Finalize) writes "glentry.txt" into the installed folder, replaced whole, and marks the
+// records this run took as posted (1), as one transaction: the file and the marks are both
+// written or neither is, and records left at 2 are taken again by the next update. The tables stay held until the object is destroyed, which
 // also deletes the work copy of Activity.
 #include <functional>
 #include <string>
@@ -48,8 +48,10 @@ class GlUpdate {
   // Takes the records not yet posted (status 2) and computes their journal; each
   // activity's share is kept in ACTMISC8 of its work row.
   GlJournal Calculate();
-  // Writes the journal's file, then marks the taken records posted, calling `advance` after
-  // each; returns the file's path. A failure throws, and the records keep status 2.
+  // Writes the journal's file and marks the taken records posted, calling `advance` after
+  // each; returns the file's path. Nothing taken: nothing is written (an earlier file stays)
+  // and the path is empty. A refusal throws TransactionRefused with the records at status 2;
+  // an apply the disk cut short throws TransactionIncomplete (the next open completes it).
   std::string Finalize(const GlJournal& journal, const std::function<void()>& advance = {});
   // How many records the last Calculate took.
   int TakenCount() const { return static_cast<int>(invoices_.size() + payments_.size() + deposits_.size()); }

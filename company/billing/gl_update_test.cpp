@@ -11,6 +11,7 @@
 
 #include "company/catalogue.h"
 #include "company/billing/gl_testing.h"
+#include "company/transaction.h"
 
 namespace company::billing {
 namespace {
@@ -28,7 +29,7 @@ class GlUpdateTest : public GlCompanyFixture {
   }
 };
 
-TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileBeforePostingThem) {
+TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileAndPostsThemTogether) {
   {
     GlUpdate update(session);
     const GlJournal journal = stepOne(update);
@@ -47,12 +48,12 @@ TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileBeforePost
   }
   for (const char* ext : {".dbf", ".dbt", ".mdx"}) EXPECT_FALSE(fs::exists(session.CompanyFolder + "Sample_ActivityWk" + ext));
 
-  // Nothing is left to take; the file is replaced by the empty entry.
+  // Nothing is left to take: nothing is posted, and the file stays for the ledger to import.
   GlUpdate again(session);
   const GlJournal nothing = stepOne(again);
   EXPECT_TRUE(nothing.detail.empty());
-  again.Finalize(nothing);
-  EXPECT_EQ(entryFile(), "Account Number,Debit Amount,Credit Amount\r\n");
+  EXPECT_EQ(again.Finalize(nothing), "");
+  EXPECT_EQ(entryFile(), kAccrualFile);
 }
 
 TEST_F(GlUpdateTest, ARunClosedWithoutFinalizingLeavesItsRecordsToTheNext) {
@@ -83,7 +84,7 @@ TEST_F(GlUpdateTest, AFailedWriteLeavesTheRecordsTakenForTheNextRun) {
   fs::create_directories(session.InstalledFolder + "glentry.txt/in-the-way");
   GlUpdate update(session);
   const GlJournal journal = stepOne(update);
-  EXPECT_THROW(update.Finalize(journal), os::DosError);
+  EXPECT_THROW(update.Finalize(journal), TransactionRefused);
   EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
 }
 

@@ -1,27 +1,19 @@
 #include "company/billing/invoice_deletion.h"
 
-#include <set>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
-#include "engine/storage/locks.h"
-#include "engine/storage/runtime.h"
-#include "engine/storage/work_area.h"
+#include "company/transaction.h"
 
 namespace company::billing {
 namespace {
 
 using data::Currency;
 
-bool LockCurrent(qn::TQnTable& table) {
-  qn::Select(table.AreaNumber());
-  return qn::RLock();
-}
-
-struct BilledSlip {
-  std::string number, client, project;
+struct ProjectChange {
   Currency hours, total;
 };
 
@@ -29,78 +21,72 @@ struct BilledSlip {
 std::string DeleteLocked(const Session& session, long invoice) {
   const std::string number = IntText(invoice);
   const std::string inUse = " is in use by another user or window.  The invoice was not deleted.";
-  qn::TQnTable slipLocks("TblSlipShadow"), slips("TblSlip"), projectLocks("TblProjectLocks"), projects("TblProject"),
-      invoices("TblInvoice"), headers("TblArchiveH"), lines("TblArchiveD");
-  for (qn::TQnTable* t : {&slipLocks, &slips, &projectLocks, &projects, &invoices, &headers, &lines})
-    t->HideDeletedRecs = true;
-  if (!OpenSlipTable(session, slipLocks) || !OpenSlipTable(session, slips) ||
-      !OpenProjectTable(session, projectLocks) || !OpenProjectTable(session, projects) ||
-      !OpenInvoiceTable(session, invoices) || !OpenArchiveHTable(session, headers) ||
-      !OpenArchiveDTable(session, lines))
+  qn::TQnTable slips("TblSlip"), projects("TblProject"), invoices("TblInvoice"), headers("TblArchiveH"),
+      lines("TblArchiveD");
+  for (qn::TQnTable* t : {&slips, &projects, &invoices, &headers, &lines}) t->HideDeletedRecs = true;
+  if (!OpenSlipTable(session, slips) || !OpenProjectTable(session, projects) || !OpenInvoiceTable(session, invoices) ||
+      !OpenArchiveHTable(session, headers) || !OpenArchiveDTable(session, lines))
     return "The tables of the invoice could not be opened.  The invoice was not deleted.";
+  Transaction transaction(session, "invoice deletion");
+  const auto lock = [&](qn::TQnTable& table) { return transaction.Lock(table, "Waiting for a record another user is editing..."); };
 
-  // Every record first, each locked.
   invoices.SetIndexName("INV_NUMBER");
   if (!invoices.FindKey(invoices.KeyOf({{"INV_NUMBER", number}}))) return "Invoice " + number + " no longer exists.";
-  if (!LockCurrent(invoices)) return "Invoice " + number + inUse;
+  if (!lock(invoices)) return "Invoice " + number + inUse;
   if (invoices.FieldByName("INV_UTOTAL").AsCurrency() != invoices.FieldByName("INV_OTOTAL").AsCurrency())
     return kInvoicePaid;
+  transaction.StageDelete(invoices);
 
-  std::vector<BilledSlip> billed;
-  slipLocks.SetIndexName("SL_INVOICE");
-  const std::string slipKey = slipLocks.KeyOf({{"SL_INVOICE", number}});
-  slipLocks.SetRange(slipKey, slipKey);
-  for (slipLocks.First(); !slipLocks.Eof(); slipLocks.Next()) {
-    BilledSlip slip{IntText(slipLocks.FieldByName("SL_NUMBER").AsInteger()),
-                    slipLocks.FieldByName("SL_CLIENT").AsString(), slipLocks.FieldByName("SL_PROJECT").AsString(),
-                    slipLocks.FieldByName("SL_HOURS").AsCurrency(), slipLocks.FieldByName("SL_TOTAL").AsCurrency()};
-    if (!LockCurrent(slipLocks)) return "Slip " + slip.number + inUse;
-    billed.push_back(std::move(slip));
-  }
-  projectLocks.SetIndexName("CLIENT_COD");
-  std::set<std::pair<std::string, std::string>> lockedProjects;
-  for (const BilledSlip& slip : billed) {
-    if (slip.project.empty() || !lockedProjects.insert({slip.client, slip.project}).second) continue;
-    if (!projectLocks.FindKey(projectLocks.KeyOf({{"PJ_CLIENT", slip.client}, {"PJ_CODE", slip.project}}))) continue;
-    if (!LockCurrent(projectLocks)) return "The " + session.Terms.TermProject + " " + slip.project + inUse;
-  }
-  headers.SetIndexName("INV_NUMBER");
-  const bool archived = headers.FindKey(headers.KeyOf({{"INV_NUMBER", number}}));
-  if (archived && !LockCurrent(headers)) return "The archived copy of invoice " + number + inUse;
-  std::vector<data::Bookmark> archivedLines;
-  lines.SetIndexName("SL_INVOICE");
-  lines.SetRange(slipKey, slipKey);
-  for (lines.First(); !lines.Eof(); lines.Next()) {
-    if (!LockCurrent(lines)) return "The archived copy of invoice " + number + inUse;
-    archivedLines.push_back(lines.GetBookmark());
-  }
-
-  // Then the writes, each under the lock taken above.
-  slips.LockHolder = &slipLocks;
-  slips.SetIndexName("SL_NUMBER");
-  projects.LockHolder = &projectLocks;
-  projects.SetIndexName("CLIENT_COD");
-  for (const BilledSlip& slip : billed) {
-    if (!slips.FindKey(slips.KeyOf({{"SL_NUMBER", slip.number}}))) continue;
+  // Its slips back to Ready to Bill, their projects' totals down. The range gives the slips;
+  // each is changed where it lies, as its change moves it out of the range.
+  std::map<std::pair<std::string, std::string>, ProjectChange> projectChanges;
+  std::vector<int> billed;
+  slips.SetIndexName("SL_INVOICE");
+  const std::string slipKey = slips.KeyOf({{"SL_INVOICE", number}});
+  slips.SetRange(slipKey, slipKey);
+  for (slips.First(); !slips.Eof(); slips.Next()) billed.push_back(slips.RecNo());
+  slips.CancelRange();
+  slips.SetIndexName("");
+  for (int record : billed) {
+    slips.SetRecNo(record);
+    if (!lock(slips)) return "Slip " + IntText(slips.FieldByName("SL_NUMBER").AsInteger()) + inUse;
+    if (const std::string project = slips.FieldByName("SL_PROJECT").AsString(); !project.empty()) {
+      ProjectChange& change = projectChanges[{slips.FieldByName("SL_CLIENT").AsString(), project}];
+      change.hours += slips.FieldByName("SL_HOURS").AsCurrency();
+      change.total += slips.FieldByName("SL_TOTAL").AsCurrency();
+    }
     slips.Edit();
     slips.FieldByName("SL_STATUS").SetAsInteger(2);
     slips.FieldByName("SL_INVOICE").SetAsInteger(-1);
-    slips.Post();
-    if (slip.project.empty() ||
-        !projects.FindKey(projects.KeyOf({{"PJ_CLIENT", slip.client}, {"PJ_CODE", slip.project}})))
-      continue;
+    transaction.StageEdit(slips);
+  }
+  projects.SetIndexName("CLIENT_COD");
+  for (const auto& [key, change] : projectChanges) {
+    if (!projects.FindKey(projects.KeyOf({{"PJ_CLIENT", key.first}, {"PJ_CODE", key.second}}))) continue;
+    if (!lock(projects)) return "The " + session.Terms.TermProject + " " + key.second + inUse;
     projects.Edit();
-    projects.FieldByName("PJ_TOTHOUR").SetAsCurrency(projects.FieldByName("PJ_TOTHOUR").AsCurrency() - slip.hours);
-    projects.FieldByName("PJ_TOTCHG").SetAsCurrency(projects.FieldByName("PJ_TOTCHG").AsCurrency() - slip.total);
-    projects.Post();
+    projects.FieldByName("PJ_TOTHOUR").SetAsCurrency(projects.FieldByName("PJ_TOTHOUR").AsCurrency() - change.hours);
+    projects.FieldByName("PJ_TOTCHG").SetAsCurrency(projects.FieldByName("PJ_TOTCHG").AsCurrency() - change.total);
+    transaction.StageEdit(projects);
   }
-  if (archived) headers.Delete();
-  lines.CancelRange();
-  for (const data::Bookmark& line : archivedLines) {
-    lines.GotoBookmark(line);
-    lines.Delete();
+
+  // Its archived copy goes.
+  headers.SetIndexName("INV_NUMBER");
+  if (headers.FindKey(headers.KeyOf({{"INV_NUMBER", number}}))) {
+    if (!lock(headers)) return "The archived copy of invoice " + number + inUse;
+    transaction.StageDelete(headers);
   }
-  invoices.Delete();
+  lines.SetIndexName("SL_INVOICE");
+  lines.SetRange(slipKey, slipKey);
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    if (!lock(lines)) return "The archived copy of invoice " + number + inUse;
+    transaction.StageDelete(lines);
+  }
+  try {
+    transaction.Commit();
+  } catch (const TransactionRefused& refusal) {
+    return refusal.what();
+  }
   return {};
 }
 

@@ -1,13 +1,14 @@
 #include "company/billing/invoice_finalize.h"
 
 #include <algorithm>
+#include <set>
 
 #include "company/billing/invoice_generator.h"
 #include "company/billing/invoice_work_tables.h"
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/label_queue.h"
-#include "engine/dataset/utilities.h"
+#include "company/transaction.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
 #include "platform/data/field.h"
@@ -16,32 +17,23 @@ namespace company::billing {
 
 namespace {
 
-constexpr int kCounterRetryMs = 1000;
-
 long numberOf(data::DataSet& table, const char* field) { return static_cast<long>(table.FieldByName(field).AsFloat()); }
 
-// Appends a copy of every row of `from` to `to`; `adjust` may change the copy before it is
-// posted. Problems are added to `problems`.
+// Stages a copy of every row of `from` appended to `to`; `adjust` may change the copy first.
 template <class Adjust>
-void copyRows(qn::TQnTable& from, qn::TQnTable& to, const FinalizeProgress& progress, std::vector<std::string>& problems,
-              const char* what, Adjust adjust) {
+void stageCopies(qn::TQnTable& from, qn::TQnTable& to, Transaction& transaction, const FinalizeProgress& progress,
+                 Adjust adjust) {
   from.SetIndexName("");
   for (from.First(); !from.Eof(); from.Next()) {
     if (progress.step) progress.step();
-    try {
-      to.Append();
-      if (!CopyRecord(from, to)) {
-        to.Cancel();
-        problems.push_back(std::string("The ") + what + " could not be written: the tables do not match.");
-        return;
-      }
-      adjust(to);
-      to.Post();
-    } catch (const std::exception& error) {
-      if (to.State() == data::DataSetState::Insert) to.Cancel();
-      qn::ErrorCode = 0;
-      problems.push_back(std::string("A row of the ") + what + " could not be written: " + error.what());
+    if (from.RecordDeleted()) continue;  // taken off after printing
+    to.Append();
+    if (!CopyRecord(from, to)) {
+      to.Cancel();
+      throw TransactionRefused("The work tables do not match the " + to.Name() + " table.");
     }
+    adjust(to);
+    transaction.StageAppend(to);
   }
 }
 
@@ -49,34 +41,34 @@ void stage(const FinalizeProgress& progress, const std::string& label, int maxim
   if (progress.stage) progress.stage(label, maximum);
 }
 
-}  // namespace
+// NEXTINV becomes `next` unless it is higher already.
+void stageNextInvoiceNumber(Transaction& transaction, qn::TQnTable& track, long next) {
+  track.First();
+  if (track.Eof()) throw TransactionRefused("The Track table has no counter record.");
+  if (!transaction.Lock(track, "Waiting for the next invoice number..."))
+    throw TransactionRefused("The next invoice number is in use by another user.");
+  if (numberOf(track, "NEXTINV") >= next) return;
+  track.Edit();
+  track.FieldByName("NEXTINV").SetAsFloat(static_cast<double>(next));
+  transaction.StageEdit(track);
+}
 
-bool StoreNextInvoiceNumber(qn::TQnTable& track, long next) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt > 0) qn::Delay(kCounterRetryMs);
-    try {
-      track.First();
-      if (track.Eof()) return false;
-      if (!EditWaiting(track, RecordLockWaitMs, "Waiting for the next invoice number...")) continue;
-      if (numberOf(track, "NEXTINV") >= next) {
-        track.Cancel();
-        return true;
-      }
-      track.FieldByName("NEXTINV").SetAsFloat(static_cast<double>(next));
-      track.Post();
-      return true;
-    } catch (const std::exception&) {
-      if (track.State() == data::DataSetState::Edit) track.Cancel();
-      qn::ErrorCode = 0;
-    }
+// Each invoiced client once in the label queue.
+void stageLabels(const Session& session, Transaction& transaction, qn::TQnTable& invoices, const FinalizeProgress& progress) {
+  qn::TQnTable labels("TblLabels"), clients("TblClient");
+  if (!OpenLabelsTable(session, labels) || !OpenClientTable(session, clients))
+    throw TransactionRefused("The Labels or Client table cannot be opened.");
+  clients.SetIndexName("NUMBER");
+  std::set<std::string> queued;
+  for (invoices.First(); !invoices.Eof(); invoices.Next()) {
+    if (progress.step) progress.step();
+    const std::string id = qn::Upper(Trim(invoices.FieldByName("INV_CLIENT").AsString()));
+    if (queued.insert(id).second && clients.FindKey(id))
+      QueueClientLabel(labels, clients, nullptr, [&](qn::TQnTable& row) { transaction.StageAppend(row); });
   }
-  return false;
 }
 
-std::string CounterNotStoredText(long next) {
-  return "The next invoice number could not be stored.  Please enter " + std::to_string(next) +
-         " as the next invoice number in the company preferences.";
-}
+}  // namespace
 
 FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& generator, InvoiceWorkTables& work, long next,
                                 bool queueLabels, const FinalizeProgress& progress) {
@@ -84,50 +76,50 @@ FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& genera
   qn::TQnTable& invoices = work.invoices();
   qn::TQnTable& lines = work.slips();
   const int invoiceRows = invoices.RecordCount(), lineRows = lines.RecordCount();
+  Transaction transaction(session, "invoice finalize");
+  try {
+    stage(progress, "Updating Invoices...", static_cast<int>(generator.PrintedSlipCount()) + invoiceRows);
+    generator.OnSlip = progress.step;
+    result.problems = generator.Pass2(transaction);
+    generator.OnSlip = nullptr;
+    for (long changed : generator.TakeOffUnbilled(work))
+      result.problems.push_back("Invoice " + std::to_string(changed) +
+                                " no longer holds the slips above and differs from its printed copy: reprint it.");
 
-  stage(progress, "Updating Invoices...", static_cast<int>(generator.PrintedSlipCount()) + invoiceRows);
-  generator.OnSlip = progress.step;
-  result.problems = generator.Pass2();
-
-  qn::TQnTable companyInvoices("TblInvoice");
-  if (OpenInvoiceTable(session, companyInvoices))
-    copyRows(invoices, companyInvoices, progress, result.problems, "invoices",
-             [](qn::TQnTable& row) { row.FieldByName("INV_UTOTAL").SetAsCurrency(row.FieldByName("INV_OTOTAL").AsCurrency()); });
-  else
-    result.problems.push_back("The invoices could not be added: the Invoice table cannot be opened.");
-  companyInvoices.Close();
-
-  qn::TQnTable track("TblTrack");
-  result.counterStored = OpenTrackTable(session, track) && StoreNextInvoiceNumber(track, next);
-  track.Close();
-
-  if (queueLabels) {
-    stage(progress, "Adding Labels to Queue...", invoiceRows);
-    qn::TQnTable labels("TblLabels"), clients("TblClient");
-    if (OpenLabelsTable(session, labels) && OpenClientTable(session, clients)) {
-      clients.SetIndexName("NUMBER");
-      for (invoices.First(); !invoices.Eof(); invoices.Next()) {
-        if (progress.step) progress.step();
-        try {
-          if (clients.FindKey(qn::Upper(Trim(invoices.FieldByName("INV_CLIENT").AsString())))) QueueClientLabel(labels, clients);
-        } catch (const std::exception& error) {
-          if (labels.State() == data::DataSetState::Insert) labels.Cancel();
-          qn::ErrorCode = 0;
-          result.problems.push_back("A label could not be queued: " + std::string(error.what()));
-        }
-      }
-    } else {
-      result.problems.push_back("The labels could not be queued: the Labels table cannot be opened.");
+    qn::TQnTable companyInvoices("TblInvoice"), track("TblTrack"), archiveH("TblArchiveH"), archiveD("TblArchiveD");
+    if (!OpenInvoiceTable(session, companyInvoices) || !OpenTrackTable(session, track) ||
+        !OpenArchiveHTable(session, archiveH) || !OpenArchiveDTable(session, archiveD))
+      throw TransactionRefused("The company's invoice tables cannot be opened.");
+    stageCopies(invoices, companyInvoices, transaction, progress, [](qn::TQnTable& row) {
+      row.FieldByName("INV_UTOTAL").SetAsCurrency(row.FieldByName("INV_OTOTAL").AsCurrency());
+    });
+    stageNextInvoiceNumber(transaction, track, next);
+    if (queueLabels) {
+      stage(progress, "Adding Labels to Queue...", invoiceRows);
+      stageLabels(session, transaction, invoices, progress);
     }
-  }
+    stage(progress, "Archiving Invoices...", invoiceRows + lineRows);
+    stageCopies(invoices, archiveH, transaction, progress, [](qn::TQnTable&) {});
+    stageCopies(lines, archiveD, transaction, progress, [](qn::TQnTable&) {});
 
-  stage(progress, "Archiving Invoices...", invoiceRows + lineRows);
-  qn::TQnTable archiveH("TblArchiveH"), archiveD("TblArchiveD");
-  if (OpenArchiveHTable(session, archiveH) && OpenArchiveDTable(session, archiveD)) {
-    copyRows(invoices, archiveH, progress, result.problems, "invoice archive", [](qn::TQnTable&) {});
-    copyRows(lines, archiveD, progress, result.problems, "invoice detail archive", [](qn::TQnTable&) {});
-  } else {
-    result.problems.push_back("The invoices could not be archived: the archive tables cannot be opened.");
+    stage(progress, "Saving the Invoices...", 0);
+    const std::vector<std::string> left = transaction.Commit();
+    result.problems.insert(result.problems.end(), left.begin(), left.end());
+    result.finalized = true;
+  } catch (const TransactionIncomplete& error) {
+    result.finalized = true;
+    result.problems.push_back(error.what());
+  } catch (const std::exception& error) {
+    qn::ErrorCode = 0;
+    generator.OnSlip = nullptr;
+    return {false, 0, 0, {std::string("The invoices were not finalized: ") + error.what()}};
+  }
+  invoices.SetIndexName("");
+  for (invoices.First(); !invoices.Eof(); invoices.Next()) {
+    if (invoices.RecordDeleted()) continue;
+    const long number = numberOf(invoices, "INV_NUMBER");
+    result.firstInvoice = result.firstInvoice == 0 ? number : std::min(result.firstInvoice, number);
+    result.lastInvoice = std::max(result.lastInvoice, number);
   }
   return result;
 }

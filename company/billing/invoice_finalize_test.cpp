@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -96,7 +97,9 @@ TEST_F(InvoiceSampleTest, AFinalizedRunBillsPostsCountsQueuesAndArchives) {
   EXPECT_EQ(invoices[1].unpaid, Money("123.45"));
   const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, true);
   EXPECT_TRUE(result.problems.empty()) << result.problems.front();
-  EXPECT_TRUE(result.counterStored);
+  EXPECT_TRUE(result.finalized);
+  EXPECT_EQ(result.firstInvoice, 100);
+  EXPECT_EQ(result.lastInvoice, 102);
   generator.reset();
   work.reset();
 
@@ -142,35 +145,76 @@ TEST_F(InvoiceSampleTest, AFinalizedRunBillsPostsCountsQueuesAndArchives) {
             queued.str());
 }
 
-class InvoiceCounterTest : public InvoiceFixture {};
-
-TEST_F(InvoiceCounterTest, TheCounterOnlyRisesAndALockedOneIsNamed) {
-  qn::TQnTable track("TblTrack"), other("TblTrackOther");
-  ASSERT_TRUE(OpenTrackTable(session, track));
+// NEXTINV rises with the invoices that use it and only then: a counter another run raised
+// meanwhile stays, and one held by another user all along finalizes nothing at all.
+TEST_F(InvoiceSampleTest, TheCounterOnlyRisesAndAHeldOneFinalizesNothing) {
+  pass1();
+  const std::map<std::string, std::size_t> before = CompanyFiles(session.CompanyFolder);
+  qn::TQnTable other("TblTrackOther");
   ASSERT_TRUE(OpenTrackTable(session, other));
-  const struct {
-    long stored, next, after;
-  } cases[] = {{100, 103, 103}, {110, 103, 110}, {103, 103, 103}};
-  for (const auto& c : cases) {
-    track.First();
-    track.Edit();
-    track.FieldByName("NEXTINV").SetAsFloat(static_cast<double>(c.stored));
-    track.Post();
-    EXPECT_TRUE(StoreNextInvoiceNumber(track, c.next));
-    EXPECT_EQ(ReadCounters(track).nextInvoice, c.after) << c.stored << " " << c.next;
-  }
-  // Held by another user all along: not stored, and the user is told the number.
-  const int wait = RecordLockWaitMs;
-  RecordLockWaitMs = 50;
   other.First();
   other.Edit();
-  EXPECT_FALSE(StoreNextInvoiceNumber(track, 120));
-  other.Cancel();
+  const int wait = RecordLockWaitMs;
+  RecordLockWaitMs = 50;
+  FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, true);
   RecordLockWaitMs = wait;
-  EXPECT_EQ(ReadCounters(track).nextInvoice, 103);
-  EXPECT_EQ(CounterNotStoredText(120),
-            "The next invoice number could not be stored.  Please enter 120 as the next invoice number in the company "
-            "preferences.");
+  EXPECT_FALSE(result.finalized);
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems.front(),
+            "The invoices were not finalized: The next invoice number is in use by another user.");
+  EXPECT_EQ(CompanyFiles(session.CompanyFolder), before);
+
+  other.FieldByName("NEXTINV").SetAsFloat(5000);
+  other.Post();
+  result = FinalizeInvoices(session, *generator, *work, next, true);
+  EXPECT_TRUE(result.finalized);
+  EXPECT_TRUE(result.problems.empty()) << result.problems.front();
+  EXPECT_EQ(dbfread("[r['NEXTINV'] for r in t('Track')]"), "5000\n");
+}
+
+// A slip another user changed after printing is not billed and comes off its invoice: the
+// company's invoice and its archive charge exactly the slips that were billed, and the user
+// is told to reprint it. An invoice whose only slip is left out is not added at all.
+TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
+  pass1();
+  // An invoice of several lines and one of a single line.
+  std::map<long, int> lineCount;
+  for (const LineRow& line : lines) ++lineCount[line.invoice];
+  const auto several = std::find_if(lines.begin(), lines.end(), [&](const LineRow& l) { return lineCount[l.invoice] > 1; });
+  const auto single = std::find_if(lines.begin(), lines.end(), [&](const LineRow& l) { return lineCount[l.invoice] == 1; });
+  ASSERT_NE(several, lines.end());
+  ASSERT_NE(single, lines.end());
+  for (long slip : {several->slip, single->slip}) {
+    qn::TQnTable slips("TblOtherUser");
+    ASSERT_TRUE(OpenSlipTable(session, slips));
+    slips.SetIndexName("SL_NUMBER");
+    ASSERT_TRUE(slips.FindKey(slips.KeyOf({{"SL_NUMBER", std::to_string(slip)}})));
+    slips.Edit();
+    slips.FieldByName("SL_HOURS").SetAsFloat(slips.FieldByName("SL_HOURS").AsFloat() + 1);
+    slips.Post();
+  }
+  const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false);
+  ASSERT_TRUE(result.finalized);
+  const std::string text = [&] {
+    std::string all;
+    for (const std::string& line : result.problems) all += line + "\n";
+    return all;
+  }();
+  for (long invoice : {several->invoice, single->invoice})
+    EXPECT_NE(text.find("Invoice " + std::to_string(invoice) + " no longer holds"), std::string::npos) << text;
+  generator.reset();
+  work.reset();
+  // Each company invoice is its archived lines plus its tax, and no left-out slip is billed.
+  EXPECT_EQ(dbfread("[i['INV_NUMBER'] for i in t('Invoice') if i['INV_NUMBER'] >= 100 and abs(i['INV_OTOTAL'] - i['INV_TAXAMT'] - "
+                    "sum(l['SL_TOTAL'] for l in t('ArchiveD') if l['SL_INVOICE'] == i['INV_NUMBER'])) > 0.001]"),
+            "");
+  EXPECT_EQ(dbfread("[i['INV_NUMBER'] for i in t('Invoice') if i['INV_NUMBER'] == " + std::to_string(single->invoice) + "]"), "");
+  EXPECT_EQ(dbfread("[(s['SL_STATUS'], s['SL_INVOICE']) for s in t('Slip') if s['SL_NUMBER'] in (" +
+                    std::to_string(several->slip) + ", " + std::to_string(single->slip) + ")]"),
+            "(2, -1)\n(2, -1)\n");
+  EXPECT_EQ(dbfread("[l['SL_NUMBER'] for l in t('ArchiveD') if l['SL_NUMBER'] in (" + std::to_string(several->slip) + ", " +
+                    std::to_string(single->slip) + ")]"),
+            "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "company/billing/invoice_generator.h"
 
-#include <chrono>
+#include <algorithm>
+#include <set>
+
 
 #include "company/billing/invoice_work_tables.h"
 #include "company/catalogue.h"
@@ -12,12 +14,7 @@
 
 namespace company::billing {
 
-int RecordLockWaitMs = 5000;
-
 namespace {
-
-constexpr int kPollMs = 50;
-constexpr int kQuietMs = 1000;  // no status window before this
 
 std::string trimRight(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
@@ -28,28 +25,12 @@ std::string upperId(const std::string& id) { return trimRight(qn::Upper(Trim(id)
 
 }  // namespace
 
-bool EditWaiting(data::DataSet& record, int waitMs, const std::string& waitText) {
-  const auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<qn::ProgressWindow> window;
-  for (;;) {
-    try {
-      record.Edit();
-      return true;
-    } catch (const std::exception&) {
-      qn::ErrorCode = 0;
-    }
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    if (waited >= waitMs) return false;
-    if (!window && waited >= kQuietMs) window = qn::ShowProgress(waitText);
-    qn::Delay(kPollMs);
-    if (window) window->Step();
-  }
-}
-
 // A slip as pass 1 read it: pass 2 bills it only while it is still exactly so.
 struct InvoiceGenerator::Printed {
   data::Bookmark where;
+  data::Bookmark line;  // its line in the work table, or the summary line it is part of
+  data::Currency tax;   // the tax it added to its invoice
+  bool billed = false;  // by pass 2
   long invoice = 0;
   long number = 0;
   std::string client, project, activity, timekeeper, taxable;
@@ -213,9 +194,10 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
       const data::Currency amount = slip_.FieldByName("SL_TOTAL").AsCurrency();
       const bool taxable = ReadsTrue(slip_.FieldByName("SL_TAXABLE").AsString());
       const bool activityFound = activity_.FindKey(qn::Upper(Trim(slip_.FieldByName("SL_ACT").AsString())));
+      data::Currency slipTax;
       if (taxable && activityFound) {
         const data::Currency rate = activity_.FieldByName("TAXRATE").AsCurrency();
-        const data::Currency slipTax = SlipTax(amount, rate);
+        slipTax = SlipTax(amount, rate);
         if (taxRate != data::Currency() && rate != taxRate) oneRate = false;
         if (taxRate == data::Currency()) taxRate = rate;
         tax += slipTax;
@@ -229,10 +211,11 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
         if (criteria.invoicePerProject && project_.FindKey(qn::Upper(Trim(slipProject))))
           projectText = project_.FieldByName("PJ_DESC").AsString();
       }
-      addLine(criteria, work, open, taxable, activityFound);
       Printed printed = Printed::Read(slip_);
+      printed.line = addLine(criteria, work, open, taxable, activityFound);
       printed.where = slip_.GetBookmark();
       printed.invoice = open;
+      printed.tax = slipTax;
       printed_.push_back(std::move(printed));
     }
     close();
@@ -251,8 +234,8 @@ long InvoiceGenerator::freeNumber(long from) {
   return from;
 }
 
-void InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice, bool taxable,
-                               bool activityFound) {
+data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice,
+                                        bool taxable, bool activityFound) {
   qn::TQnTable& lines = work.slips();
   const auto from = [this](const char* name) -> data::Field& { return slip_.FieldByName(name); };
   const auto to = [&lines](const char* name) -> data::Field& { return lines.FieldByName(name); };
@@ -270,7 +253,7 @@ void InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTable
       for (const char* sum : {"SL_TOTAL", "SL_HOURS", "SL_EXPAMT"})
         to(sum).SetAsCurrency(to(sum).AsCurrency() + from(sum).AsCurrency());
       lines.Post();
-      return;
+      return row->second;
     }
     lines.Append();
     to("SL_CLIENT").SetAsString(from("SL_CLIENT").AsString());
@@ -285,8 +268,7 @@ void InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTable
     to("SL_DESCCLN").SetAsString(SummaryText(code, Trim(from("SL_PROJECT").AsString()), Trim(from("SL_ACT").AsString()),
                                              YyyymmddToDateText(DateToYyyymmdd(from("SL_DATEBEG").AsDateTime()))));
     lines.Post();
-    summaryRows_[summaryKey] = lines.GetBookmark();
-    return;
+    return summaryRows_[summaryKey] = lines.GetBookmark();
   }
   lines.Append();
   for (const char* copied : {"SL_CLIENT", "SL_ACT", "SL_PROJECT", "SL_EMPLOY"}) to(copied).SetAsString(from(copied).AsString());
@@ -299,28 +281,39 @@ void InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTable
   if (Trim(description).empty() && activityFound) description = activity_.FieldByName("DESC").AsString();
   if (!description.empty()) to("SL_DESCCLN").SetAsString(description);
   lines.Post();
+  return lines.GetBookmark();
 }
 
-std::vector<std::string> InvoiceGenerator::Pass2() {
+// What the billed slips of one project add to its totals.
+struct InvoiceGenerator::ProjectTotals {
+  data::Currency hours, charges;
+  data::TDateTime firstDate = 0;  // the start date of a project that has none
+};
+
+std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction) {
   std::vector<std::string> problems;
+  std::map<std::int32_t, ProjectTotals> projects;  // by record
   project_.SetIndexName("CLIENT_COD");
   slip_.CancelRange();
-  for (const Printed& slip : printed_) {
+  for (Printed& slip : printed_) {
     if (OnSlip) OnSlip();
-    std::string why = billSlip(slip);
-    if (why.empty()) why = addToProject(slip);
-    if (!why.empty())
+    const std::string why = billSlip(transaction, slip, projects);
+    slip.billed = why.empty();
+    if (!slip.billed)
       problems.push_back("Slip " + std::to_string(slip.number) + " (invoice " + std::to_string(slip.invoice) + ") " + why);
   }
+  raiseProjects(transaction, projects);
   return problems;
 }
 
-std::string InvoiceGenerator::billSlip(const Printed& printed) {
+std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& printed,
+                                       std::map<std::int32_t, ProjectTotals>& projects) {
   try {
     if (!slip_.BookmarkValid(printed.where)) return "was deleted after the invoices were printed; it was not billed.";
     slip_.GotoBookmark(printed.where);
-    if (!EditWaiting(slip_, RecordLockWaitMs, "Waiting for a slip another user is editing..."))
+    if (!transaction.Lock(slip_, "Waiting for a slip another user is editing..."))
       return "is in use by another user; it was not billed.";
+    slip_.Edit();
     if (slip_.RecordDeleted()) {
       slip_.Cancel();
       return "was deleted after the invoices were printed; it was not billed.";
@@ -329,10 +322,31 @@ std::string InvoiceGenerator::billSlip(const Printed& printed) {
       slip_.Cancel();
       return "was changed by another user after the invoices were printed; it was not billed.";
     }
+    // Its project's totals rise with it: a project that stays locked keeps the slip back.
+    ProjectTotals* totals = nullptr;
+    if (!Trim(printed.project).empty()) {
+      project_.SetKey();
+      project_.FieldByName("PJ_CLIENT").SetAsString(printed.client);
+      project_.FieldByName("PJ_CODE").SetAsString(printed.project);
+      if (project_.GotoKey()) {
+        if (!transaction.Lock(project_, "Waiting for a project another user is editing...")) {
+          slip_.Cancel();
+          return "was not billed: its project " + Trim(printed.project) + " is in use by another user.";
+        }
+        totals = &projects[project_.RecNo()];
+      }
+    }
     slip_.FieldByName("SL_INVOICE").SetAsFloat(static_cast<double>(printed.invoice));
     slip_.FieldByName("SL_STATUS").SetAsInteger(9);
-    slip_.Post();
+    transaction.StageEdit(slip_);
+    if (totals) {
+      totals->hours += printed.hours;
+      totals->charges += printed.total;
+      if (totals->firstDate == 0) totals->firstDate = printed.date != 0 ? printed.date : CurrentDate();
+    }
     return {};
+  } catch (const TransactionRefused&) {
+    throw;
   } catch (const std::exception& error) {
     if (slip_.State() == data::DataSetState::Edit) slip_.Cancel();
     qn::ErrorCode = 0;
@@ -340,26 +354,57 @@ std::string InvoiceGenerator::billSlip(const Printed& printed) {
   }
 }
 
-std::string InvoiceGenerator::addToProject(const Printed& slip) {
-  if (Trim(slip.project).empty()) return {};
-  try {
-    project_.SetKey();
-    project_.FieldByName("PJ_CLIENT").SetAsString(slip.client);
-    project_.FieldByName("PJ_CODE").SetAsString(slip.project);
-    if (!project_.GotoKey()) return {};
-    if (!EditWaiting(project_, RecordLockWaitMs, "Waiting for a project another user is editing..."))
-      return "was billed, but its project " + Trim(slip.project) + " is in use: its totals were not raised.";
-    if (project_.FieldByName("PJ_STARTDT").AsDateTime() == 0)
-      project_.FieldByName("PJ_STARTDT").SetAsDateTime(slip.date != 0 ? slip.date : CurrentDate());
-    project_.FieldByName("PJ_TOTHOUR").SetAsCurrency(project_.FieldByName("PJ_TOTHOUR").AsCurrency() + slip.hours);
-    project_.FieldByName("PJ_TOTCHG").SetAsCurrency(project_.FieldByName("PJ_TOTCHG").AsCurrency() + slip.total);
-    project_.Post();
-    return {};
-  } catch (const std::exception& error) {
-    if (project_.State() == data::DataSetState::Edit) project_.Cancel();
-    qn::ErrorCode = 0;
-    return "was billed, but the totals of its project " + Trim(slip.project) + " could not be raised: " + error.what();
+void InvoiceGenerator::raiseProjects(Transaction& transaction, const std::map<std::int32_t, ProjectTotals>& projects) {
+  project_.SetIndexName("");
+  for (const auto& [record, totals] : projects) {
+    project_.SetRecNo(record);
+    project_.Edit();  // under the transaction's lock, taken when its first slip was billed
+    if (project_.FieldByName("PJ_STARTDT").AsDateTime() == 0) project_.FieldByName("PJ_STARTDT").SetAsDateTime(totals.firstDate);
+    project_.FieldByName("PJ_TOTHOUR").SetAsCurrency(project_.FieldByName("PJ_TOTHOUR").AsCurrency() + totals.hours);
+    project_.FieldByName("PJ_TOTCHG").SetAsCurrency(project_.FieldByName("PJ_TOTCHG").AsCurrency() + totals.charges);
+    transaction.StageEdit(project_);
   }
+}
+
+std::vector<long> InvoiceGenerator::TakeOffUnbilled(InvoiceWorkTables& work) {
+  qn::TQnTable& lines = work.slips();
+  qn::TQnTable& invoices = work.invoices();
+  std::set<long> changed;
+  for (const Printed& slip : printed_) {
+    if (slip.billed) continue;
+    changed.insert(slip.invoice);
+    lines.GotoBookmark(slip.line);
+    // A line of its own goes; a summary line goes with the last slip it sums.
+    const bool shared = std::any_of(printed_.begin(), printed_.end(), [&](const Printed& other) {
+      return &other != &slip && other.line == slip.line && (other.billed || &other > &slip);
+    });
+    if (shared) {
+      lines.Edit();
+      lines.FieldByName("SL_TOTAL").SetAsCurrency(lines.FieldByName("SL_TOTAL").AsCurrency() - slip.total);
+      lines.FieldByName("SL_HOURS").SetAsCurrency(lines.FieldByName("SL_HOURS").AsCurrency() - slip.hours);
+      lines.FieldByName("SL_EXPAMT").SetAsCurrency(lines.FieldByName("SL_EXPAMT").AsCurrency() - slip.expense);
+      lines.Post();
+    } else {
+      lines.Delete();
+    }
+    invoices.SetIndexName("");
+    for (invoices.First(); !invoices.Eof(); invoices.Next()) {
+      if (invoices.RecordDeleted() || static_cast<long>(invoices.FieldByName("INV_NUMBER").AsFloat()) != slip.invoice) continue;
+      const bool billedAny = std::any_of(printed_.begin(), printed_.end(), [&](const Printed& other) {
+        return other.invoice == slip.invoice && other.billed;
+      });
+      if (!billedAny) {
+        invoices.Delete();
+        break;
+      }
+      invoices.Edit();
+      invoices.FieldByName("INV_OTOTAL").SetAsCurrency(invoices.FieldByName("INV_OTOTAL").AsCurrency() - slip.total - slip.tax);
+      invoices.FieldByName("INV_TAXAMT").SetAsCurrency(invoices.FieldByName("INV_TAXAMT").AsCurrency() - slip.tax);
+      invoices.Post();
+      break;
+    }
+  }
+  return {changed.begin(), changed.end()};
 }
 
 }  // namespace company::billing

@@ -6,7 +6,7 @@
 // projects' totals.
 //
 // A slip another user changed, deleted or billed between the two passes, or one that stays
-// locked, is not billed: the run goes on with the others and names each such slip with the
+// locked (or whose project does), is not billed: the run goes on with the others and names each such slip with the
 // invoice that printed it, so the user can settle it by hand.
 #include <functional>
 #include <map>
@@ -15,20 +15,13 @@
 
 #include "company/billing/invoice_rules.h"
 #include "company/session.h"
+#include "company/transaction.h"
 #include "engine/dataset/qn_table.h"
 #include "platform/data/data_set.h"
 
 namespace company::billing {
 
 class InvoiceWorkTables;
-
-// How long pass 2 waits for a slip or project another user has locked, and finalizing for
-// the counter record.
-extern int RecordLockWaitMs;  // five seconds
-
-// Puts the current record into edit, waiting up to waitMs while another user holds its lock
-// (a status window with `waitText` once a second has passed); false when it stayed locked.
-bool EditWaiting(data::DataSet& record, int waitMs, const std::string& waitText);
 
 class InvoiceGenerator {
  public:
@@ -54,17 +47,26 @@ class InvoiceGenerator {
   std::size_t InvoiceCount() const { return invoiceCount_; }
   std::size_t PrintedSlipCount() const;
 
-  // Bills the slips pass 1 put on the invoices. Returns the slips that were not billed, one
-  // line each naming the slip, its invoice and why; empty when every slip was billed.
-  std::vector<std::string> Pass2();
+  // Stages in `transaction` the billing of the slips pass 1 put on the invoices and the
+  // raise of their projects' totals, each slip and project locked until the transaction
+  // ends. Returns the slips that are not billed, one line each naming the slip, its invoice
+  // and why; empty when every slip is billed.
+  std::vector<std::string> Pass2(Transaction& transaction);
+  // Takes the slips pass 2 did not bill off the invoices in `work` that printed them: their
+  // lines (or their share of a summary line), amounts and tax; an invoice left with no slip
+  // goes. Returns the numbers of the invoices that changed.
+  std::vector<long> TakeOffUnbilled(InvoiceWorkTables& work);
 
  private:
   struct Printed;  // a slip as pass 1 put it on an invoice
   bool clientQualifies(const InvoiceCriteria& criteria, data::Currency& previousBalance);
-  void addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice, bool taxable, bool activityFound);
+  // Writes the slip's line (or adds it to its summary line); returns where the line is.
+  data::Bookmark addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice, bool taxable,
+                         bool activityFound);
   void rangeOnClient(const std::string& id);
-  std::string billSlip(const Printed& slip);
-  std::string addToProject(const Printed& slip);
+  struct ProjectTotals;
+  std::string billSlip(Transaction& transaction, const Printed& slip, std::map<std::int32_t, ProjectTotals>& projects);
+  void raiseProjects(Transaction& transaction, const std::map<std::int32_t, ProjectTotals>& projects);
   long freeNumber(long from);
 
   const Session& session_;

@@ -11,6 +11,7 @@
 #include "company/file_copy.h"
 #include "company/helpers.h"
 #include "company/slip_number.h"
+#include "company/transaction.h"
 #include "engine/index/semaphore.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/runtime.h"
@@ -20,9 +21,6 @@ namespace company::billing {
 namespace {
 
 using data::Currency;
-
-// How long a save waits for another workstation's payment number.
-constexpr std::chrono::milliseconds kNumberWait{10'000};
 
 Currency Unpaid(data::DataSet& row) { return row.FieldByName("INV_UTOTAL").AsCurrency(); }
 Currency Amount(data::DataSet& row) { return row.FieldByName(kApplyField).AsCurrency(); }
@@ -79,8 +77,8 @@ bool FindInvoice(qn::TQnTable& table, double number) {
   return table.FindKey(table.KeyOf({{"INV_NUMBER", InvoiceText(number)}}));
 }
 
-void AppendFund(qn::TQnTable& fund, const std::string& client, data::TDateTime date, const std::string& description,
-                Currency amount) {
+void StageFund(Transaction& transaction, qn::TQnTable& fund, const std::string& client, data::TDateTime date,
+               const std::string& description, Currency amount) {
   fund.Append();
   fund.FieldByName("CLIENT").SetAsString(client);
   fund.FieldByName("DATE").SetAsDateTime(date);
@@ -88,7 +86,14 @@ void AppendFund(qn::TQnTable& fund, const std::string& client, data::TDateTime d
   fund.FieldByName("AMOUNT").SetAsCurrency(amount);
   fund.FieldByName("POSTEDSTAT").SetAsInteger(1);
   fund.FieldByName("STMTPRINT").SetAsBoolean(false);
-  fund.Post();
+  transaction.StageAppend(fund);
+}
+
+// The client's funds balance moved by `change`, written with the client's edit (which holds
+// its lock) when the transaction commits.
+void StageFundBalance(Transaction& transaction, qn::TQnTable& clients, Currency change) {
+  clients.FieldByName("FUNDBAL").SetAsCurrency(clients.FieldByName("FUNDBAL").AsCurrency() + change);
+  transaction.StageEdit(clients);
 }
 
 std::string WorkTableName(const Session& session) { return session.CurrentUserID + "_Invoicewk"; }
@@ -225,30 +230,29 @@ SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::Da
     if (Ticked(work)) rows.push_back({work.FieldByName("INV_NUMBER").AsFloat(), Amount(work)});
   });
 
-  // Every lock first: the ticked invoices, then the next payment number.
+  // Every lock first: the ticked invoices, then the next payment number, then the client.
   const std::string notSaved = "  The payment was not saved.";
-  qn::TQnTable held("TblInvoiceLocks"), invoices("TblInvoice"), headers("TblPaymentH"), lines("TblPaymentD"),
-      funds("TblFund");
-  for (qn::TQnTable* table : {&held, &invoices}) table->HideDeletedRecs = true;
-  if (!OpenInvoiceTable(session, held) || !OpenInvoiceTable(session, invoices) ||
-      !OpenPaymentHTable(session, headers) || !OpenPaymentDTable(session, lines) || !OpenFundTable(session, funds))
+  qn::TQnTable invoices("TblInvoice"), headers("TblPaymentH"), lines("TblPaymentD"), funds("TblFund");
+  invoices.HideDeletedRecs = true;
+  if (!OpenInvoiceTable(session, invoices) || !OpenPaymentHTable(session, headers) || !OpenPaymentDTable(session, lines) ||
+      !OpenFundTable(session, funds))
     return {0, "The payment tables could not be opened." + notSaved};
-  // Other workstations append to the same tables: an append waits its turn.
-  for (qn::TQnTable* table : {&headers, &lines, &funds}) WaitForSlipAppends(*table);
-  held.SetIndexName("INV_NUMBER");
-  for (const TickedRow& row : rows) {
-    if (!FindInvoice(held, row.invoice)) return {0, "Invoice " + InvoiceText(row.invoice) + " no longer exists." + notSaved};
-    qn::Select(held.AreaNumber());
-    if (!qn::RLock())
-      return {0, "Invoice " + InvoiceText(row.invoice) + " is in use by another user or window." + notSaved};
-  }
-  // The number is read and its record appended under PaymentH's append lock, which the
-  // append gives back: two workstations never take the same number.
-  qn::Select(headers.AreaNumber());
-  if (!qn::Retry(kNumberWait, [] { return qn::ALock(); }))
-    return {0, "The next payment number is in use by another user.  Please try again in a moment." + notSaved};
+  Transaction transaction(session, "payment");
   long number = 1;
   try {
+    invoices.SetIndexName("INV_NUMBER");
+    for (const TickedRow& row : rows) {
+      if (!FindInvoice(invoices, row.invoice)) return {0, "Invoice " + InvoiceText(row.invoice) + " no longer exists." + notSaved};
+      if (!transaction.Lock(invoices, "Waiting for an invoice another user is editing..."))
+        return {0, "Invoice " + InvoiceText(row.invoice) + " is in use by another user or window." + notSaved};
+      invoices.Edit();
+      invoices.FieldByName("INV_UTOTAL").SetAsCurrency(Unpaid(invoices) - row.amount);
+      transaction.StageEdit(invoices);
+    }
+    // The number is read under PaymentH's append lock, which the transaction's append of
+    // its record gives back: two workstations never take the same number.
+    if (!transaction.LockAppends(headers, "Waiting for the next payment number..."))
+      return {0, "The next payment number is in use by another user.  Please try again in a moment." + notSaved};
     headers.SetIndexName("PMT_UNIQUE");
     headers.Last();
     if (!headers.IsEmpty()) number = static_cast<long>(headers.FieldByName("PMT_UNIQUE").AsFloat()) + 1;
@@ -265,45 +269,31 @@ SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::Da
     headers.FieldByName("POSTEDSTAT").SetAsInteger(0);
     headers.FieldByName("PMT_TYPE").SetAsInteger(1);
     headers.FieldByName("STMTPRINT").SetAsBoolean(false);
-    headers.Post();
-  } catch (...) {
-    if (headers.State() == data::DataSetState::Insert) headers.Cancel();
-    qn::Select(headers.AreaNumber());
-    qn::Unlock();
-    throw;
-  }
-
-  if (deposit != Currency() || entry.funds != Currency()) {
-    clients.FieldByName("FUNDBAL").SetAsCurrency(clients.FieldByName("FUNDBAL").AsCurrency() + deposit - entry.funds);
-    clients.Post();
-  } else {
-    clients.Cancel();
-  }
-  if (deposit != Currency())
-    AppendFund(funds, client, entry.date, "Deposit to Funds - Ref:" + entry.reference, deposit);
-  if (entry.funds != Currency()) AppendFund(funds, client, entry.date, "Payment from Funds", -entry.funds);
-
-  invoices.SetIndexName("INV_NUMBER");
-  invoices.LockHolder = &held;
-  for (const TickedRow& row : rows) {
-    lines.Append();
-    lines.FieldByName("UNIQUE").SetAsFloat(static_cast<double>(number));
-    lines.FieldByName("INVNUM").SetAsFloat(row.invoice);
-    lines.FieldByName("AMTPOSTED").SetAsCurrency(row.amount);
-    lines.Post();
-    if (!FindInvoice(invoices, row.invoice)) continue;
-    invoices.Edit();
-    invoices.FieldByName("INV_UTOTAL").SetAsCurrency(Unpaid(invoices) - row.amount);
-    invoices.Post();
+    transaction.StageAppend(headers);
+    for (const TickedRow& row : rows) {
+      lines.Append();
+      lines.FieldByName("UNIQUE").SetAsFloat(static_cast<double>(number));
+      lines.FieldByName("INVNUM").SetAsFloat(row.invoice);
+      lines.FieldByName("AMTPOSTED").SetAsCurrency(row.amount);
+      transaction.StageAppend(lines);
+    }
+    if (deposit != Currency())
+      StageFund(transaction, funds, client, entry.date, "Deposit to Funds - Ref:" + entry.reference, deposit);
+    if (entry.funds != Currency()) StageFund(transaction, funds, client, entry.date, "Payment from Funds", -entry.funds);
+    StageFundBalance(transaction, clients, deposit - entry.funds);
+    transaction.Commit();
+  } catch (const TransactionRefused& refusal) {
+    return {0, refusal.what() + notSaved};
   }
   return {number, {}};
 }
 
-void PostReceivedFunds(qn::TQnTable& clients, data::DataSet& fund) {
-  fund.Post();  // the amount as the bound edits leave it on the post
-  clients.FieldByName("FUNDBAL").SetAsCurrency(clients.FieldByName("FUNDBAL").AsCurrency() +
-                                               fund.FieldByName("AMOUNT").AsCurrency());
-  clients.Post();
+void PostReceivedFunds(const Session& session, qn::TQnTable& clients, qn::TQnTable& fund) {
+  Transaction transaction(session, "receipt of funds");
+  const Currency amount = fund.FieldByName("AMOUNT").AsCurrency();  // as the bound edits leave it
+  transaction.StageAppend(fund);
+  StageFundBalance(transaction, clients, amount);
+  transaction.Commit();
 }
 
 }  // namespace company::billing

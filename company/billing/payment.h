@@ -92,15 +92,18 @@ struct SavedPayment {
 // client's fund balance, its Fund movements (a deposit of the unapplied amount, the funds
 // used), the PaymentH record under the next PMT_UNIQUE, one PaymentD per ticked row and the
 // lowered unpaid amounts of those invoices. `clients` stands on the client in edit (from
-// BeginPayment); the save ends that edit. All or nothing: every ticked invoice is locked,
+// BeginPayment); the save ends that edit. One transaction: every ticked invoice is locked,
 // and the next payment number taken under PaymentH's append lock, before anything is
 // written; when one cannot be had nothing is written, the client stays in edit and the
-// refusal says which record is in use. A failed write raises.
+// refusal says which record is in use. An apply the disk cut short raises
+// TransactionIncomplete (the next open of the tables completes it).
 SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::DataSet& work,
                          const PaymentEntry& entry);
 
 // Posts the Fund row `fund` (appended for the client `clients` stands on, in edit, with its
-// CLIENT, DATE, AMOUNT and DESC filled) and raises the client's FUNDBAL by its amount.
-void PostReceivedFunds(qn::TQnTable& clients, data::DataSet& fund);
+// CLIENT, DATE, AMOUNT and DESC filled) and raises the client's FUNDBAL by its amount, as one
+// transaction; the client's edit ends with it. Raises TransactionRefused when nothing could
+// be written.
+void PostReceivedFunds(const Session& session, qn::TQnTable& clients, qn::TQnTable& fund);
 
 }  // namespace company::billing

@@ -272,7 +272,7 @@ TEST_F(PaymentTest, ReceivedFundsRaiseTheBalanceAndAddAHistoryRow) {
   fund.FieldByName("DATE").SetAsDateTime(CurrentDate());
   fund.FieldByName("AMOUNT").SetAsCurrency(Money("250"));
   fund.FieldByName("DESC").SetAsString("Retainer");
-  PostReceivedFunds(clients, fund);
+  PostReceivedFunds(session, clients, fund);
   EXPECT_EQ(clients.State(), data::DataSetState::Browse);
   EXPECT_EQ(dbfread("[(f['DESC'], f['AMOUNT'], str(f['DATE']).replace('-', '') == '" + DateToYyyymmdd(CurrentDate()) + "') for f in t('Fund') if f['CLIENT'] == 'PAYCO'] + "
                     "[c['FUNDBAL'] for c in t('Client') if c['NUMBER'] == 'PAYCO']"),

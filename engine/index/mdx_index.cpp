@@ -9,6 +9,7 @@
 #include "engine/storage/file_names.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 #include "engine/storage/text.h"
 #include "platform/os/paths.h"
 
@@ -204,7 +205,7 @@ void FlushIndex() {
     state->file.flush();
     flushed = true;
   });
-  if (!flushed) return;
+  if (!flushed || SyncBatch::Defer(state->file.path())) return;
   if (const int rc = state->file.sync(); rc != 0)
     SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");
 }

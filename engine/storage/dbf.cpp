@@ -13,6 +13,7 @@
 #include "engine/storage/memo_format.h"
 #include "engine/storage/record.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 #include "engine/storage/text.h"
 #include "platform/os/codepage.h"
 #include "platform/os/errors.h"
@@ -493,6 +494,7 @@ void CreateMemoFile(const std::string& name, std::uint8_t memoType, std::uint16_
 }
 
 void FlushFile(os::File& file) {
+  if (SyncBatch::Defer(file.path())) return;
   const int rc = file.sync();
   if (rc != 0) SetError(static_cast<std::uint16_t>(rc), "Unable to flush file [FlushFile]");
 }

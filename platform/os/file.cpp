@@ -275,4 +275,12 @@ bool LockedByAnyone(const std::filesystem::path& path, std::uint64_t offset, std
   return locked;
 }
 
+int syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dosErrorFromErrno(errno);
+  const int rc = ::fsync(fd) == 0 ? 0 : dosErrorFromErrno(errno);
+  ::close(fd);
+  return rc;
+}
+
 }  // namespace os

@@ -113,4 +113,7 @@ class File {
 // exclusively. False when the file cannot be opened.
 bool LockedByAnyone(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length);
 
+// Syncs a folder's entries: a file created or renamed in it is on disk only after this.
+int syncFolder(const std::filesystem::path& folder);
+
 }  // namespace os

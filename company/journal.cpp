@@ -1,0 +1,198 @@
+#include "company/journal.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace company {
+
+namespace {
+
+constexpr char kMagic[] = "CTBJRNL1";
+constexpr std::size_t kMagicSize = 8;
+constexpr std::size_t kHeaderSize = kMagicSize + 8;
+constexpr std::size_t kChecksumSize = 16;
+
+using Bytes = std::vector<std::uint8_t>;
+
+void checksum(std::span<const std::uint8_t> payload, std::uint8_t* out) {
+  if (sodium_init() < 0) throw std::runtime_error("The checksum library cannot start.");
+  crypto_generichash(out, kChecksumSize, payload.data(), payload.size(), nullptr, 0);
+}
+
+class Writer {
+ public:
+  explicit Writer(Bytes& out) : out_(out) {}
+  void u8(std::uint8_t v) { out_.push_back(v); }
+  void u64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void i32(std::int32_t v) { u64le(static_cast<std::uint32_t>(v), 4); }
+  void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
+  void text(const std::string& s) {
+    u64le(s.size(), 4);
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+  void count(std::size_t n) { u64le(n, 4); }
+
+ private:
+  void u64le(std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  Bytes& out_;
+};
+
+// Reads what Writer wrote; every read checks the bytes left first and a shortfall ends the
+// reading (ok() false) without reading past the end.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
+  bool ok() const { return ok_; }
+  bool atEnd() const { return at_ == in_.size(); }
+  std::uint64_t le(int bytes) {
+    if (!take(static_cast<std::size_t>(bytes))) return 0;
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= std::uint64_t{in_[at_ - static_cast<std::size_t>(bytes) + static_cast<std::size_t>(i)]} << (8 * i);
+    return v;
+  }
+  std::uint8_t u8() { return static_cast<std::uint8_t>(le(1)); }
+  std::int32_t i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(le(4))); }
+  double f64() { return std::bit_cast<double>(le(8)); }
+  std::string text() {
+    const std::size_t n = static_cast<std::size_t>(le(4));
+    if (!take(n)) return {};
+    return std::string(reinterpret_cast<const char*>(in_.data() + at_ - n), n);
+  }
+  // A count of items of at least `least` bytes each, refused when the rest cannot hold them.
+  std::size_t count(std::size_t least) {
+    const std::size_t n = static_cast<std::size_t>(le(4));
+    if (n > (in_.size() - at_) / least) ok_ = false;
+    return ok_ ? n : 0;
+  }
+  template <class E>
+  E kind(E last) {
+    const std::uint8_t v = u8();
+    if (v > static_cast<std::uint8_t>(last)) ok_ = false;
+    return static_cast<E>(ok_ ? v : 0);
+  }
+
+ private:
+  bool take(std::size_t n) {
+    if (!ok_ || n > in_.size() - at_) return ok_ = false;
+    at_ += n;
+    return true;
+  }
+  std::span<const std::uint8_t> in_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+void writeValues(Writer& w, const std::vector<FieldValue>& values) {
+  w.count(values.size());
+  for (const FieldValue& v : values) {
+    w.text(v.field);
+    w.u8(static_cast<std::uint8_t>(v.kind));
+    w.text(v.text);
+    w.f64(v.number);
+  }
+}
+
+std::vector<FieldValue> readValues(Reader& r) {
+  std::vector<FieldValue> values(r.count(4 + 1 + 4 + 8));
+  for (FieldValue& v : values) {
+    v.field = r.text();
+    v.kind = r.kind(FieldValue::Kind::Date);
+    v.text = r.text();
+    v.number = r.f64();
+  }
+  return values;
+}
+
+}  // namespace
+
+FieldValue ReadFieldValue(const data::Field& field) {
+  FieldValue value;
+  value.field = field.FieldName();
+  if (field.IsNull()) return value;
+  switch (field.DataType()) {
+    case data::FieldType::Integer:
+    case data::FieldType::Float: value.kind = FieldValue::Kind::Number, value.number = field.AsFloat(); break;
+    case data::FieldType::Boolean: value.kind = FieldValue::Kind::Boolean, value.number = field.AsBoolean(); break;
+    case data::FieldType::Date: value.kind = FieldValue::Kind::Date, value.number = field.AsDateTime(); break;
+    case data::FieldType::String:
+    case data::FieldType::Memo: value.kind = FieldValue::Kind::Text, value.text = field.AsString(); break;
+  }
+  return value;
+}
+
+void WriteFieldValue(const FieldValue& value, data::Field& field) {
+  switch (value.kind) {
+    case FieldValue::Kind::Null: return field.Clear();
+    case FieldValue::Kind::Text: return field.SetAsString(value.text);
+    case FieldValue::Kind::Number: return field.SetAsFloat(value.number);
+    case FieldValue::Kind::Boolean: return field.SetAsBoolean(value.number != 0);
+    case FieldValue::Kind::Date: return field.SetAsDateTime(value.number);
+  }
+}
+
+std::vector<std::uint8_t> Journal::Encode() const {
+  Bytes payload;
+  Writer w(payload);
+  w.text(operation);
+  w.count(records.size());
+  for (const RecordChange& change : records) {
+    w.u8(static_cast<std::uint8_t>(change.kind));
+    w.u8(static_cast<std::uint8_t>(change.layout));
+    w.text(change.table);
+    w.i32(change.record);
+    writeValues(w, change.before);
+    writeValues(w, change.after);
+  }
+  w.count(files.size());
+  for (const FileChange& file : files) {
+    w.text(file.path);
+    w.text(file.bytes);
+  }
+  Bytes out(kMagic, kMagic + kMagicSize);
+  Writer(out).u64(payload.size());
+  out.insert(out.end(), payload.begin(), payload.end());
+  out.resize(out.size() + kChecksumSize);
+  checksum(payload, out.data() + out.size() - kChecksumSize);
+  return out;
+}
+
+std::optional<Journal> Journal::Decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kHeaderSize + kChecksumSize || std::memcmp(bytes.data(), kMagic, kMagicSize) != 0) return {};
+  Reader header(bytes.subspan(kMagicSize, 8));
+  const std::uint64_t length = header.le(8);
+  if (length != bytes.size() - kHeaderSize - kChecksumSize) return {};
+  const auto payload = bytes.subspan(kHeaderSize, static_cast<std::size_t>(length));
+  std::uint8_t sum[kChecksumSize];
+  checksum(payload, sum);
+  if (std::memcmp(sum, bytes.data() + kHeaderSize + length, kChecksumSize) != 0) return {};
+
+  Reader r(payload);
+  Journal journal;
+  journal.operation = r.text();
+  journal.records.resize(r.count(1 + 1 + 4 + 4 + 4 + 4));
+  for (RecordChange& change : journal.records) {
+    change.kind = r.kind(RecordChange::Kind::Delete);
+    change.layout = r.kind(Table::CompanyFile);
+    change.table = r.text();
+    change.record = r.i32();
+    change.before = readValues(r);
+    change.after = readValues(r);
+  }
+  journal.files.resize(r.count(4 + 4));
+  for (FileChange& file : journal.files) {
+    file.path = r.text();
+    file.bytes = r.text();
+  }
+  if (!r.ok() || !r.atEnd()) return {};
+  return journal;
+}
+
+}  // namespace company

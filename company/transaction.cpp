@@ -1,0 +1,511 @@
+#include "company/transaction.h"
+
+#include <sodium.h>
+
+#include <charconv>
+#include <chrono>
+#include <unordered_map>
+
+#include "company/catalogue.h"
+#include "company/slip_number.h"
+#include "engine/dataset/utilities.h"
+#include "engine/index/decimal_text.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/navigation.h"
+#include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
+#include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
+#include "platform/os/errors.h"
+#include "platform/os/file.h"
+#include "platform/os/paths.h"
+#include "platform/os/replacing_file.h"
+
+namespace fs = std::filesystem;
+
+namespace company {
+
+int RecordLockWaitMs = 5000;
+std::function<void()> Transaction::AfterJournalWritten;
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr int kQuietMs = 1000;  // no status window before this
+constexpr const char* kJournalMask = "_*.jnl";
+constexpr const char* kUnfinishedMask = "_*.jtmp";
+
+// The company table's name ("Slip", "ArchiveH") from its file name.
+std::string tableName(const Session& session, const qn::TQnTable& table) {
+  std::string name = fs::path(table.DbfFileName()).stem().string();
+  const std::string prefix = session.CompanyPrefix + "_";
+  if (name.size() > prefix.size() && qn::Upper(name.substr(0, prefix.size())) == qn::Upper(prefix))
+    name.erase(0, prefix.size());
+  return name;
+}
+
+std::string describe(const RecordChange& change) {
+  return "Record " + std::to_string(change.record) + " of the " + change.table + " table";
+}
+
+// A value as the file keeps it: text cut to its field and without trailing blanks, numbers
+// rounded to their decimals, an empty text the same as none.
+void normalize(FieldValue& value, const qn::TDbfFieldProps& map) {
+  const int n = map.IndexOf(value.field);
+  if (n == 0) return;
+  if (value.kind == FieldValue::Kind::Text && map.FieldType(n) == 'C') {
+    if (value.text.size() > static_cast<std::size_t>(map.FieldLen(n))) value.text.resize(static_cast<std::size_t>(map.FieldLen(n)));
+    value.text.erase(value.text.find_last_not_of(' ') + 1);
+  }
+  if (value.kind == FieldValue::Kind::Text && value.text.empty()) value.kind = FieldValue::Kind::Null;
+  if (value.kind == FieldValue::Kind::Number) value.number = qn::RoundHalfAway(value.number, map.FieldDec(n));
+}
+
+FieldValue storedValue(qn::TQnTable& table, const data::Field& field) {
+  FieldValue value = ReadFieldValue(field);
+  normalize(value, *table.FieldMap());
+  return value;
+}
+
+// Every stored field of the record the table shows (its edit buffer while editing).
+std::vector<FieldValue> recordValues(qn::TQnTable& table) {
+  std::vector<FieldValue> values;
+  for (int i = 0; i < table.FieldCount(); ++i)
+    if (table.Fields(i).Kind() == data::FieldKind::Data) values.push_back(storedValue(table, table.Fields(i)));
+  return values;
+}
+
+// The current values of the named fields.
+std::vector<FieldValue> valuesOf(qn::TQnTable& table, const std::vector<FieldValue>& fields) {
+  std::vector<FieldValue> values;
+  for (const FieldValue& field : fields) values.push_back(storedValue(table, table.FieldByName(field.field)));
+  return values;
+}
+
+void writeValues(qn::TQnTable& table, const std::vector<FieldValue>& values) {
+  for (const FieldValue& value : values) WriteFieldValue(value, table.FieldByName(value.field));
+}
+
+// One text per record image, to find appended records again.
+std::string imageKey(const std::vector<FieldValue>& values) {
+  std::string key;
+  for (const FieldValue& value : values) {
+    key += static_cast<char>('0' + static_cast<int>(value.kind));
+    char number[32];
+    key.append(number, std::to_chars(number, number + sizeof number, value.number).ptr);
+    key += '\x1f' + std::to_string(value.text.size()) + ':' + value.text;
+  }
+  return key;
+}
+
+bool gotoRecord(qn::TQnTable& table, std::int32_t record) {
+  qn::Select(table.AreaNumber());
+  qn::RefreshRecCount();
+  if (record < 1 || record > qn::RecCount()) return false;
+  table.SetRecNo(record);
+  return table.RecNo() == record && !table.RecordDeleted();
+}
+
+std::int32_t physicalCount(qn::TQnTable& table) {
+  qn::Select(table.AreaNumber());
+  qn::RefreshRecCount();
+  return qn::RecCount();
+}
+
+// Applies a journal through the tables `tableFor` gives. In a redo every change first looks
+// whether it is in place already.
+class Applier {
+ public:
+  Applier(std::function<qn::TQnTable&(const RecordChange&)> tableFor, bool redo)
+      : tableFor_(std::move(tableFor)), redo_(redo) {}
+
+  // Writes every file of the journal beside its target, so that a file that cannot be
+  // written refuses the transaction before anything changed; the apply then only puts each
+  // in place. Throws TransactionRefused.
+  void prepareFiles(const Journal& journal) {
+    for (const FileChange& file : journal.files) {
+      auto out = std::make_unique<os::ReplacingFile>();
+      int rc = fs::is_directory(fs::path(file.path)) ? os::kAccessDenied : out->open(fs::path(file.path));
+      if (rc == 0) rc = out->write(file.bytes);
+      if (rc != 0) throw TransactionRefused("The file " + file.path + " cannot be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+      prepared_[file.path] = std::move(out);
+    }
+  }
+
+  std::vector<std::string> apply(const Journal& journal) {
+    for (const RecordChange& change : journal.records) {
+      qn::TQnTable& table = tableFor_(change);
+      switch (change.kind) {
+        case RecordChange::Kind::Replace: replace(table, change); break;
+        case RecordChange::Kind::Append: append(table, change); break;
+        case RecordChange::Kind::Delete: remove(table, change); break;
+      }
+    }
+    for (const FileChange& file : journal.files) write(file);
+    return std::move(problems_);
+  }
+
+ private:
+  void replace(qn::TQnTable& table, const RecordChange& change) {
+    if (!gotoRecord(table, change.record)) return problems_.push_back(describe(change) + " no longer exists; it was left out.");
+    if (!EditWaiting(table, RecordLockWaitMs, "Waiting for a record another user is editing..."))
+      throw TransactionIncomplete(describe(change) + " is in use by another user.");
+    const std::vector<FieldValue> current = valuesOf(table, change.after);
+    if (current == change.after) return table.Cancel();
+    if (current != change.before) {
+      table.Cancel();
+      return problems_.push_back(describe(change) + " was changed by another user meanwhile; it was left as it is.");
+    }
+    writeValues(table, change.after);
+    table.Post();
+  }
+
+  void append(qn::TQnTable& table, const RecordChange& change) {
+    if (redo_ && alreadyAppended(table, change)) return;
+    table.Append();
+    writeValues(table, change.after);
+    table.Post();
+  }
+
+  // The records past the table's old end that the journal's appends may have written, read
+  // on the fields the append names: each one found is taken once.
+  bool alreadyAppended(qn::TQnTable& table, const RecordChange& change) {
+    std::string fields;
+    for (const FieldValue& value : change.after) fields += value.field + ',';
+    auto [found, fresh] = appended_.try_emplace(change.table + '\n' + std::to_string(change.record) + '\n' + fields);
+    if (fresh) {
+      const std::int32_t count = physicalCount(table);
+      for (std::int32_t n = change.record + 1; n <= count; ++n)
+        if (gotoRecord(table, n)) ++found->second[imageKey(valuesOf(table, change.after))];
+    }
+    int& left = found->second[imageKey(change.after)];
+    if (left == 0) return false;
+    --left;
+    return true;
+  }
+
+  void remove(qn::TQnTable& table, const RecordChange& change) {
+    if (!gotoRecord(table, change.record)) return;
+    table.Delete();
+  }
+
+  void write(const FileChange& file) {
+    std::unique_ptr<os::ReplacingFile>& out = prepared_[file.path];
+    int rc = 0;
+    if (!out) {
+      out = std::make_unique<os::ReplacingFile>();
+      rc = out->open(fs::path(file.path));
+      if (rc == 0) rc = out->write(file.bytes);
+    }
+    if (rc == 0) rc = out->commit();
+    if (rc != 0) throw TransactionIncomplete("The file " + file.path + " could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+  }
+
+  std::function<qn::TQnTable&(const RecordChange&)> tableFor_;
+  bool redo_;
+  std::vector<std::string> problems_;
+  std::unordered_map<std::string, std::unordered_map<std::string, int>> appended_;
+  std::map<std::string, std::unique_ptr<os::ReplacingFile>> prepared_;
+};
+
+// Syncs every file the apply wrote and tells what failed.
+std::vector<std::string> applyDurably(Applier& applier, const Journal& journal) {
+  qn::SyncBatch batch;
+  std::vector<std::string> problems;
+  try {
+    problems = applier.apply(journal);
+  } catch (const TransactionIncomplete&) {
+    qn::ErrorCode = 0;
+    throw;
+  } catch (const std::exception& error) {
+    qn::ErrorCode = 0;
+    throw TransactionIncomplete(error.what());
+  }
+  if (const int rc = batch.Finish(); rc != 0)
+    throw TransactionIncomplete("The changes could not be written to the disk: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+  return problems;
+}
+
+std::string journalBase(const Session& session) {
+  unsigned char random[8];
+  randombytes_buf(random, sizeof random);
+  static const char hex[] = "0123456789abcdef";
+  std::string name = session.CompanyFolder + session.CompanyPrefix + "_";
+  for (unsigned char c : random) name += {hex[c >> 4], hex[c & 15]};
+  return name;
+}
+
+void removeFile(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& attempt, int waitMs, const std::string& waitText) {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<qn::ProgressWindow> window;
+  for (;;) {
+    if (attempt()) return true;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (waited >= waitMs) return false;
+    if (!window && waited >= kQuietMs) window = qn::ShowProgress(waitText);
+    qn::Delay(kPollMs);
+    if (window) window->Step();
+  }
+}
+
+bool EditWaiting(data::DataSet& record, int waitMs, const std::string& waitText) {
+  return WaitFor(
+      [&] {
+        try {
+          record.Edit();
+          return true;
+        } catch (const std::exception&) {
+          qn::ErrorCode = 0;
+          return false;
+        }
+      },
+      waitMs, waitText);
+}
+
+// A table of the transaction. A table the operation holds alone is written through the
+// operation's own component; a shared one through `own`, under the locks `locks` holds.
+struct Transaction::Held {
+  Table layout = Table::Slip;
+  std::unique_ptr<qn::TQnTable> locks, own;
+  qn::TQnTable* apply = nullptr;
+};
+
+Transaction::Transaction(const Session& session, std::string operation) : session_(session) {
+  journal_.operation = std::move(operation);
+}
+
+// Abandoned before its commit, or refused: nothing was written, and a window's record stays
+// in the edit its table began.
+Transaction::~Transaction() { release(false); }
+
+Transaction::Held& Transaction::held(qn::TQnTable& table) {
+  const std::string name = tableName(session_, table);
+  std::unique_ptr<Held>& held = held_[name];
+  if (held) return *held;
+  held = std::make_unique<Held>();
+  const std::optional<Table> layout = CompanyTableLayout(name);
+  if (!layout) {
+    held_.erase(name);
+    throw TransactionRefused("The table " + name + " is no table of the company.");
+  }
+  held->layout = *layout;
+  if (table.Exclusive()) {
+    held->apply = &table;
+    return *held;
+  }
+  held->locks = std::make_unique<qn::TQnTable>("TblTransactionLocks");
+  held->own = std::make_unique<qn::TQnTable>("TblTransaction");
+  if (!OpenCompanyTableNamed(session_, *held->locks, name) || !OpenCompanyTableNamed(session_, *held->own, name)) {
+    held_.erase(name);
+    throw TransactionRefused("The " + name + " table cannot be opened.");
+  }
+  held->locks->HideDeletedRecs = held->own->HideDeletedRecs = false;
+  held->apply = held->own.get();
+  // Other workstations append to the same tables: an append waits its turn.
+  WaitForSlipAppends(*held->own);
+  return *held;
+}
+
+bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText) {
+  Held& h = held(table);
+  if (!h.locks) return true;  // held alone
+  const std::int32_t record = table.RecNo();
+  if (!gotoRecord(*h.locks, record)) return false;
+  qn::Select(h.locks->AreaNumber());
+  if (!qn::HoldsLock(*qn::Area(), record) && !WaitFor([] { return qn::RLock(); }, RecordLockWaitMs, waitText)) return false;
+  table.LockHolder = h.locks.get();
+  return true;
+}
+
+bool Transaction::LockAppends(qn::TQnTable& table, const std::string& waitText) {
+  Held& h = held(table);
+  // Taken by the table that appends: its first append goes on under it and then gives it back.
+  qn::Select(h.apply->AreaNumber());
+  return WaitFor([] { return qn::ALock(); }, RecordLockWaitMs, waitText);
+}
+
+void Transaction::StageEdit(qn::TQnTable& table) {
+  Held& h = held(table);
+  const std::int32_t record = table.RecNo();
+  RecordChange change{RecordChange::Kind::Replace, h.layout, tableName(session_, table), record, {}, {}};
+  const std::vector<FieldValue> after = recordValues(table);
+  std::vector<FieldValue> before;
+  if (h.apply == &table || table.LockHolder == h.locks.get()) {
+    table.Cancel();
+    before = recordValues(table);
+  } else {
+    // A record its table holds in edit under its own lock (a window's record) is written
+    // under that lock, and its edit ends with the transaction.
+    if (!gotoRecord(*h.apply, record)) throw TransactionRefused(describe(change) + " no longer exists.");
+    before = recordValues(*h.apply);
+    owners_.push_back(&table);
+    ownLocks_[journal_.records.size()] = &table;
+  }
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) change.before.push_back(before[i]), change.after.push_back(after[i]);
+  if (change.after.empty()) {
+    ownLocks_.erase(journal_.records.size());
+    return;
+  }
+  journal_.records.push_back(std::move(change));
+}
+
+void Transaction::StageAppend(qn::TQnTable& table) {
+  Held& h = held(table);
+  RecordChange change{RecordChange::Kind::Append, h.layout, tableName(session_, table), 0, {}, {}};
+  change.after = recordValues(table);
+  table.Cancel();
+  change.record = physicalCount(*h.apply);
+  journal_.records.push_back(std::move(change));
+}
+
+void Transaction::StageDelete(qn::TQnTable& table) {
+  Held& h = held(table);
+  journal_.records.push_back({RecordChange::Kind::Delete, h.layout, tableName(session_, table), table.RecNo(), {}, {}});
+}
+
+void Transaction::StageFile(const fs::path& path, std::string bytes) {
+  journal_.files.push_back({path.string(), std::move(bytes)});
+}
+
+void Transaction::release(bool endOwnEdits) {
+  for (qn::TQnTable* owner : owners_)
+    if (endOwnEdits && owner->State() == data::DataSetState::Edit) owner->Cancel();
+  owners_.clear();
+  ownLocks_.clear();
+  held_.clear();  // their tables close, and the locks go with them
+}
+
+std::vector<std::string> Transaction::Commit() {
+  if (journal_.records.empty() && journal_.files.empty()) return release(true), std::vector<std::string>{};
+  const std::string notDone = "The " + journal_.operation + " was not done: ";
+  std::size_t index = 0;
+  Applier applier(
+      [this, &index](const RecordChange& change) -> qn::TQnTable& {
+        Held& h = *held_.at(change.table);
+        const auto owner = ownLocks_.find(index++);
+        if (h.locks) h.apply->LockHolder = owner != ownLocks_.end() ? owner->second : h.locks.get();
+        return *h.apply;
+      },
+      false);
+  try {
+    applier.prepareFiles(journal_);
+  } catch (const TransactionRefused& refusal) {
+    release(false);
+    throw TransactionRefused(notDone + refusal.what() + "  Nothing was changed.");
+  }
+  // Written under a name no completion looks for, and renamed once whole and synced: a
+  // journal file by its own name is always complete.
+  const std::string base = journalBase(session_);
+  const fs::path unfinished = base + ".jtmp", path = base + ".jnl";
+  const std::vector<std::uint8_t> bytes = journal_.Encode();
+  os::File file;
+  int rc = file.create(unfinished, os::Share::Exclusive);
+  if (rc == 0) rc = file.reserve(0, bytes.size());
+  if (rc == 0) rc = file.writeAt(0, bytes);
+  if (rc == 0) rc = file.sync();
+  if (rc == 0 && ::rename(unfinished.c_str(), path.c_str()) != 0) rc = os::dosErrorFromErrno(errno);
+  if (rc == 0) rc = os::syncFolder(path.parent_path());
+  if (rc != 0) {
+    file.close();
+    removeFile(unfinished);
+    removeFile(path);
+    release(false);
+    throw TransactionRefused(notDone + qn::ErrorText(static_cast<std::uint16_t>(rc)) + "  Nothing was changed.");
+  }
+  if (AfterJournalWritten) AfterJournalWritten();
+
+  // Deletes go through their own lock: a lock the transaction holds keeps a record from going.
+  for (const RecordChange& change : journal_.records)
+    if (const Held& h = *held_.at(change.table); change.kind == RecordChange::Kind::Delete && h.locks) {
+      qn::Select(h.locks->AreaNumber());
+      qn::UnlockRec(change.record);
+    }
+  std::vector<std::string> problems;
+  try {
+    problems = applyDurably(applier, journal_);
+  } catch (const TransactionIncomplete& error) {
+    file.close();
+    release(true);
+    throw TransactionIncomplete("The " + journal_.operation + " could not be completed: " + error.what() +
+                                "  It will be completed when the company's tables are next opened.");
+  }
+  removeFile(path);
+  file.close();
+  release(true);
+  return problems;
+}
+
+std::set<std::string> CompleteInterruptedWork(const Session& session, std::vector<std::string>& problems) {
+  static bool completing = false;
+  std::set<std::string> pending;
+  if (completing || session.CompanyFolder.empty()) return pending;
+  completing = true;
+  struct Reset {
+    ~Reset() { completing = false; }
+  } reset;
+
+  int error = 0;
+  // What writers killed before their journal was whole left: nothing of it was applied.
+  const fs::path folder = session.CompanyFolder;
+  for (const fs::path& name : os::matchFiles(folder, session.CompanyPrefix + kUnfinishedMask, error)) {
+    const fs::path path = folder / name;
+    os::File file;
+    if (file.open(path, os::Access::ReadWrite, os::Share::Exclusive) == 0) removeFile(path);
+  }
+  for (const fs::path& name : os::matchFiles(folder, session.CompanyPrefix + kJournalMask, error)) {
+    const fs::path path = folder / name;
+    os::File file;
+    // A journal another open holds is being applied by its writer or another completion.
+    if (file.open(path, os::Access::ReadWrite, os::Share::Exclusive) != 0) continue;
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    int rc = file.size(size);
+    if (rc == 0) bytes.resize(static_cast<std::size_t>(size)), rc = file.readAt(0, bytes, got);
+    const std::optional<Journal> journal = rc == 0 && got == size ? Journal::Decode(bytes) : std::nullopt;
+    if (!journal) {
+      problems.push_back("The journal " + path.string() + " is damaged and was not applied.");
+      file.close();
+      fs::path damaged = path;
+      std::error_code ignored;
+      fs::rename(path, damaged.replace_extension(".damaged"), ignored);
+      continue;
+    }
+    const std::unique_ptr<qn::ProgressWindow> window = qn::ShowProgress("Completing an interrupted " + journal->operation + "...");
+    std::map<std::string, std::unique_ptr<qn::TQnTable>> tables;
+    Applier applier(
+        [&](const RecordChange& change) -> qn::TQnTable& {
+          std::unique_ptr<qn::TQnTable>& table = tables[change.table];
+          if (!table) {
+            table = std::make_unique<qn::TQnTable>("TblCompletion");
+            if (!OpenCompanyTableNamed(session, *table, change.table))
+              throw TransactionIncomplete("The " + change.table + " table cannot be opened.");
+            table->HideDeletedRecs = false;  // a deleted record is seen, and counts as gone
+          }
+          return *table;
+        },
+        true);
+    try {
+      std::vector<std::string> left = applyDurably(applier, *journal);
+      problems.insert(problems.end(), left.begin(), left.end());
+      tables.clear();
+      removeFile(path);
+    } catch (const TransactionIncomplete& failure) {
+      for (const RecordChange& change : journal->records) pending.insert(change.table);
+      problems.push_back("The interrupted " + journal->operation + " could not be completed: " + failure.what() +
+                         "  Its tables cannot be used until it is; free some disk space and open them again.");
+    }
+  }
+  return pending;
+}
+
+}  // namespace company

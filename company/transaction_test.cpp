@@ -1,0 +1,192 @@
+// The company journal: its file reads back exactly and a file cut short or damaged is never
+// taken for a journal; a journal left by a writer that is gone is applied by the next open,
+// once, and a record another user changed meanwhile is left as that user left it.
+#include "company/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "company/catalogue_testing.h"
+#include "company/helpers.h"
+#include "engine/storage/runtime.h"
+#include "platform/os/file.h"
+#include "platform/os/paths.h"
+
+namespace company {
+namespace {
+
+namespace fs = std::filesystem;
+
+Journal sampleJournal() {
+  Journal journal;
+  journal.operation = "invoice finalize";
+  journal.records.push_back({RecordChange::Kind::Replace, Table::Slip, "Slip", 7,
+                             {{"SL_STATUS", FieldValue::Kind::Number, "", 2}},
+                             {{"SL_STATUS", FieldValue::Kind::Number, "", 9}}});
+  journal.records.push_back({RecordChange::Kind::Append, Table::Invoice, "ArchiveH", 12, {},
+                             {{"INV_CLIENT", FieldValue::Kind::Text, "CAF\xC9", 0},
+                              {"INV_DATE", FieldValue::Kind::Date, "", 46000},
+                              {"INV_MISC11", FieldValue::Kind::Boolean, "", 1},
+                              {"INV_NOTES", FieldValue::Kind::Null, "", 0}}});
+  journal.records.push_back({RecordChange::Kind::Delete, Table::Invoice, "Invoice", 3, {}, {}});
+  journal.files.push_back({"/tmp/Soci\xC3\xA9t\xC3\xA9/glentry.txt", std::string("4000,0.00,50.00\r\n\0x", 19)});
+  return journal;
+}
+
+TEST(JournalFileTest, ReadsBackExactlyAndRefusesAnyCutOrDamagedFile) {
+  const Journal journal = sampleJournal();
+  const std::vector<std::uint8_t> bytes = journal.Encode();
+  EXPECT_EQ(Journal::Decode(bytes), journal);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(Journal::Decode(std::span(bytes).first(cut))) << "cut at " << cut;
+  for (std::size_t at = 0; at < bytes.size(); at += 7) {
+    std::vector<std::uint8_t> damaged = bytes;
+    damaged[at] ^= 0x20;
+    EXPECT_FALSE(Journal::Decode(damaged)) << "byte " << at;
+  }
+  std::vector<std::uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(Journal::Decode(longer));
+}
+
+class TransactionTest : public CompanyFixture {
+ protected:
+  // A client record with the name `name`; returns its record number.
+  int addClient(const std::string& id, const std::string& name) {
+    qn::TQnTable clients("TblClient");
+    EXPECT_TRUE(OpenClientTable(session, clients));
+    clients.Append();
+    clients.FieldByName("NUMBER").SetAsString(id);
+    clients.FieldByName("NAME").SetAsString(name);
+    clients.Post();
+    return clients.RecNo();
+  }
+  void rename(int record, const std::string& name) {
+    qn::TQnTable clients("TblOther");
+    ASSERT_TRUE(OpenClientTable(session, clients));
+    clients.SetRecNo(record);
+    clients.Edit();
+    clients.FieldByName("NAME").SetAsString(name);
+    clients.Post();
+  }
+  // Every client's ID and name, in record order.
+  std::string clientNames() {
+    qn::TQnTable clients("TblClientCheck");
+    clients.HideDeletedRecs = true;
+    EXPECT_TRUE(OpenClientTable(session, clients));
+    std::string names;
+    for (clients.First(); !clients.Eof(); clients.Next())
+      names += Trim(clients.FieldByName("NUMBER").AsString()) + "=" + Trim(clients.FieldByName("NAME").AsString()) + " ";
+    return names;
+  }
+  // A journal as a writer that died after writing it leaves it.
+  void leaveJournal(const Journal& journal, const std::string& name = "Acme_0123456789abcdef.jnl") {
+    const std::vector<std::uint8_t> bytes = journal.Encode();
+    std::ofstream(company / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // What the next user's open completes, and what it is told.
+  std::string openAsNextUser() {
+    warnings.clear();
+    qn::TQnTable clients("TblNextUser");
+    EXPECT_TRUE(OpenClientTable(session, clients));
+    std::string told;
+    for (const std::string& warning : warnings) told += warning + "\n";
+    return told;
+  }
+  static Journal renameAndAdd(int record) {
+    Journal journal;
+    journal.operation = "client update";
+    journal.records.push_back({RecordChange::Kind::Replace, Table::Client, "Client", record,
+                               {{"NAME", FieldValue::Kind::Text, "Baker Ltd", 0}},
+                               {{"NAME", FieldValue::Kind::Text, "Baker & Sons", 0}}});
+    journal.records.push_back({RecordChange::Kind::Append, Table::Client, "Client", 2, {},
+                               {{"NUMBER", FieldValue::Kind::Text, "CHEN", 0}, {"NAME", FieldValue::Kind::Text, "Chen", 0}}});
+    return journal;
+  }
+};
+
+TEST_F(TransactionTest, ALeftJournalIsAppliedOnceByTheNextOpen) {
+  addClient("ANDERSON", "Anderson");
+  const int baker = addClient("BAKER", "Baker Ltd");
+  const Journal journal = renameAndAdd(baker);
+  // Applied whole, half (the rename written, the append not), and already whole: the same
+  // company each time, and no journal left.
+  for (int applied : {0, 1, 2}) {
+    SCOPED_TRACE(applied);
+    if (applied == 0) {
+      leaveJournal(journal);
+    } else {
+      Journal part = journal;
+      part.records.resize(static_cast<std::size_t>(applied));
+      leaveJournal(part, "Acme_part.jnl");
+      EXPECT_EQ(openAsNextUser(), "");
+      leaveJournal(journal);
+    }
+    EXPECT_EQ(openAsNextUser(), "");
+    EXPECT_EQ(clientNames(), "ANDERSON=Anderson BAKER=Baker & Sons CHEN=Chen ");
+    int error = 0;
+    EXPECT_TRUE(os::matchFiles(company, "*.jnl", error).empty());
+    // Back to the start for the next round.
+    rename(baker, "Baker Ltd");
+    qn::TQnTable clients("TblReset");
+    ASSERT_TRUE(OpenClientTable(session, clients));
+    clients.Last();
+    clients.Delete();
+  }
+}
+
+TEST_F(TransactionTest, ARecordAnotherUserChangedMeanwhileIsLeftAndNamed) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  rename(baker, "Baker Brothers");
+  leaveJournal(renameAndAdd(baker));
+  EXPECT_EQ(openAsNextUser(), "Record 1 of the Client table was changed by another user meanwhile; it was left as it is.\n");
+  EXPECT_EQ(clientNames(), "BAKER=Baker Brothers CHEN=Chen ");
+}
+
+TEST_F(TransactionTest, AJournalWhoseWriterLivesIsLeftToItAndAnUnfinishedOneIsDropped) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  leaveJournal(renameAndAdd(baker));
+  {
+    os::File writer;
+    ASSERT_EQ(writer.open(company / "Acme_0123456789abcdef.jnl", os::Access::ReadWrite, os::Share::Exclusive), 0);
+    EXPECT_EQ(openAsNextUser(), "");
+    EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
+  }
+  // A journal never renamed to its own name was never whole: nothing of it is applied.
+  fs::rename(company / "Acme_0123456789abcdef.jnl", company / "Acme_0123456789abcdef.jtmp");
+  EXPECT_EQ(openAsNextUser(), "");
+  EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
+  EXPECT_FALSE(fs::exists(company / "Acme_0123456789abcdef.jtmp"));
+}
+
+TEST_F(TransactionTest, AStagedTransactionWritesNothingUntilItCommits) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  qn::TQnTable clients("TblClient");
+  ASSERT_TRUE(OpenClientTable(session, clients));
+  {
+    Transaction transaction(session, "client update");
+    clients.SetRecNo(baker);
+    ASSERT_TRUE(transaction.Lock(clients, "waiting"));
+    clients.Edit();
+    clients.FieldByName("NAME").SetAsString("Baker & Sons");
+    transaction.StageEdit(clients);
+    clients.Append();
+    clients.FieldByName("NUMBER").SetAsString("CHEN");
+    transaction.StageAppend(clients);
+    EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
+    // Locked for the transaction: another user waits.
+    qn::TQnTable other("TblOther");
+    ASSERT_TRUE(OpenClientTable(session, other));
+    other.SetRecNo(baker);
+    EXPECT_ANY_THROW(other.Edit());
+    qn::ErrorCode = 0;
+    EXPECT_TRUE(transaction.Commit().empty());
+    other.Edit();
+    other.Cancel();
+  }
+  EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN= ");
+}
+
+}  // namespace
+}  // namespace company
