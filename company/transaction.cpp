@@ -67,8 +67,10 @@ FieldValue storedValue(qn::TQnTable& table, const data::Field& field) {
   return value;
 }
 
-// Every stored field of the record the table shows (its edit buffer while editing).
+// Every stored field of the record the table shows (its edit buffer while editing, with what
+// the controls bound to it hold).
 std::vector<FieldValue> recordValues(qn::TQnTable& table) {
+  if (table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert) table.UpdateRecord();
   std::vector<FieldValue> values;
   for (int i = 0; i < table.FieldCount(); ++i)
     if (table.Fields(i).Kind() == data::FieldKind::Data) values.push_back(storedValue(table, table.Fields(i)));
@@ -208,9 +210,8 @@ class Applier {
   std::map<std::string, std::unique_ptr<os::ReplacingFile>> prepared_;
 };
 
-// Syncs every file the apply wrote and tells what failed.
-std::vector<std::string> applyDurably(Applier& applier, const Journal& journal) {
-  qn::SyncBatch batch;
+// Applies the journal with every flush left to `batch`, then syncs each file it wrote once.
+std::vector<std::string> applyDurably(Applier& applier, const Journal& journal, qn::SyncBatch& batch) {
   std::vector<std::string> problems;
   try {
     problems = applier.apply(journal);
@@ -278,7 +279,10 @@ struct Transaction::Held {
   qn::TQnTable* apply = nullptr;
 };
 
-Transaction::Transaction(const Session& session, std::string operation) : session_(session) {
+// Nothing the transaction writes before its commit (memo texts a staged edit wrote and gave
+// back) needs a sync of its own: the commit syncs every file once.
+Transaction::Transaction(const Session& session, std::string operation)
+    : session_(session), batch_(std::make_unique<qn::SyncBatch>()) {
   journal_.operation = std::move(operation);
 }
 
@@ -377,8 +381,12 @@ void Transaction::StageFile(const fs::path& path, std::string bytes) {
 }
 
 void Transaction::release(bool endOwnEdits) {
+  // The edit ends, and its table shows the record as written.
   for (qn::TQnTable* owner : owners_)
-    if (endOwnEdits && owner->State() == data::DataSetState::Edit) owner->Cancel();
+    if (endOwnEdits && owner->State() == data::DataSetState::Edit) {
+      owner->Cancel();
+      owner->Refresh();
+    }
   owners_.clear();
   ownLocks_.clear();
   held_.clear();  // their tables close, and the locks go with them
@@ -431,7 +439,7 @@ std::vector<std::string> Transaction::Commit() {
     }
   std::vector<std::string> problems;
   try {
-    problems = applyDurably(applier, journal_);
+    problems = applyDurably(applier, journal_, *batch_);
   } catch (const TransactionIncomplete& error) {
     file.close();
     release(true);
@@ -495,7 +503,8 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
         },
         true);
     try {
-      std::vector<std::string> left = applyDurably(applier, *journal);
+      qn::SyncBatch batch;
+      std::vector<std::string> left = applyDurably(applier, *journal, batch);
       problems.insert(problems.end(), left.begin(), left.end());
       tables.clear();
       removeFile(path);

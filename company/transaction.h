@@ -26,6 +26,7 @@
 #include "company/journal.h"
 #include "company/session.h"
 #include "engine/dataset/qn_table.h"
+#include "engine/storage/sync_batch.h"
 
 namespace company {
 
@@ -96,6 +97,7 @@ class Transaction {
   void release(bool endOwnEdits);
 
   const Session& session_;
+  std::unique_ptr<qn::SyncBatch> batch_;
   Journal journal_;
   std::vector<qn::TQnTable*> owners_;  // tables whose own edit lock a change is written under
   std::map<std::size_t, qn::TQnTable*> ownLocks_;  // by change

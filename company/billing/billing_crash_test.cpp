@@ -1,4 +1,4 @@
-// Billing operations killed before their writes, or refused a write, as a user meets it: the
+// Billing operations killed before their writes, or refused a write, as a user meets it: each
 // operation runs in a child process that strace stops at a chosen pwrite64 (SIGKILL, or an
 // ENOSPC error), then this process opens the company as the next user does. The company must
 // read, through python3-dbfread, exactly as before the operation or exactly as after all of
@@ -143,6 +143,8 @@ const Operation kOperations[] = {{"finalize", finalizeEveryClient},
                                  {"deletion", deleteAnInvoice},
                                  {"ledger", updateTheLedger}};
 
+void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
+
 const Operation& operationNamed(const std::string& name) {
   for (const Operation& operation : kOperations)
     if (name == operation.name) return operation;
@@ -157,7 +159,7 @@ std::string firstDifference(const std::string& now, const std::string& then) {
   return "  (now ends early)\n";
 }
 
-class BillingCrashTest : public CatalogueFixture {
+class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInterface<Operation> {
  protected:
   // A child: runs the operation named in its arguments on the company there, then exits
   // with 0 when the operation did its work.
@@ -280,48 +282,49 @@ class BillingCrashTest : public CatalogueFixture {
     return points;
   }
 
-  void faultEachOperation(const std::string& fault, int rounds, int exitStatus);
+  void faultAtEachPoint(const std::string& fault, int rounds, int exitStatus);
 
   fs::path installed, pristine;
 };
 
 bool straceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
-// Each operation run on a fresh copy of the company with strace injecting `fault` at each
+// The operation run on a fresh copy of the company with strace injecting `fault` at each
 // kill point; `exitStatus` is what the child must end with (0: whatever it ends with).
-void BillingCrashTest::faultEachOperation(const std::string& fault, int rounds, int exitStatus) {
+void BillingCrashTest::faultAtEachPoint(const std::string& fault, int rounds, int exitStatus) {
+  const Operation& operation = GetParam();
   const std::string before = contents(pristine);
-  for (const Operation& operation : kOperations) {
-    SCOPED_TRACE(operation.name);
-    const std::vector<std::string> writes = writesOf(operation);
-    const std::string after = contents(dir.path() / "whole");
-    ASSERT_NE(after, before) << "the operation changed nothing";
-    for (std::size_t point : killPoints(writes, rounds)) {
-      SCOPED_TRACE(fault + " at write " + std::to_string(point) + " of " + std::to_string(writes.size()) + " (" +
-                   writes[point - 1] + ")");
-      const fs::path folder = copyOf("faulted");
-      const int ended = testing_support::waitChild(run(
-          operation, folder,
-          {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:" + fault + ":when=" + std::to_string(point)}));
-      if (exitStatus != 0) {
-        EXPECT_EQ(ended, exitStatus);
-      }
-      expectWholeAfterOpen(folder, before, after);
+  const std::vector<std::string> writes = writesOf(operation);
+  const std::string after = contents(dir.path() / "whole");
+  ASSERT_NE(after, before) << "the operation changed nothing";
+  for (std::size_t point : killPoints(writes, rounds)) {
+    SCOPED_TRACE(fault + " at write " + std::to_string(point) + " of " + std::to_string(writes.size()) + " (" +
+                 writes[point - 1] + ")");
+    const fs::path folder = copyOf("faulted");
+    const int ended = testing_support::waitChild(run(
+        operation, folder,
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:" + fault + ":when=" + std::to_string(point)}));
+    if (exitStatus != 0) {
+      EXPECT_EQ(ended, exitStatus);
     }
+    expectWholeAfterOpen(folder, before, after);
   }
 }
 
-TEST_F(BillingCrashTest, EachOperationKilledBeforeAWriteIsWholeOrNotThereForTheNextUser) {
+TEST_P(BillingCrashTest, KilledBeforeAWriteItIsWholeOrNotThereForTheNextUser) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
-  faultEachOperation("signal=SIGKILL", testing_support::crashRounds(8), 128 + 9);
+  faultAtEachPoint("signal=SIGKILL", testing_support::crashRounds(8), 128 + 9);
 }
 
 // A write the disk refuses (ENOSPC at one chosen write): the operation is refused with
 // nothing changed, or completed by the next open.
-TEST_F(BillingCrashTest, EachOperationWithAWriteRefusedIsWholeOrNotThereForTheNextUser) {
+TEST_P(BillingCrashTest, AWriteRefusedItIsWholeOrNotThereForTheNextUser) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
-  faultEachOperation("error=ENOSPC", testing_support::crashRounds(8) / 2, 0);
+  faultAtEachPoint("error=ENOSPC", testing_support::crashRounds(8) / 2, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, BillingCrashTest, ::testing::ValuesIn(kOperations),
+                         [](const ::testing::TestParamInfo<Operation>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace company::billing

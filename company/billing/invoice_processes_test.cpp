@@ -119,9 +119,12 @@ TEST_F(InvoiceProcessesTest, ASlipChangedAfterThePrintIsNotBilledAndIsNamed) {
   ASSERT_EQ(child("ChangesSlips", "change"), 0);
 
   const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false);
-  ASSERT_EQ(result.problems.size(), 2u);
+  ASSERT_EQ(result.problems.size(), 4u);
   EXPECT_EQ(result.problems[0].rfind("Slip 2 (invoice 100) was changed", 0), 0u) << result.problems[0];
   EXPECT_EQ(result.problems[1].rfind("Slip 3 (invoice 101) was deleted", 0), 0u) << result.problems[1];
+  // Both invoices no longer match what was printed.
+  EXPECT_EQ(result.problems[2].rfind("Invoice 100 no longer holds", 0), 0u) << result.problems[2];
+  EXPECT_EQ(result.problems[3].rfind("Invoice 101 no longer holds", 0), 0u) << result.problems[3];
   const auto states = slipStates();
   EXPECT_EQ(states.at(1), std::make_pair(9, 100L));
   EXPECT_EQ(states.at(2), std::make_pair(2, -1L));  // still ready, billed on no invoice

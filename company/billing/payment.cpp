@@ -290,7 +290,8 @@ SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::Da
 
 void PostReceivedFunds(const Session& session, qn::TQnTable& clients, qn::TQnTable& fund) {
   Transaction transaction(session, "receipt of funds");
-  const Currency amount = fund.FieldByName("AMOUNT").AsCurrency();  // as the bound edits leave it
+  fund.UpdateRecord();  // the amount as the bound edits leave it
+  const Currency amount = fund.FieldByName("AMOUNT").AsCurrency();
   transaction.StageAppend(fund);
   StageFundBalance(transaction, clients, amount);
   transaction.Commit();
