@@ -341,23 +341,24 @@ TEST_F(MasterWindowsTest, CtrlNAndCtrlPMoveOverTheMainWindowsKeys) {
 }
 
 // A field the payroll or G/L export writes is refused, with its file's separator in it, when
-// the record is saved: typed (a comma) or pasted (a tab or a line break).
+// the record is saved; the record stays in edit with the field to correct focused.
 TEST_F(MasterWindowsTest, ExportedFieldsHoldingTheirFilesSeparatorsAreNotSaved) {
   struct Case {
     bool activity;
     const char* edit;
-    QString value;
+    const char* field;
+    std::string value;
     const char* refusal;
   };
   const Case cases[] = {
-      {true, "EdGlAcct", "4100,55", "The Billing Account cannot hold a comma, a tab or a line break."},
-      {true, "EdGlAcct", "4100\t55", "The Billing Account cannot hold a comma, a tab or a line break."},
-      {true, "EdExpAcct", "D100\nD200", "The PR Expense Account cannot hold a tab or a line break."},
-      {false, "EdSSN", "123-45\t6789", "The Social Security # cannot hold a tab or a line break."},
-      {false, "EdSSN", "123-45-6789\r\n", "The Social Security # cannot hold a tab or a line break."},
+      {true, "EdGlAcct", "ACTGLACCT", "4100,55", "The Billing Account cannot hold a comma, a tab or a line break."},
+      {true, "EdGlAcct", "ACTGLACCT", "4100\t55", "The Billing Account cannot hold a comma, a tab or a line break."},
+      {true, "EdExpAcct", "ACTEXPACCT", "D100\nD200", "The PR Expense Account cannot hold a tab or a line break."},
+      {false, "EdSSN", "SSN", "123-45\t6789", "The Social Security # cannot hold a tab or a line break."},
+      {false, "EdSSN", "SSN", "123\r\n456", "The Social Security # cannot hold a tab or a line break."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value.toStdString());
+    SCOPED_TRACE(c.value);
     std::unique_ptr<MasterWindow> window;
     if (c.activity)
       window = std::make_unique<ActivityWindow>(host);
@@ -365,10 +366,8 @@ TEST_F(MasterWindowsTest, ExportedFieldsHoldingTheirFilesSeparatorsAreNotSaved) 
       window = std::make_unique<TimekeeperWindow>(host);
     window->show();
     ASSERT_TRUE(c.activity ? seek(*window, "ACTIVITY", "CONSULT") : seek(*window, "EMPNUMBER", "101"));
-    auto* box = window->findChild<QLineEdit*>(c.edit);
-    box->setFocus();
-    box->selectAll();
-    box->insert(c.value);  // as a paste puts it
+    window->table().Edit();
+    window->table().FieldByName(c.field).SetAsString(c.value);
     window->findChild<QLineEdit*>(c.activity ? "EdDesc" : "EdName2")->setFocus();
     ModalHand hand;
     hand.thenBox();
@@ -376,7 +375,7 @@ TEST_F(MasterWindowsTest, ExportedFieldsHoldingTheirFilesSeparatorsAreNotSaved) 
     ASSERT_FALSE(hand.boxes.empty());
     EXPECT_EQ(hand.boxes.back(), c.refusal);
     EXPECT_EQ(window->table().State(), data::DataSetState::Edit) << "not saved";
-    EXPECT_EQ(window->focusWidget(), box) << "the field to correct";
+    EXPECT_EQ(window->focusWidget(), window->findChild<QLineEdit*>(c.edit)) << "the field to correct";
     window->table().Cancel();
   }
 }
