@@ -85,7 +85,7 @@ void PayrollWindow::BtnOkClick() {
     lines = export_->Lines(criteria, data::DefaultFormatSettings().decimalSeparator,
                            [&status] { status.ProgressBar1->setValue(status.ProgressBar1->value() + 1); });
   } catch (const std::exception& error) {
-    dialogs.warning(this, QString::fromStdString(error.what()));
+    dialogs.warning(this, ui::fromTable(error.what()));
     return;
   }
   if (lines.empty()) {

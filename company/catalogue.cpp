@@ -9,6 +9,7 @@
 #include "company/file_copy.h"
 #include "company/layouts.h"
 #include "company/passwords.h"
+#include "company/table_files.h"
 #include "company/transaction.h"
 #include "engine/storage/dbf_format.h"
 #include "engine/storage/file_names.h"
@@ -23,7 +24,8 @@ namespace company {
 
 namespace {
 
-constexpr int kNotATable = 210;  // the engine's "Not a dBASE data file"
+constexpr int kNotATable = 210;   // the engine's "Not a dBASE data file"
+constexpr int kInvalidSize = 266;  // and its "Invalid size": a record that makes no key
 // How long a table that another program holds alone is waited for: it is re-creating the
 // index, and whoever opens meanwhile finds the index made once it is done.
 constexpr std::chrono::seconds kAloneWait{5};
@@ -97,18 +99,24 @@ bool openAt(qn::TQnTable& table, const std::string& folder, const std::string& f
   const bool indexed = layout && qn::FileExist(qn::ForceExt(folder + fileName, "MDX"));
   table.IndexList = indexed ? tagList(*layout) : std::vector<std::string>{};
   // Another program holding the table alone (re-creating its index) is waited for.
+  std::string refused;
   const bool opened = qn::Retry(kAloneWait, [&] {
     try {
       table.Open();
       return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       const bool held = qn::ErrorCode == os::kSharingViolation;
+      // A record that makes no key refused the index the open rebuilt: the error names it.
+      if (qn::ErrorCode == kInvalidSize) refused = error.what();
       table.Close();
       qn::ErrorCode = 0;
       return !held;
     }
   }) && table.Active();
-  if (!opened && tell) information("Unable to open the file: " + folder + fileName);
+  if (!refused.empty())
+    warning(refused);
+  else if (!opened && tell)
+    information("Unable to open the file: " + folder + fileName);
   return opened;
 }
 
@@ -123,21 +131,28 @@ bool inUseElsewhere(const std::string& dbfPath) {
 // as it opens the table, then the pack drops the deleted records. Two programs opening the
 // table at the same instant never both repair it (one clearing the flag of, or deleting, the
 // index the other is building): the second waits and finds the index made. While others keep
-// the table open no index is made, and the table opens without one.
-void recreateIndex(const std::string& folder, const std::string& fileName, const std::string& mdx,
+// the table open no index is made, and the table opens without one. An index the records
+// refuse is reported with the engine's error and the table is not opened: false.
+bool recreateIndex(const std::string& folder, const std::string& fileName, const std::string& mdx,
                    const TableLayout& layout) {
   qn::TQnTable scratch("TblIndexRepair");
   scratch.IndexList = tagList(layout);
-  qn::Retry(kAloneWait, [&] {
-    return qn::FileExist(mdx) || RebuildIndexes(scratch, fileName, folder) || !inUseElsewhere(folder + fileName);
-  });
-  if (qn::FileExist(mdx)) return;
+  try {
+    qn::Retry(kAloneWait, [&] {
+      return qn::FileExist(mdx) || RebuildIndexes(scratch, fileName, folder) || !inUseElsewhere(folder + fileName);
+    });
+  } catch (const std::runtime_error& refused) {
+    warning(refused.what());
+    return false;
+  }
+  if (qn::FileExist(mdx)) return true;
   try {
     // Kept by others: the header must not name the missing index, or nobody could open it.
     ClearProductionIndexFlag(folder + fileName);
   } catch (const std::runtime_error&) {
     // Held alone by a repair that outlasted the wait: the open that follows reports the table.
   }
+  return true;
 }
 
 // The files a table must have, the first one missing reported with its full path; then a
@@ -151,9 +166,8 @@ bool prepare(const std::string& folder, const std::string& base, const TableLayo
       warning("Missing File: " + folder + base + ext);
       return false;
     }
-  if (!layout.tags.empty() && !qn::FileExist(folder + base + ".mdx"))
-    recreateIndex(folder, base + ".dbf", folder + base + ".mdx", layout);
-  return true;
+  return layout.tags.empty() || qn::FileExist(folder + base + ".mdx") ||
+         recreateIndex(folder, base + ".dbf", folder + base + ".mdx", layout);
 }
 
 // Completes what writers that are gone left of their transactions; false, with the reason
@@ -178,14 +192,16 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
   const TableLayout& layout = Layout(kind);
   const std::string& folder = session.InstalledFolder;
   const std::string file = layout.name + ".dbf";
-  if (!qn::FileExist(folder + file))
+  if (!qn::FileExist(folder + file)) {
+    RemoveTableFiles(folder + file);  // an index or memo file left without its table
     CopyFileContents(os::findExisting(folder + "Startfiles/" + file), folder + file);
+  }
   const auto indexed = [&] {
     const std::string mdx = folder + layout.name + ".mdx";
-    if (!qn::FileExist(mdx)) recreateIndex(folder, file, mdx, layout);
+    return qn::FileExist(mdx) || recreateIndex(folder, file, mdx, layout);
   };
   // A table whose header names an index opens only with it, and an upgrade rewrites it without.
-  indexed();
+  if (!indexed()) return false;
   if (kind == Table::Staff) {
     // A table of the old format still holds clear passwords: hash them before anyone reads it.
     try {
@@ -196,8 +212,7 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
       return false;
     }
   }
-  indexed();
-  return openAt(table, folder, file, true, &layout) && matchesLayout(table, layout);
+  return indexed() && openAt(table, folder, file, true, &layout) && matchesLayout(table, layout);
 }
 
 }  // namespace
@@ -293,16 +308,20 @@ bool RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std:
   useTable(table, folder, fileName);
   table.SetExclusive(true);
   bool done = true;
+  std::string refused;
   try {
     table.Open();
     table.Pack();
-  } catch (const std::exception&) {
-    // Somebody else opened the table meanwhile: the index stays as it was.
+  } catch (const std::exception& error) {
+    // Somebody else opened the table meanwhile: the index stays as it was. A key the records
+    // refuse is the user's to mend: the engine's error names the record.
+    if (qn::ErrorCode == kInvalidSize) refused = error.what();
     qn::ErrorCode = 0;
     done = false;
   }
   table.Close();
   table.SetExclusive(false);
+  if (!refused.empty()) throw std::runtime_error(refused);
   return done;
 }
 

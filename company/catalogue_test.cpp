@@ -375,6 +375,30 @@ TEST_F(CatalogueTest, AnOpenFailureIsReportedWithTheTablesPath) {
   EXPECT_TRUE(informations.empty()) << "this opener's callers report it";
 }
 
+// A NUL byte in a client's name (a table edited elsewhere): the index the open re-creates
+// cannot be made. Each open is refused with the engine's error naming the table, the record
+// and the field, and leaves no index file for the next open to take as whole.
+TEST_F(CatalogueTest, ARecordThatMakesNoKeyIsNamedAndLeavesNoIndex) {
+  {
+    TableWriter clients(company, "Acme_Client.dbf", Layout(Table::Client));
+    clients.text("NUMBER", "ANDERSON").text("NAME", "Anderson & Co").append();
+    clients.text("NUMBER", "BAKER").text("NAME", std::string("Baker\0Ltd", 9)).append();
+  }
+  for (const bool layoutOpener : {true, false}) {
+    SCOPED_TRACE(layoutOpener ? "OpenClientTable" : "OpenClientTableAt");
+    warnings.clear();
+    qn::TQnTable client("TblClient");
+    EXPECT_FALSE(layoutOpener ? OpenClientTable(session, client) : OpenClientTableAt(client, "Acme", session.CompanyFolder));
+    EXPECT_FALSE(client.Active());
+    ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(informations);
+    EXPECT_NE(warnings[0].find("The field NAME of record 2 of " + file("Client.dbf").string() +
+                               " holds a NUL byte, which no index key can hold"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_FALSE(anyIndexFile());
+  }
+}
+
 // The second process of the rebuild test: holds the Slip table open with its index until
 // told to go on, then adds a slip and finds it on its own index.
 TEST(CatalogueChild, HoldsTheSlipTable) {

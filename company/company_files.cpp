@@ -9,6 +9,7 @@
 #include "company/file_copy.h"
 #include "company/helpers.h"
 #include "company/recent_files.h"
+#include "company/table_files.h"
 #include "engine/storage/runtime.h"
 #include "platform/os/codepage.h"
 #include "platform/os/paths.h"
@@ -144,7 +145,11 @@ void CreateCompany(const Session& session, const NewCompany& company, const std:
     throw std::runtime_error("Unable to create " + os::utf8To1252(company.folder));
   const std::string templates = session.InstalledFolder + "Startfiles/";
   auto copy = [&](const std::string& from, const std::string& to) {
-    CopyFileContents(os::findExisting(templates + from), company.folder + to);
+    const std::string target = company.folder + to;
+    // A table made anew must not take over an index or memo file an earlier one left.
+    if (to.ends_with(".dbf") && RemoveTableFiles(target).outcome != TableRemoval::Removed)
+      throw std::runtime_error("Unable to create " + os::utf8To1252(target));
+    CopyFileContents(os::findExisting(templates + from), target);
   };
   copy("Defaulthxf.dbf", company.prefix + ".hxf");
   for (const std::vector<Copy>& group : templateGroups()) {

@@ -1,5 +1,6 @@
 #include "company/master_rules.h"
 
+#include "company/export_fields.h"
 #include "company/helpers.h"
 #include "engine/storage/text.h"
 
@@ -90,6 +91,12 @@ std::string NewActivityRefusal(qn::TQnTable& activities, const std::string& code
   return "The selected Activity Code is already in use.";
 }
 
+std::string ActivitySaveRefusal(const std::string& billingAccount, const std::string& expenseAccount) {
+  if (std::string refusal = ExportFieldRefusal(billingAccount, kAccountField, "Billing Account"); !refusal.empty())
+    return refusal;
+  return ExportFieldRefusal(expenseAccount, kPayrollField, "PR Expense Account");
+}
+
 std::string ActivityDeleteRefusal(qn::TQnTable& slips, const std::string& activity) {
   if (SlipsOfActivity(slips, activity) == 0) return {};
   return "This Activity cannot be deleted.  Time Slips exist that use this activity.";
@@ -107,6 +114,10 @@ std::string TimekeeperDeleteRefusal(qn::TQnTable* slips, const std::string& id, 
   if (const int count = SlipsOfTimekeeper(*slips, id); count > 0)
     return "This " + terms.TermTimekeeper + " cannot be deleted.  " + SlipsNameIt(count, terms.TermTimekeeper);
   return {};
+}
+
+std::string TimekeeperSaveRefusal(const std::string& ssn) {
+  return ExportFieldRefusal(ssn, kPayrollField, "Social Security #");
 }
 
 std::string TimekeeperSaveReminder(const std::string& ssn, const Terminology& terms) {

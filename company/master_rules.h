@@ -31,12 +31,17 @@ std::string ProjectDeleteRefusal(qn::TQnTable& slips, const std::string& client,
 
 // Activities: a taken code leaves `activities` on the activity that has it.
 std::string NewActivityRefusal(qn::TQnTable& activities, const std::string& code);
+// The billing account (ACTGLACCT) goes to glentry.txt and the PR expense account
+// (ACTEXPACCT, the department) to TimeCloc.txt: neither may hold its file's separators.
+std::string ActivitySaveRefusal(const std::string& billingAccount, const std::string& expenseAccount);
 std::string ActivityDeleteRefusal(qn::TQnTable& slips, const std::string& activity);
 
 // Timekeepers. Staff is shared by every company; only the open company's slips (nullptr:
 // none is open) can be asked whether they name the timekeeper.
 std::string NewTimekeeperRefusal(qn::TQnTable& staff, const std::string& id, const Terminology& terms);
 std::string TimekeeperDeleteRefusal(qn::TQnTable* slips, const std::string& id, const Terminology& terms);
+// The SSN goes to TimeCloc.txt: it may not hold a tab or a line break.
+std::string TimekeeperSaveRefusal(const std::string& ssn);
 // A reminder only: the record is saved all the same.
 std::string TimekeeperSaveReminder(const std::string& ssn, const Terminology& terms);
 

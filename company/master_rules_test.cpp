@@ -128,6 +128,34 @@ TEST_F(MasterRulesTest, SavesNeedAClientAndRemindOfAMissingSsn) {
   EXPECT_EQ(TimekeeperSaveReminder("123-45-6789", words), "");
 }
 
+// The SSN and the PR expense account go to TimeCloc.txt (TAB-separated), the billing account
+// to glentry.txt (comma-separated); both files end their lines with CR LF.
+TEST(MasterRules, FieldsOfTheExportFilesRefuseTheirFilesSeparators) {
+  const std::string billing = "The Billing Account cannot hold a comma, a tab or a line break.";
+  const std::string expense = "The PR Expense Account cannot hold a tab or a line break.";
+  const std::string ssn = "The Social Security # cannot hold a tab or a line break.";
+  struct Case {
+    const char* ssn;
+    const char* billing;
+    const char* expense;
+    std::string timekeeperRefusal, activityRefusal;
+  };
+  const Case cases[] = {
+      {"123-45-6789", "4100", "D100", "", ""},
+      {"123 45 6789", "4100.55 Fees", "D-100/2", "", ""},
+      {"", "", "", "", ""},
+      {"123\t45", "4100,55", "D1\t00", ssn, billing},
+      {"123-45-6789\r", "41\n00", "D100", ssn, billing},
+      {"\n123", "4100", "D100\r\n", ssn, expense},
+      {"123-45-6789", "4100", "D,100", "", ""},  // a comma is no separator of TimeCloc.txt
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.ssn) + "|" + c.billing + "|" + c.expense));
+    EXPECT_EQ(TimekeeperSaveRefusal(c.ssn), c.timekeeperRefusal);
+    EXPECT_EQ(ActivitySaveRefusal(c.billing, c.expense), c.activityRefusal);
+  }
+}
+
 TEST_F(MasterRulesTest, NewRecordsStartWithTheirDefaults) {
   activities.SetIndexName("ACTIVITY");
   activities.Append();

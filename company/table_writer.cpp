@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "company/table_files.h"
 #include "engine/dataset/qn_file_data_set.h"
 #include "engine/index/index_build.h"
 #include "engine/storage/dates.h"
@@ -18,16 +19,15 @@ namespace company {
 TableWriter::TableWriter(const std::filesystem::path& folder, const std::string& fileName, const TableLayout& layout)
     : path_((folder / fileName).string()), layout_(layout) {
   std::filesystem::create_directories(folder);
-  std::error_code ignored;
-  // A memo file named by the engine (".DBT") keeps its case; ours is ".dbt" either way.
-  for (const char* ext : {".dbt", ".DBT", ".mdx", ".MDX"})
-    std::filesystem::remove(std::filesystem::path(path_).replace_extension(ext), ignored);
+  if (const TableRemoval removal = RemoveTableFiles(path_); removal.outcome != TableRemoval::Removed)
+    throw std::runtime_error("Cannot replace " + removal.file.string());
   qn::ErrorCode = 0;
   {
     qn::TWorkArea scratch;
     qn::CreateDbf(scratch, path_, layout.FieldDefs());
   }
   check("create");
+  // A memo file named by the engine (".DBT") keeps its case; ours is ".dbt" either way.
   if (layout.hasMemo()) {
     const auto upper = std::filesystem::path(path_).replace_extension(".DBT");
     const auto lower = std::filesystem::path(path_).replace_extension(".dbt");

@@ -1,6 +1,7 @@
 #include "timeentry/activity_window.h"
 
 #include "company/catalogue.h"
+#include "company/export_fields.h"
 #include "company/master_rules.h"
 #include "engine/storage/text.h"
 #include "ui/field_binding.h"
@@ -76,6 +77,16 @@ void ActivityWindow::newRecord() {
   }
   form_->PageControl1->setCurrentIndex(0);
   form_->EdDesc->setFocus();
+}
+
+bool ActivityWindow::saveAllowed() {
+  const std::string billing = table_.FieldByName("ACTGLACCT").AsString();
+  const std::string refusal = company::ActivitySaveRefusal(billing, table_.FieldByName("ACTEXPACCT").AsString());
+  if (refusal.empty()) return true;
+  warn(refusal);
+  form_->PageControl1->setCurrentIndex(0);
+  (company::HoldsSeparator(billing, company::kAccountField) ? form_->EdGlAcct : form_->EdExpAcct)->setFocus();
+  return false;
 }
 
 void ActivityWindow::TaxableCheckBoxClick(bool ticked) {

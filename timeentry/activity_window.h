@@ -18,6 +18,7 @@ class ActivityWindow : public MasterWindow {
 
  protected:
   void newRecord() override;
+  bool saveAllowed() override;
   void deleteRecord() override;
 
  private:

@@ -340,6 +340,46 @@ TEST_F(MasterWindowsTest, CtrlNAndCtrlPMoveOverTheMainWindowsKeys) {
   EXPECT_EQ(listsRun, 0);
 }
 
+// A field the payroll or G/L export writes is refused, with its file's separator in it, when
+// the record is saved; the record stays in edit with the field to correct focused.
+TEST_F(MasterWindowsTest, ExportedFieldsHoldingTheirFilesSeparatorsAreNotSaved) {
+  struct Case {
+    bool activity;
+    const char* edit;
+    const char* field;
+    std::string value;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {true, "EdGlAcct", "ACTGLACCT", "4100,55", "The Billing Account cannot hold a comma, a tab or a line break."},
+      {true, "EdGlAcct", "ACTGLACCT", "4100\t55", "The Billing Account cannot hold a comma, a tab or a line break."},
+      {true, "EdExpAcct", "ACTEXPACCT", "D100\nD200", "The PR Expense Account cannot hold a tab or a line break."},
+      {false, "EdSSN", "SSN", "123-45\t6789", "The Social Security # cannot hold a tab or a line break."},
+      {false, "EdSSN", "SSN", "123\r\n456", "The Social Security # cannot hold a tab or a line break."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::unique_ptr<MasterWindow> window;
+    if (c.activity)
+      window = std::make_unique<ActivityWindow>(host);
+    else
+      window = std::make_unique<TimekeeperWindow>(host);
+    window->show();
+    ASSERT_TRUE(c.activity ? seek(*window, "ACTIVITY", "CONSULT") : seek(*window, "EMPNUMBER", "101"));
+    window->table().Edit();
+    window->table().FieldByName(c.field).SetAsString(c.value);
+    window->findChild<QLineEdit*>(c.activity ? "EdDesc" : "EdName2")->setFocus();
+    ModalHand hand;
+    hand.thenBox();
+    click(*window, "BtnSave");
+    ASSERT_FALSE(hand.boxes.empty());
+    EXPECT_EQ(hand.boxes.back(), c.refusal);
+    EXPECT_EQ(window->table().State(), data::DataSetState::Edit) << "not saved";
+    EXPECT_EQ(window->focusWidget(), window->findChild<QLineEdit*>(c.edit)) << "the field to correct";
+    window->table().Cancel();
+  }
+}
+
 // The logged-in timekeeper edits their own record and password while the login holds it,
 // and stays logged in.
 TEST_F(MasterWindowsTest, TheLoggedInTimekeeperEditsTheirOwnRecord) {

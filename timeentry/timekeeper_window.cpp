@@ -146,6 +146,12 @@ void TimekeeperWindow::newRecord() {
 }
 
 bool TimekeeperWindow::saveAllowed() {
+  if (std::string refusal = company::TimekeeperSaveRefusal(table_.FieldByName("SSN").AsString()); !refusal.empty()) {
+    warn(refusal);
+    form_->PageControl1->setCurrentIndex(0);
+    form_->EdSSN->setFocus();
+    return false;
+  }
   if (std::string reminder = company::TimekeeperSaveReminder(table_.FieldByName("SSN").AsString(), session_.Terms);
       !reminder.empty())
     inform(reminder);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "company/export_fields.h"
 #include "engine/storage/text.h"
 
 namespace company::billing {
@@ -181,8 +182,11 @@ std::string GlEntryFileText(const GlJournal& journal) {
   // An amount's money text reduced to its digits and point: always "." whatever the locale.
   const auto amount = [](Currency value) { return value.RoundedToCents().ToString(2); };
   std::string text = "Account Number,Debit Amount,Credit Amount\r\n";
-  for (const GlJournalLine& line : journal.lines)
+  for (const GlJournalLine& line : journal.lines) {
+    if (HoldsSeparator(line.account, kAccountField))
+      throw std::runtime_error(ExportRecordRefusal("account", line.description, kAccountField, "glentry.txt"));
     text += line.account + "," + amount(line.debit) + "," + amount(line.credit) + "\r\n";
+  }
   return text;
 }
 

@@ -105,7 +105,9 @@ struct GlJournal {
 
 GlJournal ComputeGlJournal(const GlRun& run);
 
-// "Account Number,Debit Amount,Credit Amount" and one line per journal line, CR LF each.
+// "Account Number,Debit Amount,Credit Amount" and one line per journal line, CR LF each. An
+// account holding a comma, a tab or a line break throws std::runtime_error naming its line's
+// activity or Setup account.
 std::string GlEntryFileText(const GlJournal& journal);
 
 // value × part / whole rounded to cents half away from zero, without an intermediate

@@ -126,6 +126,38 @@ TEST(GlJournal, TheEntryFileHoldsOneLinePerAccountWithPlainAmounts) {
   EXPECT_EQ(GlEntryFileText(ComputeGlJournal({})), "Account Number,Debit Amount,Credit Amount\r\n");
 }
 
+// An account holding the file's separator or a line break would split its line or add a
+// field: the file is refused naming the activity or the Setup account the line is for.
+TEST(GlJournal, AnAccountHoldingASeparatorRefusesTheEntryFile) {
+  struct Case {
+    GlAccounts accounts;
+    std::vector<GlActivity> activities;
+    const char* error;
+  };
+  const char* const kEnd = " holds a comma, a tab or a line break, which would break the lines of glentry.txt.  Nothing was written.";
+  const Case cases[] = {
+      {kAccounts, {{"CONSULT", "4100,55"}}, "The account of CONSULT"},
+      {kAccounts, {{"CONSULT", "41\t00"}}, "The account of CONSULT"},
+      {kAccounts, {{"CONSULT", "4100\r\n4200"}}, "The account of CONSULT"},
+      {{"12,00", "1000", "2100", "2200", "4900"}, {{"CONSULT", "4000"}}, "The account of Accounts Receivable"},
+      {{"1200", "1000", "2100", "22\n00", "4900"}, {{"CONSULT", "4000"}}, "The account of Sales Tax"},
+  };
+  for (const Case& c : cases) {
+    const GlRun run{GlBasis::Accrual, c.accounts, c.activities, {invoice(1001, "107", "7", {{"CONSULT", M("100")}})}, {}, {}, {}};
+    try {
+      GlEntryFileText(ComputeGlJournal(run));
+      ADD_FAILURE() << c.error << " was written";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), c.error + std::string(kEnd));
+    }
+  }
+  // An account unused by the run is no line of the file.
+  const GlRun unused{GlBasis::Accrual, kAccounts, {{"CONSULT", "4000"}, {"TRAVEL", "4,1"}},
+                     {invoice(1001, "100", "0", {{"CONSULT", M("100")}})}, {}, {}, {}};
+  EXPECT_EQ(GlEntryFileText(ComputeGlJournal(unused)),
+            "Account Number,Debit Amount,Credit Amount\r\n1200,100.00,0.00\r\n4000,0.00,100.00\r\n");
+}
+
 TEST(GlJournal, ASharesIsRoundedOnceToTheCent) {
   struct Case {
     const char *value, *part, *whole, *share;

@@ -6,6 +6,7 @@
 #include "company/catalogue.h"
 #include "company/file_copy.h"
 #include "company/helpers.h"
+#include "company/table_files.h"
 #include "company/transaction.h"
 #include "engine/storage/runtime.h"
 
@@ -42,11 +43,6 @@ bool openAlone(qn::TQnTable& table, const std::string& folder, const std::string
   }
 }
 
-void removeQuietly(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 }  // namespace
 
 std::string GlExclusiveMessage(const std::string& application) {
@@ -60,7 +56,7 @@ GlUpdate::GlUpdate(const Session& session) : session_(session) {}
 GlUpdate::~GlUpdate() {
   closeAll();
   if (!workCopy_) return;
-  for (const char* ext : {".dbf", ".dbt", ".mdx"}) removeQuietly(workCopyBase() + ext);
+  RemoveTableFiles(workCopyBase() + ".dbf");
 }
 
 void GlUpdate::closeAll() {
@@ -123,7 +119,7 @@ bool GlUpdate::MakeWorkCopy() {
   try {
     workCopy_ = true;
     // An index left by an earlier copy would not match the new records.
-    removeQuietly(workCopyBase() + ".mdx");
+    if (RemoveTableFiles(workCopyBase() + ".dbf").outcome != TableRemoval::Removed) return false;
     CopyFileContents(source + ".dbf", workCopyBase() + ".dbf");
     CopyFileContents(source + ".dbt", workCopyBase() + ".dbt");
     if (!OpenActivityWkTable(session_, tblActivityWk_)) return false;

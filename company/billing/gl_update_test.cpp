@@ -88,6 +88,43 @@ TEST_F(GlUpdateTest, AFailedWriteLeavesTheRecordsTakenForTheNextRun) {
   EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
 }
 
+// Each run makes the work copy of Activity anew: the index an earlier run left (named ".MDX"
+// as the engine writes it) must not be taken over, or a new activity's revenue is posted to
+// another activity's account.
+TEST_F(GlUpdateTest, ASecondRunPostsAnActivityAddedSinceTheFirstToItsOwnAccount) {
+  {
+    GlUpdate update(session);
+    update.Finalize(stepOne(update));
+  }
+  qn::TQnTable activities("TblActivitySeed"), invoices("TblInvoiceSeed"), slips("TblSlipSeed");
+  ASSERT_TRUE(OpenActivityTable(session, activities));
+  activities.Append();
+  activities.FieldByName("ACTIVITY").SetAsString("ANALYSIS");
+  activities.FieldByName("ACTGLACCT").SetAsString("4100");
+  activities.Post();
+  ASSERT_TRUE(OpenInvoiceTable(session, invoices));
+  invoices.Append();
+  invoices.FieldByName("INV_CLIENT").SetAsString("ANDERSON");
+  invoices.FieldByName("INV_NUMBER").SetAsInteger(1002);
+  invoices.FieldByName("INV_OTOTAL").SetAsInteger(50);
+  invoices.FieldByName("POSTEDSTAT").SetAsInteger(0);
+  invoices.Post();
+  ASSERT_TRUE(OpenSlipTable(session, slips));
+  slips.Append();
+  slips.FieldByName("SL_NUMBER").SetAsInteger(2);
+  slips.FieldByName("SL_CLIENT").SetAsString("ANDERSON");
+  slips.FieldByName("SL_ACT").SetAsString("ANALYSIS");
+  slips.FieldByName("SL_TOTAL").SetAsInteger(50);
+  slips.FieldByName("SL_INVOICE").SetAsInteger(1002);
+  slips.FieldByName("SL_STATUS").SetAsInteger(9);
+  slips.Post();
+  for (qn::TQnTable* table : {&activities, &invoices, &slips}) table->Close();
+
+  GlUpdate update(session);
+  update.Finalize(stepOne(update));
+  EXPECT_EQ(entryFile(), "Account Number,Debit Amount,Credit Amount\r\n1200,50.00,0.00\r\n4100,0.00,50.00\r\n");
+}
+
 TEST_F(GlUpdateTest, ATableOpenInAnotherWindowRefusesStepOneAndChangesNothing) {
   qn::TQnTable held("TblPaymentD");
   ASSERT_TRUE(OpenPaymentDTable(session, held));

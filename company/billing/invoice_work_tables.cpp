@@ -5,9 +5,9 @@
 
 #include "company/catalogue.h"
 #include "company/file_copy.h"
+#include "company/table_files.h"
 #include "engine/storage/runtime.h"
 #include "platform/os/errors.h"
-#include "platform/os/file.h"
 #include "platform/os/paths.h"
 
 namespace company::billing {
@@ -17,25 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxUserIdLength = 20;
-
-enum class Removal { Removed, Held, Failed };
-
-// Deletes the file while holding it alone, so a file another open has is never deleted. The
-// name is matched without regard to case (the engine writes its index as ".MDX").
-Removal removeUnheld(const fs::path& name) {
-  const fs::path file = os::findExisting(name);
-  std::error_code absent;
-  if (!fs::exists(file, absent)) return Removal::Removed;
-  os::File held;
-  const int rc = held.open(file, os::Access::ReadWrite, os::Share::Exclusive);
-  if (rc == os::kFileNotFound) return Removal::Removed;
-  if (rc == os::kSharingViolation) return Removal::Held;
-  if (rc != 0) return Removal::Failed;
-  std::error_code failed;
-  fs::remove(file, failed);
-  held.close();
-  return failed ? Removal::Failed : Removal::Removed;
-}
 
 // Copies the template to `target` only where no file is: a file another workstation just
 // made is never replaced. False when one is there.
@@ -86,13 +67,12 @@ InvoiceWorkTables::Outcome InvoiceWorkTables::Prepare() {
     error_ = "No company is open.";
     return Outcome::Failed;
   }
-  // The tables first: while another run holds them, their index and memo files are its too.
-  for (const std::string& file : {path(invoiceName_, ".dbf"), path(slipName_, ".dbf"), path(invoiceName_, ".mdx"),
-                                  path(slipName_, ".dbt"), path(slipName_, ".mdx")}) {
-    switch (removeUnheld(file)) {
-      case Removal::Removed: break;
-      case Removal::Held: return Outcome::HeldByOther;
-      case Removal::Failed: error_ = "The work file " + file + " cannot be deleted."; return Outcome::Failed;
+  for (const std::string& table : {path(invoiceName_, ".dbf"), path(slipName_, ".dbf")}) {
+    const TableRemoval removal = RemoveTableFiles(table);
+    switch (removal.outcome) {
+      case TableRemoval::Removed: break;
+      case TableRemoval::Held: return Outcome::HeldByOther;
+      case TableRemoval::Failed: error_ = "The work file " + removal.file.string() + " cannot be deleted."; return Outcome::Failed;
     }
   }
   const fs::path templates = fs::path(session_.InstalledFolder) / "Startfiles";
@@ -123,9 +103,8 @@ void InvoiceWorkTables::Delete() {
   invoices_.Close();
   slips_.Close();
   if (session_.CompanyFolder.empty() || session_.CompanyPrefix.empty()) return;
-  for (const std::string& file : {path(invoiceName_, ".dbf"), path(slipName_, ".dbf"), path(invoiceName_, ".mdx"),
-                                  path(slipName_, ".dbt"), path(slipName_, ".mdx")})
-    if (removeUnheld(file) == Removal::Held) return;  // another run's files: all of them stay
+  for (const std::string& table : {path(invoiceName_, ".dbf"), path(slipName_, ".dbf")})
+    if (RemoveTableFiles(table).outcome == TableRemoval::Held) return;  // another run's files: all of them stay
 }
 
 }  // namespace company::billing

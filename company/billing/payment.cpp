@@ -11,6 +11,7 @@
 #include "company/file_copy.h"
 #include "company/helpers.h"
 #include "company/slip_number.h"
+#include "company/table_files.h"
 #include "company/transaction.h"
 #include "engine/index/semaphore.h"
 #include "engine/storage/locks.h"
@@ -104,10 +105,7 @@ std::filesystem::path WorkTablePath(const Session& session, const char* extensio
 
 }  // namespace
 
-void DeletePaymentWorkTable(const Session& session) {
-  std::error_code ignored;
-  for (const char* extension : {".dbf", ".mdx"}) std::filesystem::remove(WorkTablePath(session, extension), ignored);
-}
+void DeletePaymentWorkTable(const Session& session) { RemoveTableFiles(WorkTablePath(session, ".dbf")); }
 
 bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work) {
   DeletePaymentWorkTable(session);

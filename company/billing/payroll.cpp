@@ -1,8 +1,10 @@
 #include "company/billing/payroll.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "company/catalogue.h"
+#include "company/export_fields.h"
 #include "company/helpers.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
@@ -89,15 +91,23 @@ std::vector<std::string> PayrollExport::Lines(const PayrollCriteria& criteria, c
     if (!tblSlip_.FindKey(tblSlip_.KeyOf({{"SL_EMPLOY", tblStaff_.FieldByName("EMPNUMBER").AsString()}}))) continue;
     data::Currency total;
     std::string department;
+    // A field holding a separator would split its line: the record is named and nothing written.
+    const auto add = [&](const std::string& lineDepartment, data::Currency hours) {
+      if (HoldsSeparator(ssn, kPayrollField))
+        throw std::runtime_error(ExportRecordRefusal("Social Security #", session_.Terms.TermTimekeeper + " " + id,
+                                                     kPayrollField, FilePath()));
+      if (HoldsSeparator(lineDepartment, kPayrollField))
+        throw std::runtime_error(ExportRecordRefusal(
+            "PR Expense Account", session_.Terms.TermActivity + " " + text(tblSlip_, "SL_ACT"), kPayrollField, FilePath()));
+      lines.push_back(PayrollLine(ssn, lineDepartment, salaried, hours, decimalSeparator));
+    };
     for (; !tblSlip_.Eof() && text(tblSlip_, "SL_EMPLOY") == id; tblSlip_.Next()) {
       if (!qualifies(department)) continue;
       const data::Currency hours = tblSlip_.FieldByName("SL_HOURS").AsCurrency();
       total += hours;
-      if (criteria.detailed && hours > data::Currency())
-        lines.push_back(PayrollLine(ssn, department, salaried, hours, decimalSeparator));
+      if (criteria.detailed && hours > data::Currency()) add(department, hours);
     }
-    if (!criteria.detailed && total > data::Currency())
-      lines.push_back(PayrollLine(ssn, {}, salaried, total, decimalSeparator));
+    if (!criteria.detailed && total > data::Currency()) add({}, total);
   }
   return lines;
 }

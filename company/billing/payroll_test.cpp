@@ -64,6 +64,52 @@ TEST_F(PayrollTest, TheFileIsWrittenWholeWithCrLfForItsOwnerOnly) {
   ::chmod(session.InstalledFolder.c_str(), 0700);
 }
 
+// A field holding TAB, CR or LF would split its line: the export names the record and no
+// line is handed on to be written. A timekeeper without hours in the range writes no line
+// and is not refused.
+TEST_F(PayrollTest, AFieldHoldingASeparatorRefusesTheExportNamingItsRecord) {
+  const data::TDateTime march1 = data::EncodeDate(year, 3, 1), march31 = data::EncodeDate(year, 3, 31);
+  const std::string end = ", which would break the lines of " + session.InstalledFolder + "TimeCloc.txt.  Nothing was written.";
+  struct Case {
+    const char* name;
+    const char* bakerSsn;
+    const char* consultDepartment;
+    bool detailed;
+    std::string error;  // empty: exported
+  };
+  const Case cases[] = {
+      {"tab in an SSN", "222\t22-2222", "D100", false, "The Social Security # of Timekeeper BAKER holds a tab or a line break" + end},
+      {"line feed in an SSN", "222-22\n2222", "D100", true, "The Social Security # of Timekeeper BAKER holds a tab or a line break" + end},
+      {"carriage return in an SSN", "222-22\r2222", "D100", false, "The Social Security # of Timekeeper BAKER holds a tab or a line break" + end},
+      {"tab in a department", "222-22-2222", "D1\t00", true, "The PR Expense Account of Activity CONSULT holds a tab or a line break" + end},
+      {"line break in a department", "222-22-2222", "D100\r\nX", true, "The PR Expense Account of Activity CONSULT holds a tab or a line break" + end},
+      {"a department the summary leaves out", "222-22-2222", "D1\t00", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(session.InstalledFolder, "Staff", Table::Staff, [&](TableWriter& w) {
+      w.text("EMPNUMBER", "BAKER").text("SSN", c.bakerSsn).text("EMPPAYTYPE", "H").append();
+      w.text("EMPNUMBER", "ZORN").text("SSN", "999\t99").append();  // no slips: no line to refuse
+    });
+    write(session.CompanyFolder, "Sample_Activity", Table::Activity, [&](TableWriter& w) {
+      w.text("ACTIVITY", "CONSULT").number("ACTTYPE", 1).text("ACTEXPACCT", c.consultDepartment).append();
+    });
+    PayrollExport payroll(session);
+    ASSERT_TRUE(payroll.OpenTables());
+    const PayrollCriteria criteria{"A", "Z", march1, march31, c.detailed};
+    if (c.error.empty()) {
+      EXPECT_EQ(payroll.Lines(criteria, '.'), (std::vector<std::string>{"222-22-2222\t\t\t8.5"}));
+      continue;
+    }
+    try {
+      payroll.Lines(criteria, '.');
+      ADD_FAILURE() << "exported";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), c.error);
+    }
+  }
+}
+
 TEST(Payroll, HoursAreTheirShortestDecimalText) {
   struct Case {
     const char* hours;

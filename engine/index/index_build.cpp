@@ -141,6 +141,8 @@ TagBuild prepareTag(TWorkArea& area, MdxFile& file, const TTagDef& def, const st
     IndexError(227, "Available disk space: " + std::to_string(freeKB) + " KBytes;" + "needed: " +
                         std::to_string(needed / 1024) + " KBytes [MakeIndex]");
   b.where = file.path().string() + " [tag: " + name + "]";
+  // The length was measured on the current record: one the machine cuts short measures wrong.
+  if (!open) b.key.refuseNulFields([&] { return b.where; });
   return b;
 }
 
@@ -307,7 +309,11 @@ bool MakeIndex(const std::vector<TTagDef>& tags, const std::string& name) {
     try {
       buildTags(*Area(), file, tags);
     } catch (...) {
+      const bool empty = file.header.tagsInUse == 0;
       endBuild(file, true);
+      // A file without a tag (a key refused while reading the records) is no index, and
+      // would be taken for one by whoever opens the table next.
+      if (empty) std::filesystem::remove(file_name, ignored);
       throw;
     }
     endBuild(file, false);

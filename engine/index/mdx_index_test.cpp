@@ -27,6 +27,7 @@
 #include "engine/storage/navigation.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
+#include "platform/os/paths.h"
 #include "tests/mdx_checker.h"
 #include "tests/testing.h"
 
@@ -626,6 +627,49 @@ TEST_F(MdxTest, KeysOfJoinedFieldsEqualTheMachinesKeys) {
     EXPECT_FALSE(MakeIndex({{"J", key, "", false, false}}, ""));
     EXPECT_EQ(ErrorCode, 266);
     CloseAll();
+  }
+}
+
+// A NUL byte in a field a key reads (a table edited elsewhere): the machine ends the text
+// there, so the record has no key of the tag's length. The build names the table, the record
+// and the field, wherever the record stands (the first record is the one the key length is
+// measured on), and leaves no index file behind. A NUL the key does not reach is no matter.
+TEST_F(MdxTest, ARecordWithANulInAKeyFieldIsNamedAndLeavesNoIndexFile) {
+  struct Case {
+    const char* key;
+    const char* nulIn;  // the name that gets a NUL as its second byte
+    int record;         // its record; 0: the build succeeds
+  };
+  const Case cases[] = {
+      {"NAME", "BOB", 2},         {"UPPER(NAME)", "ANN", 1},  {"NAME+STR(AMOUNT,10,2)", "CY", 3},
+      {"UPPER(NAME)", "CY", 3},   {"LEFT(NAME,1)", "BOB", 0}, {"AMOUNT", "ANN", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.nulIn);
+    CloseAll();
+    for (const std::string& file : {table, mdx}) std::filesystem::remove(file);
+    testing_support::createTable(table, {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 10, 2, 0}});
+    use();
+    for (const char* name : {"ANN", "BOB", "CY"}) ASSERT_TRUE(appendRecord({name, "1"}));
+    CloseAll();
+    {
+      std::fstream file(table, std::ios::in | std::ios::out | std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+      const auto at = bytes.find(c.nulIn);
+      ASSERT_NE(at, std::string::npos);
+      file.seekp(static_cast<std::streamoff>(at + 1));
+      file.put('\0');
+    }
+    use();
+    const bool made = MakeIndex({{"K", c.key, "", false, false}}, "");
+    EXPECT_EQ(made, c.record == 0) << ErrorDetail;
+    if (c.record == 0) continue;
+    EXPECT_EQ(ErrorCode, 266);
+    EXPECT_NE(ErrorDetail.find("The field NAME of record " + std::to_string(c.record) + " of " + table +
+                               " holds a NUL byte, which no index key can hold"),
+              std::string::npos)
+        << ErrorDetail;
+    EXPECT_EQ(os::findEveryCase(mdx), std::vector<std::filesystem::path>{}) << "no index file is left half made";
   }
 }
 

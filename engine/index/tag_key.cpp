@@ -57,6 +57,16 @@ std::vector<std::int32_t> joinedFields(const TExprRec& e) {
   return fields;
 }
 
+// The field numbers of the current table that a compiled expression reads.
+std::vector<std::int32_t> fieldsRead(const TExprRec& e) {
+  using namespace expr;
+  std::vector<std::int32_t> fields;
+  for (std::size_t i = 0; i + 1 < e.code.size(); ++i)
+    if (e.code[i].opcode == kPush && e.code[i + 1].opcode >= kField && e.code[i + 1].opcode < kAliasField)
+      fields.push_back(e.code[i].integer);
+  return fields;
+}
+
 }  // namespace
 
 std::string NormalizeExpression(const std::string& text) {
@@ -79,6 +89,7 @@ TagKey& TagKey::operator=(TagKey&& other) noexcept {
     descending_ = other.descending_;
     length_ = other.length_;
     joined_ = std::move(other.joined_);
+    read_ = std::move(other.read_);
   }
   return *this;
 }
@@ -103,6 +114,7 @@ TagKey TagKey::Compile(const std::string& keyExpr, const std::string& forExpr, b
   if (key.forExpr_ && key.forExpr_->type != 'L') IndexError(code, text + ": FOR condition is not logical");
   key.type_ = key.keyExpr_->type;
   if (key.type_ != 'C' && key.type_ != 'N' && key.type_ != 'D') IndexError(kIndexInternal, text + ": Wrong parser return type");
+  key.read_ = fieldsRead(*key.keyExpr_);
   key.length_ = key.measure();
   if (key.type_ == 'C') key.joined_ = joinedFields(*key.keyExpr_);
   return key;
@@ -166,10 +178,24 @@ void TagKey::makeInto(std::string& out, const std::function<std::string()>& wher
     return;
   }
   out.assign(static_cast<const char*>(value));
+  if (out.size() != length_) refuseNulFields(where);
   if (out.size() != length_)
     IndexError(266, "Incorrect key length: Must be 1 to 100. " + std::to_string(length_) + " \"" + out + "\" " + where());
   const TWorkArea* area = Area();
   if (area && area->oem) out = os::ansiToOem(out);
+}
+
+void TagKey::refuseNulFields(const std::function<std::string()>& where) const {
+  const TWorkArea* area = Area();
+  if (!area || area->isVirtual || !area->raw) return;
+  for (const std::int32_t n : read_) {
+    if (n < 1 || static_cast<std::size_t>(n) > area->fields.size()) continue;
+    const TFieldDesc& f = area->fields[static_cast<std::size_t>(n - 1)];
+    if (f.type != 'C' || f.offset + f.width > area->recordLength || !std::memchr(area->raw + f.offset, '\0', f.width))
+      continue;
+    IndexError(266, "The field " + f.name + " of record " + std::to_string(area->recNo) + " of " + area->fileName +
+                        " holds a NUL byte, which no index key can hold: " + where());
+  }
 }
 
 bool TagKey::matches() const { return !forExpr_ || *static_cast<const bool*>(Evaluate(forExpr_)); }

@@ -45,6 +45,10 @@ class TagKey {
   std::string make(const std::function<std::string()>& where) const;
   // The same into `out`, whose room serves from key to key.
   void makeInto(std::string& out, const std::function<std::string()>& where) const;
+  // Raises 266 naming the table, the record and the field (and then `where`) when a
+  // character field the key reads holds a NUL byte on the current record: the machine ends
+  // its text there, so the record has no key of the tag's length.
+  void refuseNulFields(const std::function<std::string()>& where) const;
   // The current record satisfies the FOR condition (true without one).
   bool matches() const;
   int compare(std::string_view a, std::string_view b) const;
@@ -64,6 +68,8 @@ class TagKey {
   // A key that only joins character fields of its table (A+B+...): their numbers, read
   // straight from the raw record when the machine would read it too.
   std::vector<std::int32_t> joined_;
+  // Every field of its table the key reads.
+  std::vector<std::int32_t> read_;
 };
 
 // A stored expression text made ready to compile: tabs become blanks and the ends are

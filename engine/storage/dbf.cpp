@@ -128,6 +128,14 @@ bool readHeader(TWorkArea& area, std::uint64_t fileSize) {
   return true;
 }
 
+// The file ends with the end mark right after its last whole record.
+bool endsAfterLastRecord(const TWorkArea& area, std::uint64_t size) {
+  std::array<std::uint8_t, 1> last{};
+  std::size_t got = 0;
+  return size == area.recordOffset(area.recordCount + 1) + 1 && area.file.readAt(size - 1, last, got) == 0 &&
+         got == 1 && last[0] == kFileEnd;
+}
+
 // Refuses writes to the read-only version 2.
 bool writable(TWorkArea& area, const std::string& context) {
   if (area.version() != 2) return true;
@@ -155,6 +163,18 @@ void OpenDbf(TWorkArea& area, const std::string& fileName) {
   if (!readHeader(area, size)) return;
   const std::int32_t headerCount = area.recordCount;
   CountRecordsFromFile(area);
+  // Records past the header's count are an append that died before raising it; fewer
+  // records than it counts mean a file cut short, which is refused rather than read short.
+  // Only a pack or a taken-back append shortens a file, and it ends the file with the end
+  // mark right after its last record before the header catches up.
+  if (area.recordCount < headerCount && !endsAfterLastRecord(area, size)) {
+    const std::string detail = "Error reading " + area.fileName + " [Use/OpenDbf] (the file holds " +
+                               std::to_string(area.recordCount) + " of the " + std::to_string(headerCount) +
+                               " records its header counts: it was cut short)";
+    resetTable(area);
+    SetError(100, detail);
+    return;
+  }
   // A header left stale by a writer that died is written anew at close, with the end mark.
   if (area.recordCount != headerCount && (FileMode & 3) != 0 && area.version() != 2)
     area.changeState = ChangeState::Appended;

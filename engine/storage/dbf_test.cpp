@@ -259,29 +259,46 @@ TEST_F(DbfTest, DamagedHeadersGiveErrorsNotCrashes) {
 }
 
 // The header's count is rewritten only when a writer finishes: one that died leaves it
-// stale, a damaged one may claim more than the file holds (or more than a record number can
-// count). Every open, exclusive or shared, counts the whole records of the file instead.
-TEST_F(DbfTest, EveryOpenCountsTheRecordsTheFileHolds) {
+// behind the records it appended, and every open, exclusive or shared, counts the whole
+// records of the file instead. A file holding fewer records than its header counts was cut
+// short and is refused, never read short; only a pack or a taken-back append shortens a
+// file, and each leaves the end mark right after its last record.
+TEST_F(DbfTest, EveryOpenCountsTheRecordsTheFileHoldsAndAFileCutShortIsRefused) {
   std::string twelve;
   for (int i = 0; i < 12; ++i) twelve += " R" + std::to_string(i % 10);
   struct Case {
     const char* what;
     std::uint32_t header;
     std::string records;
-    std::int32_t count;
+    std::int32_t count;  // 0: refused
   };
   const Case cases[] = {
       {"stale header", 10, twelve, 12},
-      {"a record cut short by the file end", 3, " R0 R1 ", 2},
-      {"header at the largest signed count", 0x7FFFFFFF, " R0 R1", 2},
-      {"header beyond it", 0xFFFFFFFF, " R0 R1\x1a", 2},
+      {"shortened by a pack before its header", 5, " R0 R1\x1a", 2},
+      {"header beyond the largest signed count, shortened", 0xFFFFFFFF, " R0 R1\x1a", 2},
+      {"a record cut short by the file end", 3, " R0 R1 ", 0},
+      {"cut at a record's end", 3, " R0 R1", 0},
+      {"cut after an end mark that is a field's byte", 3, " R0 R\x1a", 0},
+      {"a header counting a million", 1000000, " R0 R1", 0},
   };
   for (const Case& c : cases) {
     for (const bool exclusive : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (exclusive ? " exclusive" : " shared"));
       const std::string path = dir.file("count.dbf");
-      writeBytes(path, dbfBytes(3, c.header, {{"ID", 'C', 2, 0}}, c.records));
+      const auto bytes = dbfBytes(3, c.header, {{"ID", 'C', 2, 0}}, c.records);
+      writeBytes(path, bytes);
       USE(path + (exclusive ? " exclusive" : ""));
+      if (c.count == 0) {
+        EXPECT_EQ(ErrorCode, 100);
+        EXPECT_NE(ErrorDetail.find("(the file holds " + std::to_string(c.records.size() / 3) + " of the " +
+                                   std::to_string(c.header) +
+                                   " records its header counts: it was cut short)"),
+                  std::string::npos)
+            << ErrorDetail;
+        EXPECT_EQ(Area(), nullptr);
+        EXPECT_EQ(readBytes(path), bytes) << "left as it was";
+        continue;
+      }
       ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
       EXPECT_EQ(Area()->recordCount, c.count);
       GoBottom();

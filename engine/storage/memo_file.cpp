@@ -44,6 +44,22 @@ std::uint16_t headerBlockSize(TMemoDescriptor& memo) {
   return memo::FptHeader::Decode(std::span(bytes).first<memo::kFptReadSize>()).blockSize;
 }
 
+// A dBase IV writer stores its first memo at its first block after the header. A memo start
+// inside what the stated block size calls the header block, or nothing where it puts the
+// first block, shows memos written with another block size: read with this one, records
+// would get other memos' text or none.
+bool blockSizeFits(const TMemoDescriptor& memo) {
+  std::vector<std::uint8_t> bytes(std::size_t{memo.blockSize} + memo::kBlockHeaderSize);
+  std::size_t got = 0;
+  if (memo.file.readAt(0, bytes, got) != 0) return true;  // the reads that follow report it
+  for (std::size_t at = kDbt4BlockUnit; at + memo::kDbt4BlockMark.size() <= std::min<std::size_t>(got, memo.blockSize);
+       at += kDbt4BlockUnit)
+    if (std::equal(memo::kDbt4BlockMark.begin(), memo::kDbt4BlockMark.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+      return false;
+  return got < bytes.size() ||
+         std::any_of(bytes.begin() + memo.blockSize, bytes.end(), [](std::uint8_t b) { return b != 0; });
+}
+
 // Blocks lost by a cut are restored only up to this many bytes: a larger claim is no
 // plausible end but a damaged header, which would pad the file by hundreds of megabytes.
 constexpr std::uint64_t kMostLostBytes = std::uint64_t{65536} * 512;
@@ -118,6 +134,11 @@ void OpenMemofile(const std::string& dbfBaseName) {
   if (memo->format != memo::Format::DBase3) memo->blockSize = headerBlockSize(*memo);
   if (memo->blockSize == 0) {
     SetError(kInvalidMemoAddress, memo->fileName + " has a damaged header [USE]");
+    return;
+  }
+  if (memo->format == memo::Format::DBase4 && !blockSizeFits(*memo)) {
+    SetError(kInvalidMemoAddress, memo->fileName + " holds memos written with another block size than the " +
+                                      std::to_string(memo->blockSize) + " bytes its header states [USE]");
     return;
   }
   area->memo = std::move(memo);

@@ -143,6 +143,47 @@ TEST_F(MemoFileTest, UnreadableHeadersFailTheOpen) {
   EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
 }
 
+// Memos written with one block size under a header stating another: each record would read
+// another memo's text, or none. The open is refused with the damaged-file error naming the
+// file; memos that fit their stated block size open and read back.
+TEST_F(MemoFileTest, MemosWrittenWithAnotherBlockSizeRefuseTheOpen) {
+  struct Case {
+    std::uint16_t written, stated;
+    int memos;
+  };
+  const Case cases[] = {{512, 512, 3}, {1024, 1024, 3}, {512, 1024, 3}, {512, 2048, 1}, {1024, 512, 3}, {2048, 1024, 1}};
+  const std::string path = dir.file("notes.dbf");
+  const std::string dbt = dir.file("notes.DBT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.written) + " written, " + std::to_string(c.stated) + " stated");
+    createMemoTable(path, memo::Format::DBase4);
+    CreateMemoFile(dbt, 0x8B, c.written, "test");
+    USE(path);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    std::map<std::int32_t, std::string> memos;
+    for (int n = 1; n <= c.memos; ++n) {
+      const std::string text = "memo " + std::to_string(n) + std::string(n * 300, 'x');
+      memos[writeMemo(text)] = text;
+    }
+    CloseArea();
+    patch(dbt, 20, {static_cast<std::uint8_t>(c.stated), static_cast<std::uint8_t>(c.stated >> 8)});
+    ErrorCode = 0;
+    USE(path);
+    if (c.written == c.stated) {
+      ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+      for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text);
+      CloseArea();
+      continue;
+    }
+    EXPECT_EQ(ErrorCode, 1003);
+    EXPECT_NE(ErrorDetail.find("notes.DBT holds memos written with another block size than the " +
+                               std::to_string(c.stated) + " bytes its header states"),
+              std::string::npos)
+        << ErrorDetail;
+    EXPECT_EQ(Area(), nullptr);
+  }
+}
+
 // The states a writer killed inside a memo write leaves: its text stored, the free chain not
 // yet. The next writers carry on, and no memo is overwritten.
 TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {

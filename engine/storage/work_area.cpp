@@ -146,8 +146,9 @@ void openTable(const std::string& fileName, std::string alias, bool exclusive, s
     MemoHooks.Open(parts.dir + parts.name);
     if (ErrorCode != 0) {
       const std::uint16_t code = ErrorCode;
+      const std::string why = ErrorDetail;
       CloseArea();
-      SetError(code, "Problem with memo " + describeUse(command, size));
+      SetError(code, "Problem with memo " + describeUse(command, size) + ": " + why);
     }
   }
 }

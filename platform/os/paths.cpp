@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -23,17 +22,15 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && upper1252(a) == upper1252(b);
 }
 
-// The entry of `folder` named `name` up to case; the smallest such name when several
-// differ only in case, so the answer does not depend on directory order.
-std::optional<fs::path> caseInsensitiveEntry(const fs::path& folder, const std::string& name) {
+// The names of `folder`'s entries that are `name` up to case, sorted so the answer does not
+// depend on directory order.
+std::vector<fs::path> entriesNamed(const fs::path& folder, const std::string& name) {
   std::error_code ec;
-  std::optional<fs::path> found;
+  std::vector<fs::path> found;
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    fs::path entry = it->path().filename();
-    if (sameIgnoringCase(entry.native(), name) && (!found || entry < *found))
-      found = std::move(entry);
-  }
+       !ec && it != end; it.increment(ec))
+    if (sameIgnoringCase(it->path().filename().native(), name)) found.push_back(it->path().filename());
+  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -74,14 +71,22 @@ fs::path findExisting(const fs::path& path) {
   for (const fs::path& part : path.relative_path()) {
     const fs::path exact = found / part;
     if (searching && !fs::exists(fs::symlink_status(exact, ec))) {
-      if (auto entry = caseInsensitiveEntry(found, part.native())) {
-        found /= *entry;
+      // The smallest of several names that differ only in case.
+      if (const std::vector<fs::path> entries = entriesNamed(found, part.native()); !entries.empty()) {
+        found /= entries.front();
         continue;
       }
       searching = false;
     }
     found = exact;
   }
+  return found;
+}
+
+std::vector<fs::path> findEveryCase(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? findExisting(path.parent_path()) : fs::path();
+  std::vector<fs::path> found = entriesNamed(folder, path.filename().native());
+  for (fs::path& name : found) name = folder / name;
   return found;
 }
 

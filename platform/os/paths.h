@@ -11,6 +11,10 @@ namespace os {
 // Windows-1252 letters), or `path` unchanged when nothing matches. An exact match wins.
 std::filesystem::path findExisting(const std::filesystem::path& path);
 
+// Every existing entry of `path`'s folder whose name matches `path`'s case-insensitively, in
+// name order; the folder itself is found as findExisting() finds it.
+std::vector<std::filesystem::path> findEveryCase(const std::filesystem::path& path);
+
 // Creates a new empty file named QNP<unique>.tmp in the temporary folder ($TMPDIR or /tmp)
 // and returns its full name; `error` receives 0 or a DOS error (the result is then empty).
 std::filesystem::path uniqueTempFile(int& error);

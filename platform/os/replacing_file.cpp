@@ -44,6 +44,15 @@ mode_t processUmask() {
 // What open(O_CREAT, 0666) would give: mkostemp makes its files private.
 mode_t newFileMode() { return 0666 & ~processUmask(); }
 
+// The read and write bits of the regular file being replaced, or the usual ones for a new
+// file. The rename replaces a link, not what it points to, so a link's target lends nothing;
+// set-id bits never pass to new content.
+mode_t inheritedMode(const fs::path& target) {
+  struct stat old {};
+  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
+  return newFileMode();
+}
+
 // The name open() gives a temporary file of `target`: mkostemp's six letters or digits.
 bool isTemporaryOf(const std::string& name, const std::string& target) {
   const std::string prefix = "." + target + ".";
@@ -93,12 +102,7 @@ int ReplacingFile::open(const fs::path& target, Readers readers) {
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) return lastError();
   temp_ = pattern;
-  // Keep the permissions of the file being replaced; a new file gets the usual ones.
-  struct stat old {};
-  if (readers == Readers::OwnerOnly)
-    ::fchmod(fd_, S_IRUSR | S_IWUSR);
-  else
-    ::fchmod(fd_, ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : newFileMode());
+  ::fchmod(fd_, readers == Readers::OwnerOnly ? S_IRUSR | S_IWUSR : inheritedMode(target));
   return 0;
 }
 

@@ -16,8 +16,9 @@ namespace os {
 
 constexpr std::chrono::hours kStaleTemporaryAge{1};
 
-// Who may read the new file: as the file it replaces allowed (a new file gets the usual
-// permissions), or its owner only (for files holding personal data).
+// Who may read the new file: as the regular file it replaces allowed (its read and write bits
+// only; a new file, or one replacing a link, gets the usual permissions), or its owner only
+// (for files holding personal data).
 enum class Readers { AsBefore, OwnerOnly };
 
 class ReplacingFile {

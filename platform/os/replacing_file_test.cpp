@@ -58,6 +58,47 @@ TEST(ReplacingFile, ANewFileGetsTheModeOfTheStartingUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
+// Only a regular file's read and write bits pass to its replacement: a planted link's target
+// lends neither its mode nor set-id bits, and set-id bits of the old file are dropped.
+TEST(ReplacingFile, TakesOnlyARegularFilesPermissionBits) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const mode_t usual = 0666 & ~mask;
+  struct Case {
+    const char* name;
+    bool throughLink;
+    mode_t before;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"regular file", false, 0640, 0640},
+      {"set-user-id file", false, 04750, 0750},
+      {"set-group-id and sticky file", false, 03660, 0660},
+      {"link to a world-writable file", true, 0666, usual},
+      {"link to a set-id file", true, 06755, usual},
+      {"link to a private file", true, 0600, usual},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScratchDir dir;
+    const fs::path target = dir.path() / "glentry.txt";
+    const fs::path linked = dir.path() / "elsewhere.txt";
+    ASSERT_EQ(replaceFileContents(c.throughLink ? linked : target, "old"), 0);
+    ASSERT_EQ(::chmod((c.throughLink ? linked : target).c_str(), c.before), 0);
+    if (c.throughLink) fs::create_symlink(linked, target);
+
+    ASSERT_EQ(replaceFileContents(target, "new"), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_EQ(contents(target), "new");
+    if (c.throughLink) {
+      EXPECT_EQ(contents(linked), "old");
+    }
+  }
+}
+
 TEST(ReplacingFile, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
   testing_support::ScratchDir dir;
   const fs::path target = dir.path() / "Remote.txt";
