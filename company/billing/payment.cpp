@@ -11,6 +11,7 @@
 #include "company/file_copy.h"
 #include "company/helpers.h"
 #include "company/slip_number.h"
+#include "company/user_files.h"
 #include "engine/index/semaphore.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/runtime.h"
@@ -91,7 +92,7 @@ void AppendFund(qn::TQnTable& fund, const std::string& client, data::TDateTime d
   fund.Post();
 }
 
-std::string WorkTableName(const Session& session) { return session.CurrentUserID + "_Invoicewk"; }
+std::string WorkTableName(const Session& session) { return UserFileId(session).value_or("") + "_Invoicewk"; }
 
 std::filesystem::path WorkTablePath(const Session& session, const char* extension) {
   return session.CompanyFolder + session.CompanyPrefix + "_" + WorkTableName(session) + extension;
