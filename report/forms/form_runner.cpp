@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <tuple>
 
@@ -456,7 +457,15 @@ class RunOnce : References {
         }
       }
     }
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
+    // In the order of their tops. The indexes are sorted, not the pieces: a band of many long
+    // texts has hundreds of thousands, each moved once rather than at every step of a sort.
+    std::vector<std::size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pieces[a].top < pieces[b].top; });
+    std::vector<Piece> sorted;
+    sorted.reserve(pieces.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(pieces[i]));
+    pieces = std::move(sorted);
     return height;
   }
 
@@ -511,6 +520,7 @@ class RunOnce : References {
     if (y_ + height > bodyBottom_ + 1e-9 && y_ > bodyTop_ && height <= bodyBottom_ - bodyTop_) newPage();
     double offset = 0;  // the band's part already placed on earlier pages
     for (Piece& p : pieces) {
+      step();
       if (y_ + (p.bottom - offset) > bodyBottom_ + 1e-9 && p.top > offset) {
         newPage();
         offset = p.top;

@@ -42,8 +42,8 @@ class FormRunner {
   void SetParameter(const std::string& name, const std::string& value);
   // Asked after each form (the pages of one master row) with the number of forms drawn so
   // far, and while a long form is drawn after every kStepsBetweenQuestions steps of its
-  // drawing (an item, a word wrapped), so that it still shows its progress and answers
-  // Cancel; false stops the run there and it throws FormRunCancelled.
+  // drawing (an item, a word wrapped, a line placed), so that it still shows its progress
+  // and answers Cancel; false stops the run there and it throws FormRunCancelled.
   void SetGoOn(std::function<bool(int forms)> goOn);
   // Some milliseconds of drawing, far within the half second after which a window that does
   // not answer seems hung.
