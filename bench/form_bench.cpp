@@ -1,9 +1,12 @@
 // Invoices through a form: 10, 100 and 1 000 invoices of 20 lines each run through the shipped
 // "Professional Invoice on Blank Paper" into a report file, streamed page by page. Pages per
 // second, and the peak memory of the process; run one size at a time with --benchmark_filter
-// to see that the peak does not grow with the page count.
+// to see that the peak does not grow with the page count. And one long letter: how often the
+// run asks to go on while it draws it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <chrono>
 
 #include <QTemporaryDir>
 
@@ -99,7 +102,7 @@ void BM_InvoicesToReportFile(benchmark::State& state) {
   const std::string path = dir.filePath("invoices.rpt").toStdString();
   int pages = 0;
   for (auto _ : state) {
-    FormRunner runner(form);
+    FormRunner runner(form, "Bench.inv");
     runner.AddConnection("CXNCompany", company);
     runner.AddConnection("CXNInvoice", invoice);
     runner.AddConnection("CXNDetail", detail);
@@ -114,6 +117,46 @@ void BM_InvoicesToReportFile(benchmark::State& state) {
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_InvoicesToReportFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One letter of 200 wrapped texts of 64 KB each: the run asks to go on while it draws the one
+// letter, so its progress window paints and its Cancel is answered. Counter: the longest time
+// between two questions (the first counted from the start of the run).
+void BM_LongLetterQuestions(benchmark::State& state) {
+  constexpr int kTexts = 200;
+  std::string text;
+  while (text.size() < 64 * 1024 - 8) text += "Lorem ipsum dolor sit amet, consectetur adipiscing. ";
+  text.resize(64 * 1024);
+  Form form;
+  Band band{BandKind::Master, "", "Letter", 1, true, {}, {}};
+  for (int i = 0; i < kTexts; ++i) {
+    FormItem it;
+    it.x = 0.5, it.y = 0.1 * i, it.width = 6.5, it.text = "{Letter.Body" + std::to_string(i) + "}", it.wrap = true;
+    band.items.push_back(it);
+  }
+  form.bands = {band};
+  std::vector<std::string> names;
+  for (int i = 0; i < kTexts; ++i) names.push_back("Body" + std::to_string(i));
+  Generated letter([] { return 1; }, names, [&](int, const std::string&) { return FieldValue::Text(text); });
+  using Clock = std::chrono::steady_clock;
+  Clock::duration longest{};
+  int questions = 0;
+  for (auto _ : state) {
+    FormRunner runner(form, "Long letter.ltr");
+    runner.AddConnection("Letter", letter);
+    Clock::time_point last = Clock::now();
+    runner.SetGoOn([&](int) {
+      const Clock::time_point now = Clock::now();
+      longest = std::max(longest, now - last);
+      last = now;
+      ++questions;
+      return true;
+    });
+    benchmark::DoNotOptimize(runner.Run([](report::Page&&) {}));
+  }
+  state.counters["questions"] = benchmark::Counter(questions, benchmark::Counter::kAvgIterations);
+  state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+BENCHMARK(BM_LongLetterQuestions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 // A rich-text note pasted from a word processor: many short format runs. Reading it into a
-// document and showing it in a text browser must grow linearly with the runs.
+// document and showing it in a text browser must grow linearly with the runs, and so must
+// reading a note with a large font table. A long note of one paragraph (Qt's layout of one
+// paragraph grows with the square of its length) shown at 10 KB, at the memo limit and at
+// 100 KB, which is shown cut to the limit.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "bench/qt_bench.h"
+#include "company/layouts.h"
 #include "ui/rtf_text.h"
 
 namespace {
@@ -19,37 +23,69 @@ std::string note(std::int64_t runs) {
   return rtf + "}";
 }
 
-void Read(benchmark::State& state) {
-  const std::string rtf = note(state.range(0));
+// A font table of `fonts` entries (as a word processor writes for a document that used many),
+// then a word in each font.
+std::string fontTable(std::int64_t fonts) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+  for (std::int64_t i = 0; i < fonts; ++i)
+    rtf += "{\\f" + std::to_string(i) + "\\fswiss\\fcharset0 Font Family " + std::to_string(i) + ";}";
+  rtf += "}\n";
+  for (std::int64_t i = 0; i < fonts; i += 100) rtf += "{\\f" + std::to_string(i) + " word}\\par\n";
+  return rtf + "}";
+}
+
+// One paragraph of plain words, `bytes` long.
+std::string longParagraph(std::int64_t bytes) {
+  std::string text;
+  while (static_cast<std::int64_t>(text.size()) < bytes) text += "lorem ipsum dolor sit amet ";
+  text.resize(static_cast<std::size_t>(bytes));
+  return text;
+}
+
+using Memo = std::string (*)(std::int64_t);
+
+void Read(benchmark::State& state, Memo make) {
+  const std::string memo = make(state.range(0));
   for (auto _ : state) {
     QTextDocument document;
-    ui::MemoToDocument(rtf, document);
+    ui::MemoToDocument(memo, document);
     benchmark::DoNotOptimize(document.characterCount());
   }
   state.SetComplexityN(state.range(0));
-  state.counters["bytes"] = static_cast<double>(rtf.size());
+  state.counters["bytes"] = static_cast<double>(memo.size());
 }
 
-void Show(benchmark::State& state) {
-  const std::string rtf = note(state.range(0));
+void Show(benchmark::State& state, Memo make) {
+  const std::string memo = make(state.range(0));
   QTextBrowser browser;
   browser.resize(600, 400);
   browser.show();
   QApplication::processEvents();
   for (auto _ : state) {
-    ui::MemoToDocument(rtf, *browser.document());
+    ui::MemoToDocument(memo, *browser.document());
     QApplication::processEvents();
     benchmark::DoNotOptimize(browser.document()->pageCount());
   }
   state.SetComplexityN(state.range(0));
+  state.counters["bytes"] = static_cast<double>(memo.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return bench::RunQtBenchmarks(argc, argv, [](int, char**) {
-    for (auto* run : {benchmark::RegisterBenchmark("read", Read), benchmark::RegisterBenchmark("show", Show)})
+    for (auto* run : {benchmark::RegisterBenchmark("read", Read, note), benchmark::RegisterBenchmark("show", Show, note)})
       run->RangeMultiplier(2)->Range(1500, 12000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    benchmark::RegisterBenchmark("read_font_table", Read, fontTable)  // 1 440 fonts: 58 KB, within the limit
+        ->RangeMultiplier(2)
+        ->Range(180, 1440)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+    benchmark::RegisterBenchmark("show_one_paragraph", Show, longParagraph)
+        ->Arg(10 * 1024)
+        ->Arg(static_cast<std::int64_t>(company::kLongestMemo))
+        ->Arg(100 * 1024)
+        ->Unit(benchmark::kMillisecond);
     return 0;
   });
 }

@@ -52,7 +52,7 @@ void GlWindow::BtnCalcClick() {
   using company::billing::GlAccess;
   ui_->BtnCalc->setEnabled(false);
   const company::Session& session = host_.session();
-  const QString file = ui::fromTable(session.CompanyFolder + "Rpt" + session.CurrentUserID + ".rpt");
+  const QString file = report::TPreviewForm::PreviewFileName(session);
   bool written = false;
   try {
     // A table that cannot be used at all has been reported by the catalogue.

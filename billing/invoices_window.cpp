@@ -21,6 +21,7 @@
 #include "company/counters.h"
 #include "company/helpers.h"
 #include "company/settings.h"
+#include "company/user_files.h"
 #include "engine/storage/text.h"
 #include "platform/data/number_format.h"
 #include "report/forms/form_file.h"
@@ -354,7 +355,7 @@ void TFrmInvoices::Finalize(long next) {
 bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& criteria) {
   const company::Session& session = host_.session();
   const std::optional<company::FormFile> form = forms_->selectedForm();
-  const std::optional<std::string> reportFile = company::billing::UserReportFile(session);
+  const std::optional<std::string> reportFile = company::UserReportFile(session);
   QString failure;
   bool done = false, cancelled = false;
   try {
@@ -363,7 +364,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
     const report::forms::Form layout = report::forms::ReadFormFile(form->path);
     TDMPrintInvoices module(session, work_->invoices(), work_->slips());
     if (!module.OpenTables()) return false;
-    report::forms::FormRunner runner(layout);
+    report::forms::FormRunner runner(layout, form->path);
     module.AddTo(runner);
     for (const auto& [name, value] :
          TDMPrintInvoices::Parameters(session, criteria.invoicePerProject, pickedBegin_, pickedEnd_, criteria.today))

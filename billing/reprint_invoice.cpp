@@ -8,6 +8,7 @@
 #include "company/form_files.h"
 #include "company/helpers.h"
 #include "company/settings.h"
+#include "company/user_files.h"
 #include "report/forms/form_file.h"
 #include "report/forms/form_runner.h"
 #include "report/preview_form.h"
@@ -30,10 +31,11 @@ std::string RunInvoiceReprint(const company::Session& session, long number,
   const std::string formName = company::Read(company::ConfigFile(session), company::cfg_keys::InvoiceFormName);
   const company::FormFiles files(company::FormFamily::Invoice, session.InstalledFolder);
   try {
-    const report::forms::Form form = report::forms::ReadFormFile(files.fileFor(formName).path);
+    const std::filesystem::path file = files.fileFor(formName).path;
+    const report::forms::Form form = report::forms::ReadFormFile(file);
     TDMPrintInvoices module(session, work->invoices(), work->slips());
     if (!module.OpenTables()) return cb::kWorkFilesFailed;
-    report::forms::FormRunner runner(form);
+    report::forms::FormRunner runner(form, file);
     module.AddTo(runner);
     auto parameters = TDMPrintInvoices::Parameters(session, false, 0, 0, company::CurrentDate());
     parameters["EndingDate"].clear();  // a reprint names no period
@@ -47,7 +49,7 @@ std::string RunInvoiceReprint(const company::Session& session, long number,
 
 QWidget* MakeInvoiceReprint(ui::WindowHost& host) {
   const company::Session& session = host.session();
-  const std::optional<std::string> file = cb::UserReportFile(session);
+  const std::optional<std::string> file = company::UserReportFile(session);
   std::string failure = file ? std::string() : std::string(cb::kWorkFilesFailed);
   if (file)
     failure = RunInvoiceReprint(session, session.ReprintInvoiceNumber,

@@ -211,7 +211,8 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
 }
 
 void ClientRunWindow::runForm(ClientDataModule& module, Output output, QPrinter& printer, const QString& target) {
-  report::forms::FormRunner runner(report::forms::ReadFormFile(forms_->selectedForm()->path));
+  const std::filesystem::path file = forms_->selectedForm()->path;
+  report::forms::FormRunner runner(report::forms::ReadFormFile(file), file);
   for (const auto& [name, connection] : module.Connections()) runner.AddConnection(name, *connection);
   for (const auto& [name, value] : module.Parameters()) runner.SetParameter(name, value);
   // How many clients qualify is known only as the run reaches them.

@@ -6,12 +6,16 @@
 #include <stdexcept>
 
 #include "company/catalogue.h"
+#include "company/counters.h"
 #include "company/helpers.h"
+#include "company/layouts.h"
 #include "company/menu_rights.h"
 #include "company/passwords.h"
+#include "company/user_files.h"
 #include "engine/dataset/qn_table.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
 #include "platform/data/currency.h"
 #include "platform/os/paths.h"
 
@@ -98,6 +102,70 @@ void writeRecord(qn::TQnTable& target, bool append, Fill fill) {
   }
 }
 
+// The current record of a source table as stored. The engine reads what it cannot hold as
+// something else (an unreadable date as a blank one, a number beyond 32 bits as the largest),
+// so what the conversion refuses is looked for in these bytes.
+class StoredRecord {
+ public:
+  explicit StoredRecord(qn::TQnTable& table) : area_(*qn::WorkAreas.at(static_cast<std::size_t>(table.AreaNumber()))) {
+    bytes_.resize(area_.recordLength);
+    std::size_t got = 0;
+    const int rc = area_.file.readAt(area_.recordOffset(table.RecNo()),
+                                     {reinterpret_cast<std::uint8_t*>(bytes_.data()), bytes_.size()}, got);
+    if (rc != 0 || got != bytes_.size()) throw std::runtime_error("record " + std::to_string(table.RecNo()) + " cannot be read");
+  }
+  // The field's bytes without the blanks that pad them (and the NULs some writers pad text
+  // with; in a date they are damage).
+  std::string_view field(const std::string& name) const {
+    const qn::TFieldDesc& f = desc(name);
+    std::string_view bytes = std::string_view(bytes_).substr(f.offset, f.width);
+    while (!bytes.empty() && (bytes.back() == ' ' || (bytes.back() == '\0' && f.type == 'C'))) bytes.remove_suffix(1);
+    return bytes;
+  }
+  char type(const std::string& name) const { return desc(name).type; }
+
+ private:
+  const qn::TFieldDesc& desc(const std::string& name) const {
+    for (const qn::TFieldDesc& f : area_.fields)
+      if (qn::Upper(f.name) == name) return f;
+    throw std::runtime_error("the field " + name + " is missing");
+  }
+  const qn::TWorkArea& area_;
+  std::string bytes_;
+};
+
+// A stored date as dBase keeps it: blank, or a day of the calendar as YYYYMMDD.
+bool readableDate(std::string_view stored) {
+  if (stored.empty()) return true;
+  if (stored.size() != 8 || stored.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto number = [&](std::size_t at, std::size_t n) { return std::stoi(std::string(stored.substr(at, n))); };
+  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] + (month == 2 && leap);
+}
+
+bool hasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+}
+
+// A stored value as a message shows it: control characters as "?", a long one cut.
+std::string inQuotes(std::string_view value) {
+  constexpr std::size_t kShown = 40;
+  std::string shown(value.substr(0, kShown));
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return hasControlCharacter({&c, 1}); }, '?');
+  return "\"" + shown + (value.size() > kShown ? "...\"" : "\"");
+}
+
+// What a step refuses in a source record besides unreadable dates and over-long memos, which
+// every copied field is checked for.
+struct Checks {
+  std::vector<std::string> keys = {};      // the record's own ID, unique as the tags compare it
+  std::vector<std::string> plain = {};     // IDs of other records and fields exported a line each
+  std::vector<std::string> counters = {};  // next numbers
+  bool keyNamesFiles = false;  // the ID is part of file names (a timekeeper's)
+};
+
 class Converter {
  public:
   Converter(Session& session, fs::path folder) : session_(session), folder_(std::move(folder)) {}
@@ -116,6 +184,52 @@ class Converter {
   const std::string& source() const { return source_; }
 
  private:
+  // Why the current source record cannot be converted as it is; empty when it can. The
+  // target is the table the record goes to.
+  std::string refusal(const std::vector<std::string>& copied, const Checks& checks) {
+    const StoredRecord stored(v3_);
+    for (const std::string& name : copied) {
+      const char type = stored.type(name);
+      if (type == 'D' && !readableDate(stored.field(name))) return name + " " + inQuotes(stored.field(name)) + " is no date";
+      if (type == 'M' && v3_.FieldByName(name).AsString().size() > kLongestMemo)
+        return "the memo " + name + " is longer than the " + IntText(static_cast<std::int64_t>(kLongestMemo)) + " bytes a memo may hold";
+    }
+    for (const auto* names : {&checks.keys, &checks.plain})
+      for (const std::string& name : *names) {
+        const std::string_view value = stored.field(name);
+        if (hasControlCharacter(value)) return name + " " + inQuotes(value) + " holds a control character";
+        if (const int width = newTable_.FieldByName(name).Size(); value.size() > static_cast<std::size_t>(width))
+          return name + " " + inQuotes(value) + " is longer than the " + std::to_string(width) + " characters it may have";
+      }
+    if (checks.keyNamesFiles)
+      for (const std::string& name : checks.keys)
+        if (!IsFileNameId(stored.field(name)))
+          return name + " " + inQuotes(stored.field(name)) + " is part of file names, so it cannot hold \"..\" or any of / \\ : * ? \" < > |";
+    for (const std::string& name : checks.counters)
+      if (!ParseCounter(stored.field(name))) return name + " " + inQuotes(stored.field(name)) + " is not a number from 0 to 99999999";
+    return {};
+  }
+  // The record's ID as the tags compare it (its key fields upper-cased, trimmed and joined).
+  std::string key(const Checks& checks) {
+    std::string joined;
+    for (const std::string& name : checks.keys) joined += qn::Upper(trimmed(v3_, name.c_str())) + '\t';
+    return joined;
+  }
+  // "record 3 (ACME)": the source record by its number and ID.
+  std::string record(const Checks& checks) {
+    std::string ids;
+    for (const std::string& name : checks.keys) ids += (ids.empty() ? "" : " ") + inQuotes(trimmed(v3_, name.c_str()));
+    return "record " + std::to_string(v3_.RecNo()) + (ids.empty() ? "" : " (" + ids + ")");
+  }
+  // True when the record may be converted; otherwise it is listed as refused.
+  bool accepted(const std::vector<std::string>& copied, const Checks& checks, StepOutcome& out) {
+    std::string why = refusal(copied, checks);
+    if (why.empty() && !checks.keys.empty() && !checks.keyNamesFiles && !keys_.insert(key(checks)).second)
+      why = "an earlier record has the same ID";
+    if (!why.empty()) out.refused.push_back(record(checks) + ": " + why);
+    return why.empty();
+  }
+
   // Opens the source and walks it from its first record, calling `each` per record.
   template <class Each>
   void walk(const char* fileName, Each each) {
@@ -123,10 +237,14 @@ class Converter {
     openSource(v3_, folder_, fileName);
     for (v3_.First(); !v3_.Eof(); v3_.Next()) each();
   }
-  // Appends one target record per source record: `fields` copied, then `rest` sets the others.
+  // Appends one target record per accepted source record: `fields` copied, then `rest` sets
+  // the others.
   template <class Rest>
-  void appendEach(const char* fileName, StepOutcome& out, const std::vector<std::string>& fields, Rest rest) {
+  void appendEach(const char* fileName, StepOutcome& out, const std::vector<std::string>& fields, const Checks& checks,
+                  Rest rest) {
+    keys_.clear();
     walk(fileName, [&] {
+      if (!accepted(fields, checks, out)) return;
       writeRecord(newTable_, true, [&] {
         copyFields(v3_, newTable_, fields);
         rest();
@@ -136,11 +254,12 @@ class Converter {
   }
   // The first source record edits the target's one record.
   template <class Fill>
-  void editFirst(const char* fileName, qn::TQnTable& target, StepOutcome& out, Fill fill) {
+  void editFirst(const char* fileName, qn::TQnTable& target, StepOutcome& out, const std::vector<std::string>& fields,
+                 const Checks& checks, Fill fill) {
     source_ = fileName;
     openSource(v3_, folder_, fileName);
     v3_.First();
-    if (v3_.Eof()) return;
+    if (v3_.Eof() || !accepted(fields, checks, out)) return;
     target.First();
     if (target.Eof()) throw StepFailure(target.DbfFileName() + ": the table has no record");
     writeRecord(target, false, fill);
@@ -150,17 +269,17 @@ class Converter {
   Session& session_;
   fs::path folder_;
   std::string source_;
+  std::set<std::string> keys_;  // the IDs the step converted
   qn::TQnTable v3_{"Tblv3"}, newTable_{"TblvNew"};
 };
 
 void Converter::setup(StepOutcome& out) {
   openTarget(OpenSetupTable, session_, newTable_);
-  editFirst("crsetup.dbf", newTable_, out, [&] {
-    copyFields(v3_, newTable_,
-         join({{"COMPNAME", "COMPADD1", "COMPADD2", "COMPCITY", "COMPST", "COMPZIP", "COMPPH", "COMPFAX"},
-               numbered("USERFIELD", 5),
-               {"DEFTAXRATE", "INVMESS1"}}));
-  });
+  const std::vector<std::string> fields =
+      join({{"COMPNAME", "COMPADD1", "COMPADD2", "COMPCITY", "COMPST", "COMPZIP", "COMPPH", "COMPFAX"},
+            numbered("USERFIELD", 5),
+            {"DEFTAXRATE", "INVMESS1"}});
+  editFirst("crsetup.dbf", newTable_, out, fields, {}, [&] { copyFields(v3_, newTable_, fields); });
   session_.CurrentCompanyName = trimmed(newTable_, "COMPNAME");
 }
 
@@ -169,6 +288,7 @@ void Converter::activities(StepOutcome& out) {
   appendEach("cract.dbf", out,
              join({{"ACTIVITY", "DESC", "TAXABLE", "TAXRATE", "FLATAMOUNT"}, numbered("ACTRATE", 5),
                    numbered("ACTRATED", 5)}),
+             {.keys = {"ACTIVITY"}},
              [&] {
                newTable_.FieldByName("ACTTYPE").SetAsInteger(trimmed(v3_, "ACTTYPE") == "B" ? 1 : 3);
                newTable_.FieldByName("TAXRATENO").SetAsInteger(0);
@@ -186,7 +306,9 @@ void Converter::clients(StepOutcome& out) {
                  {"B_RATEDEF", "B_RATESRC", "NUMBER", "NAME", "SADD", "SADD2", "SCITY", "SSTATE", "SZIP", "PHONE",
                   "EXTENSION", "FAX", "CONTACT", "ACTIVE", "MISC1", "MISC2", "MISC3", "MEMO", "SETUPDATE", "BEEPER",
                   "CYCLE", "TERMS"}});
-  appendEach("crclient.dbf", out, fields, [&] {
+  Checks checks{.keys = {"NUMBER"}};
+  for (const char* slot : {"D_ACT", "D_EMPLOY", "D_PROJECT"}) checks.plain = join({checks.plain, numbered(slot, 5)});
+  appendEach("crclient.dbf", out, fields, checks, [&] {
     CopyFieldValue(v3_.FieldByName("MISC4"), newTable_.FieldByName("MISC6"));
     CopyFieldValue(v3_.FieldByName("MISC5"), newTable_.FieldByName("MISC7"));
     newTable_.FieldByName("TAXABLE").SetAsBoolean(true);
@@ -204,9 +326,11 @@ void Converter::timekeepers(StepOutcome& out) {
   for (newTable_.First(); !newTable_.Eof(); newTable_.Next()) ids.insert(qn::Upper(trimmed(newTable_, "EMPNUMBER")));
   const std::vector<std::string> fields =
       join({{"EMPNAME", "EMPNUMBER", "SSN"}, numbered("EMPRATE", 4, "D"), numbered("EMPRATE", 5)});
+  const Checks checks{.keys = {"EMPNUMBER"}, .plain = {"SSN"}, .keyNamesFiles = true};
   walk("cremploy.dbf", [&] {
     const std::string id = trimmed(v3_, "EMPNUMBER");
     if (id == "000") return;  // the installation's administrator stays as it is
+    if (!accepted(fields, checks, out)) return;
     if (!ids.insert(qn::Upper(id)).second) return out.skipped.push_back(id + " is already a timekeeper");
     const auto found = security.find(id);
     writeRecord(newTable_, true, [&] {
@@ -223,7 +347,8 @@ void Converter::timekeepers(StepOutcome& out) {
 
 void Converter::counters(StepOutcome& out) {
   openTarget(OpenTrackTable, session_, newTable_);
-  editFirst("crtrack.dbf", newTable_, out, [&] { copyFields(v3_, newTable_, {"NEXTSLIP", "NEXTINV"}); });
+  const std::vector<std::string> fields = {"NEXTSLIP", "NEXTINV"};
+  editFirst("crtrack.dbf", newTable_, out, fields, {.counters = fields}, [&] { copyFields(v3_, newTable_, fields); });
 }
 
 void Converter::projects(StepOutcome& out) {
@@ -231,7 +356,7 @@ void Converter::projects(StepOutcome& out) {
   appendEach("crprojct.dbf", out,
              {"PJ_CODE", "PJ_DESC", "PJ_CLIENT", "PJ_ESTDATE", "PJ_ESTHOUR", "PJ_ESTCOST", "PJ_STARTDT", "PJ_TOTHOUR",
               "PJ_DONEDT", "PJ_TOTCHG"},
-             [] {});
+             {.keys = {"PJ_CLIENT", "PJ_CODE"}}, [] {});
 }
 
 void Converter::slips(StepOutcome& out) {
@@ -240,6 +365,7 @@ void Converter::slips(StepOutcome& out) {
              {"SL_CLIENT", "SL_NUMBER", "SL_ACT", "SL_RATESRC", "SL_DATEBEG", "SL_TIMEBEG", "SL_TIMEEND", "SL_HOURS",
               "SL_RATE", "SL_TOTAL", "SL_EMPLOY", "SL_PROJECT", "SL_TAXABLE", "SL_DESCINT", "SL_DESCCLN", "SL_INVOICE",
               "SL_EXPAMT"},
+             {.plain = {"SL_CLIENT", "SL_ACT", "SL_EMPLOY", "SL_PROJECT"}},
              [&] {
                newTable_.FieldByName("SL_ACCTIME").SetAsFloat(0);
                newTable_.FieldByName("SL_TIMERON").SetAsInteger(0);
@@ -250,7 +376,8 @@ void Converter::slips(StepOutcome& out) {
 
 void Converter::invoices(StepOutcome& out) {
   openTarget(OpenInvoiceTable, session_, newTable_);
-  appendEach("crinvoic.dbf", out, {"INV_CLIENT", "INV_NUMBER", "INV_DATE", "INV_TAXAMT", "INV_DUE"}, [&] {
+  appendEach("crinvoic.dbf", out, {"INV_CLIENT", "INV_NUMBER", "INV_DATE", "INV_TAXAMT", "INV_DUE"},
+             {.plain = {"INV_CLIENT"}}, [&] {
     const data::Currency total = v3_.FieldByName("INV_TOTAL").AsCurrency();
     newTable_.FieldByName("INV_OTOTAL").SetAsCurrency(total);
     newTable_.FieldByName("INV_UTOTAL").SetAsCurrency(total - v3_.FieldByName("INV_PAID").AsCurrency());
@@ -264,10 +391,12 @@ void Converter::payments(StepOutcome& out) {
   openTarget(OpenPaymentHTable, session_, newTable_);
   openTarget(OpenPaymentDTable, session_, details);
   long unique = 0;
+  const std::vector<std::string> fields = {"PMT_CLIENT", "PMT_CHECK", "PMT_DESC", "PMT_AMOUNT", "PMT_DATE"};
   walk("crpmt.dbf", [&] {
+    if (!accepted(fields, {.plain = {"PMT_CLIENT"}}, out)) return;
     ++unique;
     writeRecord(newTable_, true, [&] {
-      copyFields(v3_, newTable_, {"PMT_CLIENT", "PMT_CHECK", "PMT_DESC", "PMT_AMOUNT", "PMT_DATE"});
+      copyFields(v3_, newTable_, fields);
       newTable_.FieldByName("PMT_TYPE").SetAsInteger(1);
       newTable_.FieldByName("PMT_ADJ").SetAsCurrency(data::Currency());
       newTable_.FieldByName("PMT_FUND").SetAsCurrency(data::Currency());
@@ -355,7 +484,7 @@ std::string CompanyContents(const Session& session) {
 }
 
 bool ConversionOutcome::complete() const {
-  return std::all_of(steps.begin(), steps.end(), [](const StepOutcome& s) { return s.failure.empty(); });
+  return std::all_of(steps.begin(), steps.end(), [](const StepOutcome& s) { return s.failure.empty() && s.refused.empty(); });
 }
 
 std::string ConversionOutcome::Summary() const {
@@ -364,6 +493,7 @@ std::string ConversionOutcome::Summary() const {
     if (!text.empty()) text += '\n';
     text += step.name + ": " + records(step.converted);
     for (const std::string& skipped : step.skipped) text += "; skipped " + skipped;
+    for (const std::string& refused : step.refused) text += "; refused " + refused;
     if (!step.failure.empty()) text += "; FAILED: " + step.failure;
   }
   return text;

@@ -8,6 +8,8 @@
 // - A conversion runs only into an empty company (CompanyContents), so nothing is doubled.
 // - Each step converts what it can; a step that fails keeps the records converted before the
 //   failure, is named with its table and reason in the outcome, and the next step runs.
+// - A source record the company cannot hold as it is (see StepOutcome::refused) is not
+//   converted but listed with its number, ID and why; nothing is changed to make it fit.
 // - Passwords are never stored in the clear: a timekeeper's old password is hashed as the
 //   login stores it and EMPPASS stays blank. A timekeeper without a record in "crempms"
 //   gets the lowest level, 1, and sets a password at the first login; levels are kept within
@@ -43,13 +45,18 @@ struct StepOutcome {
   std::string name;    // "Activities"
   int converted = 0;   // records written to the company
   std::vector<std::string> skipped;  // source records left out on purpose, with why
+  // Source records not converted because the company cannot hold them as they are (an
+  // unreadable date, an ID too long, doubled, holding a control character or, for a
+  // timekeeper, unfit for file names, a counter out of range, an over-long memo), with why.
+  std::vector<std::string> refused;
   std::string failure;               // empty, or the table and the reason the step ended
 };
 
 struct ConversionOutcome {
   std::vector<StepOutcome> steps;
+  // No step failed and no record was refused.
   bool complete() const;
-  // One line per step: its records, what it skipped and, for a failed step, why.
+  // One line per step: its records, what it skipped or refused and, for a failed step, why.
   std::string Summary() const;
 };
 

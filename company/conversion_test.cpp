@@ -218,5 +218,98 @@ TEST_F(ConversionTest, AFailedStepIsNamedAndTheOthersConvert) {
     ExpectIndexEqualsARebuild(session.CompanyFolder, "Acme_" + Layout(kind).name, Layout(kind), dir.path() / "rebuilt");
 }
 
+// Writes `bytes` (padded with blanks) over a field of a source record as stored, the way a
+// damaged or hand-edited table holds what no writer of dates or numbers would make.
+void Poke(const fs::path& table, int record, const std::string& field, const std::string& bytes) {
+  std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+  char head[32];
+  f.read(head, sizeof head);
+  const auto u16 = [](const char* p) { return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8; };
+  const int headerLength = u16(head + 8), recordLength = u16(head + 10);
+  int offset = 1;
+  for (char d[32]; f.read(d, sizeof d) && d[0] != '\r'; offset += static_cast<unsigned char>(d[16])) {
+    if (std::string(d, strnlen(d, 11)) != field) continue;
+    std::string stored = bytes;
+    stored.resize(static_cast<unsigned char>(d[16]), ' ');
+    f.seekp(headerLength + static_cast<std::streamoff>(record - 1) * recordLength + offset);
+    f.write(stored.data(), static_cast<std::streamsize>(stored.size()));
+    return;
+  }
+  ADD_FAILURE() << "no field " << field << " in " << table;
+}
+
+// Records the company cannot hold as they are are refused and listed, never changed to fit:
+// unreadable dates, IDs longer than the company's field (two that the cut would make one),
+// doubled, holding control characters or, for a timekeeper, unfit for file names, a TAB in
+// an SSN, a counter beyond the field, an over-long memo. The rest converts.
+TEST_F(ConversionTest, RecordsTheCompanyCannotHoldAreRefusedAndListed) {
+  int exit = 0;
+  const std::string out = testing_support::runPython(
+      "import dbf\nFOLDER = '" + source.string() + "'\n"
+      "t = dbf.Table(FOLDER + '/cract', 'ACTIVITY C(30); DESC C(60); TAXABLE C(1); TAXRATE N(7,3); "
+      "FLATAMOUNT N(12,2); ACTRATE1 N(10,2); ACTRATE2 N(10,2); ACTRATE3 N(10,2); ACTRATE4 N(10,2); "
+      "ACTRATE5 N(10,2); ACTRATED1 C(20); ACTRATED2 C(20); ACTRATED3 C(20); ACTRATED4 C(20); ACTRATED5 C(20); "
+      "ACTTYPE C(1)', dbf_type='db3', codepage='cp1252')\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "for code in ['CONSULT', 'A' * 20, 'A' * 20 + 'Y', 'consult']:\n"
+      "    t.append({'activity': code, 'acttype': 'B'})\n"
+      "t.close()\n"
+      "t = dbf.Table(FOLDER + '/crclient')\nt.open(dbf.READ_WRITE)\n"
+      "for r in t:\n"
+      "    if r.number.strip() == 'BAKER': dbf.write(r, memo='x' * 70000)\n"
+      "t.close()\n"
+      "t = dbf.Table(FOLDER + '/cremploy')\nt.open(dbf.READ_WRITE)\nt.append({'empname': 'Lin Feed', 'empnumber': 'x'})\nt.close()\n",
+      exit);
+  ASSERT_EQ(exit, 0) << out;
+  struct Case {
+    const char* table;
+    int record;
+    const char* field;
+    std::string bytes;
+  };
+  const Case pokes[] = {
+      {"crslip.dbf", 1, "SL_DATEBEG", "20011345"},          {"crslip.dbf", 2, "SL_DATEBEG", "ABCDEFGH"},
+      {"crslip.dbf", 3, "SL_DATEBEG", std::string(8, '\0')}, {"crprojct.dbf", 1, "PJ_ESTDATE", "20010230"},
+      {"cremploy.dbf", 2, "SSN", "123\t45-6789"},           {"cremploy.dbf", 3, "EMPNUMBER", "a/b"},
+      {"cremploy.dbf", 5, "EMPNUMBER", "../../evil"},        {"cremploy.dbf", 6, "EMPNUMBER", "x\ny"},
+      {"crtrack.dbf", 1, "NEXTSLIP", "9999999999"},
+  };
+  for (const Case& c : pokes) Poke(source / c.table, c.record, c.field, c.bytes);
+  const ConversionOutcome outcome = convert();
+  EXPECT_FALSE(outcome.complete());
+  EXPECT_EQ(outcome.Summary(),
+            "Company Settings: 1 record\n"
+            "Activities: 2 records; refused record 3 (\"AAAAAAAAAAAAAAAAAAAAY\"): ACTIVITY \"AAAAAAAAAAAAAAAAAAAAY\" is "
+            "longer than the 20 characters it may have; refused record 4 (\"consult\"): an earlier record has the same ID\n"
+            "Clients: 1 record; refused record 2 (\"BAKER\"): the memo MEMO is longer than the 65536 bytes a memo may hold\n"
+            "Timekeepers: 1 record; refused record 2 (\"101\"): SSN \"123?45-6789\" holds a control character; refused "
+            "record 3 (\"a/b\"): EMPNUMBER \"a/b\" is part of file names, so it cannot hold \"..\" or any of / \\ : * ? "
+            "\" < > |; refused record 5 (\"../../evil\"): EMPNUMBER \"../../evil\" is part of file names, so it cannot "
+            "hold \"..\" or any of / \\ : * ? \" < > |; refused record 6 (\"x?y\"): EMPNUMBER \"x?y\" holds a control "
+            "character\n"
+            "Unique Numbers: 0 records; refused record 1: NEXTSLIP \"9999999999\" is not a number from 0 to 99999999\n"
+            "Projects: 0 records; refused record 1 (\"ACME\" \"AUDIT\"): PJ_ESTDATE \"20010230\" is no date\n"
+            "Time Slips: 1 record; refused record 1: SL_DATEBEG \"20011345\" is no date; refused record 2: SL_DATEBEG "
+            "\"ABCDEFGH\" is no date; refused record 3: SL_DATEBEG \"????????\" is no date\n"
+            "Invoices: 1 record\n"
+            "Payments: 3 records");
+  EXPECT_EQ(dbfread("[r['ACTIVITY'] for r in t('Activity')] + [r['NUMBER'] for r in t('Client')] + "
+                    "[r['EMPNUMBER'] for r in t('Staff')] + [(r['NEXTSLIP'], r['NEXTINV']) for r in t('Track')] + "
+                    "[r['SL_NUMBER'] for r in t('Slip')] + [len(t('Project'))]"),
+            "CONSULT\nAAAAAAAAAAAAAAAAAAAA\nACME\n000\n103\n(1, 1)\n4\n0\n");
+}
+
+// The counters keep their numbers only where the company's field holds them.
+TEST_F(ConversionTest, ACounterBeyondTheFieldIsRefused) {
+  for (const char* stored : {"-5", "ABC", ""}) {
+    SCOPED_TRACE(stored);
+    Poke(source / "crtrack.dbf", 1, "NEXTINV", stored);
+    const StepOutcome step = convert().steps[4];
+    EXPECT_EQ(step.converted, 0);
+    EXPECT_EQ(step.refused, std::vector<std::string>{"record 1: NEXTINV \"" + std::string(stored) +
+                                                     "\" is not a number from 0 to 99999999"});
+  }
+}
+
 }  // namespace
 }  // namespace company

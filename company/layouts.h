@@ -35,6 +35,11 @@ struct TableLayout {
   std::vector<qn::TFieldDef> FieldDefs() const;
 };
 
+// The longest memo the company takes in (typed, pasted, converted), in bytes as stored: far
+// above any real note (a long one is a few kilobytes), far below the size a text window can
+// no longer lay out at once. A longer memo already in a table is shown cut, never whole.
+inline constexpr std::size_t kLongestMemo = 64 * 1024;
+
 enum class Table {
   Client, Project, Activity, Staff, Menu, Slip, Invoice, PaymentH, PaymentD, Fund, Labels, Track, Setup,
   Tutorial, CompanyFile

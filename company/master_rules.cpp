@@ -2,6 +2,7 @@
 
 #include "company/export_fields.h"
 #include "company/helpers.h"
+#include "company/user_files.h"
 #include "engine/storage/text.h"
 
 namespace company {
@@ -35,10 +36,7 @@ std::string SlipsNameIt(int count, const std::string& word) {
 }  // namespace
 
 std::string FileNameIdProblem(const std::string& id, const Terminology& terms) {
-  bool bad = id.find("..") != std::string::npos;
-  for (const char c : id)
-    bad = bad || static_cast<unsigned char>(c) < 32 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
-  if (!bad) return {};
+  if (IsFileNameId(id)) return {};
   return "A " + terms.TermTimekeeper + " ID is part of file names, so it cannot hold \"..\" or any of / \\ : * ? \" < > |.";
 }
 

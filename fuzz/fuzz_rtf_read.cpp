@@ -1,12 +1,14 @@
-// Reads arbitrary bytes as a rich-text memo, up to the 64 KB a pasted note may hold: whatever
-// could be read, never a crash or a hang, and the document it gives writes back as RTF that
-// reads to as many paragraphs.
+// Reads arbitrary bytes as a rich-text memo, up to just past the longest memo (which is shown
+// cut): whatever could be read, never a crash or a hang, and the document it gives writes
+// back as RTF that reads to as many paragraphs. The seeds are small, so that the runs explore
+// the reader rather than repeat one large note.
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "company/layouts.h"
 #include "ui/rtf_text.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 64 * 1024) return -1;
+  if (size > company::kLongestMemo + 1) return -1;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   QTextDocument document;
   ui::MemoToDocument(bytes, document);

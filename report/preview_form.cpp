@@ -16,6 +16,7 @@
 #include "company/file_copy.h"
 #include "company/helpers.h"
 #include "company/settings.h"
+#include "company/user_files.h"
 #include "report/file_preview.h"
 #include "report/printer_engine.h"
 #include "report/report_file.h"
@@ -81,7 +82,7 @@ QString SavedReportName(const QString& chosen) {
 }
 
 QString TPreviewForm::PreviewFileName(const company::Session& session) {
-  return fromSession(session.CompanyFolder + "Rpt" + session.CurrentUserID + ".rpt");
+  return fromSession(company::UserReportFile(session).value_or(""));
 }
 
 TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, const QString& file)

@@ -41,7 +41,7 @@ class TPreviewForm : public QDialog {
   TPreviewForm(const company::Session& session, QWidget* owner = nullptr, const QString& file = {});
   ~TPreviewForm() override;
 
-  // CompanyFolder + "Rpt" + CurrentUserID + ".rpt".
+  // The user's report file (company::UserReportFile); empty for a user ID that names no file.
   static QString PreviewFileName(const company::Session& session);
 
   int Tag = 0;

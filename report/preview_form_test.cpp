@@ -66,6 +66,19 @@ class PreviewFormTest : public ::testing::Test {
   QString proposed, saveAnswer;
 };
 
+// The report file every report writes for the viewer is named after the checked user ID: an
+// ID that names no file (a damaged or converted Staff table) names no report file either.
+TEST_F(PreviewFormTest, TheReportFileIsNamedOnlyAfterAnIdThatCanNameAFile) {
+  const QString folder = QString::fromStdString(session.CompanyFolder);
+  for (const auto& [id, file] : {std::pair<const char*, QString>{"7", folder + "Rpt7.rpt"},
+                                 {"J.SMITH", folder + "RptJ.SMITH.rpt"},
+                                 {"x/../../escaped", ""},
+                                 {"x\ny", ""}}) {
+    session.CurrentUserID = id;
+    EXPECT_EQ(TPreviewForm::PreviewFileName(session), file) << id;
+  }
+}
+
 TEST_F(PreviewFormTest, KeysMoveThroughThePagesAndThePanelCounts) {
   const int pages = writePreview(300);
   ASSERT_GT(pages, 3);

@@ -67,7 +67,8 @@ void TFrmConvert::convert(const std::string& folder) {
   if (outcome.complete())
     Information(this, "The Conversion is complete.\n\r\r" + outcome.Summary());
   else
-    Warning(this, "The Conversion is not complete: the steps marked FAILED stopped early.\n\r\r" + outcome.Summary());
+    Warning(this, "The Conversion is not complete: the records marked refused were not converted and the steps marked "
+            "FAILED stopped early.\n\r\r" + outcome.Summary());
   accept();
 }
 

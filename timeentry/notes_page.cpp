@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include "company/helpers.h"
+#include "company/layouts.h"
 #include "company/session.h"
 #include "report/canvas.h"
 #include "report/fonts.h"
 #include "report/printer_engine.h"
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 #include "ui/rtf_text.h"
 #include "ui_notes_page.h"
 
@@ -109,18 +111,31 @@ QTextBrowser* NotesPage::memo() const { return form_->RichEditNotes; }
 void NotesPage::showMemo() {
   data::DataSet* table = source_.Dataset();
   const bool any = table && table->Active() && !table->IsEmpty();
-  ui::MemoToDocument(any ? table->FieldByName(field_).AsString() : std::string(), *form_->RichEditNotes->document());
+  whole_ = ui::MemoToDocument(any ? table->FieldByName(field_).AsString() : std::string(),
+                              *form_->RichEditNotes->document());
 }
 
 void NotesPage::editClicked() {
   data::DataSet* table = source_.Dataset();
   if (!table || !table->Active() || table->IsEmpty()) return;
+  if (!whole_) {
+    ui::ShowMessage(this, QMessageBox::Warning, editorCaption_, ui::MemoCutNote());
+    return;
+  }
   QString html = form_->RichEditNotes->toHtml();
   if (!editNotes(this, html)) return;
   QTextDocument document;
   document.setHtml(html);
+  const std::string rtf = ui::DocumentToRtf(document);
+  if (rtf.size() > company::kLongestMemo) {
+    ui::ShowMessage(this, QMessageBox::Warning, editorCaption_,
+                    QString("The note is too long: a note may hold %1 bytes and this one takes %2.  It was not stored.")
+                        .arg(company::kLongestMemo)
+                        .arg(rtf.size()));
+    return;
+  }
   company::TryEdit(*table, true);
-  table->FieldByName(field_).SetAsString(ui::DocumentToRtf(document));
+  table->FieldByName(field_).SetAsString(rtf);
 }
 
 void NotesPage::printClicked() {

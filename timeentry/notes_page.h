@@ -2,7 +2,8 @@
 // NotesPage: the rich-text notes of a record (a client's, a project's): the memo shown
 // read-only, "Edit..." to change it in an editor dialog and "Print..." to print it with the
 // job title "Notes". The memo is stored as RTF, so a company folder stays readable by both
-// programs; a memo that is not RTF is shown as plain text. An edit puts the record into edit
+// programs; a memo that is not RTF is shown as plain text. A memo longer than the limit is
+// shown cut and cannot be edited here; an edit that would pass the limit is not stored. An edit puts the record into edit
 // (taking its lock); the window's Save posts it, its Cancel drops it.
 //
 // The page follows the table by itself (a data source of its own). A window whose table
@@ -55,6 +56,7 @@ class NotesPage : public QWidget {
   std::string field_;
   const company::Session* session_ = nullptr;
   QString editorCaption_;
+  bool whole_ = true;  // false while a memo longer than the limit is shown cut
 };
 
 // Prints the document from the canvas's current line in `font` at 10 points: each paragraph

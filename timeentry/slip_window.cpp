@@ -591,7 +591,7 @@ void SlipWindow::EnableSlipControls(bool enable, bool unbind) {
                           static_cast<QLineEdit*>(form_->DBDate), form_->EdTotalTime})
     edit->setReadOnly(!enable);
   form_->MemoInvoiceNotes->setReadOnly(!enable);
-  form_->MemoInternalNotes->setReadOnly(!enable);
+  form_->MemoInternalNotes->setReadOnly(!enable || !internalNoteWhole_);
   if (!unbind) bindControls(&TblSlip);
 }
 
@@ -626,8 +626,9 @@ void SlipWindow::showNames() {
 // The internal note is rich text, kept as RTF.
 void SlipWindow::showInternalNote() {
   QTextDocument* document = form_->MemoInternalNotes->document();
-  ui::MemoToDocument(TblSlip.FieldByName("SL_DESCINT").AsString(), *document);
+  internalNoteWhole_ = ui::MemoToDocument(TblSlip.FieldByName("SL_DESCINT").AsString(), *document);
   document->setModified(false);
+  if (!internalNoteWhole_) form_->MemoInternalNotes->setReadOnly(true);  // what is shown is not the note
 }
 
 void SlipWindow::DSSlipStateChange() {

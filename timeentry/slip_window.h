@@ -99,6 +99,7 @@ class SlipWindow : public QWidget {
   data::TDateTime LastSlipDate = 0;
   bool ActivityChanged = false;
   bool hoursEdited_ = false;  // the hours box is unbound: its changes count as the slip's
+  bool internalNoteWhole_ = true;  // false while an internal note longer than the limit is shown cut
   bool readOnly_ = false;     // mode 2, or a slip another holds
   bool shown_ = false;
   bool openFailed_ = false;

@@ -1,7 +1,9 @@
 // The data-aware controls as a user drives them under the offscreen platform: what they
 // show, what typing and clicking writes to the table (read back by python3-dbfread), a lock
 // held by another process, values a field cannot hold, the lookup combo and the navigator.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QRadioButton>
@@ -10,12 +12,14 @@
 #include <fstream>
 #include <thread>
 
+#include "company/layouts.h"
 #include "engine/dataset/qn_table.h"
 #include "ui/db_choice.h"
 #include "ui/db_edit.h"
 #include "ui/db_lookup_combo.h"
 #include "ui/db_navigator.h"
 #include "ui/incremental_search.h"
+#include "ui/rtf_text.h"
 #include "ui/ui_testing.h"
 
 namespace {
@@ -214,6 +218,54 @@ TEST_F(DbControlsTest, ACharacterTheTableCannotHoldIsRefusedByNameAndTheTextKept
   EXPECT_EQ(slips.State(), data::DataSetState::Browse);
   slips.Close();
   EXPECT_EQ(dbfread(path), "'Nord\xE2\x82\xACSud'|''|''|0.0|0.0|None|False|''|0|''|'ok'\n");
+}
+
+// A memo stops at the limit as stored (a line end is CR LF), typed or pasted; one longer than
+// the limit already in the table is shown cut under a note and cannot be changed, so it is
+// never stored cut.
+TEST_F(DbControlsTest, AMemoStopsAtTheLimitAndALongerOneIsShownCutAndKept) {
+  constexpr auto kLimit = static_cast<qsizetype>(company::kLongestMemo);
+  openSlips({{"near"}, {"long"}});
+  const std::string longer = "start " + std::string(kLimit + 100, 'x');
+  slips.Last();
+  slips.Edit();
+  slips.FieldByName("NOTES").SetAsString(longer);
+  slips.Post();
+  slips.First();
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* notes = new ui::DbMemo;
+  auto* nav = new ui::DbNavigator;
+  layout->addWidget(notes);
+  layout->addWidget(nav);
+  notes->bind(&slips, "NOTES");
+  nav->setDataSet(&slips);
+  showActive(form);
+
+  notes->setFocus();
+  const auto paste = [&](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+  };
+  paste(QString(kLimit - 4, 'a'));
+  QTest::keyClick(notes, Qt::Key_Return);  // two bytes stored
+  QTest::keyClicks(notes, "bcd");          // the last of them passes the limit
+  paste("pasted");
+  EXPECT_EQ(notes->toPlainText(), QString(kLimit - 4, 'a') + "\nbc");
+  QTest::mouseClick(nav->button(ui::DbNavigator::Post), Qt::LeftButton);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(slips.FieldByName("NOTES").AsString(), std::string(kLimit - 4, 'a') + "\r\nbc");
+
+  slips.Last();
+  EXPECT_TRUE(notes->toPlainText().startsWith(ui::MemoCutNote() + "\n\nstart xxx"));
+  EXPECT_LT(notes->toPlainText().size(), kLimit + ui::MemoCutNote().size() + 3) << "never the whole memo";
+  EXPECT_TRUE(notes->isReadOnly());
+  notes->setFocus();
+  QTest::keyClicks(notes, "typed");
+  paste("pasted");
+  nav->setFocus();  // leaving the box writes it
+  EXPECT_EQ(slips.State(), data::DataSetState::Browse);
+  EXPECT_EQ(slips.FieldByName("NOTES").AsString(), longer);
 }
 
 TEST_F(DbControlsTest, ALockHeldByAnotherProcessRefusesTheEditAndShowsTheStoredValue) {

@@ -1,8 +1,12 @@
 #include "ui/db_edit.h"
 
+#include <QApplication>
 #include <QRegularExpression>
+#include <algorithm>
 
+#include "company/layouts.h"
 #include "platform/os/codepage.h"
+#include "ui/rtf_text.h"
 #include "ui/table_text.h"
 
 namespace ui {
@@ -77,18 +81,40 @@ void DbDateEdit::storeField(data::Field& field) {
 
 DbMemo::DbMemo(QWidget* parent)
     : QPlainTextEdit(parent),
-      binding_(
-          [this](data::Field* f) {
-            showing_ = true;
-            QString text = f ? fromTable(f->AsString()) : QString();
-            setPlainText(text.replace("\r\n", "\n"));
-            showing_ = false;
-          },
-          [this](data::Field& f) { f.SetAsString(toTableExactly(toPlainText().replace('\n', "\r\n"))); }) {
+      binding_([this](data::Field* f) { showField(f); },
+               [this](data::Field& f) { f.SetAsString(toTableExactly(toPlainText().replace('\n', "\r\n"))); }) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (!showing_) binding_.change();
+    if (showing_) return;
+    keepWithinLimit();
+    binding_.change();
   });
-  binding_.onStateChange = [this] { setReadOnly(!binding_.editable()); };
+  binding_.onStateChange = [this] { setReadOnly(cut_ || !binding_.editable()); };
+}
+
+void DbMemo::showField(data::Field* field) {
+  showing_ = true;
+  const std::string stored = field ? field->AsString() : std::string();
+  cut_ = stored.size() > company::kLongestMemo;
+  QString text = fromTable(cut_ ? stored.substr(0, company::kLongestMemo) : stored);
+  text.replace("\r\n", "\n");
+  setPlainText(cut_ ? MemoCutNote() + "\n\n" + text : text);
+  setReadOnly(cut_ || !binding_.editable());
+  showing_ = false;
+}
+
+// What was just typed or pasted (before the cursor) is taken back as far as the memo, as
+// stored with CR LF line ends, passes the limit.
+void DbMemo::keepWithinLimit() {
+  const QString text = toPlainText();
+  const qsizetype over = text.size() + text.count('\n') - static_cast<qsizetype>(company::kLongestMemo);
+  if (over <= 0) return;
+  QTextCursor cursor = textCursor();
+  const int end = cursor.position();
+  cursor.setPosition(std::max(0, end - static_cast<int>(over)), QTextCursor::KeepAnchor);
+  showing_ = true;
+  cursor.removeSelectedText();
+  showing_ = false;
+  QApplication::beep();
 }
 
 void DbMemo::focusOutEvent(QFocusEvent* event) {

@@ -5,7 +5,9 @@
 // display text (DisplayFormat, the money format) and are edited in their edit text, typed
 // with "." or the user's decimal separator. Options: upper case, password mask.
 // DbDateEdit: a date field in a mask of the date style; emptied, it stores a blank date.
-// DbMemo: the text of a memo field (CR LF in the table, lines on screen).
+// DbMemo: the text of a memo field (CR LF in the table, lines on screen), at most
+// company::kLongestMemo bytes as stored: typing and pasting stop there. A longer memo already
+// in the table is shown cut under a note (MemoCutNote) and read-only, so it is never stored cut.
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -51,8 +53,11 @@ class DbMemo : public QPlainTextEdit {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void showField(data::Field* field);
+  void keepWithinLimit();
   FieldBinding binding_;
   bool showing_ = false;
+  bool cut_ = false;  // a memo longer than the limit is shown
 };
 
 }  // namespace ui

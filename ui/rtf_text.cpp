@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "company/layouts.h"
 #include "ui/table_text.h"
 
 namespace ui {
@@ -333,13 +334,23 @@ class RtfReader {
 
 }  // namespace
 
-void MemoToDocument(std::string_view bytes, QTextDocument& document) {
+QString MemoCutNote() {
+  return QString("[This note is longer than the %1 bytes a note may hold: only its beginning is shown, as plain "
+                 "text, and it cannot be changed here.]")
+      .arg(company::kLongestMemo);
+}
+
+bool MemoToDocument(std::string_view bytes, QTextDocument& document) {
   document.clear();
-  if (!IsRtf(bytes)) {
-    document.setPlainText(fromTable(std::string(bytes)));
-    return;
+  if (bytes.size() > company::kLongestMemo) {
+    document.setPlainText(MemoCutNote() + "\n\n" + fromTable(std::string(bytes.substr(0, company::kLongestMemo))));
+    return false;
   }
-  RtfReader(bytes, document).run();
+  if (IsRtf(bytes))
+    RtfReader(bytes, document).run();
+  else
+    document.setPlainText(fromTable(std::string(bytes)));
+  return true;
 }
 
 }  // namespace ui

@@ -39,7 +39,11 @@ bool IsRtf(std::string_view bytes);
 std::string DocumentToRtf(const QTextDocument& document);
 // Fills the document from a memo: RTF is read as rich text, anything else is taken as plain
 // Windows-1252 text. A damaged RTF (unbalanced groups, cut-off escapes) gives what could be
-// read, never a failure.
-void MemoToDocument(std::string_view bytes, QTextDocument& document);
+// read, never a failure. A memo longer than company::kLongestMemo (a converted or foreign
+// table) is never laid out whole: its first kLongestMemo bytes are shown as plain text under
+// MemoCutNote(); false then, and the control must not store what it shows.
+bool MemoToDocument(std::string_view bytes, QTextDocument& document);
+// The line over a memo shown cut.
+QString MemoCutNote();
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <fstream>
 
+#include "company/layouts.h"
 #include "report/testing/tools.h"
 #include "tests/scratch_dir.h"
 
@@ -109,6 +110,33 @@ TEST(RtfText, AMemoThatIsNotRtfIsPlainWindows1252Text) {
   EXPECT_FALSE(IsRtf(""));
 }
 
+// Up to the limit a memo is read whole, rich or plain; a longer one is never laid out whole:
+// its beginning is shown as plain text (RTF codes and all) under the note that says so.
+TEST(RtfText, AMemoLongerThanTheLimitIsShownCutAsPlainTextUnderANote) {
+  constexpr std::size_t kLimit = company::kLongestMemo;
+  const std::string rtfHead = "{\\rtf1{\\b ", rtfTail = "}}";
+  struct Case {
+    std::string memo;
+    bool whole;
+    QString shownStart;
+  };
+  const Case cases[] = {
+      {std::string(kLimit, 'p'), true, "ppp"},
+      {rtfHead + std::string(kLimit - rtfHead.size() - rtfTail.size(), 'r') + rtfTail, true, "rrr"},
+      {std::string(kLimit + 1, 'p'), false, ui::MemoCutNote() + "\n\nppp"},
+      {rtfHead + std::string(4 * kLimit, 'r') + rtfTail, false, ui::MemoCutNote() + "\n\n{\\rtf1{\\b rrr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memo.size());
+    QTextDocument document;
+    EXPECT_EQ(ui::MemoToDocument(c.memo, document), c.whole);
+    const QString shown = document.toPlainText();
+    EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.left(200).toStdString();
+    EXPECT_LE(shown.size(), static_cast<qsizetype>(kLimit) + ui::MemoCutNote().size() + 2);
+    EXPECT_EQ(document.blockCount(), c.whole ? 1 : 3);
+  }
+}
+
 TEST(RtfText, DamagedRtfGivesWhatCouldBeRead) {
   const struct {
     std::string rtf, text;
@@ -122,7 +150,7 @@ TEST(RtfText, DamagedRtfGivesWhatCouldBeRead) {
       {"{\\rtf1 {\\uc2 \\u65 x}yz}", "Ayz"},
       {"{\\rtf1 \\u-4064?\\u61472?}", "\xEF\x80\xA0\xEF\x80\xA0"},
       {"{\\rtf1 {\\colortbl;\\red999\\green-4;}{\\cf7 c}\\", "c"},
-      {"{\\rtf1 " + std::string(100000, '{') + "deep", ""},
+      {"{\\rtf1 " + std::string(60000, '{') + "deep", ""},
       {"{\\rtf1 before" + std::string(300, '{') + "deep", "before"},
   };
   for (const auto& c : cases) {

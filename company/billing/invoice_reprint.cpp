@@ -2,6 +2,7 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/user_files.h"
 #include "engine/storage/runtime.h"
 #include "platform/data/field.h"
 

@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxUserIdLength = 20;
 
 // Copies the template to `target` only where no file is: a file another workstation just
 // made is never replaced. False when one is there.
@@ -31,22 +30,6 @@ bool copyIfAbsent(const fs::path& source, const fs::path& target) {
 }
 
 }  // namespace
-
-std::optional<std::string> UserFileId(const Session& session) {
-  const std::string& id = session.CurrentUserID;
-  if (id.empty() || id.size() > kMaxUserIdLength) return std::nullopt;
-  for (const char c : id) {
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
-    if (!plain) return std::nullopt;
-  }
-  return id;
-}
-
-std::optional<std::string> UserReportFile(const Session& session) {
-  const std::optional<std::string> id = UserFileId(session);
-  if (!id || session.CompanyFolder.empty()) return std::nullopt;
-  return session.CompanyFolder + "Rpt" + *id + ".rpt";
-}
 
 InvoiceWorkTables::InvoiceWorkTables(const Session& session) : InvoiceWorkTables(session, "Invoicewk", "Slipwk") {}
 

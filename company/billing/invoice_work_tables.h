@@ -19,12 +19,6 @@ namespace company::billing {
 inline constexpr const char* kAnotherUserPrinting = "Another user is currently printing invoices.  Please retry later.";
 inline constexpr const char* kWorkFilesFailed = "An error occurred creating the temporary invoice files.";
 
-// The logged-in user's ID as a part of a file name: letters, digits, "-" and "_" only;
-// nullopt for any other ID, which names no file.
-std::optional<std::string> UserFileId(const Session& session);
-// The user's report file: CompanyFolder + "Rpt" + the checked user ID + ".rpt".
-std::optional<std::string> UserReportFile(const Session& session);
-
 class InvoiceWorkTables {
  public:
   enum class Outcome { Ready, HeldByOther, Failed };

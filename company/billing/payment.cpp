@@ -13,6 +13,7 @@
 #include "company/slip_number.h"
 #include "company/table_files.h"
 #include "company/transaction.h"
+#include "company/user_files.h"
 #include "engine/index/semaphore.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/runtime.h"
@@ -97,7 +98,7 @@ void StageFundBalance(Transaction& transaction, qn::TQnTable& clients, Currency 
   transaction.StageEdit(clients);
 }
 
-std::string WorkTableName(const Session& session) { return session.CurrentUserID + "_Invoicewk"; }
+std::string WorkTableName(const Session& session) { return UserFileId(session).value_or("") + "_Invoicewk"; }
 
 std::filesystem::path WorkTablePath(const Session& session, const char* extension) {
   return session.CompanyFolder + session.CompanyPrefix + "_" + WorkTableName(session) + extension;

@@ -377,5 +377,23 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
   EXPECT_EQ(testing_support::waitChildren({numbering}, std::chrono::seconds(60)), std::vector<int>{0});
 }
 
+// The work table is named after the checked user ID: an ID that names no file (a damaged
+// or converted Staff table) never places a file outside the company folder.
+TEST_F(PaymentTest, AUserIdThatNamesNoFileNeverPlacesTheWorkTableElsewhere) {
+  namespace fs = std::filesystem;
+  work.Close();
+  DeletePaymentWorkTable(session);
+  fs::create_directory(session.CompanyFolder + session.CompanyPrefix + "_x");
+  const fs::path escaped =
+      fs::path(session.CompanyFolder + session.CompanyPrefix + "_x/../../escaped_Invoicewk.dbf").lexically_normal();
+  session.CurrentUserID = "x/../../escaped";
+  qn::TQnTable other("TblOther");
+  EXPECT_TRUE(OpenPaymentWorkTable(session, other));
+  other.Close();
+  EXPECT_FALSE(fs::exists(escaped)) << escaped;
+  DeletePaymentWorkTable(session);
+  session.CurrentUserID = "PAYCO";
+}
+
 }  // namespace
 }  // namespace company::billing

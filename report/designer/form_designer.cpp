@@ -278,7 +278,7 @@ void FormDesigner::refreshPreview() {
   const forms::Form& form = document_.form();
   std::vector<PreviewConnection> connections;
   connections.reserve(data_.connections.size());
-  forms::FormRunner runner(form);
+  forms::FormRunner runner(form, document_.path());
   for (const auto& [name, connection] : data_.connections)
     runner.AddConnection(name, connections.emplace_back(*connection));
   for (const auto& [name, value] : data_.parameters) runner.SetParameter(name, value);
@@ -431,9 +431,7 @@ QString FormDesigner::conditionProblem(const forms::Condition& condition) const 
   if (!forms::IsFieldReference(condition.field))
     return tr("\"%1\" is not a field: a condition names one as Connection.Field.").arg(text(condition.field));
   if (data_.connections.empty()) return {};  // nothing to check the names against
-  forms::Form named;  // the messages name the form; its bands are not needed
-  named.title = document_.form().title;
-  forms::FormRunner runner(named);
+  forms::FormRunner runner(forms::Form{}, document_.path());  // the bands are not needed
   for (const auto& [name, connection] : data_.connections) runner.AddConnection(name, *connection);
   try {
     runner.CheckCondition(condition);

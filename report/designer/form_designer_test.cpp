@@ -101,7 +101,7 @@ class FormDesignerTest : public ::testing::Test {
   }
   // The form run on the test's rows: its first page.
   Page printed(const forms::Form& form) {
-    forms::FormRunner runner(form);
+    forms::FormRunner runner(form, "Test.inv");
     runner.AddConnection("Invoice", invoices);
     runner.AddConnection("Detail", details);
     const std::optional<Document> document = runner.RunToDocument();
@@ -180,7 +180,7 @@ TEST_F(FormDesignerTest, AFieldPlacedMovedAndSavedPrintsAtItsNewPlaceAndUndoRest
   EXPECT_EQ(reopened->scene().itemRect(added).topLeft(), QPointF(1.125 * kPixelsPerInch, masterTop + 48));
 
   // The next print: the master band starts under the 0.75 inch header at the 0.5 inch margin.
-  forms::FormRunner runner(saved);
+  forms::FormRunner runner(saved, "Test.inv");
   runner.AddConnection("Invoice", invoices);
   runner.AddConnection("Detail", details);
   const std::optional<Document> printed = runner.RunToDocument();

@@ -24,6 +24,16 @@ int Symbology(BarcodeKind kind) {
   return BARCODE_CODE128;
 }
 
+// The data as a message quotes it: its first characters only, whatever its length (a
+// character of UTF-8 is never cut).
+std::string Quoted(const std::string& data) {
+  constexpr std::size_t kShown = 16;
+  if (data.size() <= kShown) return "\"" + data + "\"";
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80) --end;
+  return "\"" + data.substr(0, end) + "...\"";
+}
+
 struct SymbolFree {
   void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
@@ -41,7 +51,7 @@ void DrawBarcode(BarcodeKind kind, const std::string& data, const BarcodeBox& bo
   const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
                                                    static_cast<int>(data.size()), 0);
   if (rc >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0)
-    throw BarcodeError("\"" + data + "\" cannot be a " + BarcodeKindName(kind) + " bar code: " + symbol->errtxt);
+    throw BarcodeError(Quoted(data) + " cannot be a " + BarcodeKindName(kind) + " bar code: " + symbol->errtxt);
 
   // The bars as a picture of whole pixels (zint's vector units doubled land on whole
   // numbers), drawn scaled without smoothing: every output keeps the exact bar pattern.

@@ -73,7 +73,7 @@ Form BarcodeForm() {
 }
 
 QImage RenderPage(const Form& form, OneRow& codes, const std::string& dir) {
-  FormRunner runner(form);
+  FormRunner runner(form, "Codes.ltr");
   runner.AddConnection("Codes", codes);
   const auto doc = runner.RunToDocument();
   EXPECT_TRUE(doc);
@@ -183,13 +183,39 @@ TEST(Barcodes, TheReadableLineAndDataAKindCannotHold) {
   }
   OneRow codes;
   codes.values = {{"I25", "12"}, {"Code39", "A"}, {"Code128", "A"}, {"UPC", "1"}, {"EAN", "1"}, {"ZIP", "ABCDE"}};
-  FormRunner runner(BarcodeForm());
+  FormRunner runner(BarcodeForm(), "Codes.ltr");
   runner.AddConnection("Codes", codes);
   try {
     runner.RunToDocument();
     ADD_FAILURE();
   } catch (const FormRunError& e) {
     EXPECT_NE(std::string(e.what()).find("\"ABCDE\" cannot be a postnet bar code"), std::string::npos) << e.what();
+  }
+}
+
+// Data a kind cannot hold is quoted by its start only, however long it is, and a character
+// of several bytes is never cut.
+TEST(Barcodes, AMessageQuotesOnlyTheStartOfTheData) {
+  struct Case {
+    BarcodeKind kind;
+    std::string data, quoted;
+  };
+  const Case cases[] = {
+      {BarcodeKind::EAN, std::string(5000, '7'), "\"7777777777777777...\""},
+      {BarcodeKind::PostNet, "ZIP " + std::string(3000, 'A'), "\"ZIP AAAAAAAAAAAA...\""},
+      {BarcodeKind::UPC, "12345678901234\xE2\x82\xAC\xE2\x82\xAC", "\"12345678901234...\""},
+      {BarcodeKind::EAN, "4006ABC", "\"4006ABC\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> out;
+    try {
+      DrawBarcode(c.kind, c.data, {0, 0, 2, 1}, true, {}, out);
+      ADD_FAILURE() << c.quoted;
+    } catch (const BarcodeError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(c.quoted + " cannot be a ", 0), 0u) << what;
+      EXPECT_LT(what.size(), 200u) << what;
+    }
   }
 }
 

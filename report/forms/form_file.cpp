@@ -18,7 +18,7 @@ constexpr char kFormat[] = "Corrindel form";
 constexpr char kItemsFormat[] = "Corrindel form items";
 constexpr double kLargestLength = 100;  // inches; anything beyond is damage
 constexpr std::size_t kMostBands = 200;
-constexpr std::size_t kMostItems = 5000;  // in one band
+constexpr std::size_t kMostItems = 5000;  // in the whole form
 constexpr std::size_t kLongestText = 64 * 1024;
 constexpr std::size_t kLargestImage = 16u << 20;  // decoded bytes
 
@@ -276,11 +276,22 @@ Form ReadForm(const Value& value) {
     m.done();
   }
   const Array& bands = r.array(r.need("bands"), "bands", kMostBands);
-  for (std::size_t i = 0; i < bands.size(); ++i) form.bands.push_back(ReadBand(bands[i], "band " + std::to_string(i + 1)));
+  std::size_t items = 0;
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    form.bands.push_back(ReadBand(bands[i], "band " + std::to_string(i + 1)));
+    items += form.bands.back().items.size();
+    if (items > kMostItems) r.fail("has more than " + std::to_string(kMostItems) + " items");
+  }
   r.done();
   if (form.margins.left + form.margins.right >= form.page.width || form.margins.top + form.margins.bottom >= form.page.height)
     r.fail("has margins that leave no room on the page");
   return form;
+}
+
+// A UTF-8 byte-order mark, as some editors put before the text, is no part of the JSON.
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return bytes.substr(0, kMark.size()) == kMark ? bytes.substr(kMark.size()) : bytes;
 }
 
 Value Condition_(const Condition& c) {
@@ -340,7 +351,7 @@ const char* CompareOpName(CompareOp op) { return kCompareOps.of(op); }
 Form ParseForm(std::string_view bytes, const std::string& source) {
   try {
     if (bytes.size() > kLargestFormFile) throw FormFileError("is too large for a form");
-    return ReadForm(json::Parse(bytes));
+    return ReadForm(json::Parse(WithoutByteOrderMark(bytes)));
   } catch (const json::JsonError& e) {
     throw FormFileError(source + ": the form file is damaged (" + e.what() + ").");
   } catch (const FormFileError& e) {
@@ -390,7 +401,7 @@ std::string SerializeItems(const std::vector<FormItem>& items) {
 std::vector<FormItem> ParseItems(std::string_view bytes, const std::string& source) {
   try {
     if (bytes.size() > kLargestFormFile) throw FormFileError("are too large");
-    const Value value = json::Parse(bytes);
+    const Value value = json::Parse(WithoutByteOrderMark(bytes));
     Reader r(value, "the items");
     std::string format;
     r.string("format", format, 100);

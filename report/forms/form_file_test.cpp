@@ -136,6 +136,43 @@ TEST(FormFile, TooManyBandsOrItemsAreRefused) {
   EXPECT_THROW(ParseForm(Minimal(R"({"kind": "pageHeader", "items": [)" + items + "]}"), "x"), FormFileError);
 }
 
+// The whole document is bounded as it is read: values beyond the limit stop the reader
+// before the tree grows (each list alone is within its own bound), and so do items spread
+// over bands that each hold fewer than the limit.
+TEST(FormFile, AFormOfTooManyValuesOrItemsInAllIsRefusedWhileRead) {
+  std::string nulls = "null";
+  for (int i = 1; i < 90000; ++i) nulls += ",null";
+  std::string lines;
+  for (int i = 0; i < 2600; ++i) lines += std::string(i ? "," : "") + R"({"kind": "line"})";
+  const std::string band = R"({"kind": "pageHeader", "items": [)" + lines + "]}";
+  struct Case {
+    std::string bytes, says;
+  };
+  const Case cases[] = {
+      {Minimal("[" + nulls + "],[" + nulls + "],[" + nulls + "]"), "too many values"},
+      {Minimal(band + "," + band), "more than 5000 items"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseForm(c.bytes, "Big.inv");
+      ADD_FAILURE() << c.says;
+    } catch (const FormFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(ParseForm(Minimal(band), "Big.inv"));
+}
+
+// Editors that save UTF-8 with a byte-order mark: the mark is skipped, the form is the same.
+TEST(FormFile, AByteOrderMarkBeforeTheTextIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const Form form = EveryKindOfItem();
+  EXPECT_EQ(ParseForm(bom + SerializeForm(form), "a.inv"), form);
+  const std::vector<FormItem> items = form.bands[0].items;
+  EXPECT_EQ(ParseItems(bom + SerializeItems(items), "clipboard"), items);
+  EXPECT_THROW(ParseForm("\xEF\xBB" + SerializeForm(form), "a.inv"), FormFileError) << "half a mark is damage";
+}
+
 TEST(FormFile, AMissingOrUnreadableFileNamesItself) {
   const auto path = std::filesystem::path(testing::TempDir()) / "no such form.inv";
   try {

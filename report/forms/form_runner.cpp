@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <tuple>
 
@@ -104,7 +105,8 @@ using Connections = std::map<std::string, DataConnection*, std::less<>>;
 // The names a form uses, resolved against the connections supplied.
 class References {
  public:
-  References(const Form& form, const Connections& connections) : form_(form), connections_(connections) {}
+  References(const Form& form, const std::string& file, const Connections& connections)
+      : form_(form), file_(file), connections_(connections) {}
 
   DataConnection* find(const std::string& name) const {
     if (const auto it = connections_.find(name); it != connections_.end()) return it->second;
@@ -113,7 +115,7 @@ class References {
   }
   DataConnection& connection(const std::string& name) const {
     DataConnection* c = find(name);
-    if (!c) throw FormRunError("The form \"" + form_.title + "\" uses the data connection \"" + name + "\", which is not there.");
+    if (!c) throw FormRunError("The form \"" + file_ + "\" uses the data connection \"" + name + "\", which is not there.");
     return *c;
   }
 
@@ -121,12 +123,12 @@ class References {
     if (ref.connection == kParam) return;
     if (ref.connection == kPage) {
       if (ref.field != "Number" && ref.field != "Count")
-        throw FormRunError("The form \"" + form_.title + "\" uses \"" + ref.text() + "\"; pages have Number and Count.");
+        throw FormRunError("The form \"" + file_ + "\" uses \"" + ref.text() + "\"; pages have Number and Count.");
       return;
     }
     const auto names = connection(ref.connection).FieldNames();
     if (std::find(names.begin(), names.end(), ref.field) == names.end())
-      throw FormRunError("The form \"" + form_.title + "\" uses the field \"" + ref.text() + "\", which the connection does not supply.");
+      throw FormRunError("The form \"" + file_ + "\" uses the field \"" + ref.text() + "\", which the connection does not supply.");
   }
   void checkCondition(const Condition& c) const {
     if (!c.field.empty()) checkRef(ParseFieldReference(c.field));
@@ -134,23 +136,24 @@ class References {
 
  protected:
   const Form& form_;
+  const std::string& file_;  // names the form in messages
   const Connections& connections_;
 };
 
 // One run of a form: the pages being drawn, the sums and the connections' positions.
 class RunOnce : References {
  public:
-  RunOnce(const Form& form, const Connections& connections,
-      const std::map<std::string, std::string, std::less<>>& parameters, const std::function<bool(int)>& goOn,
-      const std::function<void(Page&&)>& sink)
-      : References(form, connections), parameters_(parameters), goOn_(goOn), sink_(sink) {
+  RunOnce(const Form& form, const std::string& file, const Connections& connections,
+          const std::map<std::string, std::string, std::less<>>& parameters, const std::function<bool(int)>& goOn,
+          const std::function<void(Page&&)>& sink)
+      : References(form, file, connections), parameters_(parameters), goOn_(goOn), sink_(sink) {
     compile();
   }
 
   int run() {
     const auto masterAt = std::find_if(form_.bands.begin(), form_.bands.end(),
                                        [](const Band& b) { return b.kind == BandKind::Master; });
-    if (masterAt == form_.bands.end()) throw FormRunError("The form \"" + form_.title + "\" has no master band.");
+    if (masterAt == form_.bands.end()) throw FormRunError("The form \"" + file_ + "\" has no master band.");
     const Band& master = *masterAt;
     DataConnection& rows = connection(master.connection);
     // The bands that print for each master row, and the footers that close the whole run.
@@ -166,7 +169,6 @@ class RunOnce : References {
       }
     }
 
-    int forms = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
       if (!rows.ValidateRow()) continue;
       if (!pageOpen_) startPage();
@@ -186,7 +188,8 @@ class RunOnce : References {
         }
       }
       if (master.newPage) endPage();
-      if (goOn_ && !goOn_(++forms)) throw FormRunCancelled();
+      ++forms_;
+      ask();
     }
     if (pages_ == 0 && !pageOpen_) return 0;  // every qualifying row opens a page
     if (!closing.empty() && !pageOpen_) startPage();
@@ -204,6 +207,15 @@ class RunOnce : References {
     Currency sum;
     bool money;
   };
+
+  // The go-on question, put after each form and every so many steps of drawing one.
+  void ask() {
+    steps_ = 0;
+    if (goOn_ && !goOn_(forms_)) throw FormRunCancelled();
+  }
+  void step() {
+    if (++steps_ == FormRunner::kStepsBetweenQuestions) ask();
+  }
 
   bool same(const std::string& a, const std::string& b) const { return find(a) == find(b) && find(a); }
 
@@ -370,6 +382,7 @@ class RunOnce : References {
       }
       QString line;
       for (const QString& word : paragraph.split(QChar(' '))) {
+        step();
         const QString candidate = line.isEmpty() ? word : line + ' ' + word;
         if (m.width(candidate) <= it.width) {
           line = candidate;
@@ -379,6 +392,7 @@ class RunOnce : References {
         // Measures prefixes only, so a very long word costs its lines, not its length squared.
         line = word;
         for (;;) {
+          step();
           qsizetype fit = 1;
           while (fit < line.size() && m.width(line.left(fit + 1)) <= it.width) ++fit;
           if (fit >= line.size()) break;
@@ -396,6 +410,7 @@ class RunOnce : References {
     const double left = form_.margins.left;
     double height = band.height;
     for (const FormItem& it : band.items) {
+      step();
       if (!visible(it.visibleWhen)) continue;
       const double x = left + it.x;
       switch (it.kind) {
@@ -435,14 +450,22 @@ class RunOnce : References {
           try {
             DrawBarcode(it.barcode, data, {x, it.y, it.width, it.height}, it.showText, it.font, bars);
           } catch (const BarcodeError& e) {
-            throw FormRunError(std::string("The form \"") + form_.title + "\" cannot print its bar code: " + e.what());
+            throw FormRunError("The form \"" + file_ + "\" cannot print its bar code: " + e.what());
           }
           for (Item& bar : bars) pieces.push_back({it.y, it.y + it.height, std::move(bar)});
           break;
         }
       }
     }
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
+    // In the order of their tops. The indexes are sorted, not the pieces: a band of many long
+    // texts has hundreds of thousands, each moved once rather than at every step of a sort.
+    std::vector<std::size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pieces[a].top < pieces[b].top; });
+    std::vector<Piece> sorted;
+    sorted.reserve(pieces.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(pieces[i]));
+    pieces = std::move(sorted);
     return height;
   }
 
@@ -471,7 +494,7 @@ class RunOnce : References {
     const double footers = fixedBands(BandKind::PageFooter, 0, false);
     bodyBottom_ = form_.page.height - form_.margins.bottom - footers;
     if (bodyBottom_ - bodyTop_ < 0.1)
-      throw FormRunError("The page header and footer of the form \"" + form_.title + "\" leave no room for the body.");
+      throw FormRunError("The page header and footer of the form \"" + file_ + "\" leave no room for the body.");
   }
 
   void endPage() {
@@ -497,6 +520,7 @@ class RunOnce : References {
     if (y_ + height > bodyBottom_ + 1e-9 && y_ > bodyTop_ && height <= bodyBottom_ - bodyTop_) newPage();
     double offset = 0;  // the band's part already placed on earlier pages
     for (Piece& p : pieces) {
+      step();
       if (y_ + (p.bottom - offset) > bodyBottom_ + 1e-9 && p.top > offset) {
         newPage();
         offset = p.top;
@@ -509,6 +533,7 @@ class RunOnce : References {
 
   const std::map<std::string, std::string, std::less<>>& parameters_;
   const std::function<bool(int)>& goOn_;
+  int forms_ = 0, steps_ = 0;
   const std::function<void(Page&&)>& sink_;
   std::map<const FormItem*, Compiled> compiled_;
   std::vector<Sum> sums_;
@@ -521,7 +546,8 @@ class RunOnce : References {
 
 }  // namespace
 
-FormRunner::FormRunner(const Form& form) : form_(form) {}
+FormRunner::FormRunner(const Form& form, const std::filesystem::path& file)
+    : form_(form), file_(file.filename().string()) {}
 
 void FormRunner::AddConnection(const std::string& name, DataConnection& connection) { connections_[name] = &connection; }
 
@@ -531,7 +557,7 @@ void FormRunner::SetGoOn(std::function<bool(int forms)> goOn) { goOn_ = std::mov
 
 void FormRunner::CheckCondition(const Condition& condition) const {
   try {
-    References(form_, connections_).checkCondition(condition);
+    References(form_, file_, connections_).checkCondition(condition);
   } catch (const TemplateError& e) {
     throw FormRunError(std::string("The condition cannot be used: ") + e.what() + ".");
   }
@@ -539,13 +565,13 @@ void FormRunner::CheckCondition(const Condition& condition) const {
 
 int FormRunner::Run(const std::function<void(Page&&)>& page) {
   try {
-    return RunOnce(form_, connections_, parameters_, goOn_, page).run();
+    return RunOnce(form_, file_, connections_, parameters_, goOn_, page).run();
   } catch (const TemplateError& e) {
-    throw FormRunError("The form \"" + form_.title + "\" has a bad placeholder: " + e.what());
+    throw FormRunError("The form \"" + file_ + "\" has a bad placeholder: " + e.what());
   } catch (const std::overflow_error&) {
-    throw FormRunError("A sum or calculation of the form \"" + form_.title + "\" runs out of range.");
+    throw FormRunError("A sum or calculation of the form \"" + file_ + "\" runs out of range.");
   } catch (const data::ConvertError& e) {
-    throw FormRunError("The form \"" + form_.title + "\" cannot print a value: " + e.what());
+    throw FormRunError("The form \"" + file_ + "\" cannot print a value: " + e.what());
   }
 }
 

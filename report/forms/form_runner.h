@@ -36,12 +36,19 @@ class FormRunCancelled : public FormRunError {
 
 class FormRunner {
  public:
-  explicit FormRunner(const Form& form);
+  // `file` is the form's file: messages name it (its title may be anything, or nothing).
+  FormRunner(const Form& form, const std::filesystem::path& file);
   void AddConnection(const std::string& name, DataConnection& connection);
   void SetParameter(const std::string& name, const std::string& value);
   // Asked after each form (the pages of one master row) with the number of forms drawn so
-  // far; false stops the run there and it throws FormRunCancelled.
+  // far, and while a long form is drawn after every kStepsBetweenQuestions steps of its
+  // drawing (an item, a word wrapped, a line placed), so that it still shows its progress
+  // and answers Cancel; false stops the run there and it throws FormRunCancelled.
   void SetGoOn(std::function<bool(int forms)> goOn);
+  // Some milliseconds of drawing, far within the half second after which a window that does
+  // not answer seems hung.
+  static constexpr int kStepsBetweenQuestions = 1000;
+
 
   // Throws FormRunError when `condition` names a connection or field these connections do not
   // supply, or is no Connection.Field reference at all; an empty field always shows, and any
@@ -60,6 +67,7 @@ class FormRunner {
 
  private:
   Form form_;  // a copy: the runner may outlive the form it was given
+  std::string file_;
   std::map<std::string, DataConnection*, std::less<>> connections_;
   std::map<std::string, std::string, std::less<>> parameters_;
   std::function<bool(int)> goOn_;

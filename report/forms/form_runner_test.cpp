@@ -108,7 +108,7 @@ struct InvoiceFixture : ::testing::Test {
   }
 
   FormRunner Runner() {
-    FormRunner runner(form);
+    FormRunner runner(form, "Test.inv");
     runner.AddConnection("CXNInvoice", invoices);
     runner.AddConnection("CXNDetail", details);
     return runner;
@@ -254,7 +254,7 @@ TEST(FormRunner, AParagraphWrapsWithinItsBoxIsCutOffAtItsBottomAndNeverGrowsTheB
   Form form;
   form.bands = {Band{BandKind::Master, "", "Letters", 2, false, {}, {paragraph}},
                 Band{BandKind::GroupFooter, "", "", 0.3, true, {}, {Text(0, 0, "AFTER")}}};
-  FormRunner runner(form);
+  FormRunner runner(form, "Test.inv");
   runner.AddConnection("Letters", letters);
   const auto doc = runner.RunToDocument();
   ASSERT_TRUE(doc);
@@ -297,7 +297,7 @@ TEST(FormRunner, AMemoOf200LinesFlowsAcrossPagesWithHeaderAndFooterOnEach) {
                 Band{BandKind::Master, "", "Letters", 0.5, true, {}, {Text(0, 0, "Dear client")}},
                 Band{BandKind::Detail, "", "Letters", 0.3, true, {}, {body}},
                 Band{BandKind::PageFooter, "", "", 0.4, true, {}, {Text(0, 0.1, "Page {Page.Number}")}}};
-  FormRunner runner(form);
+  FormRunner runner(form, "Test.inv");
   runner.AddConnection("Letters", letters);
   const auto doc = runner.RunToDocument();
   ASSERT_TRUE(doc);
@@ -334,6 +334,70 @@ TEST(FormRunner, AMemoOf200LinesFlowsAcrossPagesWithHeaderAndFooterOnEach) {
       }
   EXPECT_EQ(longWord, std::string(400, 'W'));
   EXPECT_GE(wrapped, 4) << "long lines wrap onto lines of their own";
+}
+
+// A form's messages name its file: the title is whatever the designer typed, or nothing.
+TEST_F(InvoiceFixture, MessagesNameTheFormsFileNotItsTitle) {
+  struct Case {
+    std::function<void(Form&)> damage;
+    std::string says;
+  };
+  FormItem code;
+  code.kind = ItemKind::Barcode, code.barcode = BarcodeKind::EAN, code.text = "{Invoice.Name}";
+  const Case cases[] = {
+      {[](Form& f) { f.bands[1].items.push_back(Text(0, 0, "{Invoice.Missing}")); }, "uses the field"},
+      {[](Form& f) { f.bands.erase(f.bands.begin() + 1); }, "has no master band"},
+      {[&](Form& f) { f.bands[1].items.push_back(code); }, "cannot print its bar code"},
+  };
+  for (const Case& c : cases) {
+    Form damaged = form;
+    c.damage(damaged);
+    FormRunner runner(damaged, "/installed/Forms/Quarterly.inv");
+    runner.AddConnection("CXNInvoice", invoices);
+    runner.AddConnection("CXNDetail", details);
+    try {
+      runner.RunToDocument();
+      ADD_FAILURE() << c.says;
+    } catch (const FormRunError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("The form \"Quarterly.inv\" " + c.says, 0), 0u) << what;
+      EXPECT_EQ(what.find(form.title), std::string::npos) << what;
+    }
+  }
+}
+
+// One long letter (a wrapped text of thousands of words) asks to go on while it is drawn, not
+// only when it is done: its progress shows and its Cancel stops it there, with no page handed on.
+TEST(FormRunner, ALongFormAsksToGoOnWhileItIsDrawn) {
+  Rows letters;
+  letters.names = {"Body"};
+  std::string body;
+  for (int i = 0; i < 2500; ++i) body += "word ";
+  letters.rows = {{{"Body", FieldValue::Text(body)}}};
+  FormItem text = Text(0, 0, "{Letters.Body}");
+  text.wrap = true;
+  Form form;
+  form.bands = {Band{BandKind::Master, "", "Letters", 1, true, {}, {text}}};
+  for (const bool cancel : {false, true}) {
+    std::vector<int> asked;
+    int pages = 0;
+    FormRunner runner(form, "Long.ltr");
+    runner.AddConnection("Letters", letters);
+    runner.SetGoOn([&](int forms) {
+      asked.push_back(forms);
+      return !cancel;
+    });
+    if (cancel) {
+      EXPECT_THROW(runner.Run([&pages](Page&&) { ++pages; }), FormRunCancelled);
+      EXPECT_EQ(asked, std::vector<int>{0}) << "stopped inside the one form";
+      EXPECT_EQ(pages, 0);
+    } else {
+      EXPECT_GT(runner.Run([&pages](Page&&) { ++pages; }), 1);
+      ASSERT_GE(asked.size(), 3u);
+      EXPECT_EQ(asked.front(), 0) << "asked before the form was done";
+      EXPECT_EQ(asked.back(), 1) << "and once it was";
+    }
+  }
 }
 
 }  // namespace

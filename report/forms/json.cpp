@@ -41,6 +41,7 @@ class Parser {
 
   Value value(int depth) {
     if (depth > limits_.depth) fail("nesting too deep");
+    if (++values_ > limits_.values) fail("too many values");
     switch (peek()) {
       case '{': return Value{object(depth)};
       case '[': return Value{array(depth)};
@@ -162,7 +163,7 @@ class Parser {
 
   std::string_view s_;
   Limits limits_;
-  std::size_t at_ = 0;
+  std::size_t at_ = 0, values_ = 0;
 };
 
 void writeString(std::string& out, const std::string& s) {

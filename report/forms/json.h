@@ -1,7 +1,8 @@
 #pragma once
 // A small JSON reader and writer for the form files. The reader is bounded for bytes from
-// outside: nesting depth, string length and element counts have limits, numbers must be
-// finite, and every fault throws JsonError with the byte offset.
+// outside: nesting depth, string length, element counts and the values of the whole document
+// have limits, checked as it reads (a file that passes them never builds a large tree first),
+// numbers must be finite, and every fault throws JsonError with the byte offset.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@ struct Limits {
   int depth = 16;
   std::size_t stringBytes = 24u << 20;
   std::size_t elements = 100000;  // values in one array or object
+  std::size_t values = 200000;    // values in the whole document
 };
 
 Value Parse(std::string_view text, const Limits& limits = {});

@@ -124,8 +124,8 @@ class SampleInvoices : public company::SampleCompanyFixture {
   }
 
   std::optional<Document> Run(const std::string& name) {
-    const Form form = ReadFormFile(fs::path(CORRINDEL_DATA_DIR) / "Forms" / (name + ".inv"));
-    FormRunner runner(form);
+    const fs::path file = fs::path(CORRINDEL_DATA_DIR) / "Forms" / (name + ".inv");
+    FormRunner runner(ReadFormFile(file), file);
     runner.AddConnection("CXNCompany", *company_);
     runner.AddConnection("CXNInvoice", *invoice_);
     runner.AddConnection("CXNDetail", *detail_);
@@ -300,7 +300,7 @@ TEST(ShippedForms, EachFormRunsOnTheNamesItsDataModuleOffers) {
   Offered letterClient(clientFields);
 
   for (const ShippedForm& s : ShippedForms()) {
-    FormRunner runner(s.form);
+    FormRunner runner(s.form, s.path);
     for (const char* p : {"ProjectReference", "DCurrDate", "BeginningDate", "EndingDate"}) runner.SetParameter(p, "x");
     const std::string kind = s.path.substr(s.path.size() - 3);
     if (kind == "inv") {

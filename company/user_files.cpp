@@ -1,0 +1,31 @@
+#include "company/user_files.h"
+
+namespace company {
+
+namespace {
+
+constexpr std::size_t kLongestUserId = 20;  // Staff's EMPNUMBER
+
+}  // namespace
+
+bool IsFileNameId(std::string_view id) {
+  if (id.find("..") != std::string_view::npos) return false;
+  for (const char c : id)
+    if (static_cast<unsigned char>(c) < 32 || c == 127 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+      return false;
+  return true;
+}
+
+std::optional<std::string> UserFileId(const Session& session) {
+  const std::string& id = session.CurrentUserID;
+  if (id.empty() || id.size() > kLongestUserId || !IsFileNameId(id)) return std::nullopt;
+  return id;
+}
+
+std::optional<std::string> UserReportFile(const Session& session) {
+  const std::optional<std::string> id = UserFileId(session);
+  if (!id || session.CompanyFolder.empty()) return std::nullopt;
+  return session.CompanyFolder + "Rpt" + *id + ".rpt";
+}
+
+}  // namespace company

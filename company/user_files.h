@@ -1,0 +1,24 @@
+#pragma once
+// The files of the logged-in user in the company folder (the report file, the per-user work
+// tables) carry the user's ID in their names. One rule says which IDs can be part of a file
+// name: the timekeeper window and the conversion refuse the others, and no file is ever named
+// after one of them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "company/session.h"
+
+namespace company {
+
+// True when `id` can be part of a file name: no "..", no path separator and none of the
+// characters a file name cannot hold (control characters, : * ? " < > |).
+bool IsFileNameId(std::string_view id);
+
+// The logged-in user's ID as a part of a file name; nullopt when it is empty, longer than a
+// timekeeper ID or not IsFileNameId, and then it names no file.
+std::optional<std::string> UserFileId(const Session& session);
+// The user's report file: CompanyFolder + "Rpt" + the checked user ID + ".rpt".
+std::optional<std::string> UserReportFile(const Session& session);
+
+}  // namespace company

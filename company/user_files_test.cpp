@@ -1,0 +1,36 @@
+// The user's own files are named after the checked user ID: the IDs the timekeeper window
+// takes name files, an ID with a path separator, ".." or a control character names none.
+#include "company/user_files.h"
+
+#include <gtest/gtest.h>
+
+#include "company/master_rules.h"
+
+namespace company {
+namespace {
+
+TEST(UserFiles, OnlyAnIdTheTimekeeperWindowTakesNamesAFile) {
+  struct Case {
+    const char* id;
+    bool names;
+  };
+  const Case cases[] = {{"000", true},         {"J.SMITH", true},   {"a b", true},         {"M\xDCLLER", true},
+                        {"x-y_z", true},       {"a/b", false},      {"../../evil", false}, {"x\ny", false},
+                        {"a\\b", false},       {"..", false},       {"", false},           {"ID-LONGER-THAN-20-BYTES", false}};
+  const Terminology terms{"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Session session;
+    session.CompanyFolder = "/company/";
+    session.CurrentUserID = c.id;
+    EXPECT_EQ(UserFileId(session), c.names ? std::optional<std::string>(c.id) : std::nullopt);
+    EXPECT_EQ(UserReportFile(session),
+              c.names ? std::optional<std::string>("/company/Rpt" + std::string(c.id) + ".rpt") : std::nullopt);
+    if (*c.id && std::string_view(c.id).size() <= 20) {
+      EXPECT_EQ(FileNameIdProblem(c.id, terms).empty(), c.names);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace company
