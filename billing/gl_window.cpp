@@ -11,6 +11,7 @@
 #include "company/billing/gl_update.h"
 #include "report/preview_form.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/status_form.h"
 #include "ui/table_text.h"
 #include "ui_gl_window.h"
@@ -73,7 +74,7 @@ void GlWindow::BtnCalcClick() {
   }
   if (written) dialogs.showReport(this, file);
   std::error_code ignored;
-  std::filesystem::remove(file.toStdString(), ignored);
+  std::filesystem::remove(ui::toPath(file), ignored);
   // A journal that could not be computed has nothing to finalize.
   ui_->BtnFinalize->setEnabled(journal_ != nullptr);
 }
@@ -99,8 +100,8 @@ void GlWindow::BtnFinalizeClick() {
     dialogs.information(this, "There was nothing to post.  The Journal Entry import file was left as it was.");
     return accept();
   }
-  dialogs.information(this, ui::fromTable("Finalization process complete.  The Journal Entry import file, " + path +
-                                          " has been created."));
+  dialogs.information(this, "Finalization process complete.  The Journal Entry import file, " + ui::fromPath(path) +
+                                " has been created.");
   accept();
 }
 

@@ -305,6 +305,7 @@ void TFrmInvoices::BtnPreviewClick(bool print) {
   SetRunning(true);
   long next = 0;
   bool printed = false;
+  QString failure;
   {
     const auto busy = busyCursor();
     showStatus("Creating Invoice Files...", generator_->ClientCount());
@@ -314,19 +315,26 @@ void TFrmInvoices::BtnPreviewClick(bool print) {
     track.Close();
     if (counted && PrepareWorkTables(false)) {
       generator_->OnClient = [this] { stepStatus(); };
-      next = generator_->Pass1(criteria, first, *work_);
+      try {
+        next = generator_->Pass1(criteria, first, *work_);
+      } catch (const std::exception& error) {
+        // A refused write (a full disk, a damaged work table): nothing was printed, and the
+        // next run makes its work tables afresh.
+        failure = QString::fromUtf8(error.what());
+      }
       generator_->OnClient = nullptr;
-      if (generator_->InvoiceCount() == 0) {
+      if (failure.isEmpty() && generator_->InvoiceCount() == 0) {
         status_.reset();
         QApplication::restoreOverrideCursor();
         dialogs.information(this, "There are no invoices to print for the selected criteria.");
         QApplication::setOverrideCursor(Qt::WaitCursor);
-      } else {
+      } else if (failure.isEmpty()) {
         printed = PrintInvoiceForms(print, criteria);
       }
     }
   }
   status_.reset();
+  if (!failure.isEmpty()) dialogs.warning(this, failure);
   if (printed && dialogs.finalize(this)) Finalize(next);
   SetRunning(false);
 }

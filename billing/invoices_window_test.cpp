@@ -3,11 +3,13 @@
 // another run holds the work files.
 #include "billing/invoices_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "report/forms/shipped_forms.h"
 #include "report/preview_form.h"
 #include "tests/file_bytes.h"
+#include "tests/file_size_limit.h"
 #include "tests/modal_hand.h"
 #include "ui/window_host_testing.h"
 
@@ -189,6 +192,42 @@ TEST_F(InvoicesWindowTest, ARunCancelledAfterItsFirstInvoicePrintsNothingAndOffe
   EXPECT_FALSE(fs::exists(pdf)) << "nothing went to the printer";
   EXPECT_EQ(companyFiles(), before);
   EXPECT_EQ(nextInvoice(), 100);
+}
+
+// A disk that fills while pass 1 writes the work tables: a warning, nothing printed or
+// asked, and the window runs again once there is room.
+TEST_F(InvoicesWindowTest, ARefusedWriteWhileBuildingTheInvoicesIsAWarningAndTheWindowStaysUsable) {
+  auto w = window();
+  w->show();
+  int previews = 0;
+  bool finalizeAsked = false;
+  w->dialogs.preview = [&](QWidget*, const QString&) { ++previews; };
+  w->dialogs.finalize = [&](QWidget*) {
+    finalizeAsked = true;
+    return false;
+  };
+  // The work files as a run makes them fit; the first record that grows one beyond the
+  // largest of them does not.
+  std::uintmax_t largest = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(session.CompanyFolder))
+    if (entry.path().stem().string().ends_with("wk")) largest = std::max(largest, entry.file_size());
+  ASSERT_GT(largest, 0u);
+  {
+    testing_support::FileSizeLimit full(largest);
+    QTest::mouseClick(w->findChild<QPushButton*>("BtnPreview"), Qt::LeftButton);
+  }
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_FALSE(warnings[0].isEmpty());
+  EXPECT_EQ(previews, 0);
+  EXPECT_FALSE(finalizeAsked);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(w->findChild<QPushButton*>("BtnPreview")->isEnabled());
+
+  warnings.clear();
+  QTest::mouseClick(w->findChild<QPushButton*>("BtnPreview"), Qt::LeftButton);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+  EXPECT_EQ(previews, 1);
+  EXPECT_TRUE(finalizeAsked);
 }
 
 // The range runs from the first client to the last in ID order, and each box lists every

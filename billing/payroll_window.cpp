@@ -8,6 +8,7 @@
 #include "company/billing/payroll.h"
 #include "company/helpers.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/status_form.h"
 #include "ui/table_text.h"
 #include "ui_payroll_window.h"
@@ -97,7 +98,7 @@ void PayrollWindow::BtnOkClick() {
       dialogs.warning(this, ui::fromTable(error.what()));
       return;
     }
-    dialogs.information(this, ui::fromTable("The Payroll data has been exported to " + export_->FilePath() + "."));
+    dialogs.information(this, "The Payroll data has been exported to " + ui::fromPath(export_->FilePath()) + ".");
   }
   accept();
 }

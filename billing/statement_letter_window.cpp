@@ -29,6 +29,7 @@
 #include "report/rtf_export.h"
 #include "ui/db_lookup_combo.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/table_text.h"
 
 namespace billing {
@@ -163,7 +164,7 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
   if (output == Output::Printer && !dialogs.printer(this, printer)) return;
   QString target;
   if (output == Output::RtfFile) {
-    target = dialogs.saveFile(this, ui::fromTable(session.CompanyFolder + "Report.rtf"));
+    target = dialogs.saveFile(this, ui::fromPath(session.CompanyFolder + "Report.rtf"));
     if (target.isEmpty()) return;
   }
 
@@ -206,7 +207,7 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
       dialogs.information(this, "A windows default application has not been defined for this document type.");
   }
   std::error_code ignored;
-  std::filesystem::remove(reportFile.toStdString(), ignored);
+  std::filesystem::remove(ui::toPath(reportFile), ignored);
   SetRunning(false);
 }
 
@@ -218,7 +219,7 @@ void ClientRunWindow::runForm(ClientDataModule& module, Output output, QPrinter&
   // How many clients qualify is known only as the run reaches them.
   runner.SetGoOn(dialogs.progress(this, 0));
   if (output == Output::Preview) {
-    runner.RunToReportFile(target.toStdString());
+    runner.RunToReportFile(ui::toPath(target));
     return;
   }
   // The whole run is drawn before the file or the printer gets a page: a cancelled run
@@ -227,7 +228,7 @@ void ClientRunWindow::runForm(ClientDataModule& module, Output output, QPrinter&
   runner.SetGoOn(nullptr);  // its progress closes
   if (!document) return;
   if (output == Output::RtfFile) {
-    report::WriteRtfFile(target.toStdString(), *document);
+    report::WriteRtfFile(ui::toPath(target), *document);
   } else {
     printer.setDocName(QString::fromStdString(document->title));
     const int count = static_cast<int>(document->pages.size());

@@ -265,11 +265,8 @@ TEST_F(StatementWindowsTest, LettersToRtfReadTheSameInLibreOfficeAndUnrtf) {
                  {"Brightside Dental Group", "88 Elm Avenue", "Madison WI 53703"},
                  {"Caf\u00e9 Jos\u00e9", "15 Plaza del Sol", "Santa Fe NM 87501"},
                  {"Carver & Lyle Architects", "300 Water Street", "Portland ME 04101"}};
+  ASSERT_EQ(report::testing::ConvertWithLibreOffice(dir.path(), "letters.rtf", "pdf"), 0);
   int exit = 0;
-  report::testing::Run("cd " + Quote(dir.path().string()) + " && soffice -env:UserInstallation=file://" +
-                           dir.path().string() + "/profile --headless --convert-to pdf letters.rtf >/dev/null 2>&1",
-                       exit);
-  ASSERT_EQ(exit, 0);
   ASSERT_EQ(report::testing::PdfPageCount(dir.file("letters.pdf")), 4);
   for (int page = 1; page <= 4; ++page) {
     const auto& l = letters[page - 1];

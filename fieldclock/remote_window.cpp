@@ -19,6 +19,7 @@
 #include "fieldclock/remote_list_window.h"
 #include "fieldclock/ui_remote_window.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/status_form.h"
 #include "ui/table_text.h"
 
@@ -44,8 +45,6 @@ ini::IniFile remoteConfig() {
 std::filesystem::path gridLayoutFile() { return company::SettingsFolder() / "GridSlips.res"; }
 
 QString q(const std::string& text) { return ui::fromTable(text); }
-// File names are the system's (UTF-8), never table text.
-QString shownPath(const std::string& path) { return QString::fromStdString(path); }
 
 struct SlipColumn {
   const char* field;
@@ -234,7 +233,7 @@ company::RemoteFileResult TFrmRemote::withStatus(const char* caption,
 
 void TFrmRemote::loadFile() {
   withStatus("Loading Remote Data...", [this] { return tables_.Load(remoteFileName_); });
-  setWindowTitle("Field CLOCK - " + shownPath(remoteFileName_));
+  setWindowTitle("Field CLOCK - " + ui::fromPath(remoteFileName_));
   reloadLookups();
   applyTerminologyCaptions();
   if (const std::vector<std::string>& overlong = tables_.Overlong(); !overlong.empty()) {
@@ -406,14 +405,14 @@ void TFrmRemote::fitCodeColumns() {
 }
 
 void TFrmRemote::openFile() {
-  const QString start = shownPath(remoteFileName_.empty() ? std::string() : std::filesystem::path(remoteFileName_).parent_path().string());
+  const QString start = ui::fromPath(std::filesystem::path(remoteFileName_).parent_path());
   const QString chosen = dialogs_.chooseFile
                              ? dialogs_.chooseFile(false, start)
                              : QFileDialog::getOpenFileName(this, "Select Remote Data File", start,
                                                             "Field Clock Input Data File (*.tim)");
   if (chosen.isEmpty() || !settleUnsaved()) return;
   cancelSlip();
-  remoteFileName_ = chosen.toStdString();
+  remoteFileName_ = ui::toPath(chosen).string();
   loadFile();
 }
 
@@ -438,16 +437,16 @@ bool TFrmRemote::settleUnsaved() {
 bool TFrmRemote::saveAs(bool choose) {
   if (!fileOpen()) return false;
   if (choose) {
-    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, shownPath(remoteFileName_))
+    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, ui::fromPath(remoteFileName_))
                                          : QFileDialog::getSaveFileName(this, "Save Remote Data File As",
-                                                                        shownPath(remoteFileName_),
+                                                                        ui::fromPath(remoteFileName_),
                                                                         "Field Clock Input Data File (*.tim)");
     if (chosen.isEmpty()) return false;
     if (!chosen.contains('.')) chosen += ".tim";
-    remoteFileName_ = chosen.toStdString();
+    remoteFileName_ = ui::toPath(chosen).string();
   }
   const bool saved = saveFile();
-  setWindowTitle("Field CLOCK - " + shownPath(remoteFileName_));
+  setWindowTitle("Field CLOCK - " + ui::fromPath(remoteFileName_));
   return saved;
 }
 

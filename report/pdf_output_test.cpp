@@ -84,14 +84,11 @@ TEST(RtfOutput, LibreOfficeLaysTheSampleReportOutPageByPageAndUnrtfReadsIt) {
   SetUpSampleReport(engine, 130);
   engine.FileName = QString::fromStdString(dir.file("sample.rtf"));
   ASSERT_TRUE(engine.Execute());
-  int status = 0;
-  testing::Run("cd " + Quote(dir.path().string()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
-          "/profile --headless --convert-to pdf sample.rtf >/dev/null 2>&1",
-      status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(testing::ConvertWithLibreOffice(dir.path(), "sample.rtf", "pdf"), 0);
   ExpectSampleReport(dir.file("sample.pdf"), 130, 0.01);
   EXPECT_EQ(PdfPageCount(dir.file("sample.pdf")), static_cast<int>(engine.document().pages.size()));
 
+  int status = 0;
   const std::string text = testing::Run("unrtf --text " + Quote(dir.file("sample.rtf")) + " 2>/dev/null", status);
   ASSERT_EQ(status, 0);
   for (int row : {0, 64, 129}) {

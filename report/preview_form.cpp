@@ -21,13 +21,12 @@
 #include "report/printer_engine.h"
 #include "report/report_file.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui_preview_form.h"
 
 namespace report {
 
 namespace {
-
-QString fromSession(const std::string& text) { return QString::fromStdString(text); }
 
 bool sameFile(const QString& a, const QString& b) {
   std::error_code error;
@@ -82,7 +81,7 @@ QString SavedReportName(const QString& chosen) {
 }
 
 QString TPreviewForm::PreviewFileName(const company::Session& session) {
-  return fromSession(company::UserReportFile(session).value_or(""));
+  return ui::fromPath(company::UserReportFile(session).value_or(""));
 }
 
 TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, const QString& file)
@@ -238,7 +237,7 @@ void TPreviewForm::SaveAs1Click() {
   // A report is kept where it lasts: the company folder, or the user's documents.
   const QString lasting = session_.CompanyFolder.empty()
                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + '/'
-                              : fromSession(session_.CompanyFolder);
+                              : ui::fromPath(session_.CompanyFolder);
   const QString initial = showingPreview ? lasting + "MorvaneReport.MRP" : currentReportFile_;
   const QString chosen = dialogs.saveFile(this, initial);
   if (chosen.isEmpty()) return;
@@ -271,7 +270,7 @@ void TPreviewForm::printPages(int first, int last) {
 void TPreviewForm::SBPrintClick() {
   const int pages = FilePreview().Pages();
   if (pages == 0) return;
-  printer_->setDocName(fromSession(session_.EditionName) + " Report");
+  printer_->setDocName(QString::fromStdString(session_.EditionName) + " Report");
   printer_->setPrintRange(QPrinter::AllPages);
   printer_->setFromTo(1, pages);
   if (!dialogs.printer(this, *printer_, pages)) return;

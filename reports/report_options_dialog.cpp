@@ -28,6 +28,7 @@
 #include "ui/db_lookup_combo.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/status_windows.h"
 #include "ui/table_text.h"
 
@@ -352,14 +353,14 @@ void TFrmRptOptions::runTo(Output output) {
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!dialogs.printer(this, *printer_)) return;
   } else if (output == Output::ToFile) {
-    target = dialogs.saveFile(this, ui::fromTable(session_.CompanyFolder + "Report.rtf"));
+    target = dialogs.saveFile(this, ui::fromPath(session_.CompanyFolder + "Report.rtf"));
     if (target.isEmpty()) return;
   }
   const QString reportFile = report::TPreviewForm::PreviewFileName(session_);
   ReportRun run(session_, *tables_, CurrentOptions(now));
   run.SelectedReportName = selectedReportName_;
   run.today = std::floor(now);
-  ReportSpooler engine(reportFile.toStdString());
+  ReportSpooler engine(ui::toPath(reportFile));
   engine.Title = "Morvane";
   engine.StatusFormat = output == Output::Print ? "Printing Page %p" : "Printing page %p";
   engine.margins = output == Output::ToFile ? report::Margins{0.25, 0.5, 0.25, 0.5} : report::Margins{};
@@ -370,9 +371,9 @@ void TFrmRptOptions::runTo(Output output) {
   try {
     switch (output) {
       case Output::Preview: dialogs.preview(this, reportFile); break;
-      case Output::Print: PrintReport(reportFile.toStdString(), *printer_); break;
+      case Output::Print: PrintReport(ui::toPath(reportFile), *printer_); break;
       case Output::ToFile:
-        WriteReportRtf(reportFile.toStdString(), target);
+        WriteReportRtf(ui::toPath(reportFile), target);
         offerFile(target);
         break;
     }

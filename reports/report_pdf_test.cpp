@@ -317,11 +317,7 @@ TEST_F(ManyClientsTest, PdfViewerFileAndRtfHoldTheSameTextsOnTheSamePages) {
   EXPECT_EQ(offered.toStdString(),
             "A report file has been created - (" + rtf + ").  Do you wish to load file now?");
   EXPECT_EQ(told, "A windows default application has not been defined for this document type.");
-  int exit = 0;
-  report::testing::Run("cd " + report::testing::Quote(dir.path().string()) + " && soffice -env:UserInstallation=file://" +
-                           dir.path().string() + "/profile --headless --convert-to pdf Report.rtf >/dev/null 2>&1",
-                       exit);
-  ASSERT_EQ(exit, 0);
+  ASSERT_EQ(report::testing::ConvertWithLibreOffice(dir.path(), "Report.rtf", "pdf"), 0);
   EXPECT_EQ(wordsOf(report::testing::PdfWords(dir.file("Report.pdf"))), printed);
 }
 

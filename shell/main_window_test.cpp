@@ -22,6 +22,7 @@
 #include "company/company_files.h"
 #include "company/menu_rights.h"
 #include "platform/data/date_time.h"
+#include "platform/os/codepage.h"
 #include "shell/main_window_testing.h"
 #include "shell/shell_testing.h"
 #include "shell/terminology_dialog.h"
@@ -134,7 +135,7 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreSaidOnceAndTheProgramRuns) 
   fs::create_directory(installed / "Corrindel.cfg");
   start();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("Unable to write to " + (installed / "Corrindel.cfg").string(), 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + os::utf8To1252((installed / "Corrindel.cfg").string()), 0), 0u) << errors[0];
   EXPECT_EQ(shellSession.CurrentUserID, "000") << "logged in";
   EXPECT_TRUE(window->isVisible());
 
@@ -144,7 +145,7 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreSaidOnceAndTheProgramRuns) 
   errors.clear();
   command("FileExitMn")->trigger();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("Unable to write to " + ini.string(), 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + os::utf8To1252(ini.string()), 0), 0u) << errors[0];
   EXPECT_FALSE(window->isVisible());
 }
 

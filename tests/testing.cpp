@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -215,18 +216,27 @@ std::string runPython(const std::string& script, int& status) {
   ScratchDir dir;
   const auto path = dir.path() / "script.py";
   std::ofstream(path) << script;
-  const std::string command = "/usr/bin/python3 " + path.string() + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
+  // Started without a shell: the script's folder may hold blanks and any letter.
+  status = -1;
   std::string out;
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+  std::string program = "/usr/bin/python3", file = path.string();
+  char* argv[] = {program.data(), file.data(), nullptr};
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
   std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  for (ssize_t n; started && (n = ::read(pipeEnds[0], buffer.data(), buffer.size())) != 0;)
+    if (n > 0) out.append(buffer.data(), static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  ::close(pipeEnds[0]);
+  if (started) status = waitChild(pid);
   return out;
 }
 

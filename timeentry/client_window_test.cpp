@@ -27,6 +27,7 @@
 #include "company/helpers.h"
 #include "company/sample_company_testing.h"
 #include "company/settings.h"
+#include "platform/os/codepage.h"
 #include "report/printer_engine.h"
 #include "tests/testing.h"
 #include "timeentry/slip_window.h"
@@ -415,7 +416,7 @@ TEST_F(ClientWindowTest, ClosingWithSettingsThatCannotBeWrittenShowsTheErrorOnce
   errors.clear();
   delete window.data();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("Unable to write to " + ini.string(), 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].rfind("Unable to write to " + os::utf8To1252(ini.string()), 0), 0u) << errors[0];
 }
 
 TEST_F(ClientWindowTest, ADeletedAutomaticBillingShowsAsNotSet) {

@@ -18,6 +18,7 @@
 #include "company/sample_company_testing.h"
 #include "company/settings.h"
 #include "ui/db_grid.h"
+#include "ui/ui_testing.h"
 #include "ui/window_host_testing.h"
 
 namespace timeentry {
@@ -51,7 +52,7 @@ class RetrieveWizardTest : public company::SampleCompanyFixture {
   void typeFile(RemoteRetrieveWizard& w, const QString& path) {
     auto* edit = w.findChild<QLineEdit*>("ExportFile");
     edit->clear();
-    QTest::keyClicks(edit, path);
+    ui_testing::typeText(edit, path);
   }
   static void clickMerge(ui::DbGrid& grid, int row) {
     QTableView* view = grid.view();

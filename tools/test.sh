@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test with
-# ctest and the load test at 16 processes for 30 seconds; builds the optimized tree that
+# ctest, the window tests once more in a temporary folder whose name holds a blank and letters
+# beyond ASCII, and the load test at 16 processes for 30 seconds; builds the optimized tree that
 # README's run command builds (tools/build-release.sh) and runs every test there again, with
 # 100 crash rounds through the company layer; then runs each fuzz target briefly.
 set -euo pipefail
@@ -13,6 +14,10 @@ cmake --build build-test -j "$jobs"
 tools/start-cups.sh >/dev/null 2>&1 || echo "CUPS cannot run here: the printer tests will skip"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 (cd build-test && ctest --output-on-failure -j "$jobs")
+# The windows meet file names as users have them: a company or home folder such as "Société".
+odd_tmp="$PWD/build-test/tmp Société ü €"
+mkdir -p "$odd_tmp"
+(cd build-test && TMPDIR="$odd_tmp" ctest --output-on-failure -j "$jobs" -L windows)
 # The load test once more under a heavier load than ctest's short run.
 CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 build-test/tests/integration_tests --gtest_filter='LoadTest.*'
 

@@ -178,11 +178,7 @@ TEST(RtfText, LibreOfficeAndUnrtfReadOurMemosAndWeReadLibreOffices) {
   cursor.insertText("lineword", underline);
   std::ofstream(dir.file("memo.rtf"), std::ios::binary) << DocumentToRtf(document);
 
-  int status = 0;
-  const std::string soffice = "cd " + Quote(dir.path().string()) + " && soffice -env:UserInstallation=file://" +
-                              dir.path().string() + "/profile --headless ";
-  report::testing::Run(soffice + "--convert-to html memo.rtf >/dev/null 2>&1", status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(report::testing::ConvertWithLibreOffice(dir.path(), "memo.rtf", "html"), 0);
   std::ifstream htmlFile(dir.file("memo.html"));
   const std::string html((std::istreambuf_iterator<char>(htmlFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(html.find("M\xC3\xBCller"), std::string::npos) << html;
@@ -190,6 +186,7 @@ TEST(RtfText, LibreOfficeAndUnrtfReadOurMemosAndWeReadLibreOffices) {
   EXPECT_NE(html.find("<i>slantword</i>"), std::string::npos) << html;
   EXPECT_NE(html.find("<u>lineword</u>"), std::string::npos) << html;
 
+  int status = 0;
   const std::string unrtf = report::testing::Run("unrtf --html " + Quote(dir.file("memo.rtf")) + " 2>/dev/null", status);
   ASSERT_EQ(status, 0);
   EXPECT_NE(unrtf.find("M&uuml;ller"), std::string::npos) << unrtf;
@@ -200,8 +197,7 @@ TEST(RtfText, LibreOfficeAndUnrtfReadOurMemosAndWeReadLibreOffices) {
   // LibreOffice's own RTF, made from an HTML page, read by our reader.
   std::ofstream(dir.file("lo.html")) << "<html><body><p>From <b>LibreOffice</b> with <i>style</i></p>"
                                         "<p align=\"center\"><u>second</u> line &euro;</p></body></html>";
-  report::testing::Run(soffice + "--convert-to 'rtf:Rich Text Format' lo.html >/dev/null 2>&1", status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(report::testing::ConvertWithLibreOffice(dir.path(), "lo.html", "rtf:Rich Text Format"), 0);
   std::ifstream rtfFile(dir.file("lo.rtf"), std::ios::binary);
   const std::string rtf((std::istreambuf_iterator<char>(rtfFile)), std::istreambuf_iterator<char>());
   std::unique_ptr<QTextDocument> read(memo(rtf));

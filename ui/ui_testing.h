@@ -10,6 +10,16 @@
 
 namespace ui_testing {
 
+// Types `text` into the widget with the focus where it is. QTest knows keys for ASCII only;
+// other letters come as text, as an input method sends them.
+inline void typeText(QWidget* box, const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() < 128)
+      QTest::keyClick(box, c.toLatin1());
+    else
+      QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // Over any fixture built on the indexed dataset fixture (a sample company, say).
 template <class Fixture = dataset_testing::IndexedDatasetTest>
 class KitTestOn : public Fixture {
@@ -32,12 +42,7 @@ class KitTestOn : public Fixture {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Backspace);
-    // QTest knows keys for ASCII only; other letters come as text, as an input method sends them.
-    for (const QChar c : text)
-      if (c.unicode() < 128)
-        QTest::keyClick(box, c.toLatin1());
-      else
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    typeText(box, text);
   }
   std::vector<std::string> errors;
 };

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "engine/index/num_key.h"
 #include "engine/storage/runtime.h"
 #include "platform/os/errors.h"
+#include "tests/file_size_limit.h"
 #include "tests/testing.h"
 
 namespace qn::mdx {
@@ -131,14 +130,9 @@ TEST_F(SorterTest, DrainsInTheTagOrderThenByRecordWithAndWithoutSpills) {
 }
 
 TEST_F(SorterTest, AFailedSpillWriteRaisesAndLeavesNoFile) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool raised = false;
   {
+    testing_support::FileSizeLimit full(4096);
     KeySorter sorter(LayoutFor('C', 40), false, 64 * 1024);
     try {
       for (std::uint32_t n = 1; n <= 20000; ++n) sorter.add(std::string(40, static_cast<char>('A' + n % 26)), n);
@@ -147,8 +141,6 @@ TEST_F(SorterTest, AFailedSpillWriteRaisesAndLeavesNoFile) {
       raised = true;
     }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, handler);
   EXPECT_TRUE(raised);
   EXPECT_EQ(ErrorCode, os::kDiskFull);
   EXPECT_TRUE(tempEmpty());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
@@ -29,6 +28,7 @@
 #include "engine/storage/runtime.h"
 #include "platform/os/paths.h"
 #include "tests/mdx_checker.h"
+#include "tests/file_size_limit.h"
 #include "tests/testing.h"
 
 namespace qn {
@@ -1137,16 +1137,11 @@ TEST_F(MdxTest, ASettleThatFailsLeavesTheIndexMarked) {
   ASSERT_TRUE(MakeIndexAndOpen(kTags, "")) << ErrorDetail;
   std::mt19937 random(3);
   for (int i = 0; i < 3000; ++i) ASSERT_TRUE(appendRecord({name(random, 3000), std::to_string(random() % 100)}));
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = std::filesystem::file_size(table) + 4096;  // the table fits, the settled tags do not
-  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
-  CloseAllTags();
+  {
+    testing_support::FileSizeLimit full(std::filesystem::file_size(table) + 4096);  // the table fits, the settled tags do not
+    CloseAllTags();
+  }
   const std::uint16_t code = ErrorCode;
-  setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previous);
   EXPECT_EQ(code, 101) << ErrorDetail;
   EXPECT_TRUE(IndexUnfinished(mdx));
   SetIndexTo("");

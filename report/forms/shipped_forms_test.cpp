@@ -227,11 +227,8 @@ TEST_F(SampleInvoices, TheSameInvoiceToRtfReadsTheSameInLibreOfficeAndUnrtf) {
   const auto doc = Run("Professional Invoice on Blank Paper");
   ASSERT_TRUE(doc);
   WriteRtfFile(dir.file("invoice.rtf"), *doc);
+  ASSERT_EQ(testing::ConvertWithLibreOffice(dir.path(), "invoice.rtf", "pdf"), 0);
   int exit = 0;
-  testing::Run("cd " + Quote(dir.path().string()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
-                   "/profile --headless --convert-to pdf invoice.rtf >/dev/null 2>&1",
-               exit);
-  ASSERT_EQ(exit, 0);
   EXPECT_EQ(PdfPageCount(dir.file("invoice.pdf")), static_cast<int>(doc->pages.size()));
   const std::string text = testing::Run("pdftotext -layout -f 1 -l 1 " + Quote(dir.file("invoice.pdf")) + " -", exit);
   ExpectFirstInvoice(text, PdfWords(dir.file("invoice.pdf")).at(0), expected);

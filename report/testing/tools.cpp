@@ -2,9 +2,12 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QUrl>
 
 #include <cstdio>
 #include <sys/wait.h>
+
+#include "ui/path_text.h"
 
 namespace report::testing {
 
@@ -32,6 +35,16 @@ std::string Quote(const std::string& path) {
   std::string quoted = "'";
   for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+int ConvertWithLibreOffice(const std::filesystem::path& folder, const std::string& file, const std::string& format) {
+  const QUrl profile = QUrl::fromLocalFile(ui::fromPath(folder / "profile"));
+  int status = 0;
+  Run("cd " + Quote(folder.string()) + " && soffice " +
+          Quote("-env:UserInstallation=" + profile.toString(QUrl::FullyEncoded).toStdString()) +
+          " --headless --convert-to " + Quote(format) + " " + Quote(file) + " >/dev/null 2>&1",
+      status);
+  return status;
 }
 
 std::vector<PdfPage> PdfWords(const std::string& pdf) {

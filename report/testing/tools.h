@@ -1,6 +1,7 @@
 #pragma once
 // Debian's readers of our outputs, for the tests: poppler's pdftotext and pdfinfo,
 // LibreOffice and unrtf.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace report::testing {
 std::string Run(const std::string& command, int& status);
 bool HaveProgram(const std::string& name);
 std::string Quote(const std::string& path);
+// LibreOffice converts `file`, a file of `folder`, to `format` ("pdf", "html") beside it, with a
+// profile of its own in that folder. Its exit status.
+int ConvertWithLibreOffice(const std::filesystem::path& folder, const std::string& file, const std::string& format);
 
 // A word as pdftotext -bbox places it, in inches from the page's top-left corner.
 struct PdfWord {
