@@ -462,6 +462,9 @@ void MainWindow::openWindow(const std::string& name) {
   const QSize designed = window->size();
   QMdiSubWindow* child = workArea()->addSubWindow(window);
   child->setAttribute(Qt::WA_DeleteOnClose);
+  // The frame's own commands (Close is Ctrl+F4) serve the window that has the focus: made for
+  // the whole main window, every frame's Ctrl+F4 would clash with the others' and none would run.
+  for (QAction* command : child->systemMenu()->actions()) command->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   // A window first shows at the size it was laid out for (its frame added), not at the least
   // its controls need, and within the work area; a stored placement may follow.
   const QMargins frame = child->contentsMargins();

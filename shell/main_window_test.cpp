@@ -596,6 +596,21 @@ TEST_F(MainWindowTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) 
   EXPECT_EQ(listed(), "&1 Client - A && B Hardware *, &2 Project - Audit") << "listed once, anew";
 }
 
+TEST_F(MainWindowTest, CtrlF4ClosesTheActiveWindowOnly) {
+  markSeen();
+  registerLists();
+  start();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  command("ViewClients1")->trigger();
+  command("ViewProjects1")->trigger();
+  QWidget* projects = window->findChildWindow("FrmProject")->widget();
+  projects->setFocus();
+  QTest::keyClick(projects, Qt::Key_F4, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(openChildren(), std::vector<std::string>{"FrmClients"});
+}
+
 TEST_F(MainWindowTest, TileAndCascadeKeepTheWindowsInTheWorkAreaEachTitleInSight) {
   markSeen();
   // Windows that cannot shrink far, as the client and slip windows.
