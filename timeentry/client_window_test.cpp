@@ -467,19 +467,24 @@ TEST_F(ClientWindowTest, AnAutomaticBillingIsEditedOnTheChosenLine) {
     auto* activity = dialog->findChild<QComboBox*>("LupActivity");
     activity->setFocus();
     QTest::keyClicks(activity, "CONS");
-    typeIn(dialog, "EdHours", "2");
-    typeIn(dialog, "EdRate", "150");
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("EdTotal")->text().toStdString(), "$300.00");
+    typeIn(dialog, "EdHours", "12.5");
+    typeIn(dialog, "EdRate", "1250");
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("EdTotal")->text().toStdString(), "$15,625.00");
     QTest::mouseClick(dialog->findChild<QPushButton*>("BtnSave"), Qt::LeftButton);
   });
   QTest::mouseClick(find<QPushButton>("BtnEditAuto"), Qt::LeftButton);
   ASSERT_EQ(window->clients().State(), data::DataSetState::Edit) << "until the window's Save or Cancel";
   EXPECT_EQ(list->topLevelItem(2)->text(0).toStdString(), "CONSULT");
-  EXPECT_EQ(list->topLevelItem(2)->text(3).toStdString(), "$300.00");
+  EXPECT_EQ(list->topLevelItem(2)->text(3).toStdString(), "$15,625.00");
+  // Every value shows whole in its column.
+  constexpr int kCellMargins = 6;
+  for (int c = 0; c < list->columnCount(); ++c)
+    EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(list->topLevelItem(2)->text(c)) + kCellMargins)
+        << list->headerItem()->text(c).toStdString();
   QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
   EXPECT_EQ(dbfread("[(c['D_ACT3'], c['D_HOURS3'], c['D_RATE3'], c['D_TOTAL3']) for c in t('Client') "
                     "if c['NUMBER'] == '" + current("NUMBER") + "']"),
-            "('CONSULT', 2.0, 150.0, 300.0)\n");
+            "('CONSULT', 12.5, 1250.0, 15625.0)\n");
 }
 
 TEST_F(ClientWindowTest, TheMenuQueuesTheClientsLabel) {
