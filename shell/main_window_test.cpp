@@ -604,11 +604,13 @@ TEST_F(MainWindowTest, CtrlF4ClosesTheActiveWindowOnly) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   command("ViewClients1")->trigger();
   command("ViewProjects1")->trigger();
-  QWidget* projects = window->findChildWindow("FrmProject")->widget();
-  projects->setFocus();
-  QTest::keyClick(projects, Qt::Key_F4, Qt::ControlModifier);
+  QTest::keyClick(window->findChildWindow("FrmProject")->widget(), Qt::Key_F4, Qt::ControlModifier);
   settle();
   EXPECT_EQ(openChildren(), std::vector<std::string>{"FrmClients"});
+  window->setFocus();  // the focus in no child window: Ctrl+F4 still closes the active one
+  QTest::keyClick(window.get(), Qt::Key_F4, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(openChildren(), std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, TileAndCascadeKeepTheWindowsInTheWorkAreaEachTitleInSight) {
