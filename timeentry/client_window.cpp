@@ -788,12 +788,13 @@ void ClientWindow::deleteAutoBilling() {
 
 void ClientWindow::buildChart() {
   agingSeries_ = new QPieSeries(this);
-  agingSeries_->setPieSize(0.6);  // room for the amounts beside the slices
+  agingSeries_->setPieSize(0.55);  // room for the amounts beside the slices
   auto* chart = new QChart();
   chart->setTitle("Receivables Aging");
   chart->addSeries(agingSeries_);
-  // Below the pie the legend has the chart's whole width for its amounts.
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  // Beside the pie the legend lists its four names and amounts one above the other, each
+  // whole: in a row below it they would not fit the window's width.
+  chart->legend()->setAlignment(Qt::AlignRight);
   auto* view = new QChartView(chart, form_->ChartPlace);
   view->setObjectName("Chart1");
   view->setRenderHint(QPainter::Antialiasing);
@@ -801,6 +802,7 @@ void ClientWindow::buildChart() {
   auto* layout = new QVBoxLayout(form_->ChartPlace);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view);
+  form_->SnapshotMiddle->setStretch(1, 2);  // the chart, its amounts and its legend take the room
 }
 
 void ClientWindow::clearSnapshot() {

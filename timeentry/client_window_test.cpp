@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGraphicsTextItem>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QPieSeries>
@@ -665,6 +667,31 @@ TEST_F(ClientReceivablesTest, TheSnapshotTotalsAndAgesTheClientAndAnotherClientC
   window->clients().Prior();
   EXPECT_EQ(box("EdTotalAR"), "$0.00");
   EXPECT_EQ(pie->count(), 0);
+}
+
+// At the window's first size every slice's amount and every legend line show whole, inside
+// the chart, with all four ages owed.
+TEST_F(ClientReceivablesTest, TheSnapshotChartShowsEveryAmountWhole) {
+  const data::TDateTime today = company::CurrentDate();
+  addInvoice(99001, "12345.67", "12345.67", today);
+  addInvoice(99002, "2345.00", "2345.00", today - 35);
+  addInvoice(99003, "99999.99", "99999.99", today - 65);
+  addInvoice(99004, "450.00", "450.00", today - 95);
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSnapshot"));
+  click("BtnCalcStatus");
+  QApplication::processEvents();
+  auto* view = find<QChartView>("Chart1");
+  const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect().adjusted(-1, -1, 1, 1);
+  QStringList texts;
+  for (const QGraphicsItem* item : view->scene()->items()) {
+    // A group only holds others, which are looked at themselves.
+    if (!item->isVisible() || dynamic_cast<const QGraphicsItemGroup*>(item)) continue;
+    EXPECT_TRUE(shown.contains(item->sceneBoundingRect())) << "an item beyond the chart's edge";
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item)) texts << text->toPlainText();
+  }
+  for (const QLegendMarker* marker : window->agingSeries()->chart()->legend()->markers())
+    EXPECT_TRUE(texts.contains(marker->label())) << marker->label().toStdString() << " is cut short";
+  EXPECT_TRUE(texts.contains("Over 60 $99,999.99"));
 }
 
 TEST_F(ClientReceivablesTest, DeletingAnInvoiceAsksAndReversesItAPaidOneIsKept) {
