@@ -473,6 +473,9 @@ void MainWindow::openWindow(const std::string& name) {
   // A window that closes itself takes its frame with it.
   connect(window, &QObject::destroyed, child, &QWidget::close);
   child->show();
+  // Wherever the work area put it or its stored placement took it, it shows whole.
+  if (!child->isMaximized() && !child->isMinimized())
+    child->setGeometry(ui::OntoScreen(child->geometry(), {workArea()->viewport()->rect()}));
 }
 
 void MainWindow::MergeChildMenus(QMdiSubWindow* active) {

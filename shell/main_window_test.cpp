@@ -675,6 +675,26 @@ TEST_F(MainWindowTest, AWindowFirstShowsAtItsLaidOutSizeWithinTheWorkArea) {
   EXPECT_EQ(window->findChildWindow("FrmTutorial")->size(), area) << "no larger than the work area";
 }
 
+// However many windows are open, a new one shows whole: its buttons along the bottom in sight.
+TEST_F(MainWindowTest, EveryWindowOpensWhollyInTheWorkArea) {
+  markSeen();
+  for (const char* name : {"FrmClients", "FrmProject", "FrmEmployee", "FrmActivities", "FrmReports"})
+    registry.add({name, "", shell::WindowKind::SingleChild, [](ui::WindowHost&) {
+                    auto* child = new QWidget;
+                    child->setMinimumSize(520, 420);
+                    return child;
+                  }});
+  start();
+  window->resize(1000, 700);
+  settle();
+  const QRect area = window->workArea()->viewport()->rect();
+  for (const char* name : {"FrmClients", "FrmProject", "FrmEmployee", "FrmActivities", "FrmReports"}) {
+    window->openWindow(name);
+    settle();
+    EXPECT_TRUE(area.contains(window->findChildWindow(name)->geometry())) << name;
+  }
+}
+
 }  // namespace
 
 #include "main_window_test.moc"
