@@ -152,6 +152,10 @@ TEST_F(ReportsWindowTest, OptionsStartWithEveryCodeAndAgedReportsWithTheirSubtit
 
   TFrmRptOptions aged(session, "Aged Receivables Report - Detailed");
   EXPECT_TRUE(aged.EdSubtitle->text().startsWith("Aging as of "));
+  // Its few options leave a narrow dialog; its caption, the report's name, still shows whole.
+  QFont bold = aged.font();
+  bold.setBold(true);
+  EXPECT_GT(aged.width(), QFontMetrics(bold).horizontalAdvance("Aged Receivables Report - Detailed Options") + 100);
 }
 
 TEST_F(ReportsWindowTest, PresetsFillThePickersAndTheSubtitleUnlessTheUserTypedOne) {
