@@ -1,8 +1,6 @@
 #include "billing/inv_detail_window.h"
 
-#include <QHeaderView>
 #include <QPushButton>
-#include <QTableView>
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
@@ -34,12 +32,11 @@ struct LookedUp {
   const char* name;
   const char* field;
   data::FieldType type;
-  int size;  // a text's length, as the header's field holds it
 };
 constexpr LookedUp kLookedUp[] = {
-    {"PmtCheckNumber", "PMT_CHECK", data::FieldType::String, 10}, {"PmtDate", "PMT_DATE", data::FieldType::Date, 0},
-    {"PmtDesc", "PMT_DESC", data::FieldType::String, 40},  {"TotalCheckAmount", "PMT_AMOUNT", data::FieldType::Float, 0},
-    {"Adjustments", "PMT_ADJ", data::FieldType::Float, 0}, {"PaymentFromFunds", "PMT_FUND", data::FieldType::Float, 0}};
+    {"PmtCheckNumber", "PMT_CHECK", data::FieldType::String}, {"PmtDate", "PMT_DATE", data::FieldType::Date},
+    {"PmtDesc", "PMT_DESC", data::FieldType::String},         {"TotalCheckAmount", "PMT_AMOUNT", data::FieldType::Float},
+    {"Adjustments", "PMT_ADJ", data::FieldType::Float},       {"PaymentFromFunds", "PMT_FUND", data::FieldType::Float}};
 
 }  // namespace
 
@@ -63,7 +60,7 @@ TFrmInvDetail::TFrmInvDetail(const company::Session& session, data::DataSet& inv
   form_->LblPmtTotal->setText(Money(total - invoice.FieldByName("INV_UTOTAL").AsCurrency()));
 
   for (const LookedUp& l : kLookedUp) {
-    data::Field& f = tblPayments_->AddField(data::MakeField(l.type, l.name, l.size));
+    data::Field& f = tblPayments_->AddField(data::MakeField(l.type, l.name, l.type == data::FieldType::String ? 50 : 0));
     f.SetKind(data::FieldKind::Calculated);
     f.Money = l.type == data::FieldType::Float;
   }
@@ -111,14 +108,6 @@ TFrmInvDetail::TFrmInvDetail(const company::Session& session, data::DataSet& inv
                                    Column("PmtDesc", "Description"), Column("AMTPOSTED", "Amount Applied"),
                                    Column("TotalCheckAmount", "Check Amount"), Column("Adjustments", "Adjustments"),
                                    Column("PaymentFromFunds", "Funds Payment")});
-  // Wide enough for every column of both lists, the amounts at their right end in sight.
-  layout()->activate();
-  int wider = 0;
-  for (const ui::DbGrid* grid : {form_->GridSlips, form_->GridPayments}) {
-    const QTableView* view = grid->view();
-    wider = std::max(wider, view->horizontalHeader()->length() - view->viewport()->width());
-  }
-  resize(width() + wider, height());
 }
 
 TFrmInvDetail::~TFrmInvDetail() {

@@ -5,8 +5,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGraphicsTextItem>
-#include <QHeaderView>
-#include <QTableView>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
@@ -25,7 +23,6 @@
 #include <filesystem>
 #include <map>
 
-#include "billing/inv_detail_window.h"
 #include "company/billing/invoice_deletion.h"
 #include "company/billing/payment_testing.h"
 #include "company/catalogue.h"
@@ -695,20 +692,6 @@ TEST_F(ClientReceivablesTest, TheSnapshotChartShowsEveryAmountWhole) {
   for (const QLegendMarker* marker : window->agingSeries()->chart()->legend()->markers())
     EXPECT_TRUE(texts.contains(marker->label())) << marker->label().toStdString() << " is cut short";
   EXPECT_TRUE(texts.contains("Over 60 $99,999.99"));
-}
-
-// The invoice's detail shows every column of its slips and payments, the amounts at the
-// right end in sight, at its first size.
-TEST_F(ClientReceivablesTest, TheInvoiceDetailShowsEveryColumn) {
-  addInvoice(99001, "150", "150", company::CurrentDate());
-  ASSERT_FALSE(window->invoices().IsEmpty());
-  billing::TFrmInvDetail detail(session, window->invoices());
-  detail.show();
-  QApplication::processEvents();
-  for (const char* name : {"GridSlips", "GridPayments"}) {
-    const QTableView* view = detail.findChild<ui::DbGrid*>(name)->view();
-    EXPECT_LE(view->horizontalHeader()->length(), view->viewport()->width()) << name;
-  }
 }
 
 TEST_F(ClientReceivablesTest, DeletingAnInvoiceAsksAndReversesItAPaidOneIsKept) {
