@@ -12,6 +12,7 @@
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/settings.h"
+#include "platform/data/date_time.h"
 #include "platform/data/number_format.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
@@ -50,6 +51,7 @@ TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
   form_->GrpClient->setTitle(" " + client + ": ");
   form_->LblClientID->setText(client + " ID:");
   form_->CkBxAutoApply->setChecked(company::Read(company::SettingsFile(session), company::ini_keys::AutoApplyPayments));
+  form_->EdDate->setDisplayFormat(QString::fromStdString(data::DefaultFormatSettings().shortDateFormat));
   form_->EdDate->setDate(QDate::currentDate());
 
   tblClient_->HideDeletedRecs = true;
@@ -103,7 +105,10 @@ void TFrmApplyPmts::connectCommands() {
   button(form_->BtnCancel, [this] { cancelTransaction(); });
   button(form_->BtnClose, [this] { close(); });
   QLineEdit* clientText = form_->ClientEdit1->lineEdit();
-  connect(clientText, &QLineEdit::editingFinished, this, [this] { run([this] { chooseClient(); }); });
+  // The focus gone to another window (help, say) is no choice: it comes back to the line.
+  connect(clientText, &QLineEdit::editingFinished, this, [this] {
+    if (isActiveWindow()) run([this] { chooseClient(); });
+  });
   connect(clientText, &QLineEdit::textEdited, this, [this] {
     preselected_.clear();
     refused_.reset();
@@ -344,6 +349,9 @@ void TFrmApplyPmts::save() {
   }
   if (!saved.refusal.empty()) return information(ui::fromTable(saved.refusal));
   tblInvoice_->Refresh();
+  // Told while the saved payment still shows, before the window empties for the next one.
+  information("The payment of " + MoneyText(entry.total()) + " from " + form_->ClientEdit1->currentText() +
+              " has been saved.");
   resetTransaction();
   form_->ClientEdit1->setFocus();
 }
@@ -365,7 +373,9 @@ bool TFrmApplyPmts::mayClose() {
 }
 
 void TFrmApplyPmts::reject() {
-  if (openFailed_ || mayClose()) QDialog::reject();
+  if (!openFailed_ && !mayClose()) return;
+  closing_ = true;  // the client line losing the focus as the window goes chooses nothing
+  QDialog::reject();
 }
 
 }  // namespace billing

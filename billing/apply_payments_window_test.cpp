@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 
 #include "company/billing/payment.h"
 #include "company/billing/payment_testing.h"
+#include "company/helpers.h"
 #include "company/settings.h"
 #include "platform/data/number_format.h"
 #include "tests/modal_hand.h"
@@ -93,7 +95,10 @@ TEST_F(ApplyPaymentsWindowTest, ACheckAppliedAutomaticallyIsSaved) {
   type("EdAmtChk", "100");
   EXPECT_TRUE(text("LblTotalToApply").contains("100.00"));
   EXPECT_TRUE(text("LblUnappliedAmount").contains("0.00"));
+  ModalHand hand;
+  hand.thenBox();
   click("BtnOk");
+  EXPECT_EQ(hand.boxes, std::vector<QString>{"The payment of " + money("100").trimmed() + " from PAYCO has been saved."});
   EXPECT_FALSE(window->transactionOpen());
   EXPECT_TRUE(child<QComboBox>("ClientEdit1")->isEnabled());
   EXPECT_EQ(dbfread("[(i['INV_NUMBER'], i['INV_UTOTAL']) for i in t('Invoice') if i['INV_CLIENT'] == 'PAYCO'] + "
@@ -147,6 +152,32 @@ TEST_F(ApplyPaymentsWindowTest, AClientPickedFromTheListOpensTheTransaction) {
   QStringList titles;
   for (int c = 0; c < invoices->columnCount(); ++c) titles << invoices->headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(titles, (QStringList{"Pay", "Invoice", "Date", "Due Date", "Invoice Amount", "Unpaid", "Amt to Apply"}));
+}
+
+// Before a client is chosen, help (another window taking the focus) and Esc choose nothing,
+// and the date paid reads as every other date does.
+TEST_F(ApplyPaymentsWindowTest, AFreshWindowAsksForNoClientWhenHelpOpensOrEscClosesIt) {
+  open("");
+  ModalHand hand;
+  EXPECT_EQ(child<QDateEdit>("EdDate")->text().toStdString(), data::DateToStr(company::CurrentDate()));
+  QLineEdit* client = child<QComboBox>("ClientEdit1")->lineEdit();
+  client->setFocus();
+  auto* help = new QWidget(window.get(), Qt::Window);  // as F1 opens it over a dialog
+  help->show();
+  help->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  QTest::qWait(50);
+  EXPECT_EQ(hand.boxes, std::vector<QString>{});
+  EXPECT_EQ(QApplication::activeWindow(), help) << "the help stays in front";
+  delete help;
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  client->setFocus();
+  QTest::keyClick(client, Qt::Key_Escape);
+  QTest::qWait(50);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(hand.boxes, std::vector<QString>{});
 }
 
 TEST_F(ApplyPaymentsWindowTest, ThePayColumnAndTheAmountCellApplyByHand) {

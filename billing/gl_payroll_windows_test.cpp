@@ -16,6 +16,7 @@
 #include "company/billing/payroll.h"
 #include "company/billing/payroll_testing.h"
 #include "company/catalogue.h"
+#include "company/settings.h"
 #include "report/report_file.h"
 #include "report/testing/tools.h"
 #include "ui/window_host_testing.h"
@@ -215,6 +216,22 @@ TEST_F(PayrollWindowTest, OpensOnTheWholeRangeOfThisMonthWithTheUsersWords) {
   EXPECT_EQ(window.findChild<QWidget*>("GrpStaff")->property("title").toString(), "Lawyer Range:");
 }
 
+// The form of the export is the user's: the next window opens on the one chosen last.
+TEST_F(PayrollWindowTest, TheChosenFormIsRememberedInTheUsersSettings) {
+  session.SettingsIniName = "Corrindel.ini";
+  for (const char* chosen : {"RdDetailed", "RdSummarized", "RdDetailed"}) {
+    {
+      PayrollWindow window(host);
+      window.show();
+      child<QRadioButton>(window, chosen)->setChecked(true);
+      QTest::mouseClick(child<QPushButton>(window, "BtnCancel"), Qt::LeftButton);
+    }
+    PayrollWindow again(host);
+    EXPECT_TRUE(child<QRadioButton>(again, chosen)->isChecked()) << chosen;
+  }
+  EXPECT_TRUE(company::Read(company::SettingsFile(session), company::ini_keys::PayrollDetailed));
+}
+
 TEST_F(PayrollWindowTest, OkWritesTheFileTellsWhereAndCloses) {
   PayrollWindow window(host);
   seen.attach(window);
@@ -238,7 +255,8 @@ TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
     child<QComboBox>(window, "StaffEdit2")->setCurrentText("chen");
     setDates(window, "", "");
     QTest::mouseClick(child<QPushButton>(window, "BtnOk"), Qt::LeftButton);
-    EXPECT_EQ(seen.informations, Boxes{"There was no payroll information to update for the selected criteria."});
+    EXPECT_EQ(seen.informations, Boxes{"There was no payroll information to update for the selected criteria.  "
+                                       "Timekeepers without a Social Security Number are left out of the payroll update."});
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(fs::exists(session.InstalledFolder + "TimeCloc.txt"));
   }

@@ -109,10 +109,6 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
     ui_->EndCycle->addItem(QString::number(n));
   }
   ui_->EndCycle->setCurrentIndex(9);
-  // Blank for no limit; the grey sample shows the date style.
-  const QString dateStyle = ui::fromTable(data::DateToStr(company::CurrentDate()));
-  ui_->DateBeg->setPlaceholderText(dateStyle);
-  ui_->DateEnd->setPlaceholderText(dateStyle);
 
   // The terminology.
   const company::Terminology& t = session.Terms;

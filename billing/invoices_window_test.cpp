@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -255,6 +256,17 @@ TEST_F(InvoicesWindowTest, TheClientBoxesOfferEveryClientByIdAndName) {
   }
   EXPECT_EQ(w.findChild<QComboBox*>("ClientEdit1")->currentText().trimmed(), first);
   EXPECT_EQ(w.findChild<QComboBox*>("ClientEdit2")->currentText().trimmed(), last);
+}
+
+// Blank date boxes mean no limit: nothing in them, grey or not, may read as a date.
+TEST_F(InvoicesWindowTest, BlankDateBoxesShowNoDate) {
+  TFrmInvoices w(host);
+  for (const char* name : {"DateBeg", "DateEnd"}) {
+    const auto* box = w.findChild<QLineEdit*>(name);
+    ASSERT_NE(box, nullptr) << name;
+    EXPECT_TRUE(box->text().isEmpty()) << name;
+    EXPECT_TRUE(box->placeholderText().isEmpty()) << name;
+  }
 }
 
 TEST_F(InvoicesWindowTest, OpenedForOneClientAndRefusedWhileAnotherRunHoldsTheFiles) {

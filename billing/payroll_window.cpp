@@ -7,8 +7,10 @@
 
 #include "company/billing/payroll.h"
 #include "company/helpers.h"
+#include "company/settings.h"
 #include "ui/message_box.h"
 #include "ui/path_text.h"
+#include "ui/settings_writes.h"
 #include "ui/status_form.h"
 #include "ui/table_text.h"
 #include "ui_payroll_window.h"
@@ -26,6 +28,10 @@ PayrollWindow::PayrollWindow(ui::WindowHost& host, QWidget* parent)
   ui_->RdSummarized->setText("Update Time Summarized Per " + timekeeper);
   ui_->RdDetailed->setText("Update Time Detailed Per " + timekeeper);
   for (QComboBox* box : {ui_->StaffEdit1, ui_->StaffEdit2}) box->setToolTip("Select " + timekeeper);
+  if (!session.SettingsIniName.empty())
+    (company::Read(company::SettingsFile(session), company::ini_keys::PayrollDetailed) ? ui_->RdDetailed
+                                                                                       : ui_->RdSummarized)
+        ->setChecked(true);
   const auto [first, last] = company::billing::MonthOf(company::CurrentDate());
   ui_->DateSelect1->setText(QString::fromStdString(data::DateToStr(first)));
   ui_->DateSelect2->setText(QString::fromStdString(data::DateToStr(last)));
@@ -46,7 +52,13 @@ PayrollWindow::PayrollWindow(ui::WindowHost& host, QWidget* parent)
   connect(ui_->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-PayrollWindow::~PayrollWindow() = default;
+PayrollWindow::~PayrollWindow() {
+  if (host_.session().SettingsIniName.empty()) return;
+  ui::WriteSettingsNoThrow([this] {
+    ini::IniFile settings = company::SettingsFile(host_.session());
+    company::Write(settings, company::ini_keys::PayrollDetailed, ui_->RdDetailed->isChecked());
+  });
+}
 
 void PayrollWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -90,7 +102,9 @@ void PayrollWindow::BtnOkClick() {
     return;
   }
   if (lines.empty()) {
-    dialogs.information(this, "There was no payroll information to update for the selected criteria.");
+    dialogs.information(this, ui::fromTable("There was no payroll information to update for the selected criteria.  " +
+                                            host_.session().Terms.TermTimekeepers +
+                                            " without a Social Security Number are left out of the payroll update."));
   } else {
     try {
       export_->Write(lines);

@@ -46,6 +46,7 @@ inline const IntSetting ClientIndex{"HXSettings", "Client Index", 0};
 inline const IntSetting SlipIndex{"HXSettings", "Slip Index", 0};
 inline const IntSetting StaffIndex{"HXSettings", "Staff Index", 0};
 inline const BoolSetting AutoApplyPayments{"HXSettings", "Auto Apply Payments", false};
+inline const BoolSetting PayrollDetailed{"HXSettings", "Payroll Detailed", false};
 inline const TextSetting DrivePath{"Drive", "Path", ""};
 // The position of the client window's notes splitter; the default is its design position.
 IntSetting NotesSplitter(int designPosition);

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "reports/report_output.h"
 #include "reports/report_run.h"
 #include "ui/db_lookup_combo.h"
+#include "ui/window_placement.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 #include "ui/path_text.h"
@@ -88,6 +90,8 @@ TFrmRptOptions::TFrmRptOptions(const company::Session& session, std::string sele
     ui::ShowError(error);
   }
   setWindowTitle(ui::fromTable(selectedReportName_) + " Options");
+  // The dialog is as wide as its options need, and at least as its caption, the report's name.
+  layout()->addItem(new QSpacerItem(ui::CaptionWidth(windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
   if (opened_) setDefaults();
   ArrangeOptionGroups();
   applyTerms();

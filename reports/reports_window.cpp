@@ -55,7 +55,9 @@ TFrmReports::TFrmReports(ui::WindowHost& host, QWidget* parent) : QWidget(parent
   ui::UseSettingsFile(*placement_, host_.session());
 
   runOptions = [](TFrmRptOptions& options) { options.exec(); };
+  // A mouse press makes the item current before it selects it: both changes count.
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TFrmReports::TreeView1Change);
+  connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, &TFrmReports::TreeView1Change);
   connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &TFrmReports::BtnSelectClick);
   connect(BtnSelect, &QPushButton::clicked, this, &TFrmReports::BtnSelectClick);
   connect(BtnClose, &QPushButton::clicked, this, &QWidget::close);

@@ -72,6 +72,30 @@ TEST_F(ReportsWindowTest, OpensOnTheCommandsReportInTheCompanysWords) {
   }
 }
 
+// A user picks with the mouse: a click selects the report and enables Select, a double
+// click opens its options; a click on a group leaves nothing to run.
+TEST_F(ReportsWindowTest, MouseClicksSelectAndOpenAReport) {
+  const auto window = catalogue(0);
+  QStringList opened;
+  window->runOptions = [&](TFrmRptOptions& o) { opened << o.windowTitle(); };
+  QWidget* viewport = window->TreeView1->viewport();
+  const auto centre = [&](int node) {
+    window->TreeView1->scrollToItem(window->node(node));  // as the user scrolls to it
+    return window->TreeView1->visualItemRect(window->node(node)).center();
+  };
+
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(8));
+  EXPECT_FALSE(window->BtnSelect->isEnabled()) << "a group node";
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(12));
+  EXPECT_EQ(selected(*window), "Payment Report");
+  EXPECT_TRUE(window->BtnSelect->isEnabled());
+  window->BtnSelect->click();
+  // A double click: a click, then the second press that the system reports as a double click.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(15));
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, centre(15));
+  EXPECT_EQ(opened.join(", "), "Payment Report Options, Project Listing Options");
+}
+
 TEST_F(ReportsWindowTest, SelectShowsTheReportsOptionGroups) {
   enum : unsigned { C = 1, Y = 2, A = 4, P = 8, T = 16, D = 32, S = 64, U = 128 };
   struct Case {
@@ -128,6 +152,10 @@ TEST_F(ReportsWindowTest, OptionsStartWithEveryCodeAndAgedReportsWithTheirSubtit
 
   TFrmRptOptions aged(session, "Aged Receivables Report - Detailed");
   EXPECT_TRUE(aged.EdSubtitle->text().startsWith("Aging as of "));
+  // Its few options leave a narrow dialog; its caption, the report's name, still shows whole.
+  QFont bold = aged.font();
+  bold.setBold(true);
+  EXPECT_GT(aged.width(), QFontMetrics(bold).horizontalAdvance("Aged Receivables Report - Detailed Options") + 100);
 }
 
 TEST_F(ReportsWindowTest, PresetsFillThePickersAndTheSubtitleUnlessTheUserTypedOne) {

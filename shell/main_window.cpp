@@ -389,6 +389,7 @@ void MainWindow::connectCommands() {
   connect(ui_->CompressDataFiles1, &QAction::triggered, this, &MainWindow::Repair);
   connect(ui_->Cascade1, &QAction::triggered, this, [this] { ui::CascadeChildWindows(*workArea()); });
   connect(ui_->Tile1, &QAction::triggered, this, [this] { ui::TileChildWindows(*workArea()); });
+  connect(ui_->CloseWindow1, &QAction::triggered, workArea(), &QMdiArea::closeActiveSubWindow);
   connect(ui_->Window1, &QMenu::aboutToShow, this, &MainWindow::ListChildWindows);
   connect(ui_->ArrangeIcons1, &QAction::triggered, this, &MainWindow::ArrangeIcons);
   connect(ui_->MinimizeAll1, &QAction::triggered, this, [this] {
@@ -462,6 +463,9 @@ void MainWindow::openWindow(const std::string& name) {
   const QSize designed = window->size();
   QMdiSubWindow* child = workArea()->addSubWindow(window);
   child->setAttribute(Qt::WA_DeleteOnClose);
+  // Ctrl+F4 is the Window menu's Close, wherever the focus is: each frame's own Close with the
+  // same keys would clash with it and with the other frames', and none would run.
+  for (QAction* command : child->systemMenu()->actions()) command->setShortcuts({});
   // A window first shows at the size it was laid out for (its frame added), not at the least
   // its controls need, and within the work area; a stored placement may follow.
   const QMargins frame = child->contentsMargins();
@@ -469,6 +473,9 @@ void MainWindow::openWindow(const std::string& name) {
   // A window that closes itself takes its frame with it.
   connect(window, &QObject::destroyed, child, &QWidget::close);
   child->show();
+  // Wherever the work area put it or its stored placement took it, it shows whole.
+  if (!child->isMaximized() && !child->isMinimized())
+    child->setGeometry(ui::OntoScreen(child->geometry(), {workArea()->viewport()->rect()}));
 }
 
 void MainWindow::MergeChildMenus(QMdiSubWindow* active) {

@@ -597,6 +597,23 @@ TEST_F(MainWindowTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) 
   EXPECT_EQ(listed(), "&1 Client - A && B Hardware *, &2 Project - Audit") << "listed once, anew";
 }
 
+TEST_F(MainWindowTest, CtrlF4ClosesTheActiveWindowOnly) {
+  markSeen();
+  registerLists();
+  start();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  command("ViewClients1")->trigger();
+  command("ViewProjects1")->trigger();
+  QTest::keyClick(window->findChildWindow("FrmProject")->widget(), Qt::Key_F4, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(openChildren(), std::vector<std::string>{"FrmClients"});
+  window->setFocus();  // the focus in no child window: Ctrl+F4 still closes the active one
+  QTest::keyClick(window.get(), Qt::Key_F4, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(openChildren(), std::vector<std::string>{});
+}
+
 TEST_F(MainWindowTest, TileAndCascadeKeepTheWindowsInTheWorkAreaEachTitleInSight) {
   markSeen();
   // Windows that cannot shrink far, as the client and slip windows.
@@ -657,6 +674,26 @@ TEST_F(MainWindowTest, AWindowFirstShowsAtItsLaidOutSizeWithinTheWorkArea) {
   EXPECT_EQ(window->findChildWindow("FrmHelp")->widget()->size(), QSize(760, 520));
   const QSize area = window->workArea()->viewport()->size();
   EXPECT_EQ(window->findChildWindow("FrmTutorial")->size(), area) << "no larger than the work area";
+}
+
+// However many windows are open, a new one shows whole: its buttons along the bottom in sight.
+TEST_F(MainWindowTest, EveryWindowOpensWhollyInTheWorkArea) {
+  markSeen();
+  for (const char* name : {"FrmClients", "FrmProject", "FrmEmployee", "FrmActivities", "FrmReports"})
+    registry.add({name, "", shell::WindowKind::SingleChild, [](ui::WindowHost&) {
+                    auto* child = new QWidget;
+                    child->setMinimumSize(520, 420);
+                    return child;
+                  }});
+  start();
+  window->resize(1000, 700);
+  settle();
+  const QRect area = window->workArea()->viewport()->rect();
+  for (const char* name : {"FrmClients", "FrmProject", "FrmEmployee", "FrmActivities", "FrmReports"}) {
+    window->openWindow(name);
+    settle();
+    EXPECT_TRUE(area.contains(window->findChildWindow(name)->geometry())) << name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // not saved is asked about when the company or the program closes.
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "shell/program_services.h"
 #include "shell/shell_testing.h"
 #include "timeentry/client_window.h"
+#include "timeentry/slip_window.h"
 #include "ui/ui_testing.h"
 
 namespace {
@@ -112,6 +114,30 @@ TEST_F(UnsavedWorkTest, CloseCompanyAndExitAskAboutAnEditedClient) {
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(informed.empty()) << informed.front();
   }
+}
+
+// A slip typed and not saved: the question on Exit offers Cancel, which keeps the program,
+// the window and the slip; No then lets the program go without it.
+TEST_F(UnsavedWorkTest, ExitWithAnUnsavedSlipMayBeCancelled) {
+  start();
+  window->findChild<QAction*>("InputTimeExpenseEntries1")->trigger();
+  QMdiSubWindow* frame = window->findChildWindow("FrmTimeSlip");
+  ASSERT_NE(frame, nullptr);
+  auto* slip = static_cast<timeentry::SlipWindow*>(frame->widget());
+  slip->findChild<QPushButton*>("BtnNew")->click();
+  retype(slip->findChild<QWidget*>("EdTotalTime"), "2");
+
+  shell_testing::BoxAnswerer boxes(QMessageBox::Cancel);
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(boxes.texts, std::vector<QString>{"Do you want to save changes to this Time Slip?"});
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(window->findChildWindow("FrmTimeSlip"), frame);
+  EXPECT_EQ(slip->slips().State(), data::DataSetState::Insert) << "the slip is still there to save";
+
+  boxes.answer = QMessageBox::No;
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(boxes.texts.size(), 2u);
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -71,6 +72,25 @@ QString MoneyBox(data::Currency amount) { return ui::fromTable(company::Trim(dat
 QString HoursBox(data::Currency hours) { return ui::fromTable(data::FormatNumber(",0.00", hours)); }
 
 constexpr const char* kNoInvoices = "No invoices exist for current client";
+
+// The rate and automatic billing lists: their columns' laid-out widths.
+constexpr int kRateWidths[] = {49, 72, 143, 58};
+constexpr int kAutoWidths[] = {112, 42, 47, 54, 38, 55, 99};
+
+// Each column at least as laid out, and as wide as its title and widest value need; a row
+// that spans the list (a slot not set) claims no column's width.
+template <std::size_t N>
+void FitColumns(QTreeWidget& list, const int (&least)[N]) {
+  constexpr int kPadding = 16;
+  const QFontMetrics metrics = list.fontMetrics();
+  for (int c = 0; c < static_cast<int>(N); ++c) {
+    int width = std::max(least[c], list.header()->sectionSizeHint(c));
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+      if (const QTreeWidgetItem* item = list.topLevelItem(row); !item->isFirstColumnSpanned())
+        width = std::max(width, metrics.horizontalAdvance(item->text(c)) + kPadding);
+    list.setColumnWidth(c, width);
+  }
+}
 
 }  // namespace
 
@@ -188,10 +208,8 @@ void ClientWindow::setTerminology() {
   form_->LBRates->setHeaderLabels({"Rate #", "Hourly Rate", "Rate Description", "Default"});
   form_->LBAutoBillings->setHeaderLabels({ui::fromTable(t.TermActivity), "Hours", "Rate", "Total", "Cycle",
                                           ui::fromTable(t.TermTimekeeper), ui::fromTable(t.TermProject)});
-  const int rateWidths[] = {49, 72, 143, 58};
-  for (int c = 0; c < 4; ++c) form_->LBRates->setColumnWidth(c, rateWidths[c]);
-  const int autoWidths[] = {112, 42, 47, 54, 38, 55, 99};
-  for (int c = 0; c < 7; ++c) form_->LBAutoBillings->setColumnWidth(c, autoWidths[c]);
+  FitColumns(*form_->LBRates, kRateWidths);
+  FitColumns(*form_->LBAutoBillings, kAutoWidths);
   setWindowTitle(client);
 }
 
@@ -720,6 +738,7 @@ void ClientWindow::fillRateList() {
     item->setText(2, ui::fromTable(tblClient_->FieldByName(rate + "D").AsString()));
     if (n == def) item->setText(3, "Yes");
   }
+  FitColumns(*form_->LBRates, kRateWidths);
 }
 
 void ClientWindow::editRates() {
@@ -740,6 +759,7 @@ void ClientWindow::fillAutoBillingList() {
     auto* item = new QTreeWidgetItem(form_->LBAutoBillings, line.split('\t'));
     item->setFirstColumnSpanned(!company::ReadAutoBillingSlot(*tblClient_, n).isSet());
   }
+  FitColumns(*form_->LBAutoBillings, kAutoWidths);
 }
 
 int ClientWindow::selectedAutoBillingSlot() {
@@ -768,12 +788,13 @@ void ClientWindow::deleteAutoBilling() {
 
 void ClientWindow::buildChart() {
   agingSeries_ = new QPieSeries(this);
-  agingSeries_->setPieSize(0.6);  // room for the amounts beside the slices
+  agingSeries_->setPieSize(0.55);  // room for the amounts beside the slices
   auto* chart = new QChart();
   chart->setTitle("Receivables Aging");
   chart->addSeries(agingSeries_);
-  // Below the pie the legend has the chart's whole width for its amounts.
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  // Beside the pie the legend lists its four names and amounts one above the other, each
+  // whole: in a row below it they would not fit the window's width.
+  chart->legend()->setAlignment(Qt::AlignRight);
   auto* view = new QChartView(chart, form_->ChartPlace);
   view->setObjectName("Chart1");
   view->setRenderHint(QPainter::Antialiasing);
@@ -781,6 +802,7 @@ void ClientWindow::buildChart() {
   auto* layout = new QVBoxLayout(form_->ChartPlace);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view);
+  form_->SnapshotMiddle->setStretch(1, 2);  // the chart, its amounts and its legend take the room
 }
 
 void ClientWindow::clearSnapshot() {

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGraphicsTextItem>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QPieSeries>
@@ -468,19 +470,24 @@ TEST_F(ClientWindowTest, AnAutomaticBillingIsEditedOnTheChosenLine) {
     auto* activity = dialog->findChild<QComboBox*>("LupActivity");
     activity->setFocus();
     QTest::keyClicks(activity, "CONS");
-    typeIn(dialog, "EdHours", "2");
-    typeIn(dialog, "EdRate", "150");
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("EdTotal")->text().toStdString(), "$300.00");
+    typeIn(dialog, "EdHours", "12.5");
+    typeIn(dialog, "EdRate", "1250");
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("EdTotal")->text().toStdString(), "$15,625.00");
     QTest::mouseClick(dialog->findChild<QPushButton*>("BtnSave"), Qt::LeftButton);
   });
   QTest::mouseClick(find<QPushButton>("BtnEditAuto"), Qt::LeftButton);
   ASSERT_EQ(window->clients().State(), data::DataSetState::Edit) << "until the window's Save or Cancel";
   EXPECT_EQ(list->topLevelItem(2)->text(0).toStdString(), "CONSULT");
-  EXPECT_EQ(list->topLevelItem(2)->text(3).toStdString(), "$300.00");
+  EXPECT_EQ(list->topLevelItem(2)->text(3).toStdString(), "$15,625.00");
+  // Every value shows whole in its column.
+  constexpr int kCellMargins = 6;
+  for (int c = 0; c < list->columnCount(); ++c)
+    EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(list->topLevelItem(2)->text(c)) + kCellMargins)
+        << list->headerItem()->text(c).toStdString();
   QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
   EXPECT_EQ(dbfread("[(c['D_ACT3'], c['D_HOURS3'], c['D_RATE3'], c['D_TOTAL3']) for c in t('Client') "
                     "if c['NUMBER'] == '" + current("NUMBER") + "']"),
-            "('CONSULT', 2.0, 150.0, 300.0)\n");
+            "('CONSULT', 12.5, 1250.0, 15625.0)\n");
 }
 
 TEST_F(ClientWindowTest, TheMenuQueuesTheClientsLabel) {
@@ -661,6 +668,31 @@ TEST_F(ClientReceivablesTest, TheSnapshotTotalsAndAgesTheClientAndAnotherClientC
   window->clients().Prior();
   EXPECT_EQ(box("EdTotalAR"), "$0.00");
   EXPECT_EQ(pie->count(), 0);
+}
+
+// At the window's first size every slice's amount and every legend line show whole, inside
+// the chart, with all four ages owed.
+TEST_F(ClientReceivablesTest, TheSnapshotChartShowsEveryAmountWhole) {
+  const data::TDateTime today = company::CurrentDate();
+  addInvoice(99001, "12345.67", "12345.67", today);
+  addInvoice(99002, "2345.00", "2345.00", today - 35);
+  addInvoice(99003, "99999.99", "99999.99", today - 65);
+  addInvoice(99004, "450.00", "450.00", today - 95);
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSnapshot"));
+  click("BtnCalcStatus");
+  QApplication::processEvents();
+  auto* view = find<QChartView>("Chart1");
+  const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect().adjusted(-1, -1, 1, 1);
+  QStringList texts;
+  for (const QGraphicsItem* item : view->scene()->items()) {
+    // A group only holds others, which are looked at themselves.
+    if (!item->isVisible() || dynamic_cast<const QGraphicsItemGroup*>(item)) continue;
+    EXPECT_TRUE(shown.contains(item->sceneBoundingRect())) << "an item beyond the chart's edge";
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item)) texts << text->toPlainText();
+  }
+  for (const QLegendMarker* marker : window->agingSeries()->chart()->legend()->markers())
+    EXPECT_TRUE(texts.contains(marker->label())) << marker->label().toStdString() << " is cut short";
+  EXPECT_TRUE(texts.contains("Over 60 $99,999.99"));
 }
 
 TEST_F(ClientReceivablesTest, DeletingAnInvoiceAsksAndReversesItAPaidOneIsKept) {

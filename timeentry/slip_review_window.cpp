@@ -65,6 +65,7 @@ SlipReviewWindow::SlipReviewWindow(ui::WindowHost& host, QWidget* parent)
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   form_->DBGridSlips->setDataSet(&TblSlip);
   setOrder(0);
+  TblSlip.Last();  // the newest slip, the one a user most likely looks for
   connect(form_->SlipTypestoView, &QComboBox::activated, this, &SlipReviewWindow::SlipTypestoViewCloseUp);
   connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &SlipReviewWindow::DBGridSlipsTitleButtonClick);
   connect(view, &QTableView::doubleClicked, this, &SlipReviewWindow::BtnEditSlipClick);

@@ -87,6 +87,24 @@ TEST_F(SlipReviewWindowTest, EachOrderSortsTheGridAndMarksItsColumn) {
 
 // Search offers the fields under the captions the windows use, in the user's words, and
 // finds in the one chosen.
+TEST_F(SlipReviewWindowTest, OpensAtTheNewestSlipInSight) {
+  double newest = 0;
+  {
+    qn::TQnTable slips("TblNewest");
+    ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));
+    for (slips.First(); !slips.Eof(); slips.Next()) newest = std::max(newest, slips.FieldByName("SL_NUMBER").AsFloat());
+  }
+  SlipReviewWindow window(host);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(window.table().FieldByName("SL_NUMBER").AsFloat(), newest);
+  QTableView* view = grid(window).view();
+  const QModelIndex current = view->currentIndex();
+  ASSERT_TRUE(current.isValid());
+  EXPECT_EQ(view->model()->index(current.row(), columnOf(window, "SL_NUMBER")).data().toString().remove(',').toDouble(), newest);
+  EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(current))) << "its row is in sight";
+}
+
 TEST_F(SlipReviewWindowTest, SearchOffersCaptionsAndFindsInTheChosenField) {
   host.session_.Terms.TermClient = "Customer";
   SlipReviewWindow window(host);

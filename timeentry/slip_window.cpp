@@ -213,6 +213,7 @@ void SlipWindow::showLaunchedSlip() {
       // A slip only viewed may be billed, which no slip being edited is.
       if (readOnly_) form_->CmBxStatus->setItems(CodeChoices(company::SlipViewStatusItems()));
       bindControls(&TblSlip);
+      form_->LblSlipNumber->setText("Slip " + slipNumberText());
       form_->DBLupProject->reloadList();
       setHoursBox(company::HoursText(TblSlip.FieldByName("SL_HOURS").AsFloat()));
       FillRateList();
@@ -283,10 +284,13 @@ bool SlipWindow::ButtonSaveClick() {
       TblSlip.FieldByName("SL_DESCINT").SetAsString(ui::DocumentToRtf(*form_->MemoInternalNotes->document()));
     setHoursBox(company::ConvertHoursText(ui::toTable(form_->EdTotalTime->text())));
     TblSlip.FieldByName("SL_HOURS").SetAsFloat(company::ReadHours(ui::toTable(form_->EdTotalTime->text())));
+    const bool added = TblSlip.State() == data::DataSetState::Insert;
     if (!company::PostSlip(session_, TblSlip)) {
       inform(company::kSlipCounterBusyText);
       return false;
     }
+    // The number a new slip was given is the user's handle on it.
+    if (added) form_->LblSlipNumber->setText("Slip " + slipNumberText() + " saved.");
   } catch (const std::exception& error) {
     ui::ShowError(error);
     return false;
@@ -361,9 +365,11 @@ void SlipWindow::closeEvent(QCloseEvent* event) {
     cancelSlip();
     return QWidget::closeEvent(event);
   }
-  const auto answer =
-      ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(),
-                      "Do you want to save changes to this Time Slip?", QMessageBox::Yes | QMessageBox::No);
+  // Cancel keeps the slip and the window open, and so stops an exit of the program.
+  const auto answer = ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(),
+                                      "Do you want to save changes to this Time Slip?",
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Cancel) return event->ignore();
   if (answer == QMessageBox::Yes) {
     const int mode = LaunchMode;
     LaunchMode = 0;  // the save must not close the window a second time
@@ -648,6 +654,10 @@ bool SlipWindow::IsSlipEditing() const {
 
 bool SlipWindow::slipModified() const {
   return TblSlip.Modified() || hoursEdited_ || form_->MemoInternalNotes->document()->isModified();
+}
+
+QString SlipWindow::slipNumberText() {
+  return QString::number(TblSlip.FieldByName("SL_NUMBER").AsInteger());
 }
 
 void SlipWindow::inform(const QString& text) {

@@ -83,6 +83,7 @@ class SlipWindow : public QWidget {
   bool IsSlipEditing() const;
   bool slipModified() const;
   company::RateSource rateSource();
+  QString slipNumberText();
   void inform(const QString& text);
 
   ui::WindowHost& host_;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -163,6 +164,8 @@ TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber)
 
   click(w, "BtnSave");
   EXPECT_EQ(nextSlip(), next + 1);
+  EXPECT_EQ(control<QLabel>(w, "LblSlipNumber")->text(), "Slip " + QString::number(next) + " saved.")
+      << "the user is told the new slip's number";
   const QJsonObject slip = storedSlip(next);
   ASSERT_FALSE(slip.isEmpty());
   EXPECT_EQ(slip["SL_CLIENT"].toString(), "MUELLER");
@@ -405,14 +408,19 @@ TEST_F(SlipWindowTest, SpellCheckGoesThroughBothNotesAndTheChangesAreSaved) {
 
 TEST_F(SlipWindowTest, ClosingAChangedSlipAsksAndSavesOnlyWhenTheSaveSucceeds) {
   const double next = nextSlip();
-  {  // No: nothing stored.
+  {  // Cancel: the window and the slip stay; No: nothing stored.
     auto window = open(3, 0, "ANDERSON");
     retype(*window, "EdTotalTime", "2");
     ModalHand hand;
-    hand.thenBox(QMessageBox::No);
+    hand.thenBox(QMessageBox::Cancel);
     window->close();
     ASSERT_EQ(hand.boxes.size(), 1u);
     EXPECT_EQ(hand.boxes[0], "Do you want to save changes to this Time Slip?");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->slips().State(), data::DataSetState::Insert);
+    hand.thenBox(QMessageBox::No);
+    window->close();
+    ASSERT_EQ(hand.boxes.size(), 2u);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(nextSlip(), next);
   }
@@ -512,6 +520,7 @@ TEST_F(SlipWindowTest, AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited) {
   {  // Mode 1 holds the slip until it is saved, and Save closes the window.
     auto window = open(1, number);
     EXPECT_EQ(window->slips().State(), data::DataSetState::Edit);
+    EXPECT_EQ(control<QLabel>(*window, "LblSlipNumber")->text(), "Slip " + QString::number(number));
     EXPECT_FALSE(company::TryEdit(other, false)) << "another window cannot edit it";
     EXPECT_FALSE(control(*window, "BtnNew")->isVisible());
     retype(*window, "EdTotalTime", "3:15");

@@ -1,11 +1,13 @@
 // The data-aware controls as a user drives them under the offscreen platform: what they
 // show, what typing and clicking writes to the table (read back by python3-dbfread), a lock
 // held by another process, values a field cannot hold, the lookup combo and the navigator.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
 #include <filesystem>
@@ -359,6 +361,63 @@ TEST_F(DbControlsTest, LookupComboStoresTheKeyAndMovesItsDataset) {
   EXPECT_EQ(chooser->key(), "C03");
   chooser->setKey("nope");
   EXPECT_EQ(chooser->key(), "");
+}
+
+// The ID a user types is the one chosen: however slowly it is typed, typed with the list open
+// and left with Tab, and the list then opens on it.
+TEST_F(DbControlsTest, LookupComboPicksTheTypedIdWithTheListOpenOrShut) {
+  table("CLIENT", {{"NUMBER", 'C', 8, 0}, {"NAME", 'C', 10, 0}},
+        {{"CAFEJOSE", "Cafe"}, {"NORDHAUS", "Haus"}, {"NORDIC", "Nordic"}, {"OAKS", "Oaks"}});
+  qn::TQnTable clients("TblClient");
+  clients.SetTable(dir.path().string(), "CLIENT.dbf");
+  clients.Open();
+  const std::string path = table("SLIP3", {{"CLIENT", 'C', 8, 0}}, {{"CAFEJOSE"}});
+  qn::TQnTable work("TblSlip");
+  work.SetTable(dir.path().string(), "SLIP3.dbf");
+  work.Open();
+
+  QWidget form;
+  auto* combo = new ui::DbLookupCombo(&form);
+  combo->setList(&clients, "NUMBER", {{"NUMBER", "ID", 0}, {"NAME", "Name", 0}});
+  combo->bind(&work, "CLIENT");
+  auto* next = new QLineEdit(&form);
+  auto* layout = new QFormLayout(&form);
+  layout->addRow(combo);
+  layout->addRow(next);
+  showActive(form);
+  ASSERT_EQ(combo->key(), "CAFEJOSE");
+
+  // The list open: the typed ID is marked, and Tab picks it and moves on.
+  combo->setFocus();
+  combo->showPopup();
+  QTest::keyClicks(combo->view(), "nordic");
+  QTest::keyClick(combo->view(), Qt::Key_Tab);
+  EXPECT_FALSE(combo->view()->isVisible());
+  EXPECT_EQ(combo->key(), "NORDIC");
+  EXPECT_EQ(work.FieldByName("CLIENT").AsString(), "NORDIC");
+  EXPECT_EQ(clients.FieldByName("NAME").AsString(), "Nordic");
+  EXPECT_EQ(QApplication::focusWidget(), next);
+
+  // The list shut, typed slowly, a letter at a time: the letters add up.
+  combo->setFocus();
+  for (const char* letter : {"N", "O", "R", "D", "H"}) {
+    QTest::keyClicks(combo, letter);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  }
+  EXPECT_EQ(combo->key(), "NORDHAUS");
+  QTest::keyClick(combo, Qt::Key_Backspace);
+  QTest::keyClicks(combo, "i");
+  EXPECT_EQ(combo->key(), "NORDIC");
+  QTest::keyClicks(combo, "o");  // no ID goes on so: a new text, "O"
+  EXPECT_EQ(combo->key(), "OAKS");
+  QTest::keyClicks(combo, "x");  // nothing starts so: the choice stays
+  EXPECT_EQ(combo->key(), "OAKS");
+  combo->showPopup();
+  EXPECT_EQ(combo->view()->currentIndex().row(), 3) << "the list opens on the typed ID";
+  QTest::keyClick(combo->view(), Qt::Key_Escape);
+  work.Post();
+  work.Close();
+  EXPECT_EQ(dbfread(path), "'OAKS'\n");
 }
 
 TEST_F(DbControlsTest, NavigatorButtonsFollowTheState) {

@@ -1,6 +1,7 @@
 #include "ui/db_lookup_combo.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <algorithm>
@@ -10,6 +11,13 @@
 namespace ui {
 
 namespace {
+
+// A key that types into the search: a printable character without Ctrl or Alt, or Backspace.
+bool typing(const QKeyEvent& key) {
+  if (key.key() == Qt::Key_Backspace) return true;
+  return !key.text().isEmpty() && key.text().at(0).isPrint() &&
+         !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
 
 std::string trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
@@ -31,6 +39,7 @@ DbLookupCombo::DbLookupCombo(QWidget* parent)
   view_->setShowGrid(false);
   setModel(model_);
   setView(view_);
+  view_->installEventFilter(this);  // before the list's own filter: typing and Tab are ours
   connect(this, &QComboBox::activated, this, [this](int row) {
     if (binding_.field()) {
       if (!binding_.change()) return;
@@ -95,6 +104,65 @@ void DbLookupCombo::setKey(const std::string& key) {
   const int row = rowOf(trimmed(key));
   setCurrentIndex(row);
   moveList(row);
+}
+
+void DbLookupCombo::showPopup() {
+  typed_.clear();
+  QComboBox::showPopup();
+}
+
+void DbLookupCombo::focusInEvent(QFocusEvent* event) {
+  typed_.clear();
+  QComboBox::focusInEvent(event);
+}
+
+int DbLookupCombo::rowStarting(const QString& text) const {
+  for (int row = 0; !text.isEmpty() && row < model_->rowCount(); ++row)
+    if (model_->item(row, 0)->text().startsWith(text, Qt::CaseInsensitive)) return row;
+  return -1;
+}
+
+int DbLookupCombo::typedRow(const QKeyEvent& key) {
+  if (key.key() == Qt::Key_Backspace) {
+    typed_.chop(1);
+    return rowStarting(typed_);
+  }
+  int row = rowStarting(typed_ + key.text());
+  if (row >= 0)
+    typed_ += key.text();
+  else if ((row = rowStarting(key.text())) >= 0)
+    typed_ = key.text();
+  return row;
+}
+
+void DbLookupCombo::choose(int row) {
+  if (row == currentIndex()) return;
+  setCurrentIndex(row);
+  emit activated(row);
+}
+
+void DbLookupCombo::keyPressEvent(QKeyEvent* event) {
+  if (isEditable() || !typing(*event)) return QComboBox::keyPressEvent(event);
+  if (const int row = typedRow(*event); row >= 0) choose(row);
+  event->accept();
+}
+
+bool DbLookupCombo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress && !isEditable()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      const int row = view_->currentIndex().row();
+      hidePopup();
+      if (row >= 0) choose(row);
+      focusNextPrevChild(key->key() == Qt::Key_Tab);
+      return true;
+    }
+    if (typing(*key)) {  // the list's own search would start anew after a pause
+      if (const int row = typedRow(*key); row >= 0) view_->setCurrentIndex(model_->index(row, 0));
+      return true;
+    }
+  }
+  return QComboBox::eventFilter(watched, event);
 }
 
 int DbLookupCombo::rowOf(const std::string& key) const {

@@ -3,7 +3,10 @@
 // number, an activity code), chosen from a list of that dataset's records in chosen columns
 // with titles. Choosing stores the key (see field_binding.h for locks and bad values) and
 // moves the list dataset to the chosen record, as does showing a stored key; typing
-// letters picks the first record whose first column starts with them.
+// letters picks the first record whose first column starts with them (all the letters typed
+// since the box took the focus or the list opened, however slowly; a letter that matches
+// nothing so added starts the text anew). With the list open the typed record is marked in
+// it, and Tab, like Return, picks it; the list opens on the chosen record.
 //
 // Left unbound, the box is a chooser of keys: key() is the chosen one, setKey shows one,
 // and choosing still moves the list dataset.
@@ -12,6 +15,7 @@
 
 #include "ui/field_binding.h"
 
+class QKeyEvent;
 class QStandardItemModel;
 class QTableView;
 
@@ -32,8 +36,18 @@ class DbLookupCombo : public QComboBox {
   void reloadList();
   std::string key() const;  // "" when none is chosen
   void setKey(const std::string& key);
+  void showPopup() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Adds a typing key to the typed text; the row it now leads to, or -1 (nothing changed).
+  int typedRow(const QKeyEvent& key);
+  int rowStarting(const QString& text) const;  // the first row whose first column starts so
+  void choose(int row);
   void showKey(const data::Field* field);
   int rowOf(const std::string& key) const;
   void moveList(int row);
@@ -43,6 +57,7 @@ class DbLookupCombo : public QComboBox {
   std::vector<LookupColumn> columns_;
   std::vector<std::string> keys_;
   std::vector<data::Bookmark> bookmarks_;
+  QString typed_;
   QStandardItemModel* model_;
   QTableView* view_;
 };

@@ -28,9 +28,9 @@ TInputDialog::~TInputDialog() = default;
 std::string TInputDialog::InputText() const { return toTable(form_->InputEdit->text()); }
 std::string TInputDialog::NewPasswordText() const { return toTable(form_->Edit1->text()); }
 
-void TInputDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  FormActivate();
+void TInputDialog::setVisible(bool visible) {
+  if (visible && !isVisible()) FormActivate();
+  QDialog::setVisible(visible);
 }
 
 void TInputDialog::changeEvent(QEvent* event) {

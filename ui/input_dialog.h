@@ -26,9 +26,10 @@ class TInputDialog : public QDialog {
   // The inputs in Windows-1252.
   std::string InputText() const;
   std::string NewPasswordText() const;
+  // Laid out for its mode before it shows, so that whoever watches it appear reads its caption.
+  void setVisible(bool visible) override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -64,6 +65,26 @@ TEST(InputDialogTest, EachCodeModeAsksInTheUsersWords) {
   wide.Tag = TInputDialog::NewActivity;
   wide.show();
   EXPECT_EQ(wide.width(), 300);
+}
+
+// Whoever watches the dialog appear (the program's log of its dialogs) reads its own caption.
+TEST(InputDialogTest, TheCaptionIsSetBeforeTheDialogShows) {
+  struct ShownTitles : QObject {
+    QStringList titles;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && dynamic_cast<TInputDialog*>(watched))
+        titles << static_cast<QWidget*>(watched)->windowTitle();
+      return false;
+    }
+  } watcher;
+  qApp->installEventFilter(&watcher);
+  for (int tag : {TInputDialog::FirstPassword, TInputDialog::ChangePassword, TInputDialog::NewTimekeeper}) {
+    TInputDialog dialog(legalWords());
+    dialog.Tag = tag;
+    dialog.show();
+  }
+  qApp->removeEventFilter(&watcher);
+  EXPECT_EQ(watcher.titles, (QStringList{"Choose a Password", "Change Password", "Add Lawyer Member"}));
 }
 
 TEST(InputDialogTest, AnEmptyCodeTurnsOkIntoCancel) {

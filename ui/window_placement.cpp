@@ -1,5 +1,7 @@
 #include "ui/window_placement.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -95,6 +97,13 @@ QRect BesideWindow(const QRect& served, QSize size, const QRect& screen, const Q
   const int x =
       right ? served.right() + 1 + kGap + frame.left() : served.left() - kGap - frame.right() - size.width();
   return OntoScreen(QRect(QPoint(x, served.top() + frame.top()), size), {screen}, frame);
+}
+
+int CaptionWidth(const QString& caption) {
+  constexpr int kIconAndButtons = 140;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(caption) + kIconAndButtons;
 }
 
 TPOAPlace::TPOAPlace(QWidget* window)

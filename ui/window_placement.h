@@ -51,6 +51,11 @@ QRect OntoScreen(const QRect& rect, const std::vector<QRect>& screens, const QMa
 // side with more room, narrowed to that room but not below `minWidth`; wholly on `screen`.
 QRect BesideWindow(const QRect& served, QSize size, const QRect& screen, const QMargins& frame, int minWidth);
 
+// The least width of a window whose caption is to show whole in its title bar: the caption in
+// a bold face of the program's font (the window manager's own is not known) with room for the
+// bar's icon and buttons.
+int CaptionWidth(const QString& caption);
+
 class TPOAPlace : public QObject {
  public:
   // Entry defaults to the window's object name.
