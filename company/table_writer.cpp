@@ -1,6 +1,7 @@
 #include "company/table_writer.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "engine/dataset/qn_file_data_set.h"
 #include "engine/index/index_build.h"
@@ -24,8 +25,11 @@ TableWriter::TableWriter(const std::filesystem::path& folder, const std::string&
     std::filesystem::remove(std::filesystem::path(path_).replace_extension(ext), ignored);
   qn::ErrorCode = 0;
   {
+    // Our tables hold Windows-1252 text, and their header says so.
+    const bool ansi = std::exchange(qn::AnsiTables, true);
     qn::TWorkArea scratch;
     qn::CreateDbf(scratch, path_, layout.FieldDefs());
+    qn::AnsiTables = ansi;
   }
   check("create");
   if (layout.hasMemo()) {
