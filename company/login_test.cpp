@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 // passwords are set as the security dialog sets them.
 void writeInstalled(const fs::path& installed) {
   WriteTemplates(installed);
-  WriteStaffTable(installed, {{"101", "Jane Roe", 5, 90}, {"102", "Level Ten", 10, 80}});
+  WriteStaffTable(installed, {{"101", "Jane Roe", 5, 90, ""}, {"102", "Level Ten", 10, 80, ""}});
   Session session;
   session.InstalledFolder = installed.string() + "/";
   qn::TQnTable staff("TblSetPasswords");

@@ -29,7 +29,7 @@ class MasterRulesTest : public CatalogueFixture {
   void SetUp() override {
     CatalogueFixture::SetUp();
     const fs::path installed = dir.path() / "installed";
-    WriteStaffTable(installed, {{"101", "Ann Lee", 5, 90}, {"ab", "Bo Ray", 3, 70}});
+    WriteStaffTable(installed, {{"101", "Ann Lee", 5, 90, ""}, {"ab", "Bo Ray", 3, 70, ""}});
     const fs::path company = dir.path() / "acme";
     fs::create_directories(company);
     session.InstalledFolder = installed.string() + "/";

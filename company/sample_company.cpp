@@ -10,16 +10,20 @@
 #include <vector>
 
 #include "company/catalogue.h"
+#include "company/helpers.h"
+#include "company/label_queue.h"
 #include "company/layouts.h"
+#include "company/slip_rules.h"
 #include "company/table_writer.h"
 #include "company/templates.h"
 #include "engine/dataset/qn_table.h"
+#include "engine/storage/text.h"
 
 namespace company {
 
 namespace {
 
-constexpr int kYear = 2025;  // the sample's year of work, fixed so every build ships the same
+constexpr int kYear = 2025;  // the calendar the year of work is drawn on; its dates then move
 
 struct Firm {
   std::string id, name, street, city, state, zip, contact, title;
@@ -77,11 +81,12 @@ const std::vector<ActivityRow> kActivities = {
     {"FILING", "Filing fees", 3, 0, false},
 };
 
+// Social security numbers of the range set aside for examples, never issued to anyone.
 const std::vector<Timekeeper> kTimekeepers = {
-    {"101", "Laura Bennett", 8, 160},
-    {"102", "J\xFCrgen Wei\xDF", 5, 125},
-    {"103", "Marisol Pe\xF1" "a", 5, 95},
-    {"104", "David Okafor", 3, 65},
+    {"101", "Laura Bennett", 8, 160, "987-65-4320"},
+    {"102", "J\xFCrgen Wei\xDF", 5, 125, "987-65-4321"},
+    {"103", "Marisol Pe\xF1" "a", 5, 95, "987-65-4322"},
+    {"104", "David Okafor", 3, 65, "987-65-4323"},
 };
 
 const std::vector<std::string> kNotes = {
@@ -121,6 +126,47 @@ bool workingDay(int month, int day) {
   return weekday != 0 && weekday != 6;
 }
 
+struct Day {
+  int year, month, day;
+};
+
+// Dates the year of work, drawn on kYear's calendar, so that its December is the month of
+// `today`: every month moves by the same number of months, a day past the end of a shorter
+// month goes to its last day, and the days of today's month are drawn together up to today.
+class SampleDates {
+ public:
+  explicit SampleDates(data::TDateTime today) {
+    data::DecodeDate(today, year_, month_, day_);
+    shift_ = year_ * 12 + month_ - (kYear * 12 + 12);
+  }
+  Day operator()(int year, int month, int day) const {
+    const Day moved = monthOf(year, month);
+    if (moved.year == year_ && moved.month == month_) return {year_, month_, 1 + (day - 1) * day_ / daysIn(month)};
+    return {moved.year, moved.month, std::min(day, moved.day)};
+  }
+  // The last day of the month the work of kYear's `month` moves to (today in today's month).
+  Day monthEnd(int month) const { return (*this)(kYear, month, daysIn(month)); }
+  static Day after(Day from, int days) {
+    Day to{};
+    data::DecodeDate(data::EncodeDate(from.year, from.month, from.day) + days, to.year, to.month, to.day);
+    return to;
+  }
+
+ private:
+  // The month moved to, with its number of days.
+  Day monthOf(int year, int month) const {
+    const int index = year * 12 + month - 1 + shift_;
+    const int y = index / 12, m = index % 12 + 1;
+    const data::TDateTime first = data::EncodeDate(y, m, 1);
+    const data::TDateTime next = m == 12 ? data::EncodeDate(y + 1, 1, 1) : data::EncodeDate(y, m + 1, 1);
+    return {y, m, static_cast<int>(next - first)};
+  }
+
+  int year_ = 0, month_ = 0, day_ = 0, shift_ = 0;
+};
+
+void putDate(TableWriter& w, const std::string& field, Day d) { w.date(field, d.year, d.month, d.day); }
+
 std::string rtf(const std::string& text) {
   std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
   for (const char c : text) {
@@ -158,6 +204,8 @@ std::vector<Firm> firms(int count, Dice& dice) {
 
 struct Project {
   std::string code, client, description;
+  double hours = 0, charges = 0;  // of its billed slips
+  int firstBilled = 0;            // month * 100 + day of its first billed slip, 0 for none
 };
 
 struct Slip {
@@ -173,9 +221,10 @@ struct Invoice {
   double total = 0, tax = 0, unpaid = 0;
 };
 
-void writeSlip(TableWriter& w, const Slip& s, bool notes) {
+void writeSlip(TableWriter& w, const Slip& s, const SampleDates& dates, bool notes) {
   w.number("SL_NUMBER", s.number).text("SL_CLIENT", s.client).text("SL_PROJECT", s.project);
-  w.text("SL_ACT", s.activity).text("SL_EMPLOY", s.employee).date("SL_DATEBEG", kYear, s.month, s.day);
+  w.text("SL_ACT", s.activity).text("SL_EMPLOY", s.employee);
+  putDate(w, "SL_DATEBEG", dates(kYear, s.month, s.day));
   w.number("SL_HOURS", s.hours).number("SL_RATESRC", s.expense != 0 ? 4 : 2).number("SL_RATE", s.rate);
   w.number("SL_TOTAL", s.total).number("SL_EXPAMT", s.expense).text("SL_TAXABLE", s.taxable ? "Y" : "N");
   w.number("SL_STATUS", s.status).number("SL_INVOICE", s.invoice).number("SL_TIMERON", 0);
@@ -184,15 +233,14 @@ void writeSlip(TableWriter& w, const Slip& s, bool notes) {
   w.append();
 }
 
-void writeInvoice(TableWriter& w, const Invoice& inv, const std::string& projectText) {
+void writeInvoice(TableWriter& w, const Invoice& inv, const SampleDates& dates) {
   const int month = inv.month;
-  w.text("INV_CLIENT", inv.client).number("INV_NUMBER", inv.number).date("INV_DATE", kYear, month, daysIn(month));
+  const Day date = dates.monthEnd(month);
+  w.text("INV_CLIENT", inv.client).number("INV_NUMBER", inv.number);
+  putDate(w, "INV_DATE", date);
+  putDate(w, "INV_DUE", SampleDates::after(date, 30));
   w.number("INV_OTOTAL", inv.total).number("INV_UTOTAL", inv.unpaid).number("INV_TAXAMT", inv.tax);
-  w.number("INV_TAXRAT", inv.tax != 0 ? 5.5 : 0).text("INV_PROJ", projectText);
-  if (month == 12)
-    w.date("INV_DUE", kYear + 1, 1, 30);
-  else
-    w.date("INV_DUE", kYear, month + 1, std::min(30, daysIn(month + 1)));
+  w.number("INV_TAXRAT", inv.tax != 0 ? 5.5 : 0).text("INV_PROJ", "");
   w.number("POSTEDSTAT", month < 11 ? 1 : 0).logical("STMTPRINT", month < 12).append();
 }
 
@@ -202,6 +250,7 @@ void WriteSampleStaff(const std::filesystem::path& installedFolder) { WriteStaff
 
 void WriteSampleCompany(const std::filesystem::path& folder, const std::string& prefix, const SampleOptions& options) {
   Dice dice(options.seed);
+  const SampleDates dates(options.today != 0 ? options.today : CurrentDate());
   const std::string p = prefix + "_";
   auto table = [&](Table kind, const std::string& name = "") {
     const TableLayout& layout = Layout(kind);
@@ -237,8 +286,9 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
 
   const std::vector<Firm> clients = firms(options.clients, dice);
   std::vector<Project> projects;
+  std::map<std::string, bool> taxableClient;
   auto fund = table(Table::Fund);
-  auto labels = table(Table::Labels);
+  table(Table::Labels)->close();  // queued below, as the program queues a client
   auto clientTable = table(Table::Client);
   for (std::size_t i = 0; i < clients.size(); ++i) {
     const Firm& f = clients[i];
@@ -246,10 +296,11 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
     c.text("NUMBER", f.id).text("NAME", f.name).text("SADD", f.street).text("SCITY", f.city);
     c.text("SSTATE", f.state).text("SZIP", f.zip).text("CONTACT", f.contact).text("TITLE", f.title);
     c.text("PHONE", "(555) " + std::to_string(200 + dice.below(800)) + "-" + std::to_string(1000 + dice.below(9000)));
-    c.text("ACTIVE", i % 13 == 12 ? "N" : "Y").logical("TAXABLE", i % 5 == 0).text("TERMS", "Net 30");
+    taxableClient[f.id] = i % 5 == 0;
+    c.text("ACTIVE", i % 13 == 12 ? "N" : "Y").logical("TAXABLE", taxableClient[f.id]).text("TERMS", "Net 30");
     c.number("CYCLE", 1 + static_cast<int>(i % 3)).number("B_RATESRC", 2).number("B_RATEDEF", 1);
     c.number("B_RATE1", 140).text("B_RATE1D", "Standard").number("B_RATE2", 110).text("B_RATE2D", "Nonprofit");
-    c.date("SETUPDATE", kYear - 1 - static_cast<int>(i % 6), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28));
+    putDate(c, "SETUPDATE", dates(kYear - 1 - static_cast<int>(i % 6), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28)));
     c.text("MISC1", i % 2 ? "Website" : "Referral").text("MISC2", "Services");
     if (i % 4 == 0) {  // a monthly bookkeeping retainer billed automatically
       c.text("D_ACT1", "BOOKKEEP").number("D_HOURS1", 4).number("D_RATE1", 65).number("D_TOTAL1", 260);
@@ -257,38 +308,26 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
     }
     if (i % 7 == 3) {
       const double deposit = 500.0 * (1 + dice.below(4));
-      fund->date("DATE", kYear, 1 + dice.below(10), 1 + dice.below(28)).text("DESC", "Retainer deposit");
+      const int month = 1 + dice.below(10);
+      putDate(*fund, "DATE", dates(kYear, month, 1 + dice.below(28)));
+      fund->text("DESC", "Retainer deposit");
       fund->number("AMOUNT", deposit).text("CLIENT", f.id).number("POSTEDSTAT", 1).logical("STMTPRINT", true).append();
       c.number("FUNDBAL", deposit);
     }
-    if (options.notes && i < kFirms.size()) c.text("MEMO", rtf("Client since " + std::to_string(kYear - 1 - static_cast<int>(i % 6)) + ". Contact: " + f.contact + "."));
+    if (options.notes && i < kFirms.size())
+      c.text("MEMO", rtf("Client since " + std::to_string(dates(kYear - 1 - static_cast<int>(i % 6), 1, 1).year) +
+                         ". Contact: " + f.contact + "."));
     c.append();
-    if (i < 8) {
-      labels->text("NUMBER", f.id).text("CONTACT", f.contact).text("NAME", f.name);
-      labels->text("ADDRESS", f.contact + "\n" + f.name + "\n" + f.street + "\n" + f.city + ", " + f.state + " " + f.zip);
-      labels->logical("INCLUDE", true).append();
-    }
     for (int n = 0; n < static_cast<int>(i % 3); ++n)
       projects.push_back({f.id.substr(0, 8) + "-" + (n == 0 ? "YE" : "ADV") + std::to_string(kYear % 100), f.id,
                           n == 0 ? "Year-end financial statements" : "Advisory engagement"});
   }
   clientTable->close();
   fund->close();
-  labels->close();
-
-  auto projectTable = table(Table::Project);
-  for (const Project& pr : projects) {
-    projectTable->text("PJ_CODE", pr.code).text("PJ_DESC", pr.description).text("PJ_CLIENT", pr.client);
-    projectTable->date("PJ_ESTSDAT", kYear, 1, 15).date("PJ_ESTDATE", kYear, 12, 15).number("PJ_ESTHOUR", 40);
-    projectTable->number("PJ_ESTCOST", 5000).date("PJ_STARTDT", kYear, 2, 1);
-    if (options.notes) projectTable->text("PJ_MEMO", rtf("Scope: " + pr.description + "."));
-    projectTable->append();
-  }
-  projectTable->close();
 
   // The slips of the year, then one invoice per client and month for the billed ones.
-  std::map<std::string, std::vector<const Project*>> projectsOf;
-  for (const Project& pr : projects) projectsOf[pr.client].push_back(&pr);
+  std::map<std::string, std::vector<Project*>> projectsOf;
+  for (Project& pr : projects) projectsOf[pr.client].push_back(&pr);
   std::vector<Slip> slips;
   auto addSlip = [&](int month, int day, const Timekeeper& who) {
     Slip s;
@@ -302,7 +341,7 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
     if (!own.empty() && dice.chance(40)) s.project = own[static_cast<std::size_t>(dice.below(static_cast<int>(own.size())))]->code;
     const ActivityRow& a = kActivities[static_cast<std::size_t>(dice.below(static_cast<int>(kActivities.size())))];
     s.activity = a.code;
-    s.taxable = a.taxable;
+    s.taxable = SlipTaxable(taxableClient[f.id], a.taxable ? "Y" : "N") == "Y";
     if (a.type == 1) {
       s.hours = 0.25 * (1 + dice.below(24));
       s.rate = who.rate;
@@ -343,6 +382,30 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
       if (s.taxable) inv.tax += cents(s.total * 0.055);
       s.invoice = inv.number;
     }
+  // A project's totals are those of its billed slips, as invoicing raises them.
+  std::map<std::string, Project*> projectOfCode;
+  for (Project& pr : projects) projectOfCode[pr.code] = &pr;
+  for (const Slip& s : slips) {
+    if (s.status != 9 || s.project.empty()) continue;
+    Project& pr = *projectOfCode.at(s.project);
+    pr.hours += s.hours;
+    pr.charges = cents(pr.charges + s.total);
+    const int day = s.month * 100 + s.day;
+    if (pr.firstBilled == 0 || day < pr.firstBilled) pr.firstBilled = day;
+  }
+  auto projectTable = table(Table::Project);
+  for (const Project& pr : projects) {
+    projectTable->text("PJ_CODE", pr.code).text("PJ_DESC", pr.description).text("PJ_CLIENT", pr.client);
+    putDate(*projectTable, "PJ_ESTSDAT", dates(kYear, 1, 15));
+    putDate(*projectTable, "PJ_ESTDATE", dates(kYear, 12, 15));
+    projectTable->number("PJ_ESTHOUR", 40).number("PJ_ESTCOST", 5000);
+    if (pr.firstBilled != 0) putDate(*projectTable, "PJ_STARTDT", dates(kYear, pr.firstBilled / 100, pr.firstBilled % 100));
+    projectTable->number("PJ_TOTHOUR", pr.hours).number("PJ_TOTCHG", pr.charges);
+    if (options.notes) projectTable->text("PJ_MEMO", rtf("Scope: " + pr.description + "."));
+    projectTable->append();
+  }
+  projectTable->close();
+
   std::vector<Invoice> ordered(invoices.size());
   for (auto& [key, inv] : invoices) {
     inv.total = cents(inv.total + inv.tax);
@@ -353,8 +416,8 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
   auto slipTable = table(Table::Slip);
   auto archiveD = table(Table::Slip, "ArchiveD");
   for (const Slip& s : slips) {
-    writeSlip(*slipTable, s, options.notes);
-    if (s.status == 9 && options.clients == 0) writeSlip(*archiveD, s, options.notes);
+    writeSlip(*slipTable, s, dates, options.notes);
+    if (s.status == 9 && options.clients == 0) writeSlip(*archiveD, s, dates, options.notes);
   }
   slipTable->close();
   archiveD->close();
@@ -365,13 +428,14 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
   auto applied = table(Table::PaymentD);
   int nextPayment = 1;
   for (const Invoice& inv : ordered) {
-    writeInvoice(*invoiceTable, inv, "");
-    if (options.clients == 0) writeInvoice(*archiveH, inv, "");
+    writeInvoice(*invoiceTable, inv, dates);
+    if (options.clients == 0) writeInvoice(*archiveH, inv, dates);
     if (inv.unpaid != 0) continue;
     const int month = inv.month + 1;
     payments->number("PMT_UNIQUE", nextPayment).text("PMT_CLIENT", inv.client);
     payments->text("PMT_CHECK", std::to_string(1000 + dice.below(9000))).text("PMT_DESC", "Check payment");
-    payments->date("PMT_DATE", kYear, month, 5 + dice.below(20)).number("PMT_AMOUNT", inv.total);
+    putDate(*payments, "PMT_DATE", dates(kYear, month, 5 + dice.below(20)));
+    payments->number("PMT_AMOUNT", inv.total);
     payments->number("POSTEDSTAT", 1).number("PMT_TYPE", 1).logical("STMTPRINT", true).append();
     applied->number("UNIQUE", nextPayment).number("INVNUM", inv.number).number("AMTPOSTED", inv.total).append();
     ++nextPayment;
@@ -399,6 +463,14 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
     if (!open()) throw std::runtime_error("Cannot index the sample company in " + folder.string());
     opened.Close();
   }
+
+  // The first firms wait in the label queue.
+  qn::TQnTable clientRows("TblSampleClient");
+  if (!OpenClientTable(session, clientRows) || !OpenLabelsTable(session, opened))
+    throw std::runtime_error("Cannot queue the sample company's labels in " + folder.string());
+  clientRows.SetIndexName("NUMBER");
+  for (std::size_t i = 0; i < std::min<std::size_t>(8, clients.size()); ++i)
+    if (clientRows.FindKey(qn::Upper(clients[i].id))) QueueClientLabel(opened, clientRows);
 }
 
 }  // namespace company

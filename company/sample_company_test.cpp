@@ -110,7 +110,6 @@ TEST(ShippedData, SampleCompanyTablesHoldTheLayoutsAndAYearOfWork) {
       " + [all(abs(i['INV_OTOTAL'] - i['INV_TAXAMT'] - sum(s['SL_TOTAL'] for s in tables['Slip'] if s['SL_INVOICE'] == i['INV_NUMBER'])) < 0.005"
       "        and (i['INV_UTOTAL'] > 0 or any(d['INVNUM'] == i['INV_NUMBER'] and d['AMTPOSTED'] == i['INV_OTOTAL'] for d in tables['PaymentD']))"
       "        for i in tables['Invoice'])]"
-      " + [sorted(s['SL_DATEBEG'].year for s in tables['Slip'])[::len(tables['Slip']) - 1]]"
       " + [sum(1 for s in tables['Slip'] if s['SL_DESCCLN']) > 100]");
   std::istringstream lines(out);
   std::string line;
@@ -130,11 +129,103 @@ TEST(ShippedData, SampleCompanyTablesHoldTheLayoutsAndAYearOfWork) {
       "M\xC3\xBCller & S\xC3\xB6hne | {\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\n"
       "Caf\xC3\xA9 Jos\xC3\xA9 | {\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\n"
       "'Payment is due within 30 days.\\r\\nThank you for choosing Sample Company.'\n"
-      "True\nTrue\nTrue\nTrue\n[2025, 2025]\nTrue\n";
+      "True\nTrue\nTrue\nTrue\nTrue\n";
   EXPECT_EQ(rest, expected);
 }
 
+// The year of work ends on the day the data was made (the day its tables' headers carry),
+// whenever the test runs; and a reader left to its defaults takes the tables' text as
+// Windows-1252 from their headers.
+TEST(ShippedData, SampleCompanyWorkEndsOnTheDayItWasMadeAndNamesItsCodePage) {
+  const fs::path sample = kData / "Sample";
+  int status = 0;
+  const std::string out = testing_support::runPython(
+      "import dbfread, datetime\n"
+      "def t(path): return dbfread.DBF(path, char_decode_errors='strict')\n"
+      "slips = t('" + (sample / "SampleCompany_Slip.dbf").string() + "')\n"
+      "made = slips.date\n"
+      "dates = [s['SL_DATEBEG'] for s in slips]\n"
+      "print(max(dates) <= made, min(dates) > made - datetime.timedelta(days=400))\n"
+      "print(any((d.year, d.month) == (made.year, made.month) for d in dates))\n"
+      "print(any(0 < (made - i['INV_DATE']).days <= 92 and i['INV_UTOTAL'] > 0"
+      "          for i in t('" + (sample / "SampleCompany_Invoice.dbf").string() + "')))\n"
+      "clients = t('" + (sample / "SampleCompany_Client.dbf").string() + "')\n"
+      "staff = t('" + (kData / "Staff.dbf").string() + "')\n"
+      "print(clients.encoding, staff.encoding)\n"
+      "print([c['NAME'] for c in clients if c['NUMBER'] == 'CAFEJOSE'], [e['EMPNAME'] for e in staff if e['EMPNUMBER'] == '102'])\n",
+      status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out,
+            "True True\nTrue\nTrue\ncp1252 cp1252\n"
+            "['Caf\xC3\xA9 Jos\xC3\xA9'] ['J\xC3\xBCrgen Wei\xC3\x9F']\n");
+}
+
 using SampleCompanyTest = CatalogueFixture;
+
+// The sample follows the program's rules: projects total their billed slips, slips of clients
+// that are not taxable are not taxed, the queue holds rows as the program queues them and the
+// timekeepers have social security numbers. Written for two days, it has the same figures
+// with its dates around each day.
+TEST_F(SampleCompanyTest, TheSampleKeepsTheRulesAndOnlyItsDatesFollowTheDay) {
+  struct Written {
+    data::TDateTime today;
+    std::string figures;
+  };
+  std::vector<Written> runs{{data::EncodeDate(2026, 3, 1), ""}, {data::EncodeDate(2026, 12, 14), ""}};
+  for (Written& run : runs) {
+    int y = 0, m = 0, d = 0;
+    data::DecodeDate(run.today, y, m, d);
+    const fs::path folder = dir.path() / std::to_string(y * 10000 + m * 100 + d);
+    WriteSampleCompany(folder, "S", {0, 300, false, 2002, run.today});
+    WriteSampleStaff(folder);
+    int exit = 0;
+    const std::string out = testing_support::runPython(
+        "import dbfread, datetime\n"
+        "def t(name): return list(dbfread.DBF('" + folder.string() + "/' + name + '.dbf', encoding='cp1252'))\n"
+        "today = datetime.date(" + std::to_string(y) + ", " + std::to_string(m) + ", " + std::to_string(d) + ")\n"
+        "slips, invoices, clients, acts = t('S_Slip'), t('S_Invoice'), t('S_Client'), t('S_Activity')\n"
+        "billed = [s for s in slips if s['SL_STATUS'] == 9]\n"
+        "dates = [s['SL_DATEBEG'] for s in slips]\n"
+        "ages = [today.year * 12 + today.month - i['INV_DATE'].year * 12 - i['INV_DATE'].month for i in invoices if i['INV_UTOTAL'] > 0]\n"
+        "print('dates', max(dates) <= today, min(dates) > today - datetime.timedelta(days=400),"
+        "      any((x.year, x.month) == (today.year, today.month) for x in dates),"
+        "      sorted(set(ages)))\n"
+        "projects = t('S_Project')\n"
+        "print('projects', all(abs(p['PJ_TOTHOUR'] - sum(s['SL_HOURS'] for s in billed if s['SL_PROJECT'] == p['PJ_CODE'])) < 0.001"
+        "      and abs(p['PJ_TOTCHG'] - sum(s['SL_TOTAL'] for s in billed if s['SL_PROJECT'] == p['PJ_CODE'])) < 0.005"
+        "      for p in projects), sum(1 for p in projects if p['PJ_TOTHOUR'] > 0) > 3)\n"
+        "taxable = {c['NUMBER']: c['TAXABLE'] for c in clients}\n"
+        "acttax = {a['ACTIVITY']: a['TAXABLE'] for a in acts}\n"
+        "print('taxable', all((s['SL_TAXABLE'] == 'Y') == (taxable[s['SL_CLIENT']] and acttax[s['SL_ACT']] == 'Y') for s in slips),"
+        "      any(s['SL_TAXABLE'] == 'Y' for s in slips))\n"
+        "byid = {c['NUMBER']: c for c in clients}\n"
+        "def address(c): return '\\n'.join([c['SADD']] + ([c['SADD2']] if c['SADD2'] else []) + [c['SCITY'] + ', ' + c['SSTATE'] + '  ' + c['SZIP']])\n"
+        "labels = t('S_Labels')\n"
+        "print('labels', len(labels), all(l['ADDRESS'].rstrip('\\0') == address(byid[l['NUMBER']]) and l['NAME'] == byid[l['NUMBER']]['NAME']"
+        "      and l['CONTACT'] == byid[l['NUMBER']]['CONTACT'] and l['INCLUDE'] for l in labels))\n"
+        "print('staff', [e['SSN'] for e in t('Staff') if e['EMPNUMBER'] != '000'])\n"
+        "print('figures', [(s['SL_NUMBER'], s['SL_CLIENT'], s['SL_PROJECT'], s['SL_HOURS'], s['SL_TOTAL'], s['SL_STATUS'], s['SL_INVOICE']) for s in slips],"
+        "      [(i['INV_NUMBER'], i['INV_OTOTAL'], i['INV_TAXAMT'], i['INV_UTOTAL']) for i in invoices],"
+        "      [(p['PJ_CODE'], p['PJ_TOTHOUR'], p['PJ_TOTCHG']) for p in projects])\n",
+        exit);
+    ASSERT_EQ(exit, 0) << out;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "dates True True True [2, 3]") << "open invoices of the two months before the last";
+    std::getline(lines, line);
+    EXPECT_EQ(line, "projects True True");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "taxable True True");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "labels 8 True");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "staff ['987-65-4320', '987-65-4321', '987-65-4322', '987-65-4323']");
+    std::getline(lines, run.figures);
+    EXPECT_TRUE(run.figures.starts_with("figures [(1,")) << run.figures.substr(0, 80);
+  }
+  EXPECT_EQ(runs[0].figures, runs[1].figures);
+}
 
 // Every tag of a table's index file as the independent checker reads it, sorted.
 std::map<std::string, std::vector<testing_support::MdxEntry>> tagsOf(const fs::path& dbf, const TableLayout& layout) {

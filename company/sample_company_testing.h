@@ -47,8 +47,9 @@ class SampleCompanyFixture : public CatalogueFixture {
     return out;
   }
 
-  // What the company holds: a fixture that needs more sets it before this SetUp runs.
-  SampleOptions sample{0, 24, false, 2002};
+  // What the company holds: a fixture that needs more sets it before this SetUp runs. Dated
+  // for a fixed day, so that every run sees the same dates.
+  SampleOptions sample{0, 24, false, 2002, data::EncodeDate(2025, 12, 31)};
   Session session;
 };
 

@@ -19,6 +19,10 @@ int intOf(data::DataSet& record, const std::string& field) {
   return hasRecord(record) ? record.FieldByName(field).AsInteger() : 0;
 }
 
+bool isFixedAmount(data::DataSet& slip) {
+  return slip.FieldByName("SL_RATESRC").AsInteger() == static_cast<int>(RateSource::FixedAmount);
+}
+
 struct RateFields {
   const char* amount;       // prefix of the five amounts
   const char* description;  // prefix of the five descriptions
@@ -73,7 +77,8 @@ void SetSlipTaxable(data::DataSet& slip, data::DataSet& client, data::DataSet& a
   slip.FieldByName("SL_TAXABLE").SetAsString(SlipTaxable(clientTaxable, textOf(activity, "TAXABLE")));
 }
 
-void ApplyExpenseAmount(data::DataSet& slip, data::DataSet& activity) {
+void ApplyStoreRules(data::DataSet& slip, data::DataSet& activity) {
+  if (isFixedAmount(slip) && slip.FieldByName("SL_RATE").AsFloat() != 0) slip.FieldByName("SL_RATE").SetAsFloat(0);
   if (intOf(activity, "ACTTYPE") == kExpenseActivity)
     slip.FieldByName("SL_EXPAMT").SetAsFloat(slip.FieldByName("SL_TOTAL").AsFloat());
 }
@@ -113,6 +118,11 @@ RateEntry OneTimeRateEntry(data::Currency rate, const data::FormatSettings& sett
   return {0, rate, RateText(rate, settings) + " - One-Time Rate"};
 }
 
+void ApplyFixedAmount(data::DataSet& slip, data::DataSet& activity) {
+  slip.FieldByName("SL_RATE").SetAsFloat(0);
+  if (hasRecord(activity)) slip.FieldByName("SL_TOTAL").SetAsCurrency(moneyOf(activity, "FLATAMOUNT"));
+}
+
 void FillNewSlip(data::DataSet& slip, data::DataSet& client, data::DataSet& activity, data::DataSet& timekeeper,
                  data::TDateTime lastSlipDate, data::TDateTime today) {
   slip.FieldByName("SL_CLIENT").SetAsString(textOf(client, "NUMBER"));
@@ -126,17 +136,13 @@ void FillNewSlip(data::DataSet& slip, data::DataSet& client, data::DataSet& acti
   slip.FieldByName("SL_EMPLOY").SetAsString(textOf(timekeeper, "EMPNUMBER"));
   slip.FieldByName("SL_ACT").SetAsString(textOf(activity, "ACTIVITY"));
   slip.FieldByName("SL_STATUS").SetAsInteger(ReadyToBill);
-  if (source == static_cast<int>(RateSource::FixedAmount)) {
-    slip.FieldByName("SL_RATE").SetAsFloat(0);
-    slip.FieldByName("SL_TOTAL").SetAsCurrency(moneyOf(activity, "FLATAMOUNT"));
-  }
+  if (isFixedAmount(slip)) ApplyFixedAmount(slip, activity);
   SetSlipTaxable(slip, client, activity);
 }
 
 void ApplyActivityDefaults(data::DataSet& slip, data::DataSet& client, data::DataSet& activity) {
   SetSlipTaxable(slip, client, activity);
-  if (slip.FieldByName("SL_RATESRC").AsInteger() == static_cast<int>(RateSource::FixedAmount))
-    slip.FieldByName("SL_TOTAL").SetAsCurrency(moneyOf(activity, "FLATAMOUNT"));
+  if (isFixedAmount(slip)) ApplyFixedAmount(slip, activity);
   slip.FieldByName("SL_STATUS").SetAsInteger(intOf(activity, "DEFSTAT"));
   slip.FieldByName("SL_DESCCLN").SetAsString(hasRecord(activity) ? activity.FieldByName("DEFNOTE").AsString() : "");
 }

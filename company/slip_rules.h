@@ -42,9 +42,14 @@ std::string SlipTaxable(bool clientTaxable, std::string_view activityTaxable);
 
 // Sets SL_TAXABLE from the current client and activity records (either may be empty).
 void SetSlipTaxable(data::DataSet& slip, data::DataSet& client, data::DataSet& activity);
-// Just before a slip is stored: an expense activity's slip carries its total as SL_EXPAMT;
-// other activities leave SL_EXPAMT as it is.
-void ApplyExpenseAmount(data::DataSet& slip, data::DataSet& activity);
+// Just before a slip is stored: a fixed-amount slip has no hourly rate (SL_RATE 0), and an
+// expense activity's slip carries its total as SL_EXPAMT; other activities leave SL_EXPAMT
+// as it is.
+void ApplyStoreRules(data::DataSet& slip, data::DataSet& activity);
+// What choosing the fixed amount (as the source, or an activity for such a slip) sets: no
+// hourly rate and the activity's FLATAMOUNT (when there is an activity) as the total, which the
+// user may then retype.
+void ApplyFixedAmount(data::DataSet& slip, data::DataSet& activity);
 
 // One entry of a slip's rate list: the rate's number (1-5; 0 for a one-time rate typed by
 // the user), its amount and its text, the amount in the user's money format + " - " + the

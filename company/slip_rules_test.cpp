@@ -125,28 +125,38 @@ TEST_F(SlipRulesTest, NewSlipDefaultsByRateSource) {
   }
 }
 
-TEST_F(SlipRulesTest, ActivityDefaultsAndTheExpenseAmount) {
+TEST_F(SlipRulesTest, ActivityDefaultsAndTheStoreRules) {
   put(client, {{"NUMBER", "ACME"}, {"B_RATESRC", "4"}, {"TAXABLE", "T"}});
   put(activity, {{"ACTIVITY", "COPY"}, {"FLATAMOUNT", "19.99"}, {"TAXABLE", "Y"}, {"DEFSTAT", "1"},
                  {"DEFNOTE", "Copies made"}, {"ACTTYPE", "3"}});
   slip.Append();
   slip.FieldByName("SL_RATESRC").SetAsInteger(4);
+  slip.FieldByName("SL_RATE").SetAsFloat(160);
   slip.FieldByName("SL_DESCCLN").SetAsString("old note");
   ApplyActivityDefaults(slip, client, activity);
   EXPECT_EQ(slip.FieldByName("SL_TOTAL").AsFloat(), 19.99);
+  EXPECT_EQ(slip.FieldByName("SL_RATE").AsFloat(), 0) << "a fixed amount has no hourly rate";
   EXPECT_EQ(slip.FieldByName("SL_STATUS").AsInteger(), OnHold);
   EXPECT_EQ(slip.FieldByName("SL_DESCCLN").AsString(), "Copies made");
   EXPECT_EQ(slip.FieldByName("SL_TAXABLE").AsString(), "Y");
 
+  // Stored with a total of 42 and, before the rules, a rate of 160 and an expense amount of 5.
   struct Case {
+    int source;
     const char* actType;
-    double expense;  // after the rule, starting from 5
+    double rate, expense;  // after the rules
   };
-  for (const Case& c : {Case{"3", 19.99}, {"1", 5}, {"2", 5}}) {
+  for (const Case& c : {Case{4, "3", 0, 42}, {2, "3", 160, 42}, {4, "1", 0, 5}, {1, "1", 160, 5}, {3, "2", 160, 5}}) {
     put(activity, {{"ACTTYPE", c.actType}});
+    slip.FieldByName("SL_RATESRC").SetAsInteger(c.source);
+    slip.FieldByName("SL_RATE").SetAsFloat(160);
+    slip.FieldByName("SL_TOTAL").SetAsFloat(42);
     slip.FieldByName("SL_EXPAMT").SetAsFloat(5);
-    ApplyExpenseAmount(slip, activity);
-    EXPECT_EQ(slip.FieldByName("SL_EXPAMT").AsFloat(), c.expense) << "type " << c.actType;
+    ApplyStoreRules(slip, activity);
+    SCOPED_TRACE(testing::Message() << "source " << c.source << ", type " << c.actType);
+    EXPECT_EQ(slip.FieldByName("SL_RATE").AsFloat(), c.rate);
+    EXPECT_EQ(slip.FieldByName("SL_EXPAMT").AsFloat(), c.expense);
+    EXPECT_EQ(slip.FieldByName("SL_TOTAL").AsFloat(), 42) << "a typed fixed amount stays";
   }
   slip.Cancel();
 }

@@ -1,6 +1,7 @@
 #include "company/table_writer.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "company/table_files.h"
 #include "engine/dataset/qn_file_data_set.h"
@@ -23,8 +24,11 @@ TableWriter::TableWriter(const std::filesystem::path& folder, const std::string&
     throw std::runtime_error("Cannot replace " + removal.file.string());
   qn::ErrorCode = 0;
   {
+    // Our tables hold Windows-1252 text, and their header says so.
+    const bool ansi = std::exchange(qn::AnsiTables, true);
     qn::TWorkArea scratch;
     qn::CreateDbf(scratch, path_, layout.FieldDefs());
+    qn::AnsiTables = ansi;
   }
   check("create");
   // A memo file named by the engine (".DBT") keeps its case; ours is ".dbt" either way.

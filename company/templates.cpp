@@ -54,7 +54,7 @@ void WriteStaffTable(const std::filesystem::path& folder, const std::vector<Time
   staff.append();
   for (const Timekeeper& t : others) {
     staff.text("EMPNUMBER", t.id).text("EMPNAME", t.name).number("EMPLEVEL", t.level).text("EMPPAYTYPE", "H");
-    staff.number("EMPRATE1", t.rate).text("EMPRATE1D", "Standard").append();
+    staff.number("EMPRATE1", t.rate).text("EMPRATE1D", "Standard").text("SSN", t.ssn).append();
   }
   staff.close();
 }

@@ -20,7 +20,8 @@ const std::vector<MenuRight>& DefaultMenuRights();
 struct Timekeeper {
   std::string id, name;
   int level;
-  double rate;  // EMPRATE1
+  double rate;      // EMPRATE1
+  std::string ssn;  // SSN, "" for none
 };
 
 // Writes `folder`/Staff.dbf: the administrator "000" at level 9, then `others`. No

@@ -96,6 +96,10 @@ bool TReportSystem::Execute(QWidget* parent) {
         auto rtf = std::make_unique<TReportRtf>();
         rtf->FileName = choice->fileName;
         engine = std::move(rtf);
+      } else if (choice->fileName.endsWith(".pdf", Qt::CaseInsensitive)) {
+        auto pdf = std::make_unique<TReportPdf>();
+        pdf->FileName = choice->fileName;
+        engine = std::move(pdf);
       } else {
         auto filer = std::make_unique<TReportFiler>();
         filer->FileName = choice->fileName;

@@ -1,9 +1,9 @@
 #pragma once
 // TReportSystem: runs a report where the user chooses. Its destination dialog ("Report
 // Setup") offers the printer (then the system print dialog), a preview in the report viewer
-// ("Report Preview") or a file (a report file, or RTF when the name ends in ".rtf"); while
-// the report is drawn its status window ("Report Status") shows the status text and its
-// Cancel aborts the run.
+// ("Report Preview") or a file (RTF when the name ends in ".rtf", PDF when it ends in ".pdf",
+// else a report file); while the report is drawn its status window ("Report Status") shows
+// the status text and its Cancel aborts the run.
 //
 // What it asks the user goes through `dialogs`, which tests replace.
 #include <QString>

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "report/report_file.h"
@@ -56,6 +57,17 @@ TEST_F(ReportSystemTest, EachDestinationGetsTheReport) {
   choice->fileName = QString::fromStdString(dir.file("out.RTF"));
   ASSERT_TRUE(system.Execute(nullptr));
   EXPECT_TRUE(std::filesystem::file_size(dir.file("out.RTF")) > 1000);
+
+  // A name that asks for a PDF gets one, not a report file under that name.
+  choice->fileName = QString::fromStdString(dir.file("labels.Pdf"));
+  ASSERT_TRUE(system.Execute(nullptr));
+  std::ifstream pdf(dir.file("labels.Pdf"), std::ios::binary);
+  std::string magic(5, '\0');
+  pdf.read(magic.data(), 5);
+  EXPECT_EQ(magic, "%PDF-");
+  if (testing::HaveProgram("pdfinfo")) {
+    EXPECT_EQ(testing::PdfPageCount(dir.file("labels.Pdf")), 3);
+  }
 
   choice = TReportSystem::Choice{TReportSystem::Destination::Preview, {}, 1};
   ASSERT_TRUE(system.Execute(nullptr));

@@ -19,7 +19,7 @@ class LoginDialogTest : public shell_testing::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    company::WriteStaffTable(dir.path() / "Installed", {{"101", "Jane Roe", 5, 90}, {"102", "Sam Poe", 10, 80}});
+    company::WriteStaffTable(dir.path() / "Installed", {{"101", "Jane Roe", 5, 90, ""}, {"102", "Sam Poe", 10, 80, ""}});
     ASSERT_TRUE(company::OpenStaffTable(host.session(), staff));
     staff.SetIndexName("EMPNUMBER");
     for (const auto& [id, password] : {std::pair{"101", "Rosebud 2024"}, std::pair{"102", "Sam"}}) {

@@ -42,7 +42,7 @@ class SecurityDialogsTest : public shell_testing::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    company::WriteStaffTable(dir.path() / "Installed", {{"101", "Jane Roe", 5, 90}, {"102", "Sam Poe", 10, 80}});
+    company::WriteStaffTable(dir.path() / "Installed", {{"101", "Jane Roe", 5, 90, ""}, {"102", "Sam Poe", 10, 80, ""}});
   }
   std::string staffBytes() {
     std::ifstream in(dir.path() / "Installed" / "Staff.dbf", std::ios::binary);

@@ -9,6 +9,8 @@
 #include "engine/storage/work_area.h"
 #include "tests/testing.h"
 
+#include <fstream>
+
 namespace {
 
 using namespace qn;
@@ -63,6 +65,31 @@ TEST_F(DbfInteropTest, DbfreadReadsWhatWeWrite) {
               "|-7.5|99999||False|-1.5\n")
         << (memo ? "with memo" : "plain");
   }
+}
+
+// The header's language driver tells a reader the code page: ANSI tables name 1252, so a
+// reader left to its defaults decodes accented names; OEM tables keep the byte they had.
+TEST_F(DbfInteropTest, TheHeaderNamesTheCodePageOfAnsiTables) {
+  for (const bool ansi : {true, false}) {
+    AnsiTables = ansi;
+    const std::string path = dir.file(ansi ? "ansi.dbf" : "oem.dbf");
+    createTable(path, {{"NAME", 'C', 20, 0}});
+    USE(path);
+    ASSERT_EQ(ErrorCode, 0);
+    ASSERT_TRUE(appendRecord({"M\xFCller & S\xF6hne"}));
+    CloseArea();
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(29);
+    EXPECT_EQ(file.get(), ansi ? 0x03 : 0x00) << (ansi ? "ANSI" : "OEM");
+  }
+  int status = 0;
+  const std::string out = runPython(
+      "import dbfread\n"
+      "t = dbfread.DBF('" + dir.file("ansi.dbf") + "', char_decode_errors='strict')\n"
+      "print(t.encoding, [r['NAME'] for r in t][0])\n",
+      status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "cp1252 M\xC3\xBCller & S\xC3\xB6hne\n");
 }
 
 TEST_F(DbfInteropTest, WeReadAndExtendTablesThatPythonDbfWrote) {

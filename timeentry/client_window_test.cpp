@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -368,9 +369,11 @@ TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
     return true;
   };
   find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabNotes"));
-  EXPECT_EQ(find<QTextBrowser>("RichEditClientNotes")->toPlainText().toStdString(),
-            "Client since 2023. Contact: Ruth Anderson.\n")
-      << "the stored RTF shown as text";
+  // The year follows the day the sample was made.
+  EXPECT_TRUE(QRegularExpression("^Client since \\d{4}\\. Contact: Ruth Anderson\\.\n$")
+                  .match(find<QTextBrowser>("RichEditClientNotes")->toPlainText())
+                  .hasMatch())
+      << "the stored RTF shown as text: " << find<QTextBrowser>("RichEditClientNotes")->toPlainText().toStdString();
   QTest::mouseClick(find<QPushButton>("BtnEditNote"), Qt::LeftButton);
   QTest::mouseClick(find<QPushButton>("BtnSave"), Qt::LeftButton);
   EXPECT_EQ(current("MEMO").rfind("{\\rtf", 0), 0u) << "stored as RTF";

@@ -101,7 +101,7 @@ class SampleCompanyTest : public company::CatalogueFixture {
     company::WriteTemplates(installed);
     company::WriteSampleStaff(installed);
     std::filesystem::create_directories(company);
-    company::WriteSampleCompany(company, "Sample", {0, 300, false, 2002});
+    company::WriteSampleCompany(company, "Sample", {0, 300, false, 2002, data::EncodeDate(2025, 12, 31)});
     company::Session& s = host.session_;
     s.InstalledFolder = installed.string() + "/";
     s.CompanyFolder = company.string() + "/";

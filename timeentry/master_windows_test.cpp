@@ -283,7 +283,6 @@ TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed
   click(window, "Button1");
   ASSERT_EQ(window.table().State(), data::DataSetState::Edit) << "saved with Save like any other change";
   EXPECT_EQ(shown->text(), "********");
-  hand.thenBox();  // the SSN reminder
   click(window, "BtnSave");
   EXPECT_TRUE(company::StaffPasswordMatches(window.table(), "s3cret"));
   const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
@@ -399,7 +398,6 @@ TEST_F(MasterWindowsTest, TheLoggedInTimekeeperEditsTheirOwnRecord) {
     w->findChild<QPushButton*>("OKBtn")->click();
   });
   click(window, "Button1");
-  hand.thenBox();  // the SSN reminder
   click(window, "BtnSave");
   EXPECT_EQ(window.table().State(), data::DataSetState::Browse);
   qn::TQnTable check("TblCheck");

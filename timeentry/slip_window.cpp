@@ -274,7 +274,7 @@ bool SlipWindow::ButtonSaveClick() {
       form_->DBLupActivity->setFocus();
       return false;
     }
-    company::ApplyExpenseAmount(TblSlip, TblActivity);
+    company::ApplyStoreRules(TblSlip, TblActivity);
     if (Timer1.isActive()) {
       TblSlip.FieldByName("SL_TIMERON").SetAsInteger(1);
       TblSlip.FieldByName("SL_TMRDATE").SetAsDateTime(company::CurrentDate());
@@ -527,8 +527,7 @@ void SlipWindow::CmBxRateSourceChange() {
   FillRateList();
   switch (rateSource()) {
     case company::RateSource::FixedAmount:
-      if (hasRecord(TblActivity))
-        TblSlip.FieldByName("SL_TOTAL").SetAsCurrency(TblActivity.FieldByName("FLATAMOUNT").AsCurrency());
+      company::ApplyFixedAmount(TblSlip, TblActivity);
       DisableTimer();
       break;
     case company::RateSource::Client:

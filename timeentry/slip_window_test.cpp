@@ -310,6 +310,29 @@ TEST_F(SlipWindowTest, AFixedAmountSlipTakesTheFlatAmountAndHasNoTimer) {
   click(w, "BtnCancel");
 }
 
+// An hourly slip switched to the fixed amount keeps no hourly rate: the invoice would print
+// it as the unit price beside the amount.
+TEST_F(SlipWindowTest, ASlipSwitchedToTheFixedAmountIsStoredWithoutItsHourlyRate) {
+  setClientRates("MUELLER", 1, 3, {"100", "110", "160"});
+  setRecord("Activity", "ACTIVITY", "COPIES", {{"FLATAMOUNT", "30"}});
+  const double next = nextSlip();
+  auto window = open(3, 0, "MUELLER");
+  SlipWindow& w = *window;
+  choose(w, "DBLupActivity", "COPIES");
+  EXPECT_EQ(field(w, "SL_RATE"), 160);
+  choose(w, "CmBxRateSource", "Fixed Amount");
+  EXPECT_EQ(field(w, "SL_RATE"), 0);
+  EXPECT_EQ(field(w, "SL_TOTAL"), 30);
+  retype(w, "EdBillingTotal", "42");
+  click(w, "BtnSave");
+  const QJsonObject slip = storedSlip(next);
+  ASSERT_FALSE(slip.isEmpty());
+  EXPECT_EQ(slip["SL_RATESRC"].toDouble(), 4);
+  EXPECT_EQ(slip["SL_RATE"].toDouble(), 0);
+  EXPECT_EQ(slip["SL_TOTAL"].toDouble(), 42);
+  EXPECT_EQ(slip["SL_EXPAMT"].toDouble(), 42);
+}
+
 TEST_F(SlipWindowTest, TheTimerCountsMinutesAndSetsTheStatus) {
   auto window = open(3, 0, "ANDERSON");
   SlipWindow& w = *window;

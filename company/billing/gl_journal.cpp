@@ -33,7 +33,7 @@ class JournalBuilder {
       credit(t, slip.activity, slip.total);
       allocated += slip.total;
     }
-    settle(t, inv.total - allocated);
+    adjust(t, inv.total - allocated);
   }
 
   void payment(const GlPayment& pmt) {
@@ -100,7 +100,6 @@ class JournalBuilder {
   }
 
   GlTransaction& begin(std::string kind, std::string reference, data::TDateTime date, std::string client) {
-    lastRow_ = kNone;
     return journal_.detail.emplace_back(GlTransaction{std::move(kind), std::move(reference), date, std::move(client), {}});
   }
 
@@ -111,24 +110,24 @@ class JournalBuilder {
   // A revenue credit to the slip's activity; a code the work rows lack goes to the first
   // row, and with no rows at all to adjustments.
   void credit(GlTransaction& t, const std::string& code, Currency amount) {
-    if (run_.activities.empty()) {
-      adjustments_ -= amount;
-      post(t, "Adjustments", -amount, run_.accounts.adjustments);
-      return;
-    }
+    if (run_.activities.empty()) return adjust(t, amount);
     const auto found = rowOfCode_.find(key(code));
     lastRow_ = found == rowOfCode_.end() ? 0 : found->second;
     activityAmounts_[lastRow_] -= amount;
     post(t, run_.activities[lastRow_].code, -amount, run_.activities[lastRow_].account);
   }
 
-  // What the transaction's parts left of its total, so that it balances.
+  // What a payment's parts left of its total (rounding, or an application that booked no
+  // slip) goes to the activity used last in the run, the first one when none was, unprinted.
   void settle(GlTransaction& t, Currency residue) {
     if (residue == Currency()) return;
-    if (lastRow_ != kNone) {
-      activityAmounts_[lastRow_] -= residue;
-      return;
-    }
+    if (run_.activities.empty()) return adjust(t, residue);
+    activityAmounts_[lastRow_] -= residue;
+  }
+
+  // What an invoice's parts do not explain of its total balances through adjustments.
+  void adjust(GlTransaction& t, Currency residue) {
+    if (residue == Currency()) return;
     adjustments_ -= residue;
     post(t, "Adjustments", -residue, run_.accounts.adjustments);
   }
@@ -141,12 +140,11 @@ class JournalBuilder {
     (debit ? journal_.debits : journal_.credits) += amount;
   }
 
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   const GlRun& run_;
   GlJournal journal_;
   std::map<std::string, std::size_t> rowOfCode_;
   std::vector<Currency> activityAmounts_;
-  std::size_t lastRow_ = kNone;
+  std::size_t lastRow_ = 0;  // the activity used last in the run; the first until one is
   Currency receivables_, cash_, prepaid_, salesTax_, adjustments_;
 };
 

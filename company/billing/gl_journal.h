@@ -4,9 +4,11 @@
 // line per account with a total that is not zero), plus the "glentry.txt" text of that entry.
 //
 // What a caller may rely on: the journal always balances (the debit sum equals the credit
-// sum to the cent). Revenue split by a ratio is rounded to cents part by part; what rounding,
-// or a transaction whose parts do not add up to its total, leaves over goes to the last
-// activity the transaction used, or to the adjustments account when it used none.
+// sum to the cent). Revenue split by a ratio is rounded to cents part by part; what a
+// payment's parts leave of its total (rounding, an application that booked no slip) goes,
+// without a printed line, to the activity used last in the run (the first activity in code
+// order while none was). What an invoice's tax and slips do not explain of its total is
+// posted to the adjustments account. With no activities at all, adjustments take both.
 #include <map>
 #include <string>
 #include <vector>

@@ -70,16 +70,22 @@ TEST(GlJournal, TheWorkedExamplesBalanceToTheCent) {
        {GlBasis::Accrual, kAccounts, kActivities, {}, {payment("60.00", {}, "30.00", "10.00")}, {}, {}},
        {"1200|Accounts Receivable|0.00|100.00", "1000|Cash|60.00|0.00", "2100|Prepaid Escrow|30.00|0.00",
         "4900|Adjustments|10.00|0.00"}},
-      // A zero invoice has no ratio to give: what was applied to it lands on adjustments.
+      // A zero invoice has no ratio to give: with no activity used yet, what was applied to it
+      // goes to the first activity in code order.
       {"a payment applied to a zero invoice",
        {GlBasis::Cash, kAccounts, kActivities, {}, {payment("10.00", {{1004, M("10.00")}})}, {},
         {{1004, invoice(1004, "0", "0", {{"CONSULT", M("0")}})}}},
+       {"1000|Cash|10.00|0.00", "4000|CONSULT|0.00|10.00"}},
+      {"a payment applied to no invoice and no activities to take it",
+       {GlBasis::Cash, kAccounts, {}, {}, {payment("10.00", {{1004, M("10.00")}})}, {}, {}},
        {"1000|Cash|10.00|0.00", "4900|Adjustments|0.00|10.00"}},
-      // The slip of an unknown activity goes to the first activity in code order.
+      // The slip of an unknown activity goes to the first activity in code order; what the
+      // slips and tax leave of the total is an adjustment.
       {"an invoice whose slips do not add up to its total",
        {GlBasis::Accrual, kAccounts, kActivities,
         {invoice(1005, "150.00", "0", {{"RESEARCH", M("100.00")}, {"GONE", M("20.00")}})}, {}, {}, {}},
-       {"1200|Accounts Receivable|150.00|0.00", "4000|CONSULT|0.00|50.00", "4010|RESEARCH|0.00|100.00"}},
+       {"1200|Accounts Receivable|150.00|0.00", "4900|Adjustments|0.00|30.00", "4000|CONSULT|0.00|20.00",
+        "4010|RESEARCH|0.00|100.00"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,13 +113,18 @@ TEST(GlJournal, TheDetailShowsEachTransactionsPostings) {
   EXPECT_EQ(journal.activityAmounts.at("CONSULT"), M("-100.00"));
   EXPECT_EQ(journal.activityAmounts.at("RESEARCH"), Currency());
 
-  // On the cash basis the rounded parts print and the residue does not.
-  const GlRun cash{GlBasis::Cash, kAccounts, kActivities, {}, {payment("50.00", {{7, M("50.00")}})}, {},
+  // On the cash basis the rounded parts print and the residue does not; a later payment
+  // that books no slip leaves its whole amount, unprinted, to the activity used last.
+  const GlRun cash{GlBasis::Cash, kAccounts, kActivities, {},
+                   {payment("50.00", {{7, M("50.00")}}), payment("25.00", {{99, M("25.00")}}, "5.00")}, {},
                    {{7, invoice(7, "100.00", "0", {{"CONSULT", M("33.33")}, {"RESEARCH", M("66.67")}})}}};
   const GlJournal paid = ComputeGlJournal(cash);
   EXPECT_EQ(postingsOf(paid.detail.at(0)),
             (std::vector<std::string>{"Cash|50.00|1000", "CONSULT|-16.67|4000", "RESEARCH|-33.34|4010"}));
-  EXPECT_EQ(paid.activityAmounts.at("RESEARCH"), M("-33.33"));
+  EXPECT_EQ(postingsOf(paid.detail.at(1)), (std::vector<std::string>{"Cash|25.00|1000", "Prepaid Escrow|5.00|2100"}));
+  EXPECT_EQ(paid.activityAmounts.at("RESEARCH"), M("-63.33"));
+  EXPECT_EQ(paid.activityAmounts.at("CONSULT"), M("-16.67"));
+  EXPECT_EQ(paid.debits, paid.credits);
 }
 
 TEST(GlJournal, TheEntryFileHoldsOneLinePerAccountWithPlainAmounts) {

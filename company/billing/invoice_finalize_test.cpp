@@ -95,6 +95,12 @@ TEST_F(InvoiceSampleTest, AFinalizedRunBillsPostsCountsQueuesAndArchives) {
   pass1(last);  // the first three clients with ready slips
   ASSERT_EQ(invoices.size(), 3u);
   EXPECT_EQ(invoices[1].unpaid, Money("123.45"));
+  const std::string projectTotals = "['%s %.2f' % (r['PJ_CODE'], r['PJ_TOTCHG']) for r in sorted(t('Project'), key=lambda r: r['PJ_CODE'])]";
+  std::map<std::string, data::Currency> projectCharges;  // before the run: those of the slips billed before
+  {
+    std::istringstream before(dbfread(projectTotals));
+    for (std::string code, amount; before >> code >> amount;) projectCharges[code] = Money(amount.c_str());
+  }
   const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, true);
   EXPECT_TRUE(result.problems.empty()) << result.problems.front();
   EXPECT_TRUE(result.finalized);
@@ -116,7 +122,6 @@ TEST_F(InvoiceSampleTest, AFinalizedRunBillsPostsCountsQueuesAndArchives) {
             archived.str());
   // Each printed slip billed on the invoice that printed it.
   std::vector<std::pair<long, long>> billed;  // invoice, slip
-  std::map<std::string, data::Currency> projectCharges;
   for (const LineRow& line : lines) {
     billed.emplace_back(line.invoice, line.slip);
     if (!line.project.empty()) projectCharges[line.project] += line.total;
@@ -129,12 +134,10 @@ TEST_F(InvoiceSampleTest, AFinalizedRunBillsPostsCountsQueuesAndArchives) {
             billedText.str());
   EXPECT_EQ(dbfread("['%d' % len([r for r in t('ArchiveD') if 100 <= r['SL_INVOICE'] < 1000])]"),
             std::to_string(lines.size()) + "\n");
-  // Projects were written with no totals: now they carry their billed slips.
+  // Each project's totals grew by its slips of the run.
   std::ostringstream charges;
   for (const auto& [code, total] : projectCharges) charges << code << " " << total.ToString(2) << "\n";
-  EXPECT_EQ(dbfread("['%s %.2f' % (r['PJ_CODE'], r['PJ_TOTCHG']) for r in sorted(t('Project'), key=lambda r: r['PJ_CODE'])"
-                    " if r['PJ_TOTCHG']]"),
-            charges.str());
+  EXPECT_EQ(dbfread(projectTotals), charges.str());
   EXPECT_EQ(dbfread("[r['NEXTINV'] for r in t('Track')]"), "103\n");
   // Each invoiced client once in the queue, whether it was there before or not.
   std::ostringstream queued;

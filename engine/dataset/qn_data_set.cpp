@@ -162,7 +162,10 @@ void TQnDataSet::DoAfterRestore() {
   if (AfterRestore) AfterRestore(*this);
 }
 
-bool TQnDataSet::CreateFromDbfFields() { return qn::CreateFromDbfFields(DbfFields, dbfFileName_, Name()); }
+bool TQnDataSet::CreateFromDbfFields() {
+  AnsiTables = TableLanguage == TQnTableLanguage::tlAnsi;  // the header names the table's code page
+  return qn::CreateFromDbfFields(DbfFields, dbfFileName_, Name());
+}
 
 // Opening and closing.
 

@@ -470,6 +470,8 @@ void CreateDbf(TWorkArea& area, const std::string& fileName, const std::vector<T
   }
   if (recordLength > 0xFFFF) return invalid();
   header[0] = memo ? MemoType : 3;
+  // ANSI tables hold Windows-1252; an OEM table keeps the byte 0 it always had.
+  if (AnsiTables) header[kLanguageDriver] = kLanguageDriver1252;
   put16(&header[8], static_cast<std::uint16_t>(headerLength));
   put16(&header[10], static_cast<std::uint16_t>(recordLength));
 

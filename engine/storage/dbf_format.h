@@ -28,6 +28,9 @@ constexpr std::uint16_t kVersion2HeaderLength = 521;
 constexpr std::uint8_t kHeaderEnd = 0x0D;
 constexpr std::uint8_t kFileEnd = 0x1A;
 constexpr std::size_t kProductionIndexFlag = 28;
+// The language driver: what code page the table's text is in, for readers of other makes.
+constexpr std::size_t kLanguageDriver = 29;
+constexpr std::uint8_t kLanguageDriver1252 = 0x03;
 
 bool acceptedVersion(std::uint8_t version);
 inline bool hasMemo(std::uint8_t version) { return (version & 0x80) != 0; }

@@ -8,6 +8,7 @@ namespace {
 
 // Letter paper, half-inch margins: items run from x 0 to 7.5 inches.
 constexpr double kWidth = 7.5;
+constexpr double kInset = 0.06;  // between a box's side and the text inside it
 constexpr double kLetterheadRoom = 1.75;  // left blank at the top for a printed letterhead
 
 enum class Paper { Blank, Letterhead, MultiPurpose };
@@ -63,15 +64,24 @@ void CompanyBlock(std::vector<FormItem>& to, double y) {
            When(Text(2.1, y + 0.83, 2.1, "Fax {Company.COMPFAX}", 9), "Company.COMPFAX", CompareOp::NotEmpty)});
 }
 
-// Name and three address lines under an optional caption.
-void AddressBlock(std::vector<FormItem>& to, double x, double y, const std::string& conn, const std::string& line,
-                  const std::string& caption) {
+// Under an optional caption: the name, "Attn:" and the contact where there is one, then the
+// address lines, each line right under the one before. The address lines come in two places,
+// below the attention line or in its room, so that no blank line stands in the block.
+void AddressBlock(std::vector<FormItem>& to, double x, double y, double width, const std::string& conn,
+                  const std::string& line, const std::string& contact, const std::string& caption, bool boldName) {
+  constexpr double kLine = 0.17;
   if (!caption.empty()) {
-    to.push_back(Text(x, y, 3.5, caption, 9, true));
+    to.push_back(Text(x, y, width, caption, 9, true));
     y += 0.2;
   }
-  Add(to, {Text(x, y, 3.5, "{" + conn + ".Name}", 10, true), Text(x, y + 0.17, 3.5, "{" + conn + "." + line + "1}"),
-           Text(x, y + 0.34, 3.5, "{" + conn + "." + line + "2}"), Text(x, y + 0.51, 3.5, "{" + conn + "." + line + "3}")});
+  const std::string contactField = conn + "." + contact;
+  Add(to, {Text(x, y, width, "{" + conn + ".Name}", 10, boldName),
+           When(Text(x, y + kLine, width, "Attn: {" + contactField + "}"), contactField, CompareOp::NotEmpty)});
+  for (const CompareOp op : {CompareOp::NotEmpty, CompareOp::Empty}) {
+    const double first = y + (op == CompareOp::NotEmpty ? 2 : 1) * kLine;
+    for (int n = 1; n <= 3; ++n)
+      to.push_back(When(Text(x, first + (n - 1) * kLine, width, "{" + conn + "." + line + std::to_string(n) + "}"), contactField, op));
+  }
 }
 
 // A title block at the top right: the title and label/value rows.
@@ -94,7 +104,9 @@ struct Column {
 
 void Headings(std::vector<FormItem>& to, double y, const std::vector<Column>& columns) {
   to.push_back(Frame(0, y - 0.04, kWidth, 0.24, 15));
-  for (const Column& c : columns) to.push_back(Text(c.x + (c.justify == Justify::Left ? 0.04 : 0), y, c.width, c.caption, 9, true, c.justify));
+  for (const Column& c : columns)
+    to.push_back(c.justify == Justify::Left ? Text(c.x + kInset, y, c.width - kInset, c.caption, 9, true)
+                                            : Text(c.x, y, c.width - kInset, c.caption, 9, true, c.justify));
 }
 
 // The first y of the header's own content: blank paper and pre-printed forms start at the top.
@@ -128,8 +140,7 @@ Form Invoice(const std::string& title, bool professional, Paper paper) {
              {{"Invoice No.", "{Invoice.INV_NUMBER}"}, {"Invoice Date", "{Invoice.Date:date}"}, {"Due Date", "{Invoice.DueDate:date}"},
               {"Account", "{Invoice.INV_CLIENT}"}},
              captions);
-  AddressBlock(header.items, 0.3, top + 1.35, "Invoice", "AddressLine", captions ? "BILL TO" : "");
-  header.items.push_back(When(Text(0.3, top + 2.27, 3.5, "Attn: {Invoice.Contact}"), "Invoice.Contact", CompareOp::NotEmpty));
+  AddressBlock(header.items, 0.3, top + 1.35, 3.5, "Invoice", "AddressLine", "Contact", captions ? "BILL TO" : "", true);
   if (captions) Headings(header.items, top + 2.5, columns);
 
   Band master = MakeBand(BandKind::Master, 0.05, "Invoice");
@@ -138,26 +149,30 @@ Form Invoice(const std::string& title, bool professional, Paper paper) {
                   When(Text(0, 0.25, kWidth, "For the period {Param.BeginningDate} through {Param.EndingDate}", 9),
                        "Param.BeginningDate", CompareOp::NotEmpty)};
 
+  // A line says what was done: the slip's invoice note, which starts as the activity's
+  // default note, or the activity's description where the slip has no note.
   Band detail = MakeBand(BandKind::Detail, 0.22, "Detail");
   const double describe = professional ? 1.4 : 0.9, describeWidth = professional ? 3.1 : 3.6;
   detail.items = {Text(0, 0.03, 0.8, "{Detail.DetailDate}", 9),
-                  Wrapped(describe, 0.03, describeWidth, "{Detail.ActivityDescription}", 9),
-                  Wrapped(describe + 0.1, 0.2, describeWidth - 0.1, "{Detail.DetailDescription}", 8.5),
+                  When(Wrapped(describe, 0.03, describeWidth, "{Detail.ActivityDescription}", 9), "Detail.DetailDescription",
+                       CompareOp::Empty),
+                  When(Wrapped(describe, 0.03, describeWidth, "{Detail.DetailDescription}", 9), "Detail.DetailDescription",
+                       CompareOp::NotEmpty),
                   When(Right(4.55, 0.03, 0.6, "{Detail.Hours:0.00}", 9), "Detail.Hours", CompareOp::NotEmpty),
                   When(Right(5.2, 0.03, 0.9, "{Detail.Rate:money}", 9), "Detail.Rate", CompareOp::NotEmpty),
-                  Right(6.2, 0.03, 1.3, "{Detail.Total:money}", 9)};
+                  Right(6.2, 0.03, 1.3 - kInset, "{Detail.Total:money}", 9)};
   if (professional) detail.items.push_back(Text(0.85, 0.03, 0.5, "{Detail.Staff}", 9));
 
   f.bands = {header, master, detail};
   if (captions) {
     Band totals = MakeBand(BandKind::GroupFooter, 1.7);
     const auto row = [&](double y, const std::string& label, const std::string& value, bool bold = false) {
-      Add(totals.items, {Text(4.3, y, 1.8, label, 10, bold), Right(6.0, y, 1.5, value, 10, bold)});
+      Add(totals.items, {Text(4.3, y, 1.8, label, 10, bold), Right(6.0, y, 1.5 - kInset, value, 10, bold)});
     };
     totals.items.push_back(Rule(4.2, 0.06, 3.3));
     row(0.12, "Current Charges", "{=Invoice.InvoiceTotal - Invoice.TaxAmount:money}");
     Add(totals.items, {When(Text(4.3, 0.32, 1.8, "Tax ({Invoice.INV_TAXRAT}%)"), "Invoice.TaxAmount", CompareOp::NotEmpty),
-                       When(Right(6.0, 0.32, 1.5, "{Invoice.TaxAmount:money}"), "Invoice.TaxAmount", CompareOp::NotEmpty)});
+                       When(Right(6.0, 0.32, 1.5 - kInset, "{Invoice.TaxAmount:money}"), "Invoice.TaxAmount", CompareOp::NotEmpty)});
     row(0.52, "Invoice Total", "{Invoice.InvoiceTotal:money}", true);
     row(0.72, "Previous Balance", "{Invoice.OutstandingARAmount:money}");
     totals.items.push_back(Frame(4.2, 0.94, 3.3, 0.26, 15));
@@ -197,15 +212,16 @@ Form Statement(const std::string& title, Paper paper) {
   if (paper != Paper::Letterhead) CompanyBlock(header.items, top);
   TitleBlock(header.items, top, "STATEMENT",
              {{"Date", "{Param.DCurrDate}"}, {"Account", "{Client.ID}"}, {"Amount Due", "{Client.TotalOpenBalance:money}"}}, captions);
-  AddressBlock(header.items, 0.3, top + 1.35, "Client", "CustomerAddressLine", captions ? "STATEMENT FOR" : "");
-  header.items.push_back(When(Text(0.3, top + 2.27, 3.5, "Attn: {Client.ContactName}"), "Client.ContactName", CompareOp::NotEmpty));
+  AddressBlock(header.items, 0.3, top + 1.35, 3.5, "Client", "CustomerAddressLine", "ContactName", captions ? "STATEMENT FOR" : "",
+               true);
   if (captions) Headings(header.items, top + 2.5, columns);
 
   Band master = MakeBand(BandKind::Master, 0.05, "Client");
   Band detail = MakeBand(BandKind::Detail, 0.2, "Invoice");
-  detail.items = {Text(0, 0.02, 0.9, "{Invoice.InvoiceNumber}", 9),       Text(1.0, 0.02, 1.0, "{Invoice.Date:date}", 9),
-                  Text(2.1, 0.02, 1.0, "{Invoice.DueDate:date}", 9),      Right(3.2, 0.02, 1.3, "{Invoice.InvoiceTotal:money}", 9),
-                  Right(4.6, 0.02, 1.3, "{Invoice.PaymentsMade:money}", 9), Right(6.0, 0.02, 1.5, "{Invoice.UnpaidAmount:money}", 9)};
+  detail.items = {Text(0, 0.02, 0.9, "{Invoice.InvoiceNumber}", 9),        Text(1.0, 0.02, 1.0, "{Invoice.Date:date}", 9),
+                  Text(2.1, 0.02, 1.0, "{Invoice.DueDate:date}", 9),       Right(3.2, 0.02, 1.3 - kInset, "{Invoice.InvoiceTotal:money}", 9),
+                  Right(4.6, 0.02, 1.3 - kInset, "{Invoice.PaymentsMade:money}", 9),
+                  Right(6.0, 0.02, 1.5 - kInset, "{Invoice.UnpaidAmount:money}", 9)};
 
   Band aging = MakeBand(BandKind::GroupFooter, 1.6);
   aging.items.push_back(Rule(0, 0.06, kWidth));
@@ -240,9 +256,7 @@ Form Letter(const std::string& title, const std::vector<std::string>& paragraphs
   letter.items.push_back(Rule(0, 1.05, width, 0.015));
   letter.items.push_back(Text(0, 1.35, width, "{Param.DCurrDate}"));
   double y = 1.75;
-  Add(letter.items, {Text(0, y, 4, "{Client.Name}"), When(Text(0, y + 0.17, 4, "Attn: {Client.ContactName}"), "Client.ContactName", CompareOp::NotEmpty),
-                     Text(0, y + 0.34, 4, "{Client.CustomerAddressLine1}"), Text(0, y + 0.51, 4, "{Client.CustomerAddressLine2}"),
-                     Text(0, y + 0.68, 4, "{Client.CustomerAddressLine3}")});
+  AddressBlock(letter.items, 0, y, 4, "Client", "CustomerAddressLine", "ContactName", "", false);
   y += 1.15;
   Add(letter.items, {When(Text(0, y, width, "Dear {Client.ContactName}:"), "Client.ContactName", CompareOp::NotEmpty),
                      When(Text(0, y, width, "Dear Client:"), "Client.ContactName", CompareOp::Empty)});

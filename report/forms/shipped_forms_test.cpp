@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <cmath>
+#include <map>
 #include <set>
 
+#include "company/helpers.h"
 #include "company/sample_company_testing.h"
 #include "platform/data/number_format.h"
 #include "platform/os/codepage.h"
@@ -55,7 +58,7 @@ struct Expected {
 class SampleInvoices : public company::SampleCompanyFixture {
  protected:
   void SetUp() override {
-    sample.slips = 150;  // enough for invoices of time, expenses and tax
+    sample.slips = 300;  // enough for invoices of time, expenses and tax
     SampleCompanyFixture::SetUp();
     ASSERT_TRUE(company::OpenSetupTable(session, setup));
     ASSERT_TRUE(company::OpenClientTable(session, client));
@@ -218,6 +221,64 @@ TEST_F(SampleInvoices, TheProfessionalInvoiceToPdfShowsTheInvoiceAsPrinted) {
   const std::string text = testing::Run("pdftotext -layout -f 1 -l 1 " + Quote(dir.file("invoice.pdf")) + " -", exit);
   ASSERT_EQ(exit, 0);
   ExpectFirstInvoice(text, PdfWords(dir.file("invoice.pdf")).at(0), expected);
+}
+
+// The bill-to block without blank lines (the sample's firms have no second street line), a
+// slip whose note is its activity's default text said once, and the amounts clear of the
+// right sides of their boxes.
+TEST_F(SampleInvoices, TheInvoiceHasNoGapsNoRepeatsAndRoomInItsBoxes) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
+  FirstInvoice();
+  const double number = invoice.FieldByName("INV_NUMBER").AsFloat();
+  std::map<std::string, int> described;  // description -> lines
+  for (slip.FindKey(slip.KeyOf({{"SL_INVOICE", invoice.FieldByName("INV_NUMBER").AsString()}}));
+       !slip.Eof() && slip.FieldByName("SL_INVOICE").AsFloat() == number; slip.Next()) {
+    ASSERT_TRUE(activity.FindKey(activity.KeyOf({{"ACTIVITY", slip.FieldByName("SL_ACT").AsString()}})));
+    const std::string description = company::Trim(activity.FieldByName("DESC").AsString());
+    ++described[os::utf8From1252(description)];
+    slip.Edit();
+    slip.FieldByName("SL_DESCCLN").SetAsString(description + ".");  // as the activity's default note
+    slip.Post();
+  }
+  ASSERT_FALSE(described.empty());
+  const auto doc = Run("Professional Invoice on Blank Paper");
+  ASSERT_TRUE(doc);
+  WritePdf(QString::fromStdString(dir.file("invoice.pdf")), *doc);
+  int exit = 0;
+  const std::string text = testing::Run("pdftotext -layout -f 1 -l 1 " + Quote(dir.file("invoice.pdf")) + " -", exit);
+  ASSERT_EQ(exit, 0);
+  for (const auto& [description, lines] : described) {
+    int found = 0;
+    for (std::size_t at = text.find(description); at != std::string::npos; at = text.find(description, at + 1)) ++found;
+    EXPECT_EQ(found, lines) << description << "\n" << text;
+  }
+
+  const PdfPage page = PdfWords(dir.file("invoice.pdf")).at(0);
+  const auto wordAt = [&page](const std::string& word) {
+    const auto it = std::find_if(page.words.begin(), page.words.end(), [&](const PdfWord& w) { return w.text == word; });
+    EXPECT_NE(it, page.words.end()) << word;
+    return it == page.words.end() ? PdfWord{} : *it;
+  };
+  // The block's lines start at 0.8 in, from the caption down to the column headings.
+  const double billTo = wordAt("BILL").yMin, headings = wordAt("Description").yMin;
+  std::set<double> starts;
+  for (const PdfWord& w : page.words)
+    if (std::fabs(w.xMin - 0.8) < 0.02 && w.yMin > billTo && w.yMin < headings) starts.insert(w.yMin);
+  ASSERT_GE(starts.size(), 4u) << "name, Attn and two address lines";
+  EXPECT_NEAR(wordAt("Attn:").yMin, *std::next(starts.begin()), 0.01) << "right under the name";
+  for (auto it = std::next(starts.begin()); it != starts.end(); ++it) EXPECT_LT(*it - *std::prev(it), 0.22) << "a blank line";
+
+  const double boxRight = 8.0;  // the totals box and the heading band end at the right margin
+  double balance = 0;  // "Balance Due", below "Previous Balance"
+  for (const PdfWord& w : page.words)
+    if (w.text == "Balance") balance = std::max(balance, w.yMin);
+  int amounts = 0;
+  for (const PdfWord& w : page.words)
+    if ((std::fabs(w.yMin - balance) < 0.02 && w.text[0] == '$') || w.text == "Amount") {
+      ++amounts;
+      EXPECT_LT(w.xMax, boxRight - 0.04) << w.text;
+    }
+  EXPECT_EQ(amounts, 2);
 }
 
 TEST_F(SampleInvoices, TheSameInvoiceToRtfReadsTheSameInLibreOfficeAndUnrtf) {
