@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test with
-# ctest, the window tests once more in a temporary folder whose name holds a blank and letters
-# beyond ASCII, and the load test at 16 processes for 30 seconds; builds the optimized tree that
-# README's run command builds (tools/build-release.sh) and runs every test there again, with
-# 100 crash rounds through the company layer; then runs each fuzz target briefly.
+# ctest and the load test at 16 processes for 30 seconds; builds the optimized tree that
+# README's run command builds (tools/build-release.sh) and runs every test there again, in a
+# temporary folder whose name holds a blank and letters beyond ASCII, with 100 crash rounds
+# through the company layer and 30 kill points of each billing operation; then runs each fuzz
+# target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -14,10 +15,6 @@ cmake --build build-test -j "$jobs"
 tools/start-cups.sh >/dev/null 2>&1 || echo "CUPS cannot run here: the printer tests will skip"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 (cd build-test && ctest --output-on-failure -j "$jobs")
-# The windows meet file names as users have them: a company or home folder such as "Société".
-odd_tmp="$PWD/build-test/tmp Société ü €"
-mkdir -p "$odd_tmp"
-(cd build-test && TMPDIR="$odd_tmp" ctest --output-on-failure -j "$jobs" -L windows)
 # The load test once more under a heavier load than ctest's short run.
 CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 build-test/tests/integration_tests --gtest_filter='LoadTest.*'
 
@@ -25,10 +22,16 @@ CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 build-test/tests/integrati
 # meet other timings there. It is the build README's run command makes, so that one is
 # checked too.
 JOBS="$jobs" tools/build-release.sh
-(cd build-release && ctest --output-on-failure -j "$jobs")
+# Its run meets file names as users have them: every temporary folder, and so every company
+# the tests make, lies in a folder such as a user's "Société".
+odd_tmp="$PWD/build-release/tmp Société ü €"
+mkdir -p "$odd_tmp"
+(cd build-release && TMPDIR="$odd_tmp" ctest --output-on-failure -j "$jobs")
 # The crash rounds through the company layer at full length: 100 rounds of writers killed at
-# random, each followed by a user who must find every table whole.
+# random, each followed by a user who must find every table whole; and each billing operation
+# killed, or refused a write, at 30 points over its writes.
 CORRINDEL_CRASH_ROUNDS=100 build-release/company/company_tests --gtest_filter='CrashRecoveryTest.*'
+CORRINDEL_CRASH_ROUNDS=30 build-release/company/company_tests --gtest_filter='Operations/BillingCrashTest.*'
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCORRINDEL_SANITIZE=ON -DCORRINDEL_FUZZ=ON
