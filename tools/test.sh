@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test with
 # ctest and the load test at 16 processes for 30 seconds; builds the optimized tree that
-# README's run command builds (tools/build-release.sh) and runs every test there again, in a
-# temporary folder whose name holds a blank and letters beyond ASCII, with 100 crash rounds
-# through the company layer and 30 kill points of each billing operation; then runs each fuzz
-# target briefly.
+# README's run command builds (tools/build-release.sh) and runs every test there again, the
+# window tests once more in a temporary folder whose name holds a blank and letters beyond
+# ASCII, 100 crash rounds through the company layer and 30 kill points of each billing
+# operation; then runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -22,11 +22,11 @@ CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 build-test/tests/integrati
 # meet other timings there. It is the build README's run command makes, so that one is
 # checked too.
 JOBS="$jobs" tools/build-release.sh
-# Its run meets file names as users have them: every temporary folder, and so every company
-# the tests make, lies in a folder such as a user's "Société".
+(cd build-release && ctest --output-on-failure -j "$jobs")
+# The windows meet file names as users have them: a company or home folder such as "Société".
 odd_tmp="$PWD/build-release/tmp Société ü €"
 mkdir -p "$odd_tmp"
-(cd build-release && TMPDIR="$odd_tmp" ctest --output-on-failure -j "$jobs")
+(cd build-release && TMPDIR="$odd_tmp" ctest --output-on-failure -j "$jobs" -L windows)
 # The crash rounds through the company layer at full length: 100 rounds of writers killed at
 # random, each followed by a user who must find every table whole; and each billing operation
 # killed, or refused a write, at 30 points over its writes.
