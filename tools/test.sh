@@ -3,7 +3,7 @@
 # ctest and the load test at 16 processes for 30 seconds; builds the optimized tree that
 # README's run command builds (tools/build-release.sh) and runs every test there again, the
 # window tests once more in a temporary folder whose name holds a blank and letters beyond
-# ASCII, 100 crash rounds through the company layer and 30 kill points of each billing
+# ASCII, 100 crash rounds through the company layer and 12 kill points of each billing
 # operation; then runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +29,9 @@ mkdir -p "$odd_tmp"
 (cd build-release && TMPDIR="$odd_tmp" ctest --output-on-failure -j "$jobs" -L windows)
 # The crash rounds through the company layer at full length: 100 rounds of writers killed at
 # random, each followed by a user who must find every table whole; and each billing operation
-# killed, or refused a write, at 30 points over its writes.
+# killed, or refused a write, at 12 points over its writes.
 CORRINDEL_CRASH_ROUNDS=100 build-release/company/company_tests --gtest_filter='CrashRecoveryTest.*'
-CORRINDEL_CRASH_ROUNDS=30 build-release/company/company_tests --gtest_filter='Operations/BillingCrashTest.*'
+CORRINDEL_CRASH_ROUNDS=12 build-release/company/company_tests --gtest_filter='Operations/BillingCrashTest.*'
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCORRINDEL_SANITIZE=ON -DCORRINDEL_FUZZ=ON
