@@ -27,19 +27,17 @@ class Writer {
  public:
   explicit Writer(Bytes& out) : out_(out) {}
   void u8(std::uint8_t v) { out_.push_back(v); }
-  void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-  void i32(std::int32_t v) { u64le(static_cast<std::uint32_t>(v), 4); }
+  void u64(std::uint64_t v) { le(v, 8); }
+  void i32(std::int32_t v) { le(static_cast<std::uint32_t>(v), 4); }
   void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
+  void count(std::size_t n) { le(n, 4); }
   void text(const std::string& s) {
-    u64le(s.size(), 4);
+    count(s.size());
     out_.insert(out_.end(), s.begin(), s.end());
   }
-  void count(std::size_t n) { u64le(n, 4); }
 
  private:
-  void u64le(std::uint64_t v, int bytes) {
+  void le(std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   }
   Bytes& out_;
@@ -53,9 +51,10 @@ class Reader {
   bool ok() const { return ok_; }
   bool atEnd() const { return at_ == in_.size(); }
   std::uint64_t le(int bytes) {
+    const std::size_t from = at_;
     if (!take(static_cast<std::size_t>(bytes))) return 0;
     std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= std::uint64_t{in_[at_ - static_cast<std::size_t>(bytes) + static_cast<std::size_t>(i)]} << (8 * i);
+    for (int i = 0; i < bytes; ++i) v |= std::uint64_t{in_[from + static_cast<std::size_t>(i)]} << (8 * i);
     return v;
   }
   std::uint8_t u8() { return static_cast<std::uint8_t>(le(1)); }

@@ -26,14 +26,12 @@ namespace fs = std::filesystem;
 namespace company {
 
 int RecordLockWaitMs = 5000;
-std::function<void()> Transaction::AfterJournalWritten;
 
 namespace {
 
 constexpr int kPollMs = 50;
 constexpr int kQuietMs = 1000;  // no status window before this
-constexpr const char* kJournalMask = "_*.jnl";
-constexpr const char* kUnfinishedMask = "_*.jtmp";
+constexpr const char* kJournalFiles = "_*.j*";  // journals (.jnl) and unfinished ones (.jtmp)
 
 // The company table's name ("Slip", "ArchiveH") from its file name.
 std::string tableName(const Session& session, const qn::TQnTable& table) {
@@ -429,7 +427,6 @@ std::vector<std::string> Transaction::Commit() {
     release(false);
     throw TransactionRefused(notDone + qn::ErrorText(static_cast<std::uint16_t>(rc)) + "  Nothing was changed.");
   }
-  if (AfterJournalWritten) AfterJournalWritten();
 
   // Deletes go through their own lock: a lock the transaction holds keeps a record from going.
   for (const RecordChange& change : journal_.records)
@@ -462,18 +459,20 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
   } reset;
 
   int error = 0;
-  // What writers killed before their journal was whole left: nothing of it was applied.
   const fs::path folder = session.CompanyFolder;
-  for (const fs::path& name : os::matchFiles(folder, session.CompanyPrefix + kUnfinishedMask, error)) {
+  for (const fs::path& name : os::matchFiles(folder, session.CompanyPrefix + kJournalFiles, error)) {
     const fs::path path = folder / name;
+    const std::string extension = qn::Upper(name.extension().string());
     os::File file;
-    if (file.open(path, os::Access::ReadWrite, os::Share::Exclusive) == 0) removeFile(path);
-  }
-  for (const fs::path& name : os::matchFiles(folder, session.CompanyPrefix + kJournalMask, error)) {
-    const fs::path path = folder / name;
-    os::File file;
-    // A journal another open holds is being applied by its writer or another completion.
-    if (file.open(path, os::Access::ReadWrite, os::Share::Exclusive) != 0) continue;
+    // A file another open holds is being written or applied by its writer or another completion.
+    if ((extension != ".JNL" && extension != ".JTMP") ||
+        file.open(path, os::Access::ReadWrite, os::Share::Exclusive) != 0)
+      continue;
+    // What a writer killed before its journal was whole left: nothing of it was applied.
+    if (extension == ".JTMP") {
+      removeFile(path);
+      continue;
+    }
     std::uint64_t size = 0;
     std::vector<std::uint8_t> bytes;
     std::size_t got = 0;

@@ -16,6 +16,7 @@
 // end do not hold it yet, a delete only of a record still there. A record that another user
 // changed meanwhile is left as that user left it, and named.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -87,9 +88,6 @@ class Transaction {
   // Throws TransactionRefused when nothing was written, TransactionIncomplete when the
   // journal stays for the next open to complete.
   std::vector<std::string> Commit();
-
-  // Test hook: called after the journal is synced and before it is applied.
-  static std::function<void()> AfterJournalWritten;
 
  private:
   struct Held;

@@ -9,6 +9,7 @@
 #include "company/table_files.h"
 #include "company/transaction.h"
 #include "engine/storage/runtime.h"
+#include "platform/os/paths.h"
 
 namespace company::billing {
 namespace {
@@ -120,8 +121,8 @@ bool GlUpdate::MakeWorkCopy() {
     workCopy_ = true;
     // An index left by an earlier copy would not match the new records.
     if (RemoveTableFiles(workCopyBase() + ".dbf").outcome != TableRemoval::Removed) return false;
-    CopyFileContents(source + ".dbf", workCopyBase() + ".dbf");
-    CopyFileContents(source + ".dbt", workCopyBase() + ".dbt");
+    CopyFileContents(os::findExisting(source + ".dbf"), workCopyBase() + ".dbf");
+    CopyFileContents(os::findExisting(source + ".dbt"), workCopyBase() + ".dbt");
     if (!OpenActivityWkTable(session_, tblActivityWk_)) return false;
     tblActivityWk_.SetIndexName("ACTIVITY");
     for (tblActivityWk_.First(); !tblActivityWk_.Eof(); tblActivityWk_.Next()) {

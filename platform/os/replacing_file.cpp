@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/os/errors.h"
+#include "platform/os/file.h"
 
 namespace fs = std::filesystem;
 
@@ -19,15 +20,6 @@ namespace os {
 namespace {
 
 int lastError() { return dosErrorFromErrno(errno); }
-
-// A rename is on disk only once the folder that holds the name is synced.
-int syncFolder(const fs::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return lastError();
-  int result = ::fsync(fd) == 0 ? 0 : lastError();
-  ::close(fd);
-  return result;
-}
 
 // The process's umask. Reading it means setting it, which races with other threads creating
 // files, so it is read once, while the program loads (see below), before any thread runs.
