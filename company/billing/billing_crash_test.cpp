@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "company/billing/gl_update.h"
 #include "company/billing/invoice_deletion.h"
@@ -69,6 +71,32 @@ long firstOpenInvoice(const Session& session, std::string& client) {
 bool onClient(qn::TQnTable& clients, const std::string& id) {
   clients.SetIndexName("NUMBER");
   return clients.FindKey(qn::Upper(id));
+}
+
+// The last client by ID.
+std::string lastClient(const Session& session) {
+  qn::TQnTable clients("TblLastClient");
+  if (!OpenClientTable(session, clients)) return "";
+  clients.SetIndexName("NUMBER");
+  clients.Last();
+  return Trim(clients.FieldByName("NUMBER").AsString());
+}
+
+// Another user's work on `client`: its record and one of its slips changed and posted;
+// `beforePost` runs while both are in edit, under their locks.
+bool otherUsersWork(const Session& session, const std::string& client, const std::function<void()>& beforePost) {
+  qn::TQnTable clients("TblOtherClient"), slips("TblOtherSlip");
+  if (!OpenClientTable(session, clients) || !OpenSlipTable(session, slips) || !onClient(clients, client)) return false;
+  slips.SetIndexName("SL_CLIENT");
+  if (!slips.FindKey(client)) return false;
+  clients.Edit();
+  clients.FieldByName("CONTACT").SetAsString("Another user");
+  slips.Edit();
+  slips.FieldByName("SL_MISC1").SetAsString("ANOTHER");
+  beforePost();
+  clients.Post();
+  slips.Post();
+  return true;
 }
 
 // The operations, as their windows run them. Each returns false when it did not do its work.
@@ -165,10 +193,26 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
   // with 0 when the operation did its work.
   static void runChild() {
     std::istringstream args(testing_support::childArgs());
+    if (testing_support::childRole() == "other user") {
+      std::string installed, folder, client, ready, go;
+      args >> installed >> folder >> client >> ready >> go;
+      std::_Exit(otherUsersWork(sessionAt(installed, folder), client, [&] { waitForGo(ready, go); }) ? 0 : 3);
+    }
     std::string name, installed, folder;
     args >> name >> installed >> folder;
     const Session session = sessionAt(installed, folder);
-    std::_Exit(operationNamed(name).run(session) ? 0 : 3);
+    try {
+      std::_Exit(operationNamed(name).run(session) ? 0 : 3);
+    } catch (const std::exception& e) {
+      std::cerr << name << ": " << e.what() << "\n";
+      std::_Exit(4);
+    }
+  }
+
+  // Says it is ready by making `ready`, then waits (a minute at most) for `go` to exist.
+  static void waitForGo(const fs::path& ready, const fs::path& go) {
+    std::ofstream{ready};
+    for (int i = 0; i < 6000 && !fs::exists(go); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
   // The sample company, once per test, with funds on account to pay from.
@@ -251,27 +295,44 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
   // completed first. The company then holds `before` or `after`, its tags equal a rebuild and
   // no journal is left.
   void expectWholeAfterOpen(const fs::path& folder, const std::string& before, const std::string& after) {
-    const Session session = sessionAt(installed, folder);
-    for (const char* name : kTables) {
-      qn::TQnTable table("TblNextUser");
-      EXPECT_TRUE(OpenCompanyTableNamed(session, table, name)) << name;
-    }
+    openAsTheNextUser(folder);
     const std::string now = contents(folder);
     EXPECT_TRUE(now == before || now == after) << "the company is neither as before nor as after the operation:\n"
                                                << firstDifference(now, before) << firstDifference(now, after);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-      EXPECT_NE(entry.path().extension(), ".jnl") << entry.path();
+    const Session session = sessionAt(installed, folder);
     for (Table kind : {Table::Client, Table::Project, Table::Slip, Table::Invoice, Table::PaymentH, Table::PaymentD,
                        Table::Fund, Table::Labels})
       ExpectIndexEqualsARebuild(session.CompanyFolder, std::string(kPrefix) + "_" + Layout(kind).name, Layout(kind),
                                 dir.path() / "rebuilt");
   }
 
-  // Kill points: `rounds` spread over the writes, half of them after the journal is written.
-  static std::set<std::size_t> killPoints(const std::vector<std::string>& writes, int rounds) {
+  // The next user opens every table the operations change; no journal is left after it.
+  void openAsTheNextUser(const fs::path& folder) {
+    const Session session = sessionAt(installed, folder);
+    for (const char* name : kTables) {
+      qn::TQnTable table("TblNextUser");
+      EXPECT_TRUE(OpenCompanyTableNamed(session, table, name)) << name;
+    }
+    EXPECT_FALSE(holdsAJournal(folder));
+  }
+
+  static bool holdsAJournal(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".jnl") return true;
+    return false;
+  }
+
+  // The index of the first write after the journal is written.
+  static std::size_t firstWriteAfterTheJournal(const std::vector<std::string>& writes) {
     std::size_t journal = writes.size();
     for (std::size_t i = 0; i < writes.size(); ++i)
       if (writes[i].ends_with(".jtmp")) journal = i + 1;
+    return journal + 1;
+  }
+
+  // Kill points: `rounds` spread over the writes, half of them after the journal is written.
+  static std::set<std::size_t> killPoints(const std::vector<std::string>& writes, int rounds) {
+    const std::size_t journal = firstWriteAfterTheJournal(writes) - 1;
     std::set<std::size_t> points{1, journal, journal + 1, writes.size()};
     const auto spread = [&](std::size_t from, std::size_t to, int count) {
       for (int i = 0; i < count && from < to; ++i) points.insert(from + (to - from) * static_cast<std::size_t>(i) / static_cast<std::size_t>(count));
@@ -322,6 +383,92 @@ TEST_P(BillingCrashTest, AWriteRefusedItIsWholeOrNotThereForTheNextUser) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
   faultAtEachPoint("error=ENOSPC", testing_support::crashRounds(8) / 2, 0);
 }
+
+// A small disk of the child's own (a tmpfs in its own mount namespace) holds the company with
+// `freeKb` to spare; the child runs the operation there and copies the company out when done.
+constexpr const char* kSmallDisk =
+    "disk=$1 company=$2 out=$3 free=$4; shift 4\n"
+    "mount -t tmpfs -o size=256m tmpfs \"$disk\" && cp -a \"$company/.\" \"$disk/\" || exit 90\n"
+    "used=$(df -k --output=used \"$disk\" | tail -1)\n"
+    "mount -o remount,size=$((used + free))k \"$disk\" || exit 91\n"
+    "\"$@\"; status=$?\n"
+    "mount -o remount,size=256m \"$disk\" && cp -a \"$disk/.\" \"$out/\" || exit 92\n"
+    "exit $status\n";
+
+bool smallDisksWork(const fs::path& where) {
+  fs::create_directories(where);
+  return std::system(("unshare -m mount -t tmpfs -o size=4k tmpfs '" + where.string() + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The operation on a disk with little room: refused with nothing changed, or done; when it
+// ran out of room after its journal, the next open (with room again) completes it.
+TEST_P(BillingCrashTest, OnAFullDiskItIsWholeOrNotThereForTheNextUser) {
+  const fs::path disk = dir.path() / "disk", out = dir.path() / "out";
+  if (!smallDisksWork(disk)) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const Operation& operation = GetParam();
+  const std::string before = contents(pristine);
+  const fs::path whole = copyOf("whole");
+  ASSERT_EQ(testing_support::waitChild(run(operation, whole, {})), 0);
+  const std::string after = contents(whole);
+  constexpr int kRoomy = 16384;
+  for (int freeKb : {0, 8, 32, 128, 512, kRoomy}) {
+    SCOPED_TRACE(std::to_string(freeKb) + " KB free");
+    const fs::path company = copyOf("faulted");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const int ended = testing_support::waitChild(testing_support::startChild(
+        test(), "operation", std::string(operation.name) + " " + installed.string() + " " + disk.string(),
+        {"unshare", "-m", "sh", "-c", kSmallDisk, "sh", disk.string(), company.string(), out.string(), std::to_string(freeKb)}));
+    ASSERT_LT(ended, 90) << "the small disk could not be made";
+    if (freeKb == kRoomy) {
+      EXPECT_EQ(ended, 0) << "with room to spare the operation did not do its work";
+      EXPECT_FALSE(holdsAJournal(out));
+    }
+    expectWholeAfterOpen(out, before, after);
+  }
+}
+
+// Another user works on another client while the operation is killed once its journal is
+// written. The next open completes the operation without waiting for that user's locks, and
+// the other user's work, posted afterwards, stands beside it.
+class BillingTwoUsersTest : public BillingCrashTest {};
+
+TEST_P(BillingTwoUsersTest, KilledWhileAnotherUserWorksBothStand) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  const Operation& operation = GetParam();
+  const std::string other = lastClient(sessionAt(installed, pristine));
+  std::string touched;
+  ASSERT_GT(firstOpenInvoice(sessionAt(installed, pristine), touched), 0);
+  ASSERT_NE(other, touched);
+  const std::vector<std::string> writes = writesOf(operation);
+  const std::size_t point = firstWriteAfterTheJournal(writes);
+  ASSERT_LE(point, writes.size());
+  const fs::path whole = dir.path() / "whole";
+  ASSERT_TRUE(otherUsersWork(sessionAt(installed, whole), other, [] {}));
+  const std::string expected = contents(whole);
+
+  const fs::path folder = copyOf("shared"), ready = dir.path() / "ready", go = dir.path() / "go";
+  const int otherUser = testing_support::startChild(
+      test(), "other user", installed.string() + " " + folder.string() + " " + other + " " + ready.string() + " " + go.string());
+  for (int i = 0; i < 6000 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(ready)) << "the other user never got to work";
+  EXPECT_EQ(testing_support::waitChild(run(operation, folder,
+                                           {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                            "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(point)})),
+            128 + 9);
+  const int wait = RecordLockWaitMs;
+  RecordLockWaitMs = 0;
+  openAsTheNextUser(folder);
+  RecordLockWaitMs = wait;
+  std::ofstream{go};
+  EXPECT_EQ(testing_support::waitChild(otherUser), 0);
+  const std::string now = contents(folder);
+  EXPECT_EQ(now, expected) << firstDifference(now, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneClient, BillingTwoUsersTest,
+                         ::testing::Values(operationNamed("payment"), operationNamed("deletion")),
+                         [](const ::testing::TestParamInfo<Operation>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Operations, BillingCrashTest, ::testing::ValuesIn(kOperations),
                          [](const ::testing::TestParamInfo<Operation>& param) { return std::string(param.param.name); });
