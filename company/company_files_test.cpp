@@ -5,6 +5,7 @@
 #include "company/recent_files.h"
 #include "company/settings.h"
 #include "company/templates.h"
+#include "platform/os/codepage.h"
 
 namespace company {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(CompanyFilesTest, ANewCompanyHasEveryFileAndItsSetupValuesAndOpens) {
   EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA.hxf"));
   EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA_Labels.dbf"));
   for (const std::string& file : RequiredCompanyFiles()) EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA" + file)) << file;
-  EXPECT_EQ(NewCompanyProblem(company), company.folder + "SmithJonesCPA.hxf already exists!");
+  EXPECT_EQ(NewCompanyProblem(company), os::utf8To1252(company.folder) + "SmithJonesCPA.hxf already exists!");
 
   ASSERT_TRUE(OpenCompany(session, settings, track, company.companyFile()));
   EXPECT_EQ(session.CompanyFolder, company.folder);
@@ -78,7 +79,7 @@ TEST_F(CompanyFilesTest, NamesWithoutLettersOrDigitsAndMissingFoldersAreRefused)
         try {
           CreateCompany(session, deep, [] {});
         } catch (const std::runtime_error& error) {
-          EXPECT_EQ(std::string(error.what()), "Unable to create " + deep.folder);
+          EXPECT_EQ(std::string(error.what()), "Unable to create " + os::utf8To1252(deep.folder));
           throw;
         }
       },

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/codepage.h"
 #include "platform/os/replacing_file.h"
 #include "tests/scratch_dir.h"
 
@@ -254,7 +255,7 @@ TEST(RemoteDataFile, AFileThatCannotBeReadNamesWhy) {
   testing_support::ScratchDir dir;
   Recorder read;
   const RemoteFileResult result = ReadRemoteDataFile(dir.path() / "none.tim", read);
-  EXPECT_EQ(result.message, "Unable to load Remote Data from " + (dir.path() / "none.tim").string());
+  EXPECT_EQ(result.message, "Unable to load Remote Data from " + os::utf8To1252((dir.path() / "none.tim").string()));
   EXPECT_EQ(result.detail, "the file does not exist.");
   std::filesystem::create_directory(dir.path() / "x.tim");
   EXPECT_EQ(ReadRemoteDataFile(dir.path() / "x.tim", read).detail, "it is the name of a folder, not of a file.");

@@ -12,6 +12,7 @@
 #include "company/helpers.h"
 #include "company/remote_retrieval_testing.h"
 #include "company/sample_company_testing.h"
+#include "platform/os/codepage.h"
 
 namespace company {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(RemoteRetrievalTest, ADamagedFileStagesWhatCameBeforeTheBadLineAndSaysWhe
   ASSERT_TRUE(r.OpenTables());
   const RemoteFileResult result = r.Load(file);
   EXPECT_FALSE(result.ok());
-  EXPECT_EQ(result.message, "Unable to load Remote Data from " + file.string());
+  EXPECT_EQ(result.message, "Unable to load Remote Data from " + os::utf8To1252(file.string()));
   EXPECT_TRUE(r.LoadFailed());
   EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT").size(), 2u);
 

@@ -185,14 +185,14 @@ TEST_F(RemoteTablesTest, AFileThatFailedToLoadIsNeverOverwritten) {
   int scrolls = 0;
   tables.VClients.AfterScroll = [&](data::DataSet&) { ++scrolls; };
   const RemoteFileResult loaded = tables.Load(path);
-  EXPECT_EQ(loaded.message, "Unable to load Remote Data from " + path.string());
+  EXPECT_EQ(loaded.message, "Unable to load Remote Data from " + os::utf8To1252(path.string()));
   EXPECT_NE(loaded.detail.find("line 14:"), std::string::npos) << loaded.detail;
   EXPECT_TRUE(tables.LoadFailed());
   EXPECT_EQ(listed(tables.VClients, "NUMBER"), "A1:O");  // what came before the bad line
 
   for (const auto& target : {path, dir.path() / "Other.tim"}) {
     const RemoteFileResult saved = tables.Save(target);
-    EXPECT_EQ(saved.message, "Unable to save Remote Data to " + target.string());
+    EXPECT_EQ(saved.message, "Unable to save Remote Data to " + os::utf8To1252(target.string()));
     EXPECT_NE(saved.detail.find("did not load completely"), std::string::npos);
   }
   EXPECT_EQ(contents(path), bad);
@@ -216,7 +216,7 @@ TEST_F(RemoteTablesTest, AFailedSaveSaysSoAndTheNextOneWorks) {
   ASSERT_TRUE(tables.Load(path).ok());
   const auto nowhere = dir.path() / "no folder" / "Field.tim";
   const RemoteFileResult failed = tables.Save(nowhere);
-  EXPECT_EQ(failed.message, "Unable to save Remote Data to " + nowhere.string());
+  EXPECT_EQ(failed.message, "Unable to save Remote Data to " + os::utf8To1252(nowhere.string()));
   EXPECT_EQ(failed.detail, "the folder does not exist. The file on disk was left as it was.");
   EXPECT_FALSE(tables.LoadFailed());
   EXPECT_TRUE(tables.Save(path).ok());
