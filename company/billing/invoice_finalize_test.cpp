@@ -197,7 +197,7 @@ TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
     slips.Post();
   }
   const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false);
-  ASSERT_TRUE(result.finalized);
+  ASSERT_TRUE(result.finalized) << result.problems.front();
   const std::string text = [&] {
     std::string all;
     for (const std::string& line : result.problems) all += line + "\n";
