@@ -2,7 +2,9 @@
 // operation runs in a child process that strace stops at a chosen pwrite64 (SIGKILL, or an
 // ENOSPC error), then this process opens the company as the next user does. The company must
 // read, through python3-dbfread, exactly as before the operation or exactly as after all of
-// it, with every index equal to a rebuild and no journal left behind. The kill points cover
+// it (a finalize, written in batches, may also hold whole batches: then its invariants hold
+// and running it again ends as one run), with every index equal to a rebuild and no journal
+// left behind. The kill points cover
 // each stage: evenly over the writes before the journal, and closely over the writes after it.
 // CORRINDEL_CRASH_ROUNDS sets how many kill points each operation gets.
 #include <gtest/gtest.h>
