@@ -14,11 +14,7 @@
 #include "billing/finalize_dialog.h"
 #include "billing/form_files_panel.h"
 #include "billing/invoice_data_module.h"
-#include "company/billing/invoice_finalize.h"
-#include "company/billing/invoice_generator.h"
-#include "company/billing/invoice_work_tables.h"
-#include "company/catalogue.h"
-#include "company/counters.h"
+#include "company/billing/invoice_run.h"
 #include "company/helpers.h"
 #include "company/settings.h"
 #include "company/user_files.h"
@@ -78,7 +74,7 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
   ui_->GrpBxForm->layout()->addWidget(forms_);
   forms_->setDataModule([this]() -> std::optional<report::designer::DesignerData> {
     if (!PrepareWorkTables(false)) return std::nullopt;
-    auto module = std::make_shared<TDMPrintInvoices>(host_.session(), work_->invoices(), work_->slips());
+    auto module = std::make_shared<TDMPrintInvoices>(host_.session(), run_->Work().invoices(), run_->Work().slips());
     if (!module->OpenTables()) return std::nullopt;
     report::designer::DesignerData supplied;
     supplied.connections = module->Connections();
@@ -126,10 +122,10 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
   ui_->EdAmtOver->installEventFilter(this);
 
   // The work tables first: while another workstation runs invoices nothing else is opened.
+  run_ = std::make_unique<cb::InvoiceRun>(session);
   formOpenFailed_ = !PrepareWorkTables(true);
   if (!formOpenFailed_) {
-    generator_ = std::make_unique<cb::InvoiceGenerator>(session);
-    if (!generator_->OpenTables()) {
+    if (!run_->OpenTables()) {
       formOpenFailed_ = true;
     } else {
       clients_ = std::make_unique<qn::TQnTable>("TblClient");
@@ -148,8 +144,7 @@ TFrmInvoices::TFrmInvoices(ui::WindowHost& host, QWidget* parent)
 TFrmInvoices::~TFrmInvoices() {
   // The boxes follow clients_, which goes first.
   for (ui::DbLookupCombo* box : {ui_->ClientEdit1, ui_->ClientEdit2}) box->setList(nullptr, "", {});
-  generator_.reset();
-  work_.reset();  // deletes the work files it holds
+  run_.reset();  // deletes the work files it holds
 }
 
 void TFrmInvoices::closeEvent(QCloseEvent* event) {
@@ -222,8 +217,7 @@ bool TFrmInvoices::PrepareWorkTables(bool atCreation) {
     dialogs.warning(this, cb::kWorkFilesFailed);
     return false;
   }
-  if (!work_) work_ = std::make_unique<cb::InvoiceWorkTables>(host_.session());
-  const cb::InvoiceWorkTables::Outcome outcome = work_->Prepare();
+  const cb::InvoiceWorkTables::Outcome outcome = run_->PrepareWorkTables();
   if (outcome == cb::InvoiceWorkTables::Outcome::Ready) return true;
   formOpenFailed_ = true;
   dialogs.warning(this, atCreation || outcome == cb::InvoiceWorkTables::Outcome::HeldByOther ? cb::kAnotherUserPrinting
@@ -299,50 +293,46 @@ void TFrmInvoices::BtnPreviewClick(bool print) {
   if (print && !dialogs.printer(this, printer_)) return;
 
   SetRunning(true);
-  long next = 0;
   bool printed = false;
   QString failure;
   {
     const auto busy = busyCursor();
-    showStatus("Creating Invoice Files...", generator_->ClientCount());
-    qn::TQnTable track("TblTrack");
-    const bool counted = company::OpenTrackTable(host_.session(), track);
-    const long first = company::ReadCounters(track).nextInvoice;
-    track.Close();
-    if (counted && PrepareWorkTables(false)) {
-      generator_->OnClient = [this] { stepStatus(); };
+    showStatus("Creating Invoice Files...", run_->ClientCount());
+    if (PrepareWorkTables(false)) {
+      bool built = false;
       try {
-        next = generator_->Pass1(criteria, first, *work_);
+        built = run_->Pass1(criteria, [this] { stepStatus(); });
       } catch (const std::exception& error) {
         // A refused write (a full disk, a damaged work table): nothing was printed, and the
         // next run makes its work tables afresh.
         failure = QString::fromUtf8(error.what());
       }
-      generator_->OnClient = nullptr;
-      if (failure.isEmpty() && generator_->InvoiceCount() == 0) {
+      // Not built: the counter could not be read (the catalogue has said why) or the
+      // write was refused.
+      if (built && run_->InvoiceCount() == 0) {
         status_.reset();
         QApplication::restoreOverrideCursor();
         dialogs.information(this, "There are no invoices to print for the selected criteria.");
         QApplication::setOverrideCursor(Qt::WaitCursor);
-      } else if (failure.isEmpty()) {
+      } else if (built) {
         printed = PrintInvoiceForms(print, criteria);
       }
     }
   }
   status_.reset();
   if (!failure.isEmpty()) dialogs.warning(this, failure);
-  if (printed && dialogs.finalize(this)) Finalize(next);
+  if (printed && dialogs.finalize(this)) Finalize();
   SetRunning(false);
 }
 
-void TFrmInvoices::Finalize(long next) {
+void TFrmInvoices::Finalize() {
   cb::FinalizeResult result;
   {
     const auto busy = busyCursor();
     cb::FinalizeProgress progress;
     progress.stage = [this](const std::string& label, int maximum) { showStatus(ui::fromTable(label), maximum); };
     progress.step = [this] { stepStatus(); };
-    result = cb::FinalizeInvoices(host_.session(), *generator_, *work_, next, ui_->CkBxAddLabel->isChecked(), progress);
+    result = run_->Finalize(ui_->CkBxAddLabel->isChecked(), progress);
     status_.reset();
   }
   QString text;
@@ -366,7 +356,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
     if (!form) throw std::runtime_error("There is no invoice form to print with.");
     if (!reportFile) throw std::runtime_error("The user ID cannot name a report file.");
     const report::forms::Form layout = report::forms::ReadFormFile(form->path);
-    TDMPrintInvoices module(session, work_->invoices(), work_->slips());
+    TDMPrintInvoices module(session, run_->Work().invoices(), run_->Work().slips());
     if (!module.OpenTables()) return false;
     report::forms::FormRunner runner(layout, form->path);
     module.AddTo(runner);
@@ -374,7 +364,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
          TDMPrintInvoices::Parameters(session, criteria.invoicePerProject, pickedBegin_, pickedEnd_, criteria.today))
       runner.SetParameter(name, value);
     status_.reset();  // the run shows its own progress
-    runner.SetGoOn(dialogs.progress(this, generator_->InvoiceCount()));
+    runner.SetGoOn(dialogs.progress(this, static_cast<int>(run_->InvoiceCount())));
     if (print) {
       const std::optional<report::Document> document = runner.RunToDocument();
       runner.SetGoOn(nullptr);  // its progress closes before the printer starts

@@ -23,8 +23,7 @@ namespace Ui {
 class TFrmInvoices;
 }
 namespace company::billing {
-class InvoiceGenerator;
-class InvoiceWorkTables;
+class InvoiceRun;
 }  // namespace company::billing
 namespace qn {
 class TQnTable;
@@ -75,7 +74,7 @@ class TFrmInvoices : public QDialog {
   bool PrepareWorkTables(bool atCreation);
   void SetRunning(bool running);
   bool PrintInvoiceForms(bool print, const company::billing::InvoiceCriteria& criteria);
-  void Finalize(long next);
+  void Finalize();
   bool readCriteria(company::billing::InvoiceCriteria& criteria);
   void writeSettings();
   void showStatus(const QString& label, int maximum);
@@ -84,8 +83,7 @@ class TFrmInvoices : public QDialog {
   ui::WindowHost& host_;
   std::unique_ptr<Ui::TFrmInvoices> ui_;
   FormFilesPanel* forms_ = nullptr;
-  std::unique_ptr<company::billing::InvoiceWorkTables> work_;
-  std::unique_ptr<company::billing::InvoiceGenerator> generator_;
+  std::unique_ptr<company::billing::InvoiceRun> run_;  // the work tables, the numbers, the passes
   std::unique_ptr<qn::TQnTable> clients_;  // the client boxes' list
   std::unique_ptr<ui::TFrmStatus> status_;
   std::vector<company::billing::DetailOrder> orders_;

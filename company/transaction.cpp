@@ -323,6 +323,7 @@ bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText) {
   if (!gotoRecord(*h.locks, record)) return false;
   qn::Select(h.locks->AreaNumber());
   if (!qn::HoldsLock(*qn::Area(), record) && !WaitFor([] { return qn::RLock(); }, RecordLockWaitMs, waitText)) return false;
+  if (table.LockHolder != h.locks.get()) lockedTables_.push_back(&table);
   table.LockHolder = h.locks.get();
   return true;
 }
@@ -387,6 +388,9 @@ void Transaction::release(bool endOwnEdits) {
     }
   owners_.clear();
   ownLocks_.clear();
+  // The lock holders close with held_: no table may point at them after.
+  for (qn::TQnTable* table : lockedTables_) table->LockHolder = nullptr;
+  lockedTables_.clear();
   held_.clear();  // their tables close, and the locks go with them
 }
 

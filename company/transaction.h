@@ -63,7 +63,7 @@ class Transaction {
 
   // Locks the current record of `table` (a company table) for the whole transaction, waiting
   // RecordLockWaitMs while another user holds it; `table` edits it under that lock from now
-  // on. False when it stayed locked.
+  // on. False when it stayed locked. `table` must outlive the transaction.
   bool Lock(qn::TQnTable& table, const std::string& waitText);
   // Takes the append lock of `table` (a company table) for the transaction, waiting
   // RecordLockWaitMs: a number read from the table now (the last one plus one) stays free
@@ -98,6 +98,7 @@ class Transaction {
   std::unique_ptr<qn::SyncBatch> batch_;
   Journal journal_;
   std::vector<qn::TQnTable*> owners_;  // tables whose own edit lock a change is written under
+  std::vector<qn::TQnTable*> lockedTables_;  // tables editing under a lock of held_
   std::map<std::size_t, qn::TQnTable*> ownLocks_;  // by change
   std::map<std::string, std::unique_ptr<Held>> held_;  // by table name
 };

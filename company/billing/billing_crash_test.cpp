@@ -2,7 +2,9 @@
 // operation runs in a child process that strace stops at a chosen pwrite64 (SIGKILL, or an
 // ENOSPC error), then this process opens the company as the next user does. The company must
 // read, through python3-dbfread, exactly as before the operation or exactly as after all of
-// it, with every index equal to a rebuild and no journal left behind. The kill points cover
+// it (a finalize, written in batches, may also hold whole batches: then its invariants hold
+// and running it again ends as one run), with every index equal to a rebuild and no journal
+// left behind. The kill points cover
 // each stage: evenly over the writes before the journal, and closely over the writes after it.
 // CORRINDEL_CRASH_ROUNDS sets how many kill points each operation gets.
 #include <gtest/gtest.h>
@@ -18,9 +20,8 @@
 #include "company/billing/gl_update.h"
 #include "company/billing/invoice_deletion.h"
 #include "company/billing/invoice_finalize.h"
-#include "company/billing/invoice_generator.h"
+#include "company/billing/invoice_run.h"
 #include "company/billing/invoice_testing.h"
-#include "company/billing/invoice_work_tables.h"
 #include "company/billing/payment.h"
 #include "company/catalogue_testing.h"
 #include "company/helpers.h"
@@ -100,19 +101,19 @@ bool otherUsersWork(const Session& session, const std::string& client, const std
 }
 
 // The operations, as their windows run them. Each returns false when it did not do its work.
+// The finalize runs in batches of a few slips, so that the sample company's run takes several.
 bool finalizeEveryClient(const Session& session) {
-  InvoiceWorkTables work(session);
-  InvoiceGenerator generator(session);
-  if (work.Prepare() != InvoiceWorkTables::Outcome::Ready || !generator.OpenTables()) return false;
+  FinalizeBatchSlips = 6;
+  InvoiceRun run(session);
+  if (run.PrepareWorkTables() != InvoiceWorkTables::Outcome::Ready || !run.OpenTables()) return false;
   InvoiceCriteria criteria;
-  const std::vector<std::string> ids = generator.ClientIds();
+  const std::vector<std::string> ids = run.ClientIds();
   criteria.beginClient = ids.front();
   criteria.endClient = ids.back();
   criteria.today = CurrentDate();
   criteria.beginDate = RangeBegin(0, criteria.today);
   criteria.endDate = RangeEnd(0, criteria.today);
-  const long next = generator.Pass1(criteria, 5000, work);
-  return generator.InvoiceCount() > 0 && FinalizeInvoices(session, generator, work, next, true).finalized;
+  return run.Pass1(criteria) && run.InvoiceCount() > 0 && run.Finalize(true).finalized;
 }
 
 // A check and funds on account paid on the client's open invoices, the rest deposited.
@@ -164,8 +165,10 @@ bool updateTheLedger(const Session& session) {
 struct Operation {
   const char* name;
   bool (*run)(const Session&);
+  // Written in batches, each one transaction: a whole prefix of them is also whole.
+  bool batched = false;
 };
-const Operation kOperations[] = {{"finalize", finalizeEveryClient},
+const Operation kOperations[] = {{"finalize", finalizeEveryClient, true},
                                  {"payment", payWithDepositAndFunds},
                                  {"funds", receiveFunds},
                                  {"deletion", deleteAnInvoice},
@@ -291,19 +294,68 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
     return std::string(info->test_suite_name()) + "." + info->name();
   }
 
+  // What breaks the finalize's invariants in the company at `folder` against the pristine
+  // one, one line each: every slip the run billed on an invoice of its client that the run
+  // added, each such invoice its slips plus tax and archived with exactly their lines, each
+  // project's totals raised by its billed slips, NEXTINV above every number used.
+  std::string finalizeFaults(const fs::path& folder) {
+    const std::string script =
+        "import dbfread\n"
+        "def t(folder, name): return list(dbfread.DBF(folder + '/" + std::string(kPrefix) + "_' + name + '.dbf', encoding='cp1252'))\n"
+        "B, N = '" + pristine.string() + "', '" + folder.string() + "'\n" +
+        R"py(
+def key(*texts): return tuple(x.strip().upper() for x in texts)
+old = {i['INV_NUMBER'] for i in t(B, 'Invoice')} | {a['INV_NUMBER'] for a in t(B, 'ArchiveH')}
+invoices = {i['INV_NUMBER']: i for i in t(N, 'Invoice') if i['INV_NUMBER'] not in old}
+was = {s['SL_NUMBER']: s['SL_STATUS'] for s in t(B, 'Slip')}
+billed = [s for s in t(N, 'Slip') if s['SL_STATUS'] == 9 and was[s['SL_NUMBER']] != 9]
+for s in billed:
+    i = invoices.get(s['SL_INVOICE'])
+    if i is None or key(i['INV_CLIENT']) != key(s['SL_CLIENT']): print('slip', s['SL_NUMBER'], 'billed on no invoice of its client')
+archived = {a['INV_NUMBER'] for a in t(N, 'ArchiveH')} - old
+lines = [l for l in t(N, 'ArchiveD') if l['SL_INVOICE'] not in old]
+if archived != set(invoices): print('archived headers', sorted(archived), 'invoices', sorted(invoices))
+for n, i in invoices.items():
+    mine = [s for s in billed if s['SL_INVOICE'] == n]
+    if abs(i['INV_OTOTAL'] - i['INV_TAXAMT'] - sum(s['SL_TOTAL'] for s in mine)) > 0.001: print('invoice', n, 'is not its slips and tax')
+    if sorted(l['SL_NUMBER'] for l in lines if l['SL_INVOICE'] == n) != sorted(s['SL_NUMBER'] for s in mine): print('invoice', n, 'archived with other lines')
+charged = {key(p['PJ_CLIENT'], p['PJ_CODE']): p['PJ_TOTCHG'] for p in t(B, 'Project')}
+for p in t(N, 'Project'):
+    k = key(p['PJ_CLIENT'], p['PJ_CODE'])
+    added = sum(s['SL_TOTAL'] for s in billed if key(s['SL_CLIENT'], s['SL_PROJECT']) == k)
+    if abs(p['PJ_TOTCHG'] - charged[k] - added) > 0.001: print('project', k, 'totals', p['PJ_TOTCHG'], 'not raised by', added)
+used = [i['INV_NUMBER'] for i in t(N, 'Invoice')] + [a['INV_NUMBER'] for a in t(N, 'ArchiveH')]
+if used and t(N, 'Track')[0]['NEXTINV'] <= max(used): print('NEXTINV', t(N, 'Track')[0]['NEXTINV'], 'not above', max(used))
+)py";
+    int exit = 0;
+    const std::string out = testing_support::runPython(script, exit);
+    EXPECT_EQ(exit, 0) << out;
+    return out;
+  }
+
   // The next user opens every table of the company: what an operation left undone is
-  // completed first. The company then holds `before` or `after`, its tags equal a rebuild and
-  // no journal is left.
-  void expectWholeAfterOpen(const fs::path& folder, const std::string& before, const std::string& after) {
+  // completed first. The company then holds `before` or `after` (or, of a batched operation,
+  // whole batches that the operation run again completes as one run would have), its tags
+  // equal a rebuild and no journal is left. True when it held a part.
+  bool expectWholeAfterOpen(const Operation& operation, const fs::path& folder, const std::string& before,
+                            const std::string& after) {
     openAsTheNextUser(folder);
     const std::string now = contents(folder);
-    EXPECT_TRUE(now == before || now == after) << "the company is neither as before nor as after the operation:\n"
-                                               << firstDifference(now, before) << firstDifference(now, after);
+    const bool part = operation.batched && now != before && now != after;
+    EXPECT_TRUE(now == before || now == after || part) << "the company is neither as before nor as after the operation:\n"
+                                                       << firstDifference(now, before) << firstDifference(now, after);
     const Session session = sessionAt(installed, folder);
     for (Table kind : {Table::Client, Table::Project, Table::Slip, Table::Invoice, Table::PaymentH, Table::PaymentD,
                        Table::Fund, Table::Labels})
       ExpectIndexEqualsARebuild(session.CompanyFolder, std::string(kPrefix) + "_" + Layout(kind).name, Layout(kind),
                                 dir.path() / "rebuilt");
+    if (part) {
+      EXPECT_EQ(finalizeFaults(folder), "");
+      EXPECT_EQ(testing_support::waitChild(run(operation, folder, {})), 0) << "run again, " << operation.name << " did nothing";
+      const std::string completed = contents(folder);
+      EXPECT_EQ(completed, after) << "run again, the operation does not end as one run:\n" << firstDifference(completed, after);
+    }
+    return part;
   }
 
   // The next user opens every table the operations change; no journal is left after it.
@@ -358,6 +410,10 @@ void BillingCrashTest::faultAtEachPoint(const std::string& fault, int rounds, in
   const std::vector<std::string> writes = writesOf(operation);
   const std::string after = contents(dir.path() / "whole");
   ASSERT_NE(after, before) << "the operation changed nothing";
+  if (operation.batched) {
+    EXPECT_EQ(finalizeFaults(dir.path() / "whole"), "");
+  }
+  bool parts = false;
   for (std::size_t point : killPoints(writes, rounds)) {
     SCOPED_TRACE(fault + " at write " + std::to_string(point) + " of " + std::to_string(writes.size()) + " (" +
                  writes[point - 1] + ")");
@@ -368,8 +424,10 @@ void BillingCrashTest::faultAtEachPoint(const std::string& fault, int rounds, in
     if (exitStatus != 0) {
       EXPECT_EQ(ended, exitStatus);
     }
-    expectWholeAfterOpen(folder, before, after);
+    parts |= expectWholeAfterOpen(operation, folder, before, after);
   }
+  // The fault before the last batch's journal leaves the batches before it.
+  EXPECT_EQ(parts, operation.batched) << "no fault fell between two batches";
 }
 
 TEST_P(BillingCrashTest, KilledBeforeAWriteItIsWholeOrNotThereForTheNextUser) {
@@ -424,7 +482,7 @@ TEST_P(BillingCrashTest, OnAFullDiskItIsWholeOrNotThereForTheNextUser) {
       EXPECT_EQ(ended, 0) << "with room to spare the operation did not do its work";
       EXPECT_FALSE(holdsAJournal(out));
     }
-    expectWholeAfterOpen(out, before, after);
+    expectWholeAfterOpen(operation, out, before, after);
   }
 }
 

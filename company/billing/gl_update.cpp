@@ -9,6 +9,7 @@
 #include "company/table_files.h"
 #include "company/transaction.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 #include "platform/os/paths.h"
 
 namespace company::billing {
@@ -166,6 +167,10 @@ GlInvoice GlUpdate::readInvoice() {
 }
 
 GlJournal GlUpdate::Calculate() {
+  // The marks of the records taken and the work copy's sums are synced by nobody: a record
+  // left at 2 or not is taken again by the next update alike, and the finalize syncs the
+  // tables it marks posted.
+  const qn::SyncBatch unsynced;
   GlRun run{basis_, accounts_, {}, {}, {}, {}, {}};
   invoices_.clear();
   payments_.clear();

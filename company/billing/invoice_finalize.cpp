@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "company/billing/invoice_generator.h"
 #include "company/billing/invoice_work_tables.h"
@@ -15,30 +16,57 @@
 
 namespace company::billing {
 
+std::size_t FinalizeBatchSlips = 4096;
+
 namespace {
 
 long numberOf(data::DataSet& table, const char* field) { return static_cast<long>(table.FieldByName(field).AsFloat()); }
 
-// Stages a copy of every row of `from` appended to `to`; `adjust` may change the copy first.
-template <class Adjust>
-void stageCopies(qn::TQnTable& from, qn::TQnTable& to, Transaction& transaction, const FinalizeProgress& progress,
-                 Adjust adjust) {
-  from.SetIndexName("");
-  for (from.First(); !from.Eof(); from.Next()) {
-    if (progress.step) progress.step();
-    if (from.RecordDeleted()) continue;  // taken off after printing
-    to.Append();
-    if (!CopyRecord(from, to)) {
-      to.Cancel();
-      throw TransactionRefused("The work tables do not match the " + to.Name() + " table.");
-    }
-    adjust(to);
-    transaction.StageAppend(to);
-  }
-}
-
 void stage(const FinalizeProgress& progress, const std::string& label, int maximum) {
   if (progress.stage) progress.stage(label, maximum);
+}
+
+void step(const FinalizeProgress& progress) {
+  if (progress.step) progress.step();
+}
+
+// Calls `visit` on each live row of a work table from record `row` on while its `field` is
+// at most `last` (pass 1 writes the rows in the order of their invoices); returns the
+// record after them.
+template <class Visit>
+int eachRowUpTo(qn::TQnTable& rows, const char* field, long last, int row, Visit visit) {
+  // Rows taken off after printing are passed over by hand: a row number may name one.
+  struct ShowDeleted {
+    qn::TQnTable& rows;
+    bool hidden = std::exchange(rows.HideDeletedRecs, false);
+    ~ShowDeleted() { rows.HideDeletedRecs = hidden; }
+  } shown{rows};
+  rows.SetIndexName("");
+  if (row > rows.RecordCount()) return row;
+  for (rows.SetRecNo(row); !rows.Eof() && numberOf(rows, field) <= last; rows.Next(), ++row)
+    if (!rows.RecordDeleted()) visit();
+  return row;
+}
+
+// The company's tables a run writes, opened once for all its batches.
+struct Targets {
+  qn::TQnTable invoices{"TblInvoice"}, track{"TblTrack"}, archiveH{"TblArchiveH"}, archiveD{"TblArchiveD"},
+      labels{"TblLabels"}, clients{"TblClient"};
+  std::set<std::string> queued;     // clients this run queued for labels
+  int invoiceRow = 1, lineRow = 1;  // the first work rows of the next batch
+};
+
+// Stages an append of a copy of the current row of `from` to `to`; `adjust` may change
+// the copy first.
+template <class Adjust>
+void stageCopy(qn::TQnTable& from, qn::TQnTable& to, Transaction& transaction, Adjust adjust) {
+  to.Append();
+  if (!CopyRecord(from, to)) {
+    to.Cancel();
+    throw TransactionRefused("The work tables do not match the " + to.Name() + " table.");
+  }
+  adjust(to);
+  transaction.StageAppend(to);
 }
 
 // NEXTINV becomes `next` unless it is higher already.
@@ -53,74 +81,107 @@ void stageNextInvoiceNumber(Transaction& transaction, qn::TQnTable& track, long 
   transaction.StageEdit(track);
 }
 
-// Each invoiced client once in the label queue.
-void stageLabels(const Session& session, Transaction& transaction, qn::TQnTable& invoices, const FinalizeProgress& progress) {
-  qn::TQnTable labels("TblLabels"), clients("TblClient");
-  if (!OpenLabelsTable(session, labels) || !OpenClientTable(session, clients))
-    throw TransactionRefused("The Labels or Client table cannot be opened.");
-  clients.SetIndexName("NUMBER");
-  std::set<std::string> queued;
-  for (invoices.First(); !invoices.Eof(); invoices.Next()) {
-    if (progress.step) progress.step();
-    const std::string id = qn::Upper(Trim(invoices.FieldByName("INV_CLIENT").AsString()));
-    if (queued.insert(id).second && clients.FindKey(id))
-      QueueClientLabel(labels, clients, nullptr, [&](qn::TQnTable& row) { transaction.StageAppend(row); });
+// Stages everything one batch finalizes: its slips billed, its invoices appended with
+// NEXTINV above them, its clients queued for labels and its invoices archived. Returns the
+// slips left out, with the invoices that changed for it.
+std::vector<std::string> stageBatch(Transaction& transaction, InvoiceGenerator& generator, InvoiceWorkTables& work,
+                                    const InvoiceGenerator::Batch& batch, long next, bool queueLabels, Targets& targets,
+                                    const FinalizeProgress& progress) {
+  qn::TQnTable& invoices = work.invoices();
+  qn::TQnTable& lines = work.slips();
+  const long last = batch.lastInvoice;
+  const int slips = static_cast<int>(batch.end - batch.begin), invoiceRows = static_cast<int>(last - batch.firstInvoice + 1);
+  stage(progress, "Updating Invoices...", slips + invoiceRows);
+  std::vector<std::string> problems = generator.Pass2(transaction, batch);
+  for (long changed : generator.TakeOffUnbilled(work, batch))
+    problems.push_back("Invoice " + std::to_string(changed) +
+                       " no longer holds the slips above and differs from its printed copy: reprint it.");
+
+  const auto eachInvoice = [&](auto visit) {
+    return eachRowUpTo(invoices, "INV_NUMBER", last, targets.invoiceRow, [&] {
+      step(progress);
+      visit();
+    });
+  };
+  eachInvoice([&] {
+    stageCopy(invoices, targets.invoices, transaction, [](qn::TQnTable& row) {
+      row.FieldByName("INV_UTOTAL").SetAsCurrency(row.FieldByName("INV_OTOTAL").AsCurrency());
+    });
+  });
+  stageNextInvoiceNumber(transaction, targets.track, std::max(last + 1, batch.end == generator.PrintedSlipCount() ? next : 0));
+  if (queueLabels) {
+    stage(progress, "Adding Labels to Queue...", invoiceRows);
+    eachInvoice([&] {
+      const std::string id = qn::Upper(Trim(invoices.FieldByName("INV_CLIENT").AsString()));
+      if (targets.queued.insert(id).second && targets.clients.FindKey(id))
+        QueueClientLabel(targets.labels, targets.clients, nullptr, [&](qn::TQnTable& row) { transaction.StageAppend(row); });
+    });
   }
+  stage(progress, "Archiving Invoices...", invoiceRows + slips);
+  targets.invoiceRow = eachInvoice([&] { stageCopy(invoices, targets.archiveH, transaction, [](qn::TQnTable&) {}); });
+  targets.lineRow = eachRowUpTo(lines, "SL_INVOICE", last, targets.lineRow, [&] {
+    step(progress);
+    stageCopy(lines, targets.archiveD, transaction, [](qn::TQnTable&) {});
+  });
+  return problems;
 }
 
 }  // namespace
 
 FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& generator, InvoiceWorkTables& work, long next,
                                 bool queueLabels, const FinalizeProgress& progress) {
-  FinalizeResult result;
-  qn::TQnTable& invoices = work.invoices();
-  qn::TQnTable& lines = work.slips();
-  const int invoiceRows = invoices.RecordCount(), lineRows = lines.RecordCount();
-  Transaction transaction(session, "invoice finalize");
-  try {
-    stage(progress, "Updating Invoices...", static_cast<int>(generator.PrintedSlipCount()) + invoiceRows);
-    generator.OnSlip = progress.step;
-    result.problems = generator.Pass2(transaction);
-    generator.OnSlip = nullptr;
-    for (long changed : generator.TakeOffUnbilled(work))
-      result.problems.push_back("Invoice " + std::to_string(changed) +
-                                " no longer holds the slips above and differs from its printed copy: reprint it.");
-
-    qn::TQnTable companyInvoices("TblInvoice"), track("TblTrack"), archiveH("TblArchiveH"), archiveD("TblArchiveD");
-    if (!OpenInvoiceTable(session, companyInvoices) || !OpenTrackTable(session, track) ||
-        !OpenArchiveHTable(session, archiveH) || !OpenArchiveDTable(session, archiveD))
-      throw TransactionRefused("The company's invoice tables cannot be opened.");
-    stageCopies(invoices, companyInvoices, transaction, progress, [](qn::TQnTable& row) {
-      row.FieldByName("INV_UTOTAL").SetAsCurrency(row.FieldByName("INV_OTOTAL").AsCurrency());
-    });
-    stageNextInvoiceNumber(transaction, track, next);
-    if (queueLabels) {
-      stage(progress, "Adding Labels to Queue...", invoiceRows);
-      stageLabels(session, transaction, invoices, progress);
-    }
-    stage(progress, "Archiving Invoices...", invoiceRows + lineRows);
-    stageCopies(invoices, archiveH, transaction, progress, [](qn::TQnTable&) {});
-    stageCopies(lines, archiveD, transaction, progress, [](qn::TQnTable&) {});
-
-    stage(progress, "Saving the Invoices...", 0);
-    const std::vector<std::string> left = transaction.Commit();
-    result.problems.insert(result.problems.end(), left.begin(), left.end());
-    result.finalized = true;
-  } catch (const TransactionIncomplete& error) {
-    result.finalized = true;
-    result.problems.push_back(error.what());
-  } catch (const std::exception& error) {
-    qn::ErrorCode = 0;
-    generator.OnSlip = nullptr;
-    return {false, 0, 0, {std::string("The invoices were not finalized: ") + error.what()}};
+  const auto refused = [](const std::string& why) {
+    return FinalizeResult{false, 0, 0, {"The invoices were not finalized: " + why}};
+  };
+  Targets targets;
+  if (!OpenInvoiceTable(session, targets.invoices) || !OpenTrackTable(session, targets.track) ||
+      !OpenArchiveHTable(session, targets.archiveH) || !OpenArchiveDTable(session, targets.archiveD))
+    return refused("The company's invoice tables cannot be opened.");
+  if (queueLabels) {
+    if (!OpenLabelsTable(session, targets.labels) || !OpenClientTable(session, targets.clients))
+      return refused("The Labels or Client table cannot be opened.");
+    targets.clients.SetIndexName("NUMBER");
   }
-  invoices.SetIndexName("");
-  for (invoices.First(); !invoices.Eof(); invoices.Next()) {
-    if (invoices.RecordDeleted()) continue;
-    const long number = numberOf(invoices, "INV_NUMBER");
+
+  // Batch by batch, each one transaction: a run cut short holds whole batches, and the
+  // next run of the invoices finds the rest of its slips ready and numbers them after them.
+  FinalizeResult result;
+  const std::vector<InvoiceGenerator::Batch> batches = generator.Batches(FinalizeBatchSlips);
+  std::size_t done = 0;
+  generator.OnSlip = progress.step;
+  for (const InvoiceGenerator::Batch& batch : batches) {
+    try {
+      Transaction transaction(session, "invoice finalize");
+      std::vector<std::string> problems = stageBatch(transaction, generator, work, batch, next, queueLabels, targets, progress);
+      stage(progress, "Saving the Invoices...", 0);
+      const std::vector<std::string> left = transaction.Commit();
+      problems.insert(problems.end(), left.begin(), left.end());
+      result.problems.insert(result.problems.end(), problems.begin(), problems.end());
+      ++done;
+    } catch (const TransactionIncomplete& error) {
+      ++done;
+      result.problems.push_back(error.what());
+      break;
+    } catch (const std::exception& error) {
+      qn::ErrorCode = 0;
+      if (done == 0) {
+        generator.OnSlip = nullptr;
+        return refused(error.what());
+      }
+      result.problems.push_back("Invoices " + std::to_string(batch.firstInvoice) + " to " +
+                                std::to_string(batches.back().lastInvoice) + " were not finalized: " + error.what() +
+                                "  Run the invoices again to finalize them.");
+      break;
+    }
+  }
+  generator.OnSlip = nullptr;
+  result.finalized = done > 0;
+  if (done == 0) return result;
+  eachRowUpTo(work.invoices(), "INV_NUMBER", batches[done - 1].lastInvoice, 1, [&] {
+    const long number = numberOf(work.invoices(), "INV_NUMBER");
     result.firstInvoice = result.firstInvoice == 0 ? number : std::min(result.firstInvoice, number);
     result.lastInvoice = std::max(result.lastInvoice, number);
-  }
+  });
   return result;
 }
 

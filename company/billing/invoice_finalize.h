@@ -3,8 +3,13 @@
 // invoices appended to the company's Invoice table with their whole total unpaid, the
 // invoice counter NEXTINV raised above every number the run gave, the invoiced clients
 // queued for labels (once each) and the printed invoices archived row for row in ArchiveH
-// and ArchiveD, headers still carrying the previous balance they printed. All of it is one
-// transaction: after a kill, a crash or a full disk the company holds all of it or none.
+// and ArchiveD, headers still carrying the previous balance they printed.
+//
+// A run is finalized in batches of whole clients, each one transaction: after a kill, a
+// crash or a full disk the company holds every batch whole or not at all, NEXTINV above
+// the numbers of the batches it holds. Running the invoices again bills the slips of the
+// batches it lacks, under the numbers that follow, as the whole run would have.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +21,10 @@ namespace company::billing {
 class InvoiceGenerator;
 class InvoiceWorkTables;
 
+// The most slips one batch bills (a client with more is a batch of its own): it bounds
+// the journal of a batch. Tests lower it.
+extern std::size_t FinalizeBatchSlips;
+
 struct FinalizeProgress {
   std::function<void(const std::string& label, int maximum)> stage;
   std::function<void()> step;
@@ -23,6 +32,7 @@ struct FinalizeProgress {
 
 struct FinalizeResult {
   // False when nothing was finalized (problems says why): the run may be finalized again.
+  // True when the first batch was: problems names the invoices of batches refused after it.
   bool finalized = false;
   long firstInvoice = 0, lastInvoice = 0;  // the numbers the finalized invoices carry
   // Slips pass 2 did not bill and what else the user must know, one line each; empty when

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "company/billing/invoice_testing.h"
 #include "company/counters.h"
@@ -197,7 +198,7 @@ TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
     slips.Post();
   }
   const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false);
-  ASSERT_TRUE(result.finalized);
+  ASSERT_TRUE(result.finalized) << result.problems.front();
   const std::string text = [&] {
     std::string all;
     for (const std::string& line : result.problems) all += line + "\n";
@@ -218,6 +219,30 @@ TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
   EXPECT_EQ(dbfread("[l['SL_NUMBER'] for l in t('ArchiveD') if l['SL_NUMBER'] in (" + std::to_string(several->slip) + ", " +
                     std::to_string(single->slip) + ")]"),
             "");
+}
+
+// A run finalized a client at a time (a client of several slips is a batch of its own)
+// leaves the company as the run finalized whole does.
+TEST_F(InvoiceSampleTest, ARunFinalizedInBatchesEndsAsOneRunWhole) {
+  const fs::path copy = dir.path() / "copy";
+  fs::copy(session.CompanyFolder, copy);
+  const std::string tables =
+      "[r for name in ('Slip', 'Project', 'Invoice', 'Track', 'Labels', 'ArchiveH', 'ArchiveD') for r in [name] + t(name)]";
+  const auto finalizeIn = [&](std::size_t slips) {
+    pass1();
+    const std::size_t whole = std::exchange(FinalizeBatchSlips, slips);
+    const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, true);
+    FinalizeBatchSlips = whole;
+    EXPECT_TRUE(result.finalized && result.problems.empty()) << result.problems.front();
+    generator.reset();
+    work.reset();
+    return std::to_string(result.firstInvoice) + " to " + std::to_string(result.lastInvoice) + "\n" + dbfread(tables);
+  };
+  const std::string inBatches = finalizeIn(1);
+  ASSERT_GT(lines.size(), invoices.size()) << "no client has several slips";
+  fs::remove_all(session.CompanyFolder);
+  fs::copy(copy, session.CompanyFolder);
+  EXPECT_EQ(inBatches, finalizeIn(0));
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 #include "company/billing/invoice_generator.h"
 
 #include <algorithm>
+#include <numeric>
+#include <ranges>
 #include <set>
-
 
 #include "company/billing/invoice_work_tables.h"
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "engine/dataset/utilities.h"
+#include "engine/storage/record.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
 #include "platform/data/field.h"
@@ -290,19 +292,38 @@ struct InvoiceGenerator::ProjectTotals {
   data::TDateTime firstDate = 0;  // the start date of a project that has none
 };
 
-std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction) {
-  std::vector<std::string> problems;
+std::vector<InvoiceGenerator::Batch> InvoiceGenerator::Batches(std::size_t slips) const {
+  std::vector<Batch> batches;
+  for (std::size_t end = 0; end < printed_.size();) {
+    Batch& batch = batches.emplace_back(Batch{end, end, printed_[end].invoice, 0});
+    while (end < printed_.size() && (slips == 0 || end - batch.begin < slips || printed_[end].client == printed_[end - 1].client))
+      ++end;
+    batch.end = end;
+    batch.lastInvoice = printed_[end - 1].invoice;
+  }
+  return batches;
+}
+
+std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction, const Batch& batch) {
   std::map<std::int32_t, ProjectTotals> projects;  // by record
   project_.SetIndexName("CLIENT_COD");
   slip_.CancelRange();
-  for (Printed& slip : printed_) {
+  slip_.SetIndexName("");  // each slip is found by its record: no index to follow
+  // In record order, so that reads and writes move forward through the file.
+  std::vector<std::size_t> order(batch.end - batch.begin);
+  std::iota(order.begin(), order.end(), batch.begin);
+  std::ranges::sort(order, {}, [this](std::size_t n) { return qn::SlotInt(printed_[n].where.data()); });
+  std::vector<std::string> why(order.size());
+  for (std::size_t n : order) {
     if (OnSlip) OnSlip();
-    const std::string why = billSlip(transaction, slip, projects);
-    slip.billed = why.empty();
-    if (!slip.billed)
-      problems.push_back("Slip " + std::to_string(slip.number) + " (invoice " + std::to_string(slip.invoice) + ") " + why);
+    why[n - batch.begin] = billSlip(transaction, printed_[n], projects);
+    printed_[n].billed = why[n - batch.begin].empty();
   }
   raiseProjects(transaction, projects);
+  std::vector<std::string> problems;
+  for (std::size_t n = batch.begin; n < batch.end; ++n)
+    if (const Printed& slip = printed_[n]; !slip.billed)
+      problems.push_back("Slip " + std::to_string(slip.number) + " (invoice " + std::to_string(slip.invoice) + ") " + why[n - batch.begin]);
   return problems;
 }
 
@@ -366,16 +387,18 @@ void InvoiceGenerator::raiseProjects(Transaction& transaction, const std::map<st
   }
 }
 
-std::vector<long> InvoiceGenerator::TakeOffUnbilled(InvoiceWorkTables& work) {
+std::vector<long> InvoiceGenerator::TakeOffUnbilled(InvoiceWorkTables& work, const Batch& batch) {
   qn::TQnTable& lines = work.slips();
   qn::TQnTable& invoices = work.invoices();
   std::set<long> changed;
-  for (const Printed& slip : printed_) {
+  const auto first = printed_.begin() + static_cast<std::ptrdiff_t>(batch.begin);
+  const auto last = printed_.begin() + static_cast<std::ptrdiff_t>(batch.end);
+  for (const Printed& slip : std::ranges::subrange(first, last)) {
     if (slip.billed) continue;
     changed.insert(slip.invoice);
     lines.GotoBookmark(slip.line);
     // A line of its own goes; a summary line goes with the last slip it sums.
-    const bool shared = std::any_of(printed_.begin(), printed_.end(), [&](const Printed& other) {
+    const bool shared = std::any_of(first, last, [&](const Printed& other) {
       return &other != &slip && other.line == slip.line && (other.billed || &other > &slip);
     });
     if (shared) {
@@ -390,7 +413,7 @@ std::vector<long> InvoiceGenerator::TakeOffUnbilled(InvoiceWorkTables& work) {
     invoices.SetIndexName("");
     for (invoices.First(); !invoices.Eof(); invoices.Next()) {
       if (invoices.RecordDeleted() || static_cast<long>(invoices.FieldByName("INV_NUMBER").AsFloat()) != slip.invoice) continue;
-      const bool billedAny = std::any_of(printed_.begin(), printed_.end(), [&](const Printed& other) {
+      const bool billedAny = std::any_of(first, last, [&](const Printed& other) {
         return other.invoice == slip.invoice && other.billed;
       });
       if (!billedAny) {

@@ -47,15 +47,25 @@ class InvoiceGenerator {
   std::size_t InvoiceCount() const { return invoiceCount_; }
   std::size_t PrintedSlipCount() const;
 
-  // Stages in `transaction` the billing of the slips pass 1 put on the invoices and the
-  // raise of their projects' totals, each slip and project locked until the transaction
-  // ends. Returns the slips that are not billed, one line each naming the slip, its invoice
-  // and why; empty when every slip is billed.
-  std::vector<std::string> Pass2(Transaction& transaction);
-  // Takes the slips pass 2 did not bill off the invoices in `work` that printed them: their
-  // lines (or their share of a summary line), amounts and tax; an invoice left with no slip
-  // goes. Returns the numbers of the invoices that changed.
-  std::vector<long> TakeOffUnbilled(InvoiceWorkTables& work);
+  // A run of the printed slips, in pass 1's order, that one transaction finalizes: whole
+  // clients, so that a client's invoices, label and previous balances go together.
+  struct Batch {
+    std::size_t begin = 0, end = 0;        // the slips [begin, end) of pass 1
+    long firstInvoice = 0, lastInvoice = 0;  // the numbers their invoices carry
+  };
+  // The printed slips cut into batches of at most `slips` slips each (a client with more
+  // is a batch of its own); one batch when `slips` is 0.
+  std::vector<Batch> Batches(std::size_t slips) const;
+
+  // Stages in `transaction` the billing of the batch's slips and the raise of their
+  // projects' totals, each slip and project locked until the transaction ends. Returns the
+  // slips that are not billed, one line each naming the slip, its invoice and why; empty
+  // when every slip is billed.
+  std::vector<std::string> Pass2(Transaction& transaction, const Batch& batch);
+  // Takes the slips of the batch pass 2 did not bill off the invoices in `work` that
+  // printed them: their lines (or their share of a summary line), amounts and tax; an
+  // invoice left with no slip goes. Returns the numbers of the invoices that changed.
+  std::vector<long> TakeOffUnbilled(InvoiceWorkTables& work, const Batch& batch);
 
  private:
   struct Printed;  // a slip as pass 1 put it on an invoice
