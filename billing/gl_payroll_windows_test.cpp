@@ -19,6 +19,8 @@
 #include "company/settings.h"
 #include "report/report_file.h"
 #include "report/testing/tools.h"
+#include "tests/file_bytes.h"
+#include "platform/os/paths.h"
 #include "ui/window_host_testing.h"
 
 namespace billing {
@@ -123,6 +125,25 @@ TEST_F(GlWindowTest, AnotherWindowHoldingAReceivablesTableRefusesStepOne) {
   EXPECT_TRUE(seen.reportPages.empty());
   EXPECT_FALSE(button(window, "BtnCalc")->isEnabled()) << "tried again only in a new window";
   EXPECT_FALSE(button(window, "BtnFinalize")->isEnabled());
+  EXPECT_EQ(statuses(), "[0]\n[0]\n[0, 1]\n");
+}
+
+// A table another window holds whose index is missing: the refusal comes at once (the open
+// does not wait for the index to be re-created, which the holder never lets happen) and
+// leaves the table's file as it was.
+TEST_F(GlWindowTest, AHeldTableWithoutItsIndexIsRefusedUntouched) {
+  qn::TQnTable fund("TblFund");
+  ASSERT_TRUE(company::OpenFundTable(session, fund));
+  const std::string base = session.CompanyFolder + session.CompanyPrefix + "_Fund";
+  ASSERT_TRUE(fs::remove(os::findExisting(base + ".mdx")));
+  const std::string before = testing_support::ReadWholeFile(base + ".dbf");
+  GlWindow window(host);
+  seen.attach(window);
+  window.show();
+  QTest::mouseClick(button(window, "BtnCalc"), Qt::LeftButton);
+  ASSERT_EQ(seen.informations.size(), 1u);
+  EXPECT_TRUE(seen.informations[0].startsWith("Unable to gain exclusive access"));
+  EXPECT_EQ(testing_support::ReadWholeFile(base + ".dbf"), before) << "the header still names its index";
   EXPECT_EQ(statuses(), "[0]\n[0]\n[0, 1]\n");
 }
 

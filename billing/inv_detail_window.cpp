@@ -27,16 +27,29 @@ ui::GridColumn Column(const char* field, const QString& title, bool checkBox = f
   return c;
 }
 
-// The payment header's values shown beside each payment line.
+// The payment header's values shown beside each payment line. A looked-up text holds as
+// much as the header's field and is fitted to its usual length (`chars`), not to that size,
+// so that every column of the window is in sight at its first size.
 struct LookedUp {
   const char* name;
   const char* field;
   data::FieldType type;
+  const char* title;
+  int chars;
 };
 constexpr LookedUp kLookedUp[] = {
-    {"PmtCheckNumber", "PMT_CHECK", data::FieldType::String}, {"PmtDate", "PMT_DATE", data::FieldType::Date},
-    {"PmtDesc", "PMT_DESC", data::FieldType::String},         {"TotalCheckAmount", "PMT_AMOUNT", data::FieldType::Float},
-    {"Adjustments", "PMT_ADJ", data::FieldType::Float},       {"PaymentFromFunds", "PMT_FUND", data::FieldType::Float}};
+    {"PmtCheckNumber", "PMT_CHECK", data::FieldType::String, "Check No.", 10},
+    {"PmtDate", "PMT_DATE", data::FieldType::Date, "Payment Date", 0},
+    {"PmtDesc", "PMT_DESC", data::FieldType::String, "Description", 20},
+    {"TotalCheckAmount", "PMT_AMOUNT", data::FieldType::Float, "Check Amount", 0},
+    {"Adjustments", "PMT_ADJ", data::FieldType::Float, "Adjustments", 0},
+    {"PaymentFromFunds", "PMT_FUND", data::FieldType::Float, "Funds Payment", 0}};
+
+ui::GridColumn LookedUpColumn(const LookedUp& l) {
+  ui::GridColumn c = Column(l.name, l.title);
+  c.chars = l.chars;
+  return c;
+}
 
 }  // namespace
 
@@ -59,11 +72,6 @@ TFrmInvDetail::TFrmInvDetail(const company::Session& session, data::DataSet& inv
   form_->LblInvTotal->setText(Money(total));
   form_->LblPmtTotal->setText(Money(total - invoice.FieldByName("INV_UTOTAL").AsCurrency()));
 
-  for (const LookedUp& l : kLookedUp) {
-    data::Field& f = tblPayments_->AddField(data::MakeField(l.type, l.name, l.type == data::FieldType::String ? 50 : 0));
-    f.SetKind(data::FieldKind::Calculated);
-    f.Money = l.type == data::FieldType::Float;
-  }
   tblPayments_->OnCalcFields = [this](data::DataSet& line) {
     qn::TQnTable& headers = *tblPaymentH_;
     const bool found = headers.FindKey(headers.KeyOf({{"PMT_UNIQUE", company::IntText(line.FieldByName("UNIQUE").AsInteger())}}));
@@ -81,9 +89,18 @@ TFrmInvDetail::TFrmInvDetail(const company::Session& session, data::DataSet& inv
   };
   for (qn::TQnTable* t : {tblSlip_.get(), tblPayments_.get(), tblPaymentH_.get()}) t->HideDeletedRecs = true;
   // The lines look their header up as soon as they are read: the headers come first.
-  const bool headers = company::OpenPaymentHTable(session, *tblPaymentH_);
-  if (headers) tblPaymentH_->SetIndexName("PMT_UNIQUE");
-  if (!headers || !company::OpenSlipTable(session, *tblSlip_) || !company::OpenPaymentDTable(session, *tblPayments_)) {
+  if (!company::OpenPaymentHTable(session, *tblPaymentH_)) {
+    openFailed_ = true;
+    return;
+  }
+  tblPaymentH_->SetIndexName("PMT_UNIQUE");
+  for (const LookedUp& l : kLookedUp) {
+    const int size = l.type == data::FieldType::String ? tblPaymentH_->FieldByName(l.field).Size() : 0;
+    data::Field& f = tblPayments_->AddField(data::MakeField(l.type, l.name, size));
+    f.SetKind(data::FieldKind::Calculated);
+    f.Money = l.type == data::FieldType::Float;
+  }
+  if (!company::OpenSlipTable(session, *tblSlip_) || !company::OpenPaymentDTable(session, *tblPayments_)) {
     openFailed_ = true;
     return;
   }
@@ -104,10 +121,10 @@ TFrmInvDetail::TFrmInvDetail(const company::Session& session, data::DataSet& inv
                                 Column("SL_PROJECT", ui::fromTable(t.TermProject)),
                                 Column("SL_TAXABLE", "Taxable", true)});
   form_->GridPayments->setDataSet(tblPayments_.get());
-  form_->GridPayments->setColumns({Column("PmtCheckNumber", "Check No."), Column("PmtDate", "Payment Date"),
-                                   Column("PmtDesc", "Description"), Column("AMTPOSTED", "Amount Applied"),
-                                   Column("TotalCheckAmount", "Check Amount"), Column("Adjustments", "Adjustments"),
-                                   Column("PaymentFromFunds", "Funds Payment")});
+  form_->GridPayments->setColumns({LookedUpColumn(kLookedUp[0]), LookedUpColumn(kLookedUp[1]),
+                                   LookedUpColumn(kLookedUp[2]), Column("AMTPOSTED", "Amount Applied"),
+                                   LookedUpColumn(kLookedUp[3]), LookedUpColumn(kLookedUp[4]),
+                                   LookedUpColumn(kLookedUp[5])});
 }
 
 TFrmInvDetail::~TFrmInvDetail() {

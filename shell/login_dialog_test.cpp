@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +45,21 @@ class LoginDialogTest : public shell_testing::ShellTest {
   }
   qn::TQnTable staff{"TblStaff"};
 };
+
+// The dialog has nothing to grow: it takes the size its controls need and cannot be
+// resized (so that a window manager draws no resize bar under it), its buttons as far from
+// the bottom edge as the controls are from the other edges.
+TEST_F(LoginDialogTest, IsAsLargeAsItsControlsNeedAndNoLarger) {
+  TFrmLogin dialog(host.session(), staff);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+  EXPECT_EQ(dialog.size(), dialog.sizeHint());
+  const QMargins margins = dialog.layout()->contentsMargins();
+  const auto* ok = dialog.findChild<QPushButton*>("BtnOk");
+  EXPECT_EQ(dialog.height() - ok->geometry().bottom() - 1, margins.bottom());
+  EXPECT_EQ(dialog.findChild<QLabel*>("Label3")->geometry().top(), margins.top());
+}
 
 TEST_F(LoginDialogTest, OffersTheLastLoginAndRefusesAWrongPasswordWithoutHoldingTheUser) {
   host.session().LastLoginName = "101";

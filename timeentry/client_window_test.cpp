@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGraphicsTextItem>
+#include <QHeaderView>
+#include <QTableView>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <map>
 
+#include "billing/inv_detail_window.h"
 #include "company/billing/invoice_deletion.h"
 #include "company/billing/payment_testing.h"
 #include "company/catalogue.h"
@@ -623,6 +626,26 @@ class ClientReceivablesTest : public ClientWindowTest {
     slips.FieldByName("SL_TOTAL").SetAsCurrency(company::billing::Money(total));
     slips.Post();
   }
+  // A check of the client applied in part or whole to `invoice`.
+  void addPayment(long unique, const char* check, const char* desc, const char* amount, long invoice,
+                  const char* applied) {
+    qn::TQnTable headers("TblPaymentHSeed"), lines("TblPaymentDSeed");
+    ASSERT_TRUE(company::OpenPaymentHTable(session, headers));
+    ASSERT_TRUE(company::OpenPaymentDTable(session, lines));
+    headers.Append();
+    headers.FieldByName("PMT_UNIQUE").SetAsInteger(unique);
+    headers.FieldByName("PMT_CLIENT").SetAsString("ZZPAY");
+    headers.FieldByName("PMT_CHECK").SetAsString(check);
+    headers.FieldByName("PMT_DESC").SetAsString(desc);
+    headers.FieldByName("PMT_DATE").SetAsDateTime(company::CurrentDate());
+    headers.FieldByName("PMT_AMOUNT").SetAsCurrency(company::billing::Money(amount));
+    headers.Post();
+    lines.Append();
+    lines.FieldByName("UNIQUE").SetAsInteger(unique);
+    lines.FieldByName("INVNUM").SetAsInteger(invoice);
+    lines.FieldByName("AMTPOSTED").SetAsCurrency(company::billing::Money(applied));
+    lines.Post();
+  }
   void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
   QString box(const char* edit) { return find<QLineEdit>(edit)->text(); }
 };
@@ -698,6 +721,33 @@ TEST_F(ClientReceivablesTest, TheSnapshotChartShowsEveryAmountWhole) {
   EXPECT_TRUE(texts.contains("Over 60 $99,999.99"));
 }
 
+// At its first size the invoice's detail shows every column of its slips and payments
+// whole: each holds its title and its widest value, and all lie in the grid's sight.
+TEST_F(ClientReceivablesTest, TheInvoiceDetailShowsEveryColumnWhole) {
+  addSlip(99103, 9, 99001, "1234.50", "98765.43");
+  addInvoice(99001, "98765.43", "0.01", company::CurrentDate());
+  addPayment(99501, "100234", "Payment - thank you", "98765.42", 99001, "98765.42");
+  billing::TFrmInvDetail detail(session, window->invoices());
+  ASSERT_FALSE(detail.openFailed());
+  detail.show();
+  QApplication::processEvents();
+  for (const char* name : {"GridSlips", "GridPayments"}) {
+    const QTableView* view = detail.findChild<ui::DbGrid*>(name)->view();
+    const QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 1) << name;
+    QFont bold = view->horizontalHeader()->font();
+    bold.setBold(true);
+    for (int column = 0; column < model->columnCount(); ++column) {
+      const QString title = model->headerData(column, Qt::Horizontal).toString();
+      const QString value = model->data(model->index(0, column)).toString();
+      const int width = view->columnWidth(column);
+      EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title)) << name << " " << title.toStdString();
+      EXPECT_GE(width, view->fontMetrics().horizontalAdvance(value)) << name << " " << value.toStdString();
+    }
+    EXPECT_LE(view->horizontalHeader()->length(), view->viewport()->width()) << name << ": a column beyond sight";
+  }
+}
+
 TEST_F(ClientReceivablesTest, DeletingAnInvoiceAsksAndReversesItAPaidOneIsKept) {
   addSlip(99103, 9, 99001, "1.5", "150");
   addInvoice(99002, "80", "30", company::CurrentDate());
@@ -745,19 +795,7 @@ TEST_F(ClientReceivablesTest, ReceivedFundsRaiseTheBalanceAndShowInTheHistory) {
   EXPECT_EQ(funds.FieldByName("DATE").AsDateTime(), company::CurrentDate());
 
   // The invoice's detail shows its values and the payments applied to it.
-  qn::TQnTable headers("TblPaymentHSeed"), lines("TblPaymentDSeed");
-  ASSERT_TRUE(company::OpenPaymentHTable(session, headers));
-  ASSERT_TRUE(company::OpenPaymentDTable(session, lines));
-  headers.Append();
-  headers.FieldByName("PMT_UNIQUE").SetAsInteger(99777);
-  headers.FieldByName("PMT_CLIENT").SetAsString("ZZPAY");
-  headers.FieldByName("PMT_CHECK").SetAsString("CHK9");
-  headers.Post();
-  lines.Append();
-  lines.FieldByName("UNIQUE").SetAsInteger(99777);
-  lines.FieldByName("INVNUM").SetAsInteger(99001);
-  lines.FieldByName("AMTPOSTED").SetAsFloat(50);
-  lines.Post();
+  addPayment(99777, "CHK9", "", "50", 99001, "50");
   find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabInvoices"));
   QString shownTotal;
   onModal([&shownTotal](QWidget* dialog) {

@@ -32,6 +32,7 @@ struct GridColumn {
   bool masked = false;
   bool boldTitle = false;   // marks the column the rows are sorted by
   bool checkBox = false;    // the field's truth (a number not 0, "Y", "T", a true logical) as a check box, no text
+  int chars = 0;            // the text's usual length when fitted; 0: the text field's size
 };
 
 class DatasetTableModel : public QAbstractTableModel {

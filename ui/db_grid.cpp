@@ -136,7 +136,8 @@ void DbGrid::applyColumns() {
 }
 
 // The title in bold (the sort mark), a text field's full width (long ones held to
-// kMostFittedChars) and the widest value the grid shows now, in the grid's font.
+// kMostFittedChars) or the column's own usual length, and the widest value the grid shows
+// now, in the grid's font.
 int DbGrid::fittingWidth(int column) const {
   constexpr int kMostFittedChars = 40;
   constexpr int kPadding = 16;
@@ -145,8 +146,11 @@ int DbGrid::fittingWidth(int column) const {
   int width = QFontMetrics(bold).horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString());
   const QFontMetrics metrics = view_->fontMetrics();
   const data::Field* field = model_->field(column);
-  if (field && field->DataType() == data::FieldType::String)
-    width = std::max(width, std::min(field->Size(), kMostFittedChars) * metrics.averageCharWidth());
+  if (field && field->DataType() == data::FieldType::String) {
+    const auto& columns = model_->columns();
+    const int chars = static_cast<std::size_t>(column) < columns.size() ? columns[static_cast<std::size_t>(column)].chars : 0;
+    width = std::max(width, std::min(chars > 0 ? chars : field->Size(), kMostFittedChars) * metrics.averageCharWidth());
+  }
   // Numbers and dates carry no width of their own: a usual value's, until rows show a wider.
   if (field && field->DataType() != data::FieldType::String && field->DataType() != data::FieldType::Memo) {
     const char* usual = field->Money                                  ? "$00,000.00"

@@ -10,6 +10,8 @@
 #include "company/transaction.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/sync_batch.h"
+#include "platform/os/errors.h"
+#include "platform/os/file.h"
 #include "platform/os/paths.h"
 
 namespace company::billing {
@@ -26,6 +28,13 @@ long number(qn::TQnTable& table, const char* field) { return table.FieldByName(f
 // A numeric tag's key for one value.
 bool findNumber(qn::TQnTable& table, const char* field, long value) {
   return table.FindKey(table.KeyOf({{field, std::to_string(value)}}));
+}
+
+// True when another open, in this program or another, holds the table's file.
+bool heldByAnyone(const std::string& dbfPath) {
+  os::File probe;
+  const int rc = probe.open(os::findExisting(dbfPath), os::Access::ReadOnly, os::Share::DenyNone);
+  return rc == os::kSharingViolation || (rc == 0 && probe.heldByOthers());
 }
 
 // Opened alone, or not at all: nobody else, in this program or another, may have it open.
@@ -88,6 +97,11 @@ GlAccess GlUpdate::OpenAlone() {
       {&tblInvoice_, "Invoice", OpenInvoiceTable}, {&tblPaymentH_, "PaymentH", OpenPaymentHTable},
       {&tblPaymentD_, "PaymentD", OpenPaymentDTable}, {&tblFund_, "Fund", OpenFundTable},
       {&tblSlip_, "Slip", OpenSlipTable},         {&tblActivity_, "Activity", OpenActivityTable}};
+  // A table held elsewhere is refused at once: the catalogue's open would first wait for its
+  // holders to let a missing index be re-created, and another window of this program never
+  // does while the user waits here.
+  for (const auto& [table, name, open] : tables)
+    if (heldByAnyone(session_.CompanyFolder + session_.CompanyPrefix + "_" + name + ".dbf")) return GlAccess::InUse;
   // The catalogue's open first: it re-creates a missing index and refuses a table that is
   // not of its layout, either of which would fail the run half way.
   for (const auto& [table, name, open] : tables) {
