@@ -5,6 +5,8 @@
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/slip_number.h"
+#include "company/staged_slips.h"
+#include "company/transaction.h"
 #include "engine/storage/text.h"
 #include "platform/data/number_format.h"
 
@@ -107,31 +109,49 @@ std::vector<AutoBillingEntry> AutoBillingRun::Entries(const AutoBillingRange& ra
 
 AutoBillingResult AutoBillingRun::Generate(const AutoBillingRange& range) {
   AutoBillingResult result;
-  for (const AutoBillingEntry& e : Entries(range)) {
-    const std::string what = e.clientId + ", Auto Billing " + std::to_string(e.slot) + " (" + e.values.activity + ")";
-    try {
-      tblSlip_.Append();
-      const auto field = [this](const char* name) -> data::Field& { return tblSlip_.FieldByName(name); };
-      field("SL_CLIENT").SetAsString(e.clientId);
-      field("SL_ACT").SetAsString(e.values.activity);
-      field("SL_PROJECT").SetAsString(e.values.project);
-      field("SL_EMPLOY").SetAsString(e.values.timekeeper);
-      field("SL_HOURS").SetAsFloat(e.values.hours);
-      field("SL_RATE").SetAsFloat(e.values.rate);
-      field("SL_TOTAL").SetAsFloat(e.values.total);
-      if (e.activityType == 3) field("SL_EXPAMT").SetAsFloat(e.values.total);
-      field("SL_DATEBEG").SetAsDateTime(CurrentDate());
-      field("SL_TIMERON").SetAsInteger(0);
-      field("SL_STATUS").SetAsInteger(2);
-      field("SL_INVOICE").SetAsFloat(-1);
-      field("SL_RATESRC").SetAsInteger(e.rateSource);
-      field("SL_TAXABLE").SetAsString(e.taxable);
-      if (!PostNewSlip(tblTrack_, tblSlip_)) throw std::runtime_error(kNoSlipNumber);
-      ++result.generated;
-    } catch (const std::exception& error) {
-      if (tblSlip_.State() == data::DataSetState::Insert) tblSlip_.Cancel();
-      result.failed.push_back(what + ": " + error.what());
+  const std::vector<AutoBillingEntry> entries = Entries(range);
+  if (entries.empty()) return result;
+  Transaction transaction(session_, "automatic billing");
+  try {
+    StagedSlips slips(transaction, tblTrack_);
+    for (const AutoBillingEntry& e : entries) {
+      const std::string what = e.clientId + ", Auto Billing " + std::to_string(e.slot) + " (" + e.values.activity + ")";
+      try {
+        tblSlip_.Append();
+        const auto field = [this](const char* name) -> data::Field& { return tblSlip_.FieldByName(name); };
+        field("SL_CLIENT").SetAsString(e.clientId);
+        field("SL_ACT").SetAsString(e.values.activity);
+        field("SL_PROJECT").SetAsString(e.values.project);
+        field("SL_EMPLOY").SetAsString(e.values.timekeeper);
+        field("SL_HOURS").SetAsFloat(e.values.hours);
+        field("SL_RATE").SetAsFloat(e.values.rate);
+        field("SL_TOTAL").SetAsFloat(e.values.total);
+        if (e.activityType == 3) field("SL_EXPAMT").SetAsFloat(e.values.total);
+        field("SL_DATEBEG").SetAsDateTime(CurrentDate());
+        field("SL_TIMERON").SetAsInteger(0);
+        field("SL_STATUS").SetAsInteger(2);
+        field("SL_INVOICE").SetAsFloat(-1);
+        field("SL_RATESRC").SetAsInteger(e.rateSource);
+        field("SL_TAXABLE").SetAsString(e.taxable);
+        slips.Stage(tblSlip_);
+        ++result.generated;
+      } catch (const std::exception& error) {
+        if (tblSlip_.State() == data::DataSetState::Insert) tblSlip_.Cancel();
+        if (dynamic_cast<const TransactionRefused*>(&error)) throw;  // refuses the whole run
+        result.failed.push_back(what + ": " + error.what());
+      }
     }
+    slips.StageCounter();
+  } catch (const TransactionRefused& refusal) {
+    return {0, {}, std::string("The automatic billing was not done: ") + refusal.what() + "  Nothing was changed."};
+  }
+  try {
+    const std::vector<std::string> left = transaction.Commit();
+    result.failed.insert(result.failed.end(), left.begin(), left.end());
+  } catch (const TransactionRefused& refusal) {
+    return {0, {}, refusal.what()};
+  } catch (const TransactionIncomplete& error) {
+    result.problem = error.what();
   }
   return result;
 }

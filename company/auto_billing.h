@@ -8,7 +8,8 @@
 // activity exists in the company and whose cycle lies in the cycle range, for every client
 // from the beginning ID up to and including the ending ID (compared whole and without regard
 // to case, as the client index orders them). Generating appends one slip per slot each time
-// it runs.
+// it runs, every slip of a run and the slip counter in one transaction: a run killed or
+// refused half-way has stored none of them.
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct AutoBillingEntry {
 struct AutoBillingResult {
   int generated = 0;
   std::vector<std::string> failed;  // one line per slot whose slip could not be stored, with why
+  // Why no slip was stored at all (the counter held by another user, a full disk), or that the
+  // run is completed when the company's tables are next opened; empty when all went well.
+  std::string problem;
 };
 
 class AutoBillingRun {
@@ -71,7 +75,7 @@ class AutoBillingRun {
   // The slots the range takes, client by client. A beginning ID that names no client starts
   // the run at the next client after it.
   std::vector<AutoBillingEntry> Entries(const AutoBillingRange& range);
-  // Appends one slip per entry of the range, dated today.
+  // Appends one slip per entry of the range, dated today, all of them or none.
   AutoBillingResult Generate(const AutoBillingRange& range);
 
  private:

@@ -7,6 +7,7 @@
 #include "company/helpers.h"
 #include "company/auto_billing_testing.h"
 #include "company/sample_company_testing.h"
+#include "company/transaction_testing.h"
 
 namespace company {
 namespace {
@@ -98,6 +99,28 @@ TEST_F(AutoBillingTest, GeneratingAppendsOneNumberedSlipPerSlotEachRun) {
   EXPECT_EQ(result.generated, 3);
   EXPECT_EQ(dbfread("[len([s for s in t('Slip') if s['SL_NUMBER'] >= " + n + "])]"), "6\n");
   EXPECT_EQ(run.Generate({"BRIGHTSIDE", "CAFEJOSE", 1, 3}).generated, 0);
+}
+
+// The slip counter held by another user: no slip of the run is stored and no number taken,
+// the user is told why, and the run goes through once the counter is free.
+TEST_F(AutoBillingTest, ACounterHeldByAnotherUserGeneratesNothing) {
+  AutoBillingRun run(session);
+  ASSERT_TRUE(run.OpenTables());
+  const std::string before = dbfread("[t('Track'), len(t('Slip'))]");
+  qn::TQnTable track("TblTrackOther");
+  ASSERT_TRUE(OpenTrackTable(session, track));
+  HeldByAnotherUser other(track);
+  const AutoBillingRange range{"ANDERSON", "BRIGHTSIDE", 1, 10};
+  const AutoBillingResult refused = run.Generate(range);
+  EXPECT_EQ(refused.generated, 0);
+  EXPECT_TRUE(refused.failed.empty());
+  EXPECT_EQ(refused.problem,
+            "The automatic billing was not done: The next slip number is in use by another user.  Nothing was changed.");
+  EXPECT_EQ(dbfread("[t('Track'), len(t('Slip'))]"), before);
+  other.Release();
+  const AutoBillingResult result = run.Generate(range);
+  EXPECT_EQ(result.generated, 3);
+  EXPECT_EQ(result.problem, "");
 }
 
 TEST_F(AutoBillingTest, TheClientWindowsSlotTexts) {

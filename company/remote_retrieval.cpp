@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -14,12 +15,13 @@
 #include "company/layouts.h"
 #include "company/remote_tables.h"
 #include "company/slip_number.h"
+#include "company/staged_slips.h"
+#include "company/transaction.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
-#include "platform/os/file.h"
 
 namespace company {
 namespace {
@@ -90,7 +92,39 @@ std::string existingId(qn::TQnTable& table, const char* field, const std::string
   return Trim(table.FieldByName(field).AsString());
 }
 
+const std::string& termOf(const Terminology& terms, RemoteSection section) {
+  switch (section) {
+    case RemoteSection::Clients: return terms.TermClient;
+    case RemoteSection::Activities: return terms.TermActivity;
+    default: return terms.TermProject;
+  }
+}
+
+// Leaves a walk of a staged table's records with its controls back on.
+struct Walk {
+  explicit Walk(qn::TQnVFile& walked) : table(walked) { table.DisableControls(); }
+  ~Walk() { table.EnableControls(); }
+  qn::TQnVFile& table;
+};
+
 }  // namespace
+
+// A list record as the merge leaves it: its ID as the company spells it and, for a project,
+// its client.
+struct RemoteRetrieval::Linked {
+  std::string id, client;
+};
+
+// What the merge has decided so far, all of it written by its transaction at the end: the
+// list records it changes or adds (by section, by their upper-cased ID), the slips' numbers
+// and the fingerprints of the slips.
+struct RemoteRetrieval::Merging {
+  explicit Merging(const Session& session) : transaction(session, "merge of remote data") {}
+  Transaction transaction;
+  std::map<RemoteSection, std::map<std::string, Linked>> records;
+  std::optional<StagedSlips> slips;
+  std::string prints;  // one a line
+};
 
 std::vector<std::string> StagedFieldLines(RemoteSection section) {
   std::vector<std::string> lines;
@@ -243,17 +277,18 @@ std::set<std::string> RemoteRetrieval::mergedPrints() const {
   return prints;
 }
 
-// Why the fingerprint could not be added to the list; "" when it was.
-std::string RemoteRetrieval::recordMerged(const std::string& print) const {
+// The list of fingerprints with the merge's own added, written with its records.
+void RemoteRetrieval::stagePrints(Merging& merging) const {
   const std::filesystem::path list = mergedSlipsFile(session_);
-  std::ofstream out(list, std::ios::app | std::ios::binary);
-  out << print << '\n' << std::flush;
-  // On the disk, as the slip it names is.
-  os::File file;
-  const bool synced = out && file.open(list, os::Access::ReadOnly, os::Share::DenyNone) == 0 && file.sync() == 0;
-  return synced ? std::string()
-             : "The list of merged slips (" + list.string() +
-                   ") could not be written, so a second retrieval of this file will not be recognized.";
+  std::string text;
+  if (std::error_code ignored; std::filesystem::exists(list, ignored)) {
+    std::ifstream in(list, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad())
+      throw TransactionRefused("The list of merged slips (" + list.string() + ") cannot be read.");
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  merging.transaction.StageFile(list, text + merging.prints);
 }
 
 std::string RemoteRetrieval::MergedBeforeQuestion() const {
@@ -372,18 +407,30 @@ std::string RemoteRetrieval::describe(RemoteSection section) {
   }
 }
 
-void RemoteRetrieval::mergeList(RemoteSection section) {
+RemoteRetrieval::Linked RemoteRetrieval::linked(const Merging& merging, RemoteSection section, const std::string& id) {
+  if (const auto decided = merging.records.find(section); decided != merging.records.end())
+    if (const auto it = decided->second.find(qn::Upper(id)); it != decided->second.end()) return it->second;
+  Linked record{existingId(companyTable(section), kindOf(section).id, id, termOf(session_.Terms, section)), {}};
+  if (section == RemoteSection::Projects) record.client = Trim(tblProject_.FieldByName("PJ_CLIENT").AsString());
+  return record;
+}
+
+void RemoteRetrieval::mergeList(Merging& merging, RemoteSection section) {
   qn::TQnVFile& staged = Table(section);
   qn::TQnTable& table = companyTable(section);
   const std::string idField = kindOf(section).id;
   const std::string id = trimmedField(staged, idField.c_str());
   if (id.empty()) throw std::runtime_error("it has no ID");
-  const std::string owner =
-      section == RemoteSection::Projects
-          ? existingId(tblClient_, "NUMBER", trimmedField(staged, "PJ_CLIENT"), session_.Terms.TermClient)
-          : std::string();
+  auto& decided = merging.records[section];
+  if (decided.contains(qn::Upper(id))) throw std::runtime_error("the file holds it twice; the first was merged");
+  const std::string owner = section == RemoteSection::Projects
+                                ? linked(merging, RemoteSection::Clients, trimmedField(staged, "PJ_CLIENT")).id
+                                : std::string();
   const bool found = table.FindKey(qn::Upper(id));
   if (found) {
+    if (!merging.transaction.Lock(table, "Waiting for a record another user is editing..."))
+      throw TransactionRefused("The " + termOf(session_.Terms, section) + " " +
+                               Trim(table.FieldByName(idField).AsString()) + " is in use by another user or window.");
     table.Edit();
   } else {
     table.Append();
@@ -403,31 +450,30 @@ void RemoteRetrieval::mergeList(RemoteSection section) {
     if (data::Field* to = table.FindField(name)) copyValue(from, *to);
   }
   if (!owner.empty()) table.FieldByName("PJ_CLIENT").SetAsString(owner);
-  table.Post();
+  Linked record{Trim(table.FieldByName(idField).AsString()), owner};
+  found ? merging.transaction.StageEdit(table) : merging.transaction.StageAppend(table);
+  decided.emplace(qn::Upper(id), std::move(record));
 }
 
-void RemoteRetrieval::mergeSlip() {
+void RemoteRetrieval::mergeSlip(Merging& merging) {
   qn::TQnVFile& staged = VSlips;
   const Terminology& terms = session_.Terms;
   // What the company's windows could never have stored is refused before a number is taken.
   const int status = staged.FieldByName("SL_STATUS").AsInteger();
   if (status < 0 || status > 2)
     throw std::runtime_error("its status " + std::to_string(status) + " is not Pending, On Hold or Ready To Bill");
-  const std::string client = existingId(tblClient_, "NUMBER", trimmedField(staged, "SL_CLIENT"), terms.TermClient);
-  const std::string activity = existingId(tblActivity_, "ACTIVITY", trimmedField(staged, "SL_ACT"), terms.TermActivity);
+  const std::string client = linked(merging, RemoteSection::Clients, trimmedField(staged, "SL_CLIENT")).id;
+  const std::string activity = linked(merging, RemoteSection::Activities, trimmedField(staged, "SL_ACT")).id;
   const std::string timekeeper =
       existingId(tblStaff_, "EMPNUMBER", trimmedField(staged, "SL_EMPLOY"), terms.TermTimekeeper);
   const std::string stagedProject = trimmedField(staged, "SL_PROJECT");
-  const std::string project =
-      stagedProject.empty() ? stagedProject : existingId(tblProject_, "PJ_CODE", stagedProject, terms.TermProject);
+  const Linked project = stagedProject.empty() ? Linked{} : linked(merging, RemoteSection::Projects, stagedProject);
   // Billed on another client's project, the slip would print that project on this client's invoice.
-  if (!project.empty()) {
-    const std::string owner = Trim(tblProject_.FieldByName("PJ_CLIENT").AsString());
-    if (qn::Upper(owner) != qn::Upper(client))
-      throw std::runtime_error("the " + terms.TermProject + " " + project + " belongs to the " + terms.TermClient + " " +
-                               owner);
-  }
+  if (!project.id.empty() && qn::Upper(project.client) != qn::Upper(client))
+    throw std::runtime_error("the " + terms.TermProject + " " + project.id + " belongs to the " + terms.TermClient +
+                             " " + project.client);
 
+  if (!merging.slips) merging.slips.emplace(merging.transaction, tblTrack_);
   tblSlip_.Append();
   for (int i = 0; i < staged.FieldCount(); ++i) {
     data::Field& from = staged.Fields(i);
@@ -437,50 +483,64 @@ void RemoteRetrieval::mergeSlip() {
   tblSlip_.FieldByName("SL_CLIENT").SetAsString(client);
   tblSlip_.FieldByName("SL_ACT").SetAsString(activity);
   tblSlip_.FieldByName("SL_EMPLOY").SetAsString(timekeeper);
-  tblSlip_.FieldByName("SL_PROJECT").SetAsString(project);
+  tblSlip_.FieldByName("SL_PROJECT").SetAsString(project.id);
   tblSlip_.FieldByName("SL_DESCCLN").SetAsString(trimmedField(staged, "NOTE"));
   tblSlip_.FieldByName("SL_TIMERON").SetAsInteger(0);
   tblSlip_.FieldByName("SL_INVOICE").SetAsFloat(-1);
-  if (!PostNewSlip(tblTrack_, tblSlip_)) throw std::runtime_error(kNoSlipNumber);
+  merging.slips->Stage(tblSlip_);
 }
 
 MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total)>& progress) {
   MergeOutcome outcome;
   const int total = StagedCount();
   const std::vector<std::string> prints = slipPrints();
-  std::string unrecorded;  // why the list of merged slips lacks some
-  int done = 0;
-  for (RemoteSection s : kStagedSections) {
-    qn::TQnVFile& t = Table(s);
-    t.DisableControls();
-    std::size_t at = 0;
-    for (t.First(); !t.Eof(); t.Next(), ++at) {
-      if (progress) progress(++done, total);
-      if (!ticked(t)) continue;
-      const std::string what = describe(s);
-      try {
-        if (!Refusal(s).empty()) {
-          outcome.notMerged.push_back(what + ": " + Refusal(s));
-          continue;
+  Merging merging(session_);
+  try {
+    int done = 0;
+    for (RemoteSection s : kStagedSections) {
+      qn::TQnVFile& t = Table(s);
+      const Walk walk(t);
+      std::size_t at = 0;
+      for (t.First(); !t.Eof(); t.Next(), ++at) {
+        if (progress) progress(++done, total);
+        if (!ticked(t)) continue;
+        const std::string what = describe(s);
+        try {
+          if (!Refusal(s).empty()) {
+            outcome.notMerged.push_back(what + ": " + Refusal(s));
+            continue;
+          }
+          if (s == RemoteSection::Slips) {
+            mergeSlip(merging);
+            merging.prints += prints[at] + '\n';
+          } else {
+            mergeList(merging, s);
+          }
+          outcome.merged.push_back(what);
+        } catch (const std::exception& e) {
+          qn::TQnTable& table = companyTable(s);
+          if (table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert) table.Cancel();
+          if (dynamic_cast<const TransactionRefused*>(&e)) throw;  // refuses the whole merge
+          outcome.notMerged.push_back(what + ": " + e.what());
         }
-        if (s == RemoteSection::Slips) {
-          mergeSlip();
-          // Listed as soon as it is in: a merge cut short still knows the slips it took.
-          if (std::string why = recordMerged(prints[at]); unrecorded.empty()) unrecorded = std::move(why);
-        } else {
-          mergeList(s);
-        }
-        outcome.merged.push_back(what);
-      } catch (const std::exception& e) {
-        qn::TQnTable& table = companyTable(s);
-        if (table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert) table.Cancel();
-        outcome.notMerged.push_back(what + ": " + e.what());
       }
+      t.First();
     }
-    t.First();
-    t.EnableControls();
+    if (merging.slips) {
+      merging.slips->StageCounter();
+      stagePrints(merging);
+    }
+  } catch (const TransactionRefused& refusal) {
+    return {{}, {}, std::string("The merge of remote data was not done: ") + refusal.what() + "  Nothing was changed."};
   }
-  if (!unrecorded.empty()) outcome.notMerged.push_back(unrecorded);
+  try {
+    const std::vector<std::string> left = merging.transaction.Commit();
+    outcome.notMerged.insert(outcome.notMerged.end(), left.begin(), left.end());
+  } catch (const TransactionRefused& refusal) {
+    return {{}, {}, refusal.what()};
+  } catch (const TransactionIncomplete& error) {
+    outcome.problem = error.what();
+  }
   return outcome;
 }
 

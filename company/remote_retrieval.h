@@ -14,11 +14,14 @@
 //   ID as the company spells it, so links to it stay whole. A project must name an existing
 //   client; a slip an existing client, activity and timekeeper (and project, when it names
 //   one) and a status of 0 to 2. Links are stored as the company spells the record's ID.
-//   Slips are appended with numbers from the company's counter; a slip whose number cannot
-//   be had is not stored.
-// - A record that fails is named in the outcome and the merge goes on with the next.
+//   Slips are appended with numbers from the company's counter.
+// - A record that fails is named in the outcome and the merge goes on with the next; a second
+//   record of the file with an ID already merged is one that fails.
 // - Every merged slip leaves its fingerprint (its fields and its place among equal slips of
 //   the file) in a list kept in the company's folder, so a file retrieved again is known.
+// - The merge is one transaction: the records, the slip counter and the list of fingerprints
+//   are written all together or not at all. A record another user holds, or the counter,
+//   refuses the whole merge before anything is written, and the outcome says which.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,7 +46,10 @@ std::vector<std::string> StagedFieldLines(RemoteSection section);
 struct MergeOutcome {
   std::vector<std::string> merged;     // one line per record taken over
   std::vector<std::string> notMerged;  // one line per ticked record that failed, with why
-  bool complete() const { return notMerged.empty(); }
+  // Why nothing was merged (merged is then empty), or that the merge is completed when the
+  // company's tables are next opened; empty when all went well.
+  std::string problem;
+  bool complete() const { return notMerged.empty() && problem.empty(); }
 };
 
 class RemoteRetrieval {
@@ -93,7 +99,8 @@ class RemoteRetrieval {
   void TickAll(RemoteSection section, bool on);
 
   // Merges the ticked records. `progress` is told of each staged record visited (ticked or
-  // not) with the number visited and the total.
+  // not) with the number visited and the total; what it throws stops the merge with nothing
+  // written.
   MergeOutcome Merge(const std::function<void(int done, int total)>& progress = {});
 
  private:
@@ -104,9 +111,12 @@ class RemoteRetrieval {
   std::string describe(RemoteSection section);
   std::vector<std::string> slipPrints();
   std::set<std::string> mergedPrints() const;
-  std::string recordMerged(const std::string& print) const;
-  void mergeList(RemoteSection section);
-  void mergeSlip();
+  struct Merging;
+  struct Linked;
+  Linked linked(const Merging& merging, RemoteSection section, const std::string& id);
+  void mergeList(Merging& merging, RemoteSection section);
+  void mergeSlip(Merging& merging);
+  void stagePrints(Merging& merging) const;
 
   const Session& session_;
   RightsCheck mayUse_;

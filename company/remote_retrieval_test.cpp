@@ -12,6 +12,7 @@
 #include "company/helpers.h"
 #include "company/remote_retrieval_testing.h"
 #include "company/sample_company_testing.h"
+#include "company/transaction_testing.h"
 #include "platform/os/codepage.h"
 
 namespace company {
@@ -44,6 +45,13 @@ class RemoteRetrievalTest : public SampleCompanyFixture {
     qn::TQnTable track("Track");
     EXPECT_TRUE(OpenTrackTable(session, track));
     return track.FieldByName("NEXTSLIP").AsFloat();
+  }
+
+  // What a merge writes: the list tables, the slips and the list of merged slips.
+  std::string mergedTables() {
+    const std::string list = session.CompanyFolder + "Sample_RemoteSlips.txt";
+    return dbfread("[t('Client'), t('Activity'), t('Project'), t('Slip'), __import__('os').path.exists('" + list +
+                   "') and open('" + list + "').read()]");
   }
 
   fs::path file;
@@ -350,10 +358,13 @@ TEST_F(RemoteRetrievalTest, SlipsMergedBeforeAreKnownWhenTheFileComesAgain) {
   EXPECT_EQ(third.MergedBefore(), 3);
 }
 
-// A merge cut short (here by its progress report) still lists the slips it took in.
-TEST_F(RemoteRetrievalTest, AMergeCutShortKnowsTheSlipsItTook) {
+// A merge cut short (here by its progress report) writes nothing: no record, no slip number,
+// and none of its slips counts as merged before.
+TEST_F(RemoteRetrievalTest, AMergeCutShortWritesNothing) {
   writeOfficeFile();
   workInFieldclock("NEWCO", 2);
+  const double next = nextSlip();
+  const std::string before = mergedTables();
   {
     RemoteRetrieval r(session, allowAll);
     ASSERT_TRUE(r.OpenTables());
@@ -363,10 +374,52 @@ TEST_F(RemoteRetrievalTest, AMergeCutShortKnowsTheSlipsItTook) {
     }),
                  std::runtime_error);
   }
+  EXPECT_EQ(nextSlip(), next);
+  EXPECT_EQ(mergedTables(), before);
   RemoteRetrieval again(session, allowAll);
   ASSERT_TRUE(again.OpenTables());
   ASSERT_TRUE(again.Load(file).ok());
-  EXPECT_EQ(again.MergedBefore(), 1);
+  EXPECT_EQ(again.MergedBefore(), 0);
+}
+
+// A record the merge would change, or the slip counter, held by another user: nothing at all
+// is merged, the user is told which record it is, and the merge goes through once it is free.
+TEST_F(RemoteRetrievalTest, ARecordHeldByAnotherUserMergesNothingAndIsNamed) {
+  struct Case {
+    bool (*open)(const Session&, qn::TQnTable&);
+    const char* tag;  // nullptr: the first record
+    const char* key;
+    const char* held;
+  };
+  const Case cases[] = {
+      {OpenClientTable, "NUMBER", "ANDERSON", "The Client ANDERSON is in use by another user or window."},
+      {OpenTrackTable, nullptr, "", "The next slip number is in use by another user."}};
+  writeOfficeFile();
+  workInFieldclock();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    const double next = nextSlip();
+    const std::string before = mergedTables();
+    qn::TQnTable other("TblOtherUser");
+    ASSERT_TRUE(c.open(session, other));
+    if (c.tag) {
+      other.SetIndexName(c.tag);
+      ASSERT_TRUE(other.FindKey(c.key));
+    }
+    HeldByAnotherUser held(other);
+    RemoteRetrieval r(session, allowAll);
+    ASSERT_TRUE(r.OpenTables());
+    ASSERT_TRUE(r.Load(file).ok());
+    const MergeOutcome refused = r.Merge();
+    EXPECT_EQ(refused.problem, std::string("The merge of remote data was not done: ") + c.held + "  Nothing was changed.");
+    EXPECT_TRUE(refused.merged.empty());
+    EXPECT_FALSE(refused.complete());
+    EXPECT_EQ(nextSlip(), next);
+    EXPECT_EQ(mergedTables(), before);
+    held.Release();
+    EXPECT_TRUE(r.Merge().complete());
+    EXPECT_EQ(nextSlip(), next + 3);
+  }
 }
 
 // The staging is as wide as the company's tables: a long client ID of a project and an

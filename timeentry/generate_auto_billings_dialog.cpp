@@ -119,6 +119,7 @@ void GenerateAutoBillingsDialog::OKBtnClick(bool listing) {
   }
   const company::AutoBillingResult result = run_->Generate(range);
   QApplication::restoreOverrideCursor();
+  if (!result.problem.empty()) dialogs.warning(this, ui::fromTable(result.problem));
   if (!result.failed.empty()) {
     QString text = "These Auto Billings could not be generated:";
     for (const std::string& line : result.failed) text += "\n" + ui::fromTable(line);
@@ -127,7 +128,7 @@ void GenerateAutoBillingsDialog::OKBtnClick(bool listing) {
   if (result.generated > 0) {
     dialogs.information(this, "Auto Billing generation complete.  ");
     ui_->CancelBtn->setText("&Close");
-  } else if (result.failed.empty()) {
+  } else if (result.failed.empty() && result.problem.empty()) {
     dialogs.information(this, "No Auto Billings existed within selected criteria.");
   }
 }

@@ -301,6 +301,8 @@ void RemoteRetrieveWizard::merge() {
   const bool complete = outcome.complete() && !retrieval_->LoadFailed();
   if (complete)
     summary = "The process is complete.  The selected records have been merged into the Central System.";
+  else if (!outcome.problem.empty())
+    summary = ui::fromTable(outcome.problem);
   else
     summary = retrieval_->LoadFailed()
                   ? "The process is complete, but the remote data file could not be read completely."

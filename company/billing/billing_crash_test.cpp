@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "company/auto_billing.h"
 #include "company/billing/gl_update.h"
 #include "company/billing/invoice_deletion.h"
 #include "company/billing/invoice_finalize.h"
@@ -26,6 +27,8 @@
 #include "company/catalogue_testing.h"
 #include "company/helpers.h"
 #include "company/index_rebuild_testing.h"
+#include "company/remote_retrieval.h"
+#include "company/remote_retrieval_testing.h"
 #include "company/sample_company.h"
 #include "company/transaction.h"
 #include "engine/storage/text.h"
@@ -37,9 +40,10 @@ namespace {
 namespace fs = std::filesystem;
 using data::Currency;
 
-// The tables a billing operation may change, and the ledger file it may write.
-const char* const kTables[] = {"Client", "Project", "Slip", "Invoice", "PaymentH", "PaymentD", "Fund",
-                               "Labels", "Track", "ArchiveH", "ArchiveD"};
+// The tables a billing operation may change; besides them it may write the ledger file and
+// the list of merged remote slips.
+const char* const kTables[] = {"Client", "Project", "Activity", "Slip", "Invoice", "PaymentH", "PaymentD",
+                               "Fund", "Labels", "Track", "ArchiveH", "ArchiveD"};
 constexpr const char* kPrefix = "Sample";
 
 Session sessionAt(const fs::path& installed, const fs::path& folder) {
@@ -162,6 +166,24 @@ bool updateTheLedger(const Session& session) {
   return !update.Finalize(journal).empty();
 }
 
+// Fieldclock's file beside the installed program: a new client, a changed one, a new project
+// and slips.
+fs::path remoteFile(const Session& session) { return session.InstalledFolder + "Sample.tim"; }
+
+bool mergeRemoteData(const Session& session) {
+  RemoteRetrieval retrieval(session, [](const std::string&) { return true; });
+  return retrieval.OpenTables() && retrieval.Load(remoteFile(session)).ok() && retrieval.Merge().complete();
+}
+
+// Every client's automatic billings of every cycle.
+bool generateAutoBillings(const Session& session) {
+  AutoBillingRun run(session);
+  if (!run.OpenTables()) return false;
+  const std::vector<std::string> ids = run.ClientIds();
+  const AutoBillingResult result = run.Generate({ids.front(), ids.back(), 1, 10});
+  return result.generated > 0 && result.failed.empty();
+}
+
 struct Operation {
   const char* name;
   bool (*run)(const Session&);
@@ -172,7 +194,9 @@ const Operation kOperations[] = {{"finalize", finalizeEveryClient, true},
                                  {"payment", payWithDepositAndFunds},
                                  {"funds", receiveFunds},
                                  {"deletion", deleteAnInvoice},
-                                 {"ledger", updateTheLedger}};
+                                 {"ledger", updateTheLedger},
+                                 {"merge", mergeRemoteData},
+                                 {"autobilling", generateAutoBillings}};
 
 void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
 
@@ -218,7 +242,8 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
     for (int i = 0; i < 6000 && !fs::exists(go); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
-  // The sample company, once per test, with funds on account to pay from.
+  // The sample company, once per test, with funds on account to pay from, and a remote data
+  // file worked on in Fieldclock.
   void SetUp() override {
     CatalogueFixture::SetUp();
     if (!testing_support::childRole().empty()) runChild();
@@ -237,6 +262,11 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
     funds.FieldByName("CLIENT").SetAsString(client);
     funds.FieldByName("AMOUNT").SetAsCurrency(Money("100"));
     PostReceivedFunds(session, clients, funds);
+    WriteOfficeFile(session, remoteFile(session));
+    WorkInFieldclock(remoteFile(session));
+    // What a first open of the installed Staff table writes is done here, not by the first run.
+    qn::TQnTable staff("TblStaff");
+    ASSERT_TRUE(OpenStaffTable(session, staff));
   }
 
   // A fresh copy of the pristine company.
@@ -249,10 +279,10 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
   }
 
   // What the company holds as python3-dbfread reads it: every live record of every table
-  // the operations change, and the ledger file. A record taken by a G/L update that never
-  // finished (POSTEDSTAT 2) reads as not posted: the next update takes it again. A memo is
-  // read without the NULs python3-dbfread takes from past its end (its length counts the
-  // block header), which depend on what lies after it.
+  // the operations change, the ledger file and the list of merged remote slips. A record
+  // taken by a G/L update that never finished (POSTEDSTAT 2) reads as not posted: the next
+  // update takes it again. A memo is read without the NULs python3-dbfread takes from past
+  // its end (its length counts the block header), which depend on what lies after it.
   std::string contents(const fs::path& folder) {
     std::string script =
         "import dbfread, os\n"
@@ -264,7 +294,9 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
               "        if r.get('POSTEDSTAT') == 2: r['POSTEDSTAT'] = 0\n"
               "        print(sorted((k, v.rstrip('\\0') if isinstance(v, str) else v) for k, v in r.items()))\n"
               "ledger = '" + installed.string() + "/glentry.txt'\n"
-              "print(open(ledger).read() if os.path.exists(ledger) else 'no ledger file')\n";
+              "print(open(ledger).read() if os.path.exists(ledger) else 'no ledger file')\n"
+              "merged = '" + folder.string() + "/" + kPrefix + "_RemoteSlips.txt'\n"
+              "print(open(merged).read() if os.path.exists(merged) else 'no merged slips')\n";
     int exit = 0;
     const std::string out = testing_support::runPython(script, exit);
     EXPECT_EQ(exit, 0) << out;
@@ -345,8 +377,8 @@ if used and t(N, 'Track')[0]['NEXTINV'] <= max(used): print('NEXTINV', t(N, 'Tra
     EXPECT_TRUE(now == before || now == after || part) << "the company is neither as before nor as after the operation:\n"
                                                        << firstDifference(now, before) << firstDifference(now, after);
     const Session session = sessionAt(installed, folder);
-    for (Table kind : {Table::Client, Table::Project, Table::Slip, Table::Invoice, Table::PaymentH, Table::PaymentD,
-                       Table::Fund, Table::Labels})
+    for (Table kind : {Table::Client, Table::Project, Table::Activity, Table::Slip, Table::Invoice, Table::PaymentH,
+                       Table::PaymentD, Table::Fund, Table::Labels})
       ExpectIndexEqualsARebuild(session.CompanyFolder, std::string(kPrefix) + "_" + Layout(kind).name, Layout(kind),
                                 dir.path() / "rebuilt");
     if (part) {
