@@ -26,6 +26,14 @@ WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
+NormalCursor::NormalCursor() : pushed_(QApplication::overrideCursor() != nullptr) {
+  if (pushed_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+NormalCursor::~NormalCursor() {
+  if (pushed_) QApplication::restoreOverrideCursor();
+}
+
 bool RunCommand(const std::function<void()>& command, bool waiting) {
   try {
     std::optional<WaitCursor> wait;

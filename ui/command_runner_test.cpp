@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
 #include "engine/dataset/utilities.h"
 #include "platform/data/data_set.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -97,6 +99,18 @@ TEST_F(CommandRunnerTest, AGuardedSlotTakesTheSignalsArguments) {
   button.click();
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_EQ(shown, std::vector<std::string>{"refused"});
+}
+
+TEST_F(CommandRunnerTest, AMessageBoxDuringLongWorkShowsTheNormalCursor) {
+  const ui::WaitCursor wait;
+  Qt::CursorShape underBox = Qt::WaitCursor;
+  QTimer::singleShot(0, [&underBox] {
+    underBox = QApplication::overrideCursor()->shape();
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  ui::ShowMessage(nullptr, QMessageBox::Warning, "Warning", "The disk is full.");
+  EXPECT_EQ(underBox, Qt::ArrowCursor);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << "the work's cursor comes back";
 }
 
 }  // namespace

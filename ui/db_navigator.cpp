@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 
@@ -63,25 +64,36 @@ void DbNavigator::updateButtons() {
 void DbNavigator::run(Button which) {
   data::DataSet* ds = source_.Dataset();
   if (!ds || !ds->Active()) return;
-  try {
+  RunCommand([&] {
     switch (which) {
-      case First: ds->First(); break;
-      case Prior: ds->Prior(); break;
-      case Next: ds->Next(); break;
-      case Last: ds->Last(); break;
-      case Insert: ds->Insert(); break;
+      case First:
+        ds->First();
+        break;
+      case Prior:
+        ds->Prior();
+        break;
+      case Next:
+        ds->Next();
+        break;
+      case Last:
+        ds->Last();
+        break;
+      case Insert:
+        ds->Insert();
+        break;
       case Delete:
         if (!confirmDelete || ui::ShowMessage(this, QMessageBox::Question, windowTitle(), tr("Delete record?"),
                                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
           ds->Delete();
         break;
-      case Post: ds->Post(); break;
-      case Cancel: ds->Cancel(); break;
+      case Post:
+        ds->Post();
+        break;
+      case Cancel:
+        ds->Cancel();
+        break;
     }
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  });
   updateButtons();
 }
 
