@@ -20,8 +20,6 @@ class TFrmCompanyPref : public TableDialog {
   explicit TFrmCompanyPref(ui::WindowHost& host, QWidget* parent = nullptr);
   ~TFrmCompanyPref() override;
 
-  qn::TQnTable& TblSetup() { return table_; }
-
  private:
   void FormCreate();
   void BtnOkClick();

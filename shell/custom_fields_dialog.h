@@ -18,8 +18,6 @@ class TFrmCustomFields : public TableDialog {
   explicit TFrmCustomFields(ui::WindowHost& host, QWidget* parent = nullptr);
   ~TFrmCustomFields() override;
 
-  qn::TQnTable& TblSetup() { return table_; }
-
  private:
   void BtnOkClick();
   void BtnCancelClick();

@@ -20,6 +20,9 @@ namespace shell {
 // A dialog over one table: the table goes with the dialog (ReleaseTable), and a placed
 // dialog restores its placement when shown and saves it when destroyed.
 class TableDialog : public QDialog {
+ public:
+  qn::TQnTable& table() { return table_; }
+
  protected:
   TableDialog(const char* objectName, const char* tableName, const company::Session& session, bool placed,
               QWidget* parent);

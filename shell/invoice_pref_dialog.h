@@ -18,8 +18,6 @@ class TFrmInvoicePref : public TableDialog {
   explicit TFrmInvoicePref(ui::WindowHost& host, QWidget* parent = nullptr);
   ~TFrmInvoicePref() override;
 
-  qn::TQnTable& TblSetup() { return table_; }
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

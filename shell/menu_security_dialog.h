@@ -17,8 +17,6 @@ class TFrmMenuSecurity : public TableDialog {
   explicit TFrmMenuSecurity(ui::WindowHost& host, QWidget* parent = nullptr);
   ~TFrmMenuSecurity() override;
 
-  qn::TQnTable& TblMenu() { return table_; }
-
  private:
   void FormCreate();
   void Button1Click();

@@ -18,8 +18,6 @@ class TFrmStaffSecurity : public TableDialog {
  public:
   explicit TFrmStaffSecurity(ui::WindowHost& host, QWidget* parent = nullptr);
   ~TFrmStaffSecurity() override;
-
-  qn::TQnTable& TblEmployee() { return table_; }
   // The password button: the change-password dialog for the current timekeeper.
   void ChangePassword();
 

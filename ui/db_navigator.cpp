@@ -66,32 +66,18 @@ void DbNavigator::run(Button which) {
   if (!ds || !ds->Active()) return;
   RunCommand([&] {
     switch (which) {
-      case First:
-        ds->First();
-        break;
-      case Prior:
-        ds->Prior();
-        break;
-      case Next:
-        ds->Next();
-        break;
-      case Last:
-        ds->Last();
-        break;
-      case Insert:
-        ds->Insert();
-        break;
+      case First: ds->First(); break;
+      case Prior: ds->Prior(); break;
+      case Next: ds->Next(); break;
+      case Last: ds->Last(); break;
+      case Insert: ds->Insert(); break;
       case Delete:
         if (!confirmDelete || ui::ShowMessage(this, QMessageBox::Question, windowTitle(), tr("Delete record?"),
                                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
           ds->Delete();
         break;
-      case Post:
-        ds->Post();
-        break;
-      case Cancel:
-        ds->Cancel();
-        break;
+      case Post: ds->Post(); break;
+      case Cancel: ds->Cancel(); break;
     }
   });
   updateButtons();
