@@ -14,6 +14,7 @@
 #include "company/settings.h"
 #include "platform/data/date_time.h"
 #include "platform/data/number_format.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 #include "ui/settings_writes.h"
@@ -97,7 +98,7 @@ TFrmApplyPmts::~TFrmApplyPmts() {
 
 void TFrmApplyPmts::connectCommands() {
   auto button = [this](QAbstractButton* b, std::function<void()> handler) {
-    connect(b, &QAbstractButton::clicked, this, [this, handler] { run(handler); });
+    connect(b, &QAbstractButton::clicked, this, ui::Guarded(handler));
   };
   button(form_->BtnApply, [this] { apply(); });
   button(form_->BtnApplyCredits, [this] { applyCredits(); });
@@ -107,7 +108,7 @@ void TFrmApplyPmts::connectCommands() {
   QLineEdit* clientText = form_->ClientEdit1->lineEdit();
   // The focus gone to another window (help, say) is no choice: it comes back to the line.
   connect(clientText, &QLineEdit::editingFinished, this, [this] {
-    if (isActiveWindow()) run([this] { chooseClient(); });
+    if (isActiveWindow()) ui::RunCommand([this] { chooseClient(); });
   });
   connect(clientText, &QLineEdit::textEdited, this, [this] {
     preselected_.clear();
@@ -117,27 +118,18 @@ void TFrmApplyPmts::connectCommands() {
   connect(form_->ClientEdit1, &QComboBox::activated, this, [this](int row) {
     if (row < 0) return;
     preselected_.clear();
-    run([this] { chooseClient(); });
+    ui::RunCommand([this] { chooseClient(); });
   });
   for (QLineEdit* edit : {form_->EdAmtChk, form_->EdAmtFund, form_->EdAmtAdj, form_->wwDBEdit1}) {
     edit->installEventFilter(this);
     if (edit == form_->wwDBEdit1)
-      connect(edit, &QLineEdit::editingFinished, this, [this] { run([this] { amountCellLeft(); }); });
+      connect(edit, &QLineEdit::editingFinished, this, ui::Guarded([this] { amountCellLeft(); }));
     else
-      connect(edit, &QLineEdit::editingFinished, this, [this, edit] { run([this, edit] { amountLeft(edit); }); });
+      connect(edit, &QLineEdit::editingFinished, this, ui::Guarded([this, edit] { amountLeft(edit); }));
   }
   connect(form_->GridInvoices->view(), &QTableView::clicked, this,
-          [this](const QModelIndex& index) { run([this, index] { payClicked(index.column()); }); });
+          ui::Guarded([this](const QModelIndex& index) { payClicked(index.column()); }));
   form_->GridInvoices->view()->installEventFilter(this);  // Space ticks "Pay" as a click does
-}
-
-// No exception crosses the event loop: a command's failure is shown as an error.
-void TFrmApplyPmts::run(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
 }
 
 void TFrmApplyPmts::information(const QString& text) {
@@ -154,7 +146,7 @@ void TFrmApplyPmts::showEvent(QShowEvent* event) {
   }
   if (preselected_.empty()) return;
   form_->ClientEdit1->setEditText(ui::fromTable(preselected_));
-  run([this] { chooseClient(); });
+  ui::RunCommand([this] { chooseClient(); });
 }
 
 bool TFrmApplyPmts::eventFilter(QObject* watched, QEvent* event) {
@@ -163,7 +155,7 @@ bool TFrmApplyPmts::eventFilter(QObject* watched, QEvent* event) {
   QTableView* grid = form_->GridInvoices->view();
   if (watched == grid && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && grid->currentIndex().column() == 0) {
-    run([this] { payClicked(0); });
+    ui::RunCommand([this] { payClicked(0); });
     return true;
   }
   return QDialog::eventFilter(watched, event);
@@ -192,15 +184,7 @@ void TFrmApplyPmts::chooseClient() {
     return;
   }
   form_->ClientEdit1->setEditText(ui::fromTable(tblClient_->FieldByName("NUMBER").AsString()));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  pay::PaymentStart start;
-  try {
-    start = pay::BeginPayment(*tblClient_, *tblInvoice_, *tblWork_);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
+  const pay::PaymentStart start = ui::Waiting([&] { return pay::BeginPayment(*tblClient_, *tblInvoice_, *tblWork_); });
   fundBalance_ = start.fundBalance;
   form_->LblARBal->setText(MoneyText(start.receivable));
   form_->LblFundBal->setText(MoneyText(fundBalance_));
@@ -368,7 +352,7 @@ bool TFrmApplyPmts::mayClose() {
     if (answer != QMessageBox::Yes) return false;
   }
   closing_ = true;
-  run([this] { cancelTransaction(); });
+  ui::RunCommand([this] { cancelTransaction(); });
   return true;
 }
 

@@ -56,7 +56,6 @@ class TFrmApplyPmts : public QDialog {
   data::Currency totalToApply() const;
   void showTotals();
   void information(const QString& text);
-  void run(const std::function<void()>& command);
 
   ui::WindowHost& host_;
   std::unique_ptr<Ui::TFrmApplyPmts> form_;

@@ -12,21 +12,13 @@
 #include "billing/new_form_dialog.h"
 #include "company/file_copy.h"
 #include "report/forms/form_file.h"
+#include "ui/command_runner.h"
 
 namespace billing {
 namespace fs = std::filesystem;
 namespace {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-// The hourglass while a form opens.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -103,7 +95,7 @@ void FormFilesPanel::editLayout(const std::string& name) {
   std::unique_ptr<report::designer::FormDesigner> designer;
   QString failure;
   {
-    BusyCursor busy;
+    const ui::WaitCursor wait;  // while the form opens
     std::optional<report::designer::DesignerData> module =
         dataModule_ ? dataModule_() : report::designer::DesignerData{};
     if (!module) return;

@@ -10,6 +10,7 @@
 #include "billing/gl_report.h"
 #include "company/billing/gl_update.h"
 #include "report/preview_form.h"
+#include "ui/command_runner.h"
 #include "ui/message_box.h"
 #include "ui/path_text.h"
 #include "ui/status_form.h"
@@ -61,15 +62,13 @@ void GlWindow::BtnCalcClick() {
     if (access == GlAccess::InUse)
       dialogs.information(this, ui::fromTable(company::billing::GlExclusiveMessage(session.EditionName + " Time Billing")));
     if (access != GlAccess::Held || !update_->MakeWorkCopy()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ui::WaitCursor wait;
     journal_ = std::make_unique<company::billing::GlJournal>(update_->Calculate());
     report::TReportFiler filer;
     filer.FileName = file;
     SetUpGlReport(filer, session, *journal_);
     written = filer.Execute();
-    QApplication::restoreOverrideCursor();
   } catch (const std::exception& error) {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     dialogs.warning(this, ui::fromTable(error.what()));
   }
   if (written) dialogs.showReport(this, file);

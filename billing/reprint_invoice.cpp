@@ -57,9 +57,7 @@ QWidget* MakeInvoiceReprint(ui::WindowHost& host) {
   if (!failure.empty()) {
     std::error_code ignored;
     if (file) std::filesystem::remove(*file, ignored);
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
     ui::ShowMessage(nullptr, QMessageBox::Warning, "Warning", QString::fromStdString(failure));
-    QApplication::restoreOverrideCursor();
     return nullptr;
   }
   auto* viewer = new report::TPreviewForm(session, nullptr, QString::fromStdString(*file));

@@ -27,6 +27,7 @@
 #include "report/paged_output.h"
 #include "report/preview_form.h"
 #include "report/rtf_export.h"
+#include "ui/command_runner.h"
 #include "ui/db_lookup_combo.h"
 #include "ui/message_box.h"
 #include "ui/path_text.h"
@@ -172,8 +173,8 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
   const QString reportFile = report::TPreviewForm::PreviewFileName(session);
   bool printed = false, failed = false, cancelled = false;
   QString error;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
+    const ui::WaitCursor wait;
     // The module's tables are closed again as it goes, before anything is shown.
     std::unique_ptr<ClientDataModule> module = makeModule();
     failed = !module->OpenTables(c_.addLabel->isChecked());
@@ -192,7 +193,6 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
     cancelled = dynamic_cast<const report::forms::FormRunCancelled*>(&e) != nullptr;
     error = QString::fromUtf8(e.what());
   }
-  QApplication::restoreOverrideCursor();
   if (!error.isEmpty()) (cancelled ? dialogs.information : dialogs.warning)(this, error);
   if (!failed && !printed) {
     dialogs.information(this, kind_ == ClientRun::Statements

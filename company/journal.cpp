@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/os/bytes.h"
+
 namespace company {
 
 namespace {
@@ -38,7 +40,9 @@ class Writer {
 
  private:
   void le(std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    const std::size_t at = out_.size();
+    out_.resize(at + static_cast<std::size_t>(bytes));
+    os::putLE(out_.data() + at, v, bytes);
   }
   Bytes& out_;
 };
@@ -53,9 +57,7 @@ class Reader {
   std::uint64_t le(int bytes) {
     const std::size_t from = at_;
     if (!take(static_cast<std::size_t>(bytes))) return 0;
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= std::uint64_t{in_[from + static_cast<std::size_t>(i)]} << (8 * i);
-    return v;
+    return os::getLE(in_.data() + from, bytes);
   }
   std::uint8_t u8() { return static_cast<std::uint8_t>(le(1)); }
   std::int32_t i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(le(4))); }

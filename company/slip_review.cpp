@@ -38,20 +38,6 @@ std::vector<LocateField> SlipSearchFields(const Terminology& terms) {
           {"SL_TIMEEND", "Ending Time"},       {"SL_DESCCLN", "Invoice Note"}};
 }
 
-std::string SlipStatusText(int status) {
-  switch (status) {
-    case 0:
-      return "Pending";
-    case 1:
-      return "On Hold";
-    case 2:
-      return "Ready to Bill";
-    case kSlipBilled:
-      return "Billed";
-  }
-  return IntText(status);
-}
-
 void LaunchSlipEdit(Session& session, int status, long number, const std::string& client) {
   session.TimeSlipMode = status == kSlipBilled ? 2 : 1;
   session.TimeSlipNumber = number;

@@ -21,9 +21,6 @@ int SlipOrderOfColumn(const std::vector<SlipOrder>& orders, const std::string& f
 int SlipOrderOfTag(const std::vector<SlipOrder>& orders, const std::string& tag);
 std::string SlipSortRefusal(const Terminology& terms);
 
-// The slip statuses as the review shows them: "Pending" 0, "On Hold" 1, "Ready to Bill" 2,
-// "Billed" 9; other values as their number.
-std::string SlipStatusText(int status);
 inline constexpr int kSlipBilled = 9;
 
 // The slip fields a search offers, under the captions the slip windows show them with: the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "company/slip_rules.h"
+
 namespace company {
 namespace {
 

@@ -36,17 +36,45 @@ RateFields rateFields(RateSource source) {
   }
 }
 
+struct StatusName {
+  SlipStatus status;
+  const char* window;  // nullptr: the slip window does not offer it
+  const char* grid;
+};
+constexpr StatusName kStatusNames[] = {{Pending, "Pending", "Pending"},
+                                       {OnHold, "On Hold", "On Hold"},
+                                       {ReadyToBill, "Ready To Bill", "Ready to Bill"},
+                                       {Billed, nullptr, "Billed"}};
+
 }  // namespace
 
+std::string SlipStatusName(int status, StatusNames names) {
+  for (const StatusName& n : kStatusNames) {
+    const char* name = names == StatusNames::Window ? n.window : n.grid;
+    if (n.status == status && name) return name;
+  }
+  return {};
+}
+
+std::string SlipStatusText(int status, StatusNames names) {
+  const std::string name = SlipStatusName(status, names);
+  return name.empty() ? IntText(status) : name;
+}
+
 const std::vector<CodeItem>& SlipWindowStatusItems() {
-  static const std::vector<CodeItem> items{{"Pending", Pending}, {"On Hold", OnHold}, {"Ready To Bill", ReadyToBill}};
+  static const std::vector<CodeItem> items = [] {
+    std::vector<CodeItem> offered;
+    for (const StatusName& n : kStatusNames)
+      if (n.window) offered.push_back({n.window, n.status});
+    return offered;
+  }();
   return items;
 }
 
 const std::vector<CodeItem>& SlipViewStatusItems() {
   static const std::vector<CodeItem> items = [] {
     std::vector<CodeItem> all = SlipWindowStatusItems();
-    all.push_back({"Billed", Billed});
+    all.push_back({SlipStatusName(Billed), Billed});
     return all;
   }();
   return items;

@@ -27,6 +27,14 @@ struct CodeItem {
 };
 const std::vector<CodeItem>& SlipWindowStatusItems();  // Pending, On Hold, Ready To Bill
 const std::vector<CodeItem>& SlipViewStatusItems();    // the same and Billed, for a slip only viewed
+// The statuses have two spellings: the slip window's (its lists, the activities' default
+// status, Fieldclock) writes "Ready To Bill", the grids and listings "Ready to Bill". Billed is
+// named only in the grids and listings.
+enum class StatusNames { Window, Grid };
+// A status's name; empty for a code without one (a listing leaves the column blank).
+std::string SlipStatusName(int status, StatusNames names = StatusNames::Grid);
+// A status in a grid: its name, or the code itself for one without.
+std::string SlipStatusText(int status, StatusNames names = StatusNames::Grid);
 const std::vector<CodeItem>& SlipRateSourceItems();    // the slip window's order: timekeeper first
 const std::vector<CodeItem>& ClientRateSourceItems();  // "Use Client Billing Rates", ...
 

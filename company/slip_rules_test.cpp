@@ -51,6 +51,38 @@ TEST(SlipRulesPure, TaxableOnlyWhenClientAndActivityAreBoth) {
     EXPECT_EQ(SlipTaxable(c.client, c.activity), c.taxable) << c.client << c.activity;
 }
 
+// One table of names serves the slip window's lists and Fieldclock (window spelling), the
+// review and client grids (a code without a name shows as its number) and the listings (blank).
+TEST(SlipRulesPure, StatusNamesInBothSpellingsAndWhatACodeWithoutOneShows) {
+  struct Case {
+    int status;
+    const char* window;  // the name in the slip window's spelling, "" for none
+    const char* grid;
+    const char* windowText;
+    const char* gridText;
+  };
+  for (const Case& c : {Case{0, "Pending", "Pending", "Pending", "Pending"},
+                        {1, "On Hold", "On Hold", "On Hold", "On Hold"},
+                        {2, "Ready To Bill", "Ready to Bill", "Ready To Bill", "Ready to Bill"},
+                        {9, "", "Billed", "9", "Billed"},
+                        {5, "", "", "5", "5"},
+                        {-1, "", "", "-1", "-1"}}) {
+    EXPECT_EQ(SlipStatusName(c.status, StatusNames::Window), c.window) << c.status;
+    EXPECT_EQ(SlipStatusName(c.status, StatusNames::Grid), c.grid) << c.status;
+    EXPECT_EQ(SlipStatusText(c.status, StatusNames::Window), c.windowText) << c.status;
+    EXPECT_EQ(SlipStatusText(c.status, StatusNames::Grid), c.gridText) << c.status;
+  }
+  const auto texts = [](const std::vector<CodeItem>& items) {
+    std::vector<std::pair<std::string, int>> out;
+    for (const CodeItem& i : items) out.emplace_back(i.text, i.code);
+    return out;
+  };
+  using Items = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(texts(SlipWindowStatusItems()), (Items{{"Pending", 0}, {"On Hold", 1}, {"Ready To Bill", 2}}));
+  EXPECT_EQ(texts(SlipViewStatusItems()),
+            (Items{{"Pending", 0}, {"On Hold", 1}, {"Ready To Bill", 2}, {"Billed", 9}}));
+}
+
 TEST(SlipRulesPure, RateEntriesAreMatchedByTheirTextsLastFirst) {
   const std::vector<RateEntry> entries{{1, money("80"), "$80.00 - Partner"},
                                        {2, money("60"), "$60.00 - Associate"},

@@ -1,13 +1,12 @@
 // Fieldclock: slip entry away from the office on a remote data file made by HX2002.
-#include <QApplication>
-
 #include "engine/storage/dates.h"
 #include "fieldclock/remote_window.h"
+#include "ui/command_runner.h"
 #include "ui/engine_start.h"
 #include "ui/plain_labels.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName("Field Clock");
   ui::ShowLabelsAsPlainText(app);
   ui::StartEngineLayers();

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "company/slip_rules.h"
 #include "fieldclock/ui_remote_list_window.h"
 #include "ui/db_choice.h"
 #include "ui/db_edit.h"
@@ -43,7 +44,7 @@ TFrmRemoteList::TFrmRemoteList(company::RemoteTables& tables, RemoteSection sect
       addRow(q(t.TermActivity + " Code:"), {idEdit_ = edit("ACTIVITY")});
       addRow("Description:", {edit("DESC")});
       addRow("Fixed Amount:", {edit("FLATAMOUNT"), check("Taxable", "TAXABLE")});
-      addRow("Default Status:", {choice("DEFSTAT", {{"Pending", "0"}, {"On Hold", "1"}, {"Ready To Bill", "2"}})});
+      addRow("Default Status:", {choice("DEFSTAT", ui::CodeChoices(company::SlipWindowStatusItems()))});
       addRow("Default Total Hours:", {edit("DEFHOURS")});
       addRow(q(t.TermActivity + " Type:"), {choice("ACTTYPE", {{"Billable Activity", "1"}, {"Billable Expense", "3"}})});
       addRates("ACTRATE", "ACTRATED", "");
@@ -101,12 +102,10 @@ QWidget* TFrmRemoteList::check(const QString& text, const std::string& field) {
   return box;
 }
 
-QWidget* TFrmRemoteList::choice(const std::string& field, std::vector<std::pair<QString, std::string>> items) {
+QWidget* TFrmRemoteList::choice(const std::string& field, std::vector<ui::ChoiceItem> items) {
   auto* box = new ui::DbComboBox(this);
   box->setObjectName(QString::fromStdString(field));
-  std::vector<ui::ChoiceItem> choices;
-  for (auto& [caption, value] : items) choices.push_back({caption, value});
-  box->setItems(std::move(choices));
+  box->setItems(std::move(items));
   box->bind(&table_, field);
   return box;
 }

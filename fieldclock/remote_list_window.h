@@ -8,6 +8,7 @@
 
 #include "company/remote_tables.h"
 #include "platform/data/data_source.h"
+#include "ui/db_choice.h"
 
 namespace Ui {
 class TFrmRemoteList;
@@ -31,7 +32,7 @@ class TFrmRemoteList : public QDialog {
   void addRow(const QString& label, std::initializer_list<QWidget*> controls);
   QWidget* edit(const std::string& field);
   QWidget* check(const QString& text, const std::string& field);
-  QWidget* choice(const std::string& field, std::vector<std::pair<QString, std::string>> items);
+  QWidget* choice(const std::string& field, std::vector<ui::ChoiceItem> items);
   void addRates(const std::string& rate, const std::string& descriptionStem, const std::string& descriptionEnd);
 
   std::unique_ptr<Ui::TFrmRemoteList> form_;

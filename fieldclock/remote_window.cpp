@@ -16,8 +16,10 @@
 
 #include "company/helpers.h"
 #include "company/settings.h"
+#include "company/slip_rules.h"
 #include "fieldclock/remote_list_window.h"
 #include "fieldclock/ui_remote_window.h"
+#include "ui/command_runner.h"
 #include "ui/message_box.h"
 #include "ui/path_text.h"
 #include "ui/status_form.h"
@@ -57,8 +59,6 @@ constexpr SlipColumn kSlipColumns[] = {
     {"SL_PROJECT", "Project", 90}, {"SL_STATUS", "Status", 90},   {"SL_TAXABLE", "Taxable", 60},
     {"SL_EXPAMT", "Expense", 70}, {"SL_EMPLOY", "Timekeeper", 90}, {"NOTE", "Note", 200}};
 
-const QStringList kStatuses = {"Pending", "On Hold", "Ready To Bill"};
-
 // The slips list shows money, "Yes"/"No" and status names instead of the stored values.
 class SlipCells : public QStyledItemDelegate {
  public:
@@ -74,7 +74,7 @@ class SlipCells : public QStyledItemDelegate {
       option->text = option->text.trimmed() == "Y" ? "Yes" : "No";
     else if (field == "SL_STATUS") {
       const int status = option->text.trimmed().toInt();
-      option->text = status >= 0 && status < kStatuses.size() ? kStatuses[status] : QString("Status %1").arg(status);
+      option->text = ui::fromTable(company::SlipStatusText(status, company::StatusNames::Window));
       option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
   }
@@ -96,7 +96,8 @@ TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, Q
   form_->setupUi(this);
   Ui::TFrmRemote& f = *form_;
   f.CmBxRateSource->addItems({"Timekeeper Rates", "Client Rates", "Activity Rates", "Fixed Amount"});
-  for (int status = 0; status < kStatuses.size(); ++status) f.CmBxStatus->addItem(kStatuses[status], status);
+  for (const company::CodeItem& status : company::SlipWindowStatusItems())
+    f.CmBxStatus->addItem(ui::fromTable(status.text), status.code);
   f.EdTotalTime->setValidator(
       new QRegularExpressionValidator(QRegularExpression(R"(\d{0,4}:?\.?\d{0,2})"), f.EdTotalTime));
   f.DBDate->setDisplayFormat(QString::fromStdString(data::DefaultFormatSettings().shortDateFormat));
@@ -464,7 +465,7 @@ void TFrmRemote::resetTimeEntries() {
           " and merged into the Central Billing Computer.\r\n\nClick Yes to clear all time entries.",
           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const ui::WaitCursor wait;
   setEnabled(false);
   try {
     tables_.ResetTimeEntries();
@@ -473,14 +474,14 @@ void TFrmRemote::resetTimeEntries() {
   }
   reloadLookups();
   setEnabled(true);
-  QApplication::restoreOverrideCursor();
 }
 
 // The slip form.
 
 // The entry a slip of a status other than the three brings, gone with the slip.
 void TFrmRemote::removeOtherStatus() {
-  while (form_->CmBxStatus->count() > kStatuses.size()) form_->CmBxStatus->removeItem(kStatuses.size());
+  const int offered = static_cast<int>(company::SlipWindowStatusItems().size());
+  while (form_->CmBxStatus->count() > offered) form_->CmBxStatus->removeItem(offered);
 }
 
 bool TFrmRemote::fixedAmount() const { return form_->CmBxRateSource->currentIndex() == company::kFixedAmountPosition; }
@@ -530,7 +531,7 @@ void TFrmRemote::showSlip(const company::RemoteSlipForm& slip) {
   f.EdTotalTime->setText(q(slip.hours));
   f.EdBillingTotal->setText(q(slip.total));
   removeOtherStatus();
-  if (slip.status < 0 || slip.status >= kStatuses.size())
+  if (f.CmBxStatus->findData(slip.status) < 0)
     f.CmBxStatus->addItem(QString("Status %1").arg(slip.status), slip.status);  // kept as it was stored
   f.CmBxStatus->setCurrentIndex(f.CmBxStatus->findData(slip.status));
   f.DBDate->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(slip.date)));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/os/bytes.h"
 #include "platform/os/replacing_file.h"
 
 namespace report {
@@ -28,16 +29,19 @@ class Encoder {
  public:
   std::string bytes;
   void u8(std::uint8_t v) { bytes.push_back(static_cast<char>(v)); }
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-  void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
+  void u32(std::uint32_t v) { le(v, 4); }
+  void u64(std::uint64_t v) { le(v, 8); }
   void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
   void str(const std::string& s) {
     u32(static_cast<std::uint32_t>(s.size()));
     bytes += s;
+  }
+
+ private:
+  void le(std::uint64_t v, int width) {
+    std::uint8_t b[8];
+    os::putLE(b, v, width);
+    bytes.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(width));
   }
 };
 
@@ -54,10 +58,7 @@ class Decoder {
     return v;
   }
   std::uint32_t u32() {
-    const auto b = take(4);
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(b[i]);
-    return v;
+    return os::get32(reinterpret_cast<const std::uint8_t*>(take(4).data()));
   }
   std::uint64_t u64() {
     const std::uint64_t low = u32();
@@ -272,7 +273,7 @@ ReportFile::ReportFile(ReadAt readAt, std::uint64_t size) : readAt_(std::move(re
   if (size < fixedHeader) throw ReportFileError(kNotReport);
   const std::string start = readAt_(0, fixedHeader);
   if (std::memcmp(start.data(), kMagic, sizeof kMagic) != 0) throw ReportFileError(kNotReport);
-  const int version = static_cast<std::uint8_t>(start[8]) | (static_cast<std::uint8_t>(start[9]) << 8);
+  const int version = os::get16(reinterpret_cast<const std::uint8_t*>(start.data()) + 8);
   if (version < 1 || version > kReportFileVersion) {
     throw ReportFileError("The report file is of format version " + std::to_string(version) +
                           "; this program reads version " + std::to_string(kReportFileVersion) + ".");

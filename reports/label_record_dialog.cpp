@@ -1,5 +1,6 @@
 #include "reports/label_record_dialog.h"
 
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui_label_record_dialog.h"
 
@@ -24,14 +25,7 @@ LabelRecordDialog::~LabelRecordDialog() = default;
 
 void LabelRecordDialog::done(int result) {
   if (labels_.State() == data::DataSetState::Edit || labels_.State() == data::DataSetState::Insert) {
-    try {
-      labels_.Post();
-    } catch (const data::Abort&) {
-      return;
-    } catch (const std::exception& e) {
-      ui::ShowError(e);
-      return;
-    }
+    if (!ui::RunCommand([this] { labels_.Post(); })) return;
   }
   QDialog::done(result);
 }

@@ -12,6 +12,7 @@
 #include "report/report_system.h"
 #include "reports/label_record_dialog.h"
 #include "reports/label_runs.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 #include "ui/settings_writes.h"
@@ -23,12 +24,6 @@ namespace reports {
 namespace {
 
 constexpr int kPrintColumn = 0;
-
-// The hourglass while a command runs, gone on every way out.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Repaints and timers while the queue is walked, but no user input: no command starts inside another.
 void LetMessagesThrough() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -188,38 +183,23 @@ void PrintLabelsWindow::UpdateQueueButtons() {
 void PrintLabelsWindow::toggleMark(int row) {
   ui_->wwDBGrid1->model()->setCurrentRow(row);
   if (labels_.IsEmpty()) return;
-  try {
+  ui::RunCommand([this] {
     labels_.Edit();
     data::Field& include = labels_.FieldByName("INCLUDE");
     include.SetAsBoolean(!include.AsBoolean());
     labels_.Post();
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ui::ShowError(e);
-  }
+  });
 }
 
 void PrintLabelsWindow::BtnSelectAllClick(bool include) {
-  WaitCursor wait;
-  try {
-    company::MarkAllRows(labels_, include, LetMessagesThrough);
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ui::ShowError(e);
-  }
+  ui::RunCommand([&] { company::MarkAllRows(labels_, include, LetMessagesThrough); }, true);
 }
 
 void PrintLabelsWindow::BtnRemoveAllClick() {
   if (dialogs.confirm(this, "This option will delete all records from the label queue.  Continue?") !=
       QMessageBox::Yes)
     return;
-  WaitCursor wait;
-  try {
-    company::RemoveAllRows(labels_, LetMessagesThrough);
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ui::ShowError(e);
-  }
+  ui::RunCommand([&] { company::RemoveAllRows(labels_, LetMessagesThrough); }, true);
 }
 
 void PrintLabelsWindow::CmBxLabelTypeCloseUp() {
@@ -287,14 +267,11 @@ bool PrintLabelsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void PrintLabelsWindow::BtnPrintClick() {
   if (!opened_) return;
-  try {
-    if (labels_.State() == data::DataSetState::Edit || labels_.State() == data::DataSetState::Insert) labels_.Post();
-  } catch (const data::Abort&) {
+  if (!ui::RunCommand([this] {
+        if (labels_.State() == data::DataSetState::Edit || labels_.State() == data::DataSetState::Insert)
+          labels_.Post();
+      }))
     return;
-  } catch (const std::exception& e) {
-    ui::ShowError(e);
-    return;
-  }
   const company::LabelForm f = form();
   const bool envelopes = ui_->PageControl1->currentWidget() == ui_->TabEnvelopes;
   std::optional<company::EnvelopeOffsets> offsets;
@@ -305,12 +282,7 @@ void PrintLabelsWindow::BtnPrintClick() {
   qn::TQnTable temp("TblLabelsTemp");
   if (!company::OpenLabelsTable(host_.session(), temp)) return;
   std::vector<company::QueueRow> rows;
-  try {
-    rows = company::MarkedRows(temp);
-  } catch (const std::exception& e) {
-    ui::ShowError(e);
-    return;
-  }
+  if (!ui::RunCommand([&] { rows = company::MarkedRows(temp); })) return;
   if (rows.empty()) {
     dialogs.information(this, "No queued label is marked to print.");
     return;
@@ -324,15 +296,13 @@ void PrintLabelsWindow::BtnPrintClick() {
   report::TReportSystem system(host_.session());
   system.Title = "Vevi & Rizidar";
   ApplyPaperSize(system, f);
-  try {
-    if (envelopes)
-      SetUpEnvelopeRun(system, f, *offsets, std::move(rows), company::ReturnAddressLines(setup_));
-    else
-      SetUpLabelRun(system, shell_, f, std::move(rows));
-  } catch (const std::exception& e) {
-    ui::ShowError(e);
+  if (!ui::RunCommand([&] {
+        if (envelopes)
+          SetUpEnvelopeRun(system, f, *offsets, std::move(rows), company::ReturnAddressLines(setup_));
+        else
+          SetUpLabelRun(system, shell_, f, std::move(rows));
+      }))
     return;
-  }
   if (dialogs.prepareRun) dialogs.prepareRun(system);
   system.Execute(this);
   SaveLabelSettings();

@@ -26,6 +26,7 @@
 #include "reports/report_dispatch.h"
 #include "reports/report_output.h"
 #include "reports/report_run.h"
+#include "ui/command_runner.h"
 #include "ui/db_lookup_combo.h"
 #include "ui/window_placement.h"
 #include "ui/field_binding.h"
@@ -83,12 +84,10 @@ TFrmRptOptions::TFrmRptOptions(const company::Session& session, std::string sele
   today = [] { return company::CurrentDate(); };
   build();
   const ReportEntry* entry = FindReport(selectedReportName_, session_.Terms);
-  try {
+  ui::RunCommand([&] {
     opened_ = tables_->Open(session_) && (!entry || !entry->invoices || tables_->OpenInvoices(session_)) &&
               (!entry || !entry->payments || tables_->OpenPayments(session_));
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
   setWindowTitle(ui::fromTable(selectedReportName_) + " Options");
   // The dialog is as wide as its options need, and at least as its caption, the report's name.
   layout()->addItem(new QSpacerItem(ui::CaptionWidth(windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));

@@ -2,6 +2,7 @@
 // by number), a row a slip with group totals in the listings, a row a group in the
 // summaries, and the report's totals.
 #include "company/reports/slip_listing.h"
+#include "company/slip_rules.h"
 #include "reports/report_columns.h"
 #include "reports/report_drawings.h"
 
@@ -39,7 +40,7 @@ class SlipDrawing : public company::reports::SlipReportSink {
     if (detailed_)
       c_.Println(Row({QString::number(s.number), word(data::DateToStr(s.date)), word(s.activity), word(s.project),
                       word(s.staff), word(company::reports::SlipTypeText(s.type)),
-                      word(company::reports::SlipStatusText(s.status)), HoursText(s.hours), MoneyText(s.rate),
+                      word(company::SlipStatusName(s.status)), HoursText(s.hours), MoneyText(s.rate),
                       MoneyText(s.total)}));
     if (c_.LinesLeft() <= 1) c_.NewPage();
   }

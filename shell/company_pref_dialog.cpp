@@ -14,23 +14,22 @@
 namespace shell {
 
 TFrmCompanyPref::TFrmCompanyPref(ui::WindowHost& host, QWidget* parent)
-    : QDialog(parent), form_(std::make_unique<Ui::TFrmCompanyPref>()), host_(host) {
+    : TableDialog("FrmCompanySetup", "TblSetup", host.session(), false, parent),
+      form_(std::make_unique<Ui::TFrmCompanyPref>()),
+      host_(host) {
   form_->setupUi(this);
-  setObjectName("FrmCompanySetup");
   connect(form_->BtnOk, &QPushButton::clicked, this, &TFrmCompanyPref::BtnOkClick);
   connect(form_->BtnCancel, &QPushButton::clicked, this, &TFrmCompanyPref::BtnCancelClick);
   FormCreate();
 }
 
-TFrmCompanyPref::~TFrmCompanyPref() {
-  ReleaseTable(this, setup_);
-}
+TFrmCompanyPref::~TFrmCompanyPref() = default;
 
 void TFrmCompanyPref::FormCreate() {
   const company::Session& session = host_.session();
-  if (OpenDialogTable(this, company::OpenSetupTable, session, setup_)) {
-    setup_.First();
-    setup_.FieldByName("DEFTAXRATE").DisplayFormat = "#0.00%";
+  if (OpenDialogTable(this, company::OpenSetupTable, session, table_)) {
+    table_.First();
+    table_.FieldByName("DEFTAXRATE").DisplayFormat = "#0.00%";
   }
   const std::pair<ui::DbEdit*, const char*> edits[] = {
       {form_->DBCompName, "COMPNAME"},  {form_->DBAddress1, "COMPADD1"}, {form_->DBAddress2, "COMPADD2"},
@@ -38,9 +37,9 @@ void TFrmCompanyPref::FormCreate() {
       {form_->DBPhone, "COMPPH"},       {form_->DBFax, "COMPFAX"},       {form_->DBTaxRate, "DEFTAXRATE"},
       {form_->DBGLAR, "GLAR"},          {form_->DBGLCash, "GLCASH"},     {form_->DBGLPrepay, "GLPREPAY"},
       {form_->DBGLSalesTax, "GLSALESTAX"}, {form_->DBGLAdjust, "GLADJUST"}};
-  for (const auto& [edit, field] : edits) edit->bind(&setup_, field);
+  for (const auto& [edit, field] : edits) edit->bind(&table_, field);
   form_->DBAcctType->setItems({{"Cash Basis", "1"}, {"Accrual Basis", "2"}});
-  form_->DBAcctType->bind(&setup_, "ACCTGTYPE");
+  form_->DBAcctType->bind(&table_, "ACCTGTYPE");
 
   // The numbers as stored now; what counts at Ok is what is stored then.
   auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]{0,8}"), this);
@@ -55,9 +54,9 @@ void TFrmCompanyPref::FormCreate() {
 }
 
 void TFrmCompanyPref::BtnOkClick() {
-  if (!PostPending(this, setup_)) return;
-  if (setup_.Active() && !setup_.Eof())
-    host_.session().CurrentCompanyName = company::Trim(setup_.FieldByName("COMPNAME").AsString());
+  if (!PostPending(this, table_)) return;
+  if (table_.Active() && !table_.Eof())
+    host_.session().CurrentCompanyName = company::Trim(table_.FieldByName("COMPNAME").AsString());
   storeCounters();
   accept();
 }
@@ -80,7 +79,7 @@ void TFrmCompanyPref::storeCounters() {
 }
 
 void TFrmCompanyPref::BtnCancelClick() {
-  CancelPending(setup_);
+  CancelPending(table_);
   reject();
 }
 

@@ -4,10 +4,9 @@
 // On Ok the Setup record is posted, CurrentCompanyName follows COMPNAME, and the typed
 // numbers are stored where they are higher than the stored ones read under the Track
 // record's lock (company/counters.h); the host then shows the company name in its caption.
-#include <QDialog>
 #include <memory>
 
-#include "engine/dataset/qn_table.h"
+#include "shell/dialog_tables.h"
 #include "ui/window_host.h"
 
 namespace Ui {
@@ -16,12 +15,10 @@ class TFrmCompanyPref;
 
 namespace shell {
 
-class TFrmCompanyPref : public QDialog {
+class TFrmCompanyPref : public TableDialog {
  public:
   explicit TFrmCompanyPref(ui::WindowHost& host, QWidget* parent = nullptr);
   ~TFrmCompanyPref() override;
-
-  qn::TQnTable& TblSetup() { return setup_; }
 
  private:
   void FormCreate();
@@ -31,7 +28,6 @@ class TFrmCompanyPref : public QDialog {
 
   std::unique_ptr<Ui::TFrmCompanyPref> form_;
   ui::WindowHost& host_;
-  qn::TQnTable setup_{"TblSetup"};
 };
 
 }  // namespace shell

@@ -39,6 +39,23 @@ bool PostPending(QWidget* dialog, qn::TQnTable& table) {
   }
 }
 
+TableDialog::TableDialog(const char* objectName, const char* tableName, const company::Session& session, bool placed,
+                         QWidget* parent)
+    : QDialog(parent), table_(tableName) {
+  setObjectName(objectName);  // the form's setup keeps it
+  if (placed) placement_ = MakePlacement(this, session);
+}
+
+TableDialog::~TableDialog() {
+  if (placement_) ui::SavePlacementNoThrow(*placement_);
+  ReleaseTable(this, table_);
+}
+
+void TableDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (placement_) placement_->RestorePlacement();
+}
+
 void CancelPending(qn::TQnTable& table) {
   if (pending(table)) table.Cancel();
 }

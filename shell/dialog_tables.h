@@ -3,6 +3,7 @@
 // through its catalogue opener (a failure has shown its message; the dialog shows empty),
 // post a pending change on OK (a refused post is shown and the dialog stays), cancel it
 // otherwise; their placement; the security levels offered.
+#include <QDialog>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -10,12 +11,29 @@
 #include "company/session.h"
 #include "engine/dataset/qn_table.h"
 
-class QWidget;
 namespace ui {
 class TPOAPlace;
 }
 
 namespace shell {
+
+// A dialog over one table: the table goes with the dialog (ReleaseTable), and a placed
+// dialog restores its placement when shown and saves it when destroyed.
+class TableDialog : public QDialog {
+ public:
+  qn::TQnTable& table() { return table_; }
+
+ protected:
+  TableDialog(const char* objectName, const char* tableName, const company::Session& session, bool placed,
+              QWidget* parent);
+  ~TableDialog() override;
+  void showEvent(QShowEvent* event) override;
+
+  qn::TQnTable table_;
+
+ private:
+  std::unique_ptr<ui::TPOAPlace> placement_;
+};
 
 using TableOpener = std::function<bool(const company::Session&, qn::TQnTable&)>;
 

@@ -11,26 +11,24 @@
 namespace shell {
 
 TFrmInvoicePref::TFrmInvoicePref(ui::WindowHost& host, QWidget* parent)
-    : QDialog(parent), form_(std::make_unique<Ui::TFrmInvoicePref>()) {
+    : TableDialog("FrmInvoicePrefs", "TblSetup", host.session(), false, parent),
+      form_(std::make_unique<Ui::TFrmInvoicePref>()) {
   form_->setupUi(this);
-  setObjectName("FrmInvoicePrefs");
   connect(form_->BtnOk, &QPushButton::clicked, this, &TFrmInvoicePref::BtnOkClick);
   connect(form_->BtnCancel, &QPushButton::clicked, this, &TFrmInvoicePref::BtnCancelClick);
-  if (OpenDialogTable(this, company::OpenSetupTable, host.session(), setup_)) setup_.First();
-  form_->DBInvMessage->bind(&setup_, "INVMESS1");
-  form_->DBStmtMessage->bind(&setup_, "STMTMSG");
-  form_->DBPastDueMessage->bind(&setup_, "PASTDUEMSG");
+  if (OpenDialogTable(this, company::OpenSetupTable, host.session(), table_)) table_.First();
+  form_->DBInvMessage->bind(&table_, "INVMESS1");
+  form_->DBStmtMessage->bind(&table_, "STMTMSG");
+  form_->DBPastDueMessage->bind(&table_, "PASTDUEMSG");
 }
 
-TFrmInvoicePref::~TFrmInvoicePref() {
-  ReleaseTable(this, setup_);
-}
+TFrmInvoicePref::~TFrmInvoicePref() = default;
 
 void TFrmInvoicePref::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!setup_.Active() || setup_.Eof() || setup_.State() == data::DataSetState::Edit) return;
+  TableDialog::showEvent(event);
+  if (!table_.Active() || table_.Eof() || table_.State() == data::DataSetState::Edit) return;
   try {
-    setup_.Edit();
+    table_.Edit();
   } catch (const std::exception& error) {  // another workstation holds the record
     qn::ErrorCode = 0;
     Warning(this, error.what());
@@ -38,31 +36,31 @@ void TFrmInvoicePref::showEvent(QShowEvent* event) {
 }
 
 bool TFrmInvoicePref::changed() {
-  if (!setup_.Active() || setup_.State() != data::DataSetState::Edit) return false;
+  if (!table_.Active() || table_.State() != data::DataSetState::Edit) return false;
   // A control holding a change writes it to the record first.
   if (QWidget* focused = focusWidget()) focused->clearFocus();
-  return setup_.Modified();
+  return table_.Modified();
 }
 
 void TFrmInvoicePref::closeEvent(QCloseEvent* event) {
   if (!decided_ && changed()) {
     if (Confirm(this, "Do you want to save these changes?")) {
-      if (!PostPending(this, setup_)) return event->ignore();
+      if (!PostPending(this, table_)) return event->ignore();
     } else {
-      CancelPending(setup_);
+      CancelPending(table_);
     }
   }
   QDialog::closeEvent(event);
 }
 
 void TFrmInvoicePref::BtnOkClick() {
-  if (!PostPending(this, setup_)) return;
+  if (!PostPending(this, table_)) return;
   decided_ = true;
   accept();
 }
 
 void TFrmInvoicePref::BtnCancelClick() {
-  CancelPending(setup_);
+  CancelPending(table_);
   decided_ = true;
   reject();
 }

@@ -2,10 +2,9 @@
 // TFrmInvoicePref: the invoice, statement and past-due messages of the Setup record. The
 // record is in edit while the dialog shows; closing it by its close box with changes asks
 // whether to save them.
-#include <QDialog>
 #include <memory>
 
-#include "engine/dataset/qn_table.h"
+#include "shell/dialog_tables.h"
 #include "ui/window_host.h"
 
 namespace Ui {
@@ -14,12 +13,10 @@ class TFrmInvoicePref;
 
 namespace shell {
 
-class TFrmInvoicePref : public QDialog {
+class TFrmInvoicePref : public TableDialog {
  public:
   explicit TFrmInvoicePref(ui::WindowHost& host, QWidget* parent = nullptr);
   ~TFrmInvoicePref() override;
-
-  qn::TQnTable& TblSetup() { return setup_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -31,7 +28,6 @@ class TFrmInvoicePref : public QDialog {
   bool changed();
 
   std::unique_ptr<Ui::TFrmInvoicePref> form_;
-  qn::TQnTable setup_{"TblSetup"};
   bool decided_ = false;  // Ok or Cancel chose what happens to the changes
 };
 

@@ -15,6 +15,7 @@
 #include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/window_registry.h"
+#include "ui/command_runner.h"
 #include "ui/engine_start.h"
 #include "ui/plain_labels.h"
 #include "ui/message_box.h"
@@ -41,7 +42,7 @@ class DialogLog : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Corrindel Time Billing"));
   QApplication::setDesktopFileName(QStringLiteral("corrindel-hx2002"));
   ui::ShowLabelsAsPlainText(app);

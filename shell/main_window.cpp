@@ -38,6 +38,7 @@
 #include "shell/startup_rules.h"
 #include "shell/tutorial_window.h"
 #include "shell/welcome_window.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
@@ -194,11 +195,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::FormShow() {
   if (splash_) splash_->hide();
   bool staffOpened = false;
-  try {
-    staffOpened = company::OpenStaffTable(session_, tables_.TblStaff);
-  } catch (const std::exception& error) {  // a missing template: nobody can log in
-    ui::ShowError(error);
-  }
+  // A missing template is shown: nobody can log in.
+  ui::RunCommand([&] { staffOpened = company::OpenStaffTable(session_, tables_.TblStaff); });
   if (!staffOpened || !services_.login(this, tables_)) {
     appTerminating_ = true;
     close();
@@ -289,9 +287,8 @@ void MainWindow::FormDestroy() {
                           " open. Make sure all users are logged out of the system, then choose "
                           "Repair Database Files again.");
   } else {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ui::WaitCursor wait;
     DeleteRepairIndexFiles(session_);  // a file left behind is rebuilt or repaired at the next start anyway
-    QApplication::restoreOverrideCursor();
   }
   hide();
   restartRequested_ = true;
@@ -446,9 +443,7 @@ void MainWindow::openWindow(const std::string& name) {
     services_.information(company::kInsufficientRights);
     return;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  QWidget* window = entry->make(*this);
-  QApplication::restoreOverrideCursor();
+  QWidget* window = ui::Waiting([&] { return entry->make(*this); });
   if (!window) return;
   window->setObjectName(QString::fromStdString(name));
   if (entry->kind == WindowKind::Modal) {

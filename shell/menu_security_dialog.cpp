@@ -5,24 +5,20 @@
 #include "company/settings.h"
 #include "company/terminology.h"
 #include "shell/dialog_tables.h"
-#include "ui/window_placement.h"
 #include "ui_menu_security_dialog.h"
 
 namespace shell {
 
 TFrmMenuSecurity::TFrmMenuSecurity(ui::WindowHost& host, QWidget* parent)
-    : QDialog(parent), form_(std::make_unique<Ui::TFrmMenuSecurity>()), host_(host) {
+    : TableDialog("FrmMenuSecurity", "TblMenu", host.session(), true, parent),
+      form_(std::make_unique<Ui::TFrmMenuSecurity>()),
+      host_(host) {
   form_->setupUi(this);
-  setObjectName("FrmMenuSecurity");
-  placement_ = MakePlacement(this, host_.session());
   connect(form_->Button1, &QPushButton::clicked, this, &TFrmMenuSecurity::Button1Click);
   FormCreate();
 }
 
-TFrmMenuSecurity::~TFrmMenuSecurity() {
-  ui::SavePlacementNoThrow(*placement_);
-  ReleaseTable(this, table_);
-}
+TFrmMenuSecurity::~TFrmMenuSecurity() = default;
 
 void TFrmMenuSecurity::FormCreate() {
   table_.AddField(std::make_unique<data::StringField>("MENU_DESC", 40));
@@ -40,11 +36,6 @@ void TFrmMenuSecurity::FormCreate() {
   form_->wwDBGrid1->setDataSet(&table_);
   form_->wwDBGrid1->setColumns({{"FixedDescription", "Program Option Description", ColumnWidth(this, 32), true, {}, false},
                                 {"MENU_ACCES", "Required Access Level", ColumnWidth(this, 19), false, SecurityLevels(), false}});
-}
-
-void TFrmMenuSecurity::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  placement_->RestorePlacement();
 }
 
 void TFrmMenuSecurity::Button1Click() {

@@ -67,7 +67,7 @@ TEST_F(SecurityDialogsTest, PasswordsAreChangedOnlyWithTheCurrentOneAndNeverShow
   EXPECT_EQ(cell(grid, 2, 2), "10") << "a level above 9 shows as stored";
   for (int row = 0; row < 3; ++row) EXPECT_EQ(cell(grid, row, 3), "");
 
-  qn::TQnTable& staff = dialog.TblEmployee();
+  qn::TQnTable& staff = dialog.table();
   staff.First();
   staff.Next();  // Jane Roe
   auto* button = dialog.findChild<QToolButton*>("BtnPassword");
@@ -139,7 +139,7 @@ TEST_F(SecurityDialogsTest, TheLoggedInUserChangesTheirOwnRecordAndStaysLoggedIn
     dialog.show();
     auto& grid = *dialog.findChild<ui::DbGrid*>("wwDBGrid2");
     ASSERT_EQ(cell(grid, 2, 0), "102");
-    qn::TQnTable& staff = dialog.TblEmployee();
+    qn::TQnTable& staff = dialog.table();
     staff.First();
     staff.MoveBy(2);  // Sam Poe
     shell_testing::BoxAnswerer boxes;
@@ -170,7 +170,7 @@ TEST_F(SecurityDialogsTest, ClosingWithoutOkKeepsNothingAndHoldsNoRecord) {
     dialog.show();
     auto& grid = *dialog.findChild<ui::DbGrid*>("wwDBGrid2");
     EXPECT_TRUE(grid.model()->setData(grid.model()->index(1, 2), "3"));
-    ASSERT_EQ(dialog.TblEmployee().State(), data::DataSetState::Edit);
+    ASSERT_EQ(dialog.table().State(), data::DataSetState::Edit);
   }  // closed by its close box: the table is still open and in edit
   qn::TQnTable check("TblCheck");
   ASSERT_TRUE(company::OpenStaffTable(host.session(), check));
@@ -189,7 +189,7 @@ TEST_F(SecurityDialogsTest, MenuDescriptionsShowTheUsersWordsAndLevelsAreStored)
   auto& grid = *dialog.findChild<ui::DbGrid*>("wwDBGrid1");
   EXPECT_EQ(header(grid, 0), "Program Option Description");
   EXPECT_EQ(header(grid, 1), "Required Access Level");
-  qn::TQnTable& menu = dialog.TblMenu();
+  qn::TQnTable& menu = dialog.table();
   std::vector<std::string> shown;
   for (menu.First(); !menu.Eof(); menu.Next()) shown.push_back(menu.FieldByName("FixedDescription").AsString());
   EXPECT_EQ(shown.size(), company::DefaultMenuRights().size());

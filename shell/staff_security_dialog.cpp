@@ -12,7 +12,6 @@
 #include "shell/message_boxes.h"
 #include "ui/input_dialog.h"
 #include "ui/table_text.h"
-#include "ui/window_placement.h"
 #include "ui_staff_security_dialog.h"
 
 namespace shell {
@@ -26,19 +25,16 @@ constexpr int kAdministratorLevel = 9;
 }  // namespace
 
 TFrmStaffSecurity::TFrmStaffSecurity(ui::WindowHost& host, QWidget* parent)
-    : QDialog(parent), form_(std::make_unique<Ui::TFrmStaffSecurity>()), host_(host) {
+    : TableDialog("FrmStaffSecurity", "TblEmployee", host.session(), true, parent),
+      form_(std::make_unique<Ui::TFrmStaffSecurity>()),
+      host_(host) {
   form_->setupUi(this);
-  setObjectName("FrmStaffSecurity");
-  placement_ = MakePlacement(this, host_.session());
   connect(form_->BtnOk, &QPushButton::clicked, this, &TFrmStaffSecurity::BtnOkClick);
   connect(form_->BtnPassword, &QToolButton::clicked, this, &TFrmStaffSecurity::ChangePassword);
   FormCreate();
 }
 
-TFrmStaffSecurity::~TFrmStaffSecurity() {
-  ui::SavePlacementNoThrow(*placement_);
-  ReleaseTable(this, table_);
-}
+TFrmStaffSecurity::~TFrmStaffSecurity() = default;
 
 void TFrmStaffSecurity::FormCreate() {
   const company::Session& session = host_.session();
@@ -66,11 +62,6 @@ void TFrmStaffSecurity::FormCreate() {
                                 {"EMPLEVEL", "Access Level", ColumnWidth(this, 11), false, SecurityLevels(), false},
                                 {"PASSWORD", "Password", ColumnWidth(this, 12), true, {}, false}});
   showPassword();
-}
-
-void TFrmStaffSecurity::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  placement_->RestorePlacement();
 }
 
 void TFrmStaffSecurity::showPassword() {

@@ -3,7 +3,10 @@
 #include "company/catalogue.h"
 #include "company/export_fields.h"
 #include "company/master_rules.h"
+#include "company/slip_rules.h"
 #include "engine/storage/text.h"
+#include "ui/command_runner.h"
+#include "ui/db_choice.h"
 #include "ui/field_binding.h"
 #include "ui/input_dialog.h"
 #include "ui/table_text.h"
@@ -23,15 +26,12 @@ ActivityWindow::ActivityWindow(ui::WindowHost& host, QWidget* parent)
   form_->TaxableCheckBox->setText(ui::fromTable(t.TermActivity + " is Taxable"));
   form_->LblCmbType->setText(ui::fromTable(t.TermActivity + " Type:"));
   form_->CmbType->setItems({{ui::fromTable("Billable " + t.TermActivity), "1"}, {"Billable Expense", "3"}});
-  form_->CmbDefStat->setItems({{"Pending", "0"}, {"On Hold", "1"}, {"Ready To Bill", "2"}});
+  form_->CmbDefStat->setItems(ui::CodeChoices(company::SlipWindowStatusItems()));
 
   session_.FormOpenFailed = false;
   bool opened = false;
-  try {
-    opened = company::OpenActivityTable(session_, table_) && company::OpenSetupTable(session_, TblSetup);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  ui::RunCommand(
+      [&] { opened = company::OpenActivityTable(session_, table_) && company::OpenSetupTable(session_, TblSetup); });
   if (opened) {
     table_.SetIndexName("ACTIVITY");
     table_.FieldByName("TAXRATE").DisplayFormat = "0.000%";
@@ -68,13 +68,11 @@ void ActivityWindow::newRecord() {
   if (!accepted) return;
   const std::string code = dialog.InputText();
   if (std::string refusal = company::NewActivityRefusal(table_, code); !refusal.empty()) return inform(refusal);
-  try {
-    table_.Append();
-    company::SetNewActivity(table_, code);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
+  if (!ui::RunCommand([&] {
+        table_.Append();
+        company::SetNewActivity(table_, code);
+      }))
     return;
-  }
   form_->PageControl1->setCurrentIndex(0);
   form_->EdDesc->setFocus();
 }
@@ -92,11 +90,7 @@ bool ActivityWindow::saveAllowed() {
 void ActivityWindow::TaxableCheckBoxClick(bool ticked) {
   // The tick itself has put the activity into edit when it could.
   if (!ticked || !editing() || TblSetup.IsEmpty()) return;
-  try {
-    table_.FieldByName("TAXRATE").SetAsFloat(TblSetup.FieldByName("DEFTAXRATE").AsFloat());
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  ui::RunCommand([&] { table_.FieldByName("TAXRATE").SetAsFloat(TblSetup.FieldByName("DEFTAXRATE").AsFloat()); });
 }
 
 void ActivityWindow::deleteRecord() {

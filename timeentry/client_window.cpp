@@ -29,12 +29,13 @@
 #include "company/label_queue.h"
 #include "company/settings.h"
 #include "company/slip_review.h"
+#include "company/slip_rules.h"
 #include "timeentry/auto_billing_dialog.h"
 #include "timeentry/billing_rates_dialog.h"
-#include "timeentry/code_choices.h"
 #include "timeentry/client_id_dialog.h"
 #include "timeentry/locate_dialog.h"
 #include "timeentry/near_match_window.h"
+#include "ui/command_runner.h"
 #include "ui/db_choice.h"
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
@@ -54,17 +55,6 @@ const char* const kClientTags[] = {"NUMBER", "NAME", "CONTACT", "PHONE", "FAX"};
 
 bool InEdit(data::DataSet& table) {
   return table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert;
-}
-
-// The slip grid's status column shows the status by name.
-std::string SlipStatusText(int status) {
-  switch (status) {
-    case 0: return "Pending";
-    case 1: return "On Hold";
-    case 2: return "Ready to Bill";
-    case 9: return "Billed";
-    default: return std::to_string(status);
-  }
 }
 
 // Money and hours as the snapshot and the funds box show them ("%8.2m", "%8.2n"), trimmed.
@@ -166,7 +156,7 @@ void ClientWindow::openTables() {
   data::Field& status = tblSlip_->AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
   status.SetKind(data::FieldKind::Calculated);
   tblSlip_->OnCalcFields = [](data::DataSet& slip) {
-    slip.FieldByName("STATUSTEXT").SetAsString(SlipStatusText(slip.FieldByName("SL_STATUS").AsInteger()));
+    slip.FieldByName("STATUSTEXT").SetAsString(company::SlipStatusText(slip.FieldByName("SL_STATUS").AsInteger()));
   };
   if (!company::OpenClientTable(session, *tblClient_) || !company::OpenSlipTable(session, *tblSlip_) ||
       !company::OpenInvoiceTable(session, *tblInvoice_) || !company::OpenFundTable(session, *tblFund_)) {
@@ -223,7 +213,7 @@ void ClientWindow::buildMenu() {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
+    connect(action, &QAction::triggered, this, ui::Guarded(handler));
     return action;
   };
   mnNew_ = add("New " + client + "...", [this] { newClient(); });
@@ -293,7 +283,7 @@ void ClientWindow::bindControls() {
   for (const char* term : company::kClientTerms) terms.push_back({term, term});
   form_->DBCmbxTerms->setItems(terms);
   form_->DBCmbxTerms->bind(client, "TERMS");
-  form_->DBCmbxRateSource->setItems(CodeChoices(company::ClientRateSourceItems()));
+  form_->DBCmbxRateSource->setItems(ui::CodeChoices(company::ClientRateSourceItems()));
   form_->DBCmbxRateSource->bind(client, "B_RATESRC");
 
   form_->DBNavigator->setDataSet(client);
@@ -344,7 +334,7 @@ void ClientWindow::bindControls() {
 
 void ClientWindow::connectCommands() {
   auto button = [this](QAbstractButton* b, std::function<void()> handler) {
-    connect(b, &QAbstractButton::clicked, this, [this, handler] { run(handler); });
+    connect(b, &QAbstractButton::clicked, this, ui::Guarded(handler));
   };
   button(form_->BtnSave, [this] {
     if (editing()) tblClient_->Post();
@@ -368,30 +358,19 @@ void ClientWindow::connectCommands() {
   button(form_->BtnNewInvoice, [this] { newInvoice(); });
   button(form_->BtnReceiveFunds, [this] { receiveFunds(); });
   connect(form_->DBGridInvoices->view(), &QTableView::doubleClicked, this,
-          [this] { run([this] { viewInvoiceDetail(); }); });
-  connect(form_->LBAutoBillings, &QTreeWidget::itemDoubleClicked, this,
-          [this] { run([this] { editAutoBilling(); }); });
-  connect(form_->LBRates, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { editRates(); }); });
-  connect(form_->CmBxIndex, &QComboBox::activated, this, [this](int p) { run([this, p] { sortChanged(p); }); });
-  connect(form_->SlipTypestoView, &QComboBox::activated, this, [this](int p) {
-    run([this, p] { p == 0 ? setClientSlipRange() : applyStatusRange(p); });
-  });
+          ui::Guarded([this] { viewInvoiceDetail(); }));
+  connect(form_->LBAutoBillings, &QTreeWidget::itemDoubleClicked, this, ui::Guarded([this] { editAutoBilling(); }));
+  connect(form_->LBRates, &QTreeWidget::itemDoubleClicked, this, ui::Guarded([this] { editRates(); }));
+  connect(form_->CmBxIndex, &QComboBox::activated, this, ui::Guarded([this](int p) { sortChanged(p); }));
+  connect(form_->SlipTypestoView, &QComboBox::activated, this,
+          ui::Guarded([this](int p) { p == 0 ? setClientSlipRange() : applyStatusRange(p); }));
   connect(form_->DBGridSlips->view()->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { run([this, column] { slipTitleClicked(column); }); });
-  connect(form_->DBGridSlips->view(), &QTableView::doubleClicked, this, [this] { run([this] { editSlip(); }); });
+          ui::Guarded([this](int column) { slipTitleClicked(column); }));
+  connect(form_->DBGridSlips->view(), &QTableView::doubleClicked, this, ui::Guarded([this] { editSlip(); }));
   // The search moves the client by a key seek, which is no scroll: follow it here.
-  connect(form_->EdSearch, &QLineEdit::textEdited, this, [this] { run([this] { clientScrolled(); }); });
+  connect(form_->EdSearch, &QLineEdit::textEdited, this, ui::Guarded([this] { clientScrolled(); }));
   for (auto b : {ui::DbNavigator::First, ui::DbNavigator::Prior, ui::DbNavigator::Next, ui::DbNavigator::Last})
     connect(form_->DBNavigator->button(b), &QToolButton::clicked, form_->EdSearch, &QLineEdit::clear);
-}
-
-// No exception crosses the event loop: a command's failure is shown as an error.
-void ClientWindow::run(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
 }
 
 std::string ClientWindow::clientId() { return tblClient_->FieldByName("NUMBER").AsString(); }
@@ -406,7 +385,7 @@ void ClientWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
-  run([this] {
+  ui::RunCommand([this] {
     tblClient_->First();
     clientScrolled();
     clientStateChanged();
@@ -436,7 +415,7 @@ void ClientWindow::closeEvent(QCloseEvent* event) {
 void ClientWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_ && !openFailed_)
-    run([this] { tblSlip_->Refresh(); });
+    ui::RunCommand([this] { tblSlip_->Refresh(); });
 }
 
 bool ClientWindow::settleEdit() {
@@ -444,13 +423,7 @@ bool ClientWindow::settleEdit() {
   const auto answer = boxes.ask(this, "Save changes to this " + ui::fromTable(host_.session().Terms.TermClient) + "?",
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel) return false;
-  try {
-    answer == QMessageBox::Yes ? tblClient_->Post() : tblClient_->Cancel();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-    return false;
-  }
-  return true;
+  return ui::RunCommand([&] { answer == QMessageBox::Yes ? tblClient_->Post() : tblClient_->Cancel(); });
 }
 
 void ClientWindow::clientStateChanged() {
@@ -580,14 +553,8 @@ void ClientWindow::openSlipWindow(int mode, long number) {
   session.TimeSlipMode = mode;
   session.TimeSlipNumber = number;
   session.TimeSlipClient = clientId();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    host_.openWindow("FrmTimeSlip");
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
+  const ui::WaitCursor wait;
+  host_.openWindow("FrmTimeSlip");
 }
 
 void ClientWindow::editSlip() {
@@ -704,9 +671,7 @@ void ClientWindow::changeClientId() {
   if (dialog.exec() != QDialog::Accepted) return;
   shadow.Close();
   const std::string newId = dialog.clientId();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::string failure = company::ChangeClientId(session, oldId, newId);
-  QApplication::restoreOverrideCursor();
+  const std::string failure = ui::Waiting([&] { return company::ChangeClientId(session, oldId, newId); });
   if (!failure.empty()) {
     boxes.information(this, ui::fromTable(failure));
     return;
@@ -820,17 +785,10 @@ void ClientWindow::calculateSnapshot() {
   slips.HideDeletedRecs = true;
   invoices.HideDeletedRecs = true;
   if (!company::OpenSlipTable(host_.session(), slips) || !company::OpenInvoiceTable(host_.session(), invoices)) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::optional<company::billing::ClientSnapshot> computed;
-  try {
-    computed.emplace(company::billing::ComputeClientSnapshot(slips, invoices, clientId(),
-                                                             company::CurrentDate() + company::CurrentTime()));
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  const company::billing::ClientSnapshot& s = *computed;
+  const company::billing::ClientSnapshot s = ui::Waiting([&] {
+    return company::billing::ComputeClientSnapshot(slips, invoices, clientId(),
+                                                   company::CurrentDate() + company::CurrentTime());
+  });
   form_->EdTotalAR->setText(MoneyBox(s.aging.total()));
   form_->EdUnbilledHours->setText(ui::fromTable(data::FormatNumber(",0.00", s.unbilledHours)));
   form_->EdUnbilledAmt->setText(MoneyBox(s.unbilledAmount));
@@ -917,16 +875,10 @@ void ClientWindow::deleteInvoice() {
   if (boxes.ask(this, company::billing::kDeleteInvoiceQuestion, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes ||
       !settleEdit())
     return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::string refusal;
-  try {
-    refusal = company::billing::DeleteInvoiceReversing(host_.session(), *tblClient_,
-                                                       tblInvoice_->FieldByName("INV_NUMBER").AsInteger());
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
+  const std::string refusal = ui::Waiting([&] {
+    return company::billing::DeleteInvoiceReversing(host_.session(), *tblClient_,
+                                                    tblInvoice_->FieldByName("INV_NUMBER").AsInteger());
+  });
   if (!refusal.empty()) boxes.information(this, ui::fromTable(refusal));
   tblInvoice_->Refresh();
   tblSlip_->Refresh();

@@ -112,7 +112,6 @@ class ClientWindow : public QWidget {
   void receiveFunds();
   void showFundBalance();
 
-  void run(const std::function<void()>& command);
   std::string clientId();
 
   ui::WindowHost& host_;

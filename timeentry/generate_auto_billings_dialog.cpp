@@ -1,6 +1,5 @@
 #include "timeentry/generate_auto_billings_dialog.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -11,6 +10,7 @@
 #include "company/settings.h"
 #include "report/preview_form.h"
 #include "timeentry/proforma_listing.h"
+#include "ui/command_runner.h"
 #include "ui/message_box.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
@@ -93,11 +93,11 @@ void GenerateAutoBillingsDialog::OKBtnClick(bool listing) {
   }
   ui_->CheckBox1->setChecked(listing);
   company::Session& session = host_.session();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   if (listing) {
     const QString file = report::TPreviewForm::PreviewFileName(session);
     bool written = false;
     try {
+      const ui::WaitCursor wait;
       report::TReportFiler filer;
       filer.FileName = file;
       SetUpProformaListing(filer, session, run_->Entries(range));
@@ -107,18 +107,14 @@ void GenerateAutoBillingsDialog::OKBtnClick(bool listing) {
                                                                              : report::Orientation::Landscape;
       written = filer.Execute();
     } catch (const std::exception& e) {
-      QApplication::restoreOverrideCursor();
       dialogs.warning(this, QString::fromStdString(e.what()));
-      QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    QApplication::restoreOverrideCursor();
     if (written) dialogs.showReport(this, file);
     std::error_code ignored;
     std::filesystem::remove(file.toStdString(), ignored);
     return;
   }
-  const company::AutoBillingResult result = run_->Generate(range);
-  QApplication::restoreOverrideCursor();
+  const company::AutoBillingResult result = ui::Waiting([&] { return run_->Generate(range); });
   if (!result.problem.empty()) dialogs.warning(this, ui::fromTable(result.problem));
   if (!result.failed.empty()) {
     QString text = "These Auto Billings could not be generated:";

@@ -1,6 +1,7 @@
 #include "timeentry/locate_dialog.h"
 
 #include "company/locate.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/table_text.h"
 #include "ui_locate_dialog.h"
@@ -20,13 +21,11 @@ LocateDialog::LocateDialog(data::DataSet& table, const std::vector<company::Loca
 LocateDialog::~LocateDialog() = default;
 
 void LocateDialog::find(bool fromCurrent) {
-  try {
+  ui::RunCommand([&] {
     const bool found = company::LocateFrom(table_, form_->CmbField->currentData().toString().toStdString(),
                                            ui::toTable(form_->EdValue->text()), fromCurrent);
     form_->LblResult->setText(found ? QString() : QStringLiteral("No matching record was found."));
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
 }
 
 }  // namespace timeentry

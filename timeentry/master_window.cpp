@@ -15,6 +15,7 @@
 #include "company/catalogue.h"
 #include "engine/storage/text.h"
 #include "timeentry/near_match_window.h"
+#include "ui/command_runner.h"
 #include "ui/own_shortcuts.h"
 #include "ui/db_navigator.h"
 #include "ui/field_binding.h"
@@ -195,26 +196,20 @@ void MasterWindow::closeEvent(QCloseEvent* event) {
 bool MasterWindow::save() {
   if (!editing()) return true;
   if (!saveAllowed()) return false;
-  try {
-    table_.Post();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-    return false;
-  }
-  return true;
+  return ui::RunCommand([this] { table_.Post(); });
 }
 
 bool MasterWindow::slipsAllowDelete(const std::function<std::string(qn::TQnTable& slips)>& guard) {
   if (session_.CompanyFolder.empty()) return true;
   qn::TQnTable slips("Slip");
+  bool opened = false;
   std::string refusal;
-  try {
-    if (!company::OpenSlipTable(session_, slips)) return false;
-    refusal = guard(slips);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
+  if (!ui::RunCommand([&] {
+        opened = company::OpenSlipTable(session_, slips);
+        if (opened) refusal = guard(slips);
+      }) ||
+      !opened)
     return false;
-  }
   slips.Close();
   if (refusal.empty()) return true;
   inform(refusal);
@@ -223,11 +218,7 @@ bool MasterWindow::slipsAllowDelete(const std::function<std::string(qn::TQnTable
 
 void MasterWindow::confirmDelete(const std::string& question) {
   if (!confirm(question)) return;
-  try {
-    table_.Delete();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  ui::RunCommand([this] { table_.Delete(); });
 }
 
 void MasterWindow::inform(const std::string& text) {

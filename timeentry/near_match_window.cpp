@@ -6,6 +6,7 @@
 
 #include "company/catalogue.h"
 #include "engine/storage/text.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
@@ -48,11 +49,7 @@ NearMatchWindow::NearMatchWindow(company::Session& session, company::NearMatchKi
   connect(form_->DBGrid1->view(), &QTableView::doubleClicked, this, &NearMatchWindow::DBGrid1DblClick);
 
   session.FormOpenFailed = false;
-  try {
-    opened_ = OpenListTable(session, kind, table_);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  ui::RunCommand([&] { opened_ = OpenListTable(session, kind, table_); });
   session.FormOpenFailed = !opened_;
   setWindowTitle(ui::fromTable(list_.caption));
   for (const company::NearMatchSort& sort : list_.sorts) form_->CmBxSort->addItem(ui::fromTable(sort.text));

@@ -15,6 +15,7 @@
 #include "report/canvas.h"
 #include "report/fonts.h"
 #include "report/printer_engine.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 #include "ui/rtf_text.h"
@@ -74,20 +75,8 @@ NotesPage::NotesPage(QWidget* parent)
       printDialog([](QWidget* owner, report::TReportPrinter& printer) { return printer.ShowPrintDialog(owner); }),
       form_(std::make_unique<Ui::NotesPage>()) {
   form_->setupUi(this);
-  connect(form_->BtnEditNote, &QPushButton::clicked, this, [this] {
-    try {
-      editClicked();
-    } catch (const std::exception& error) {
-      ui::ShowError(error);
-    }
-  });
-  connect(form_->BtnPrintNote, &QPushButton::clicked, this, [this] {
-    try {
-      printClicked();
-    } catch (const std::exception& error) {
-      ui::ShowError(error);
-    }
-  });
+  connect(form_->BtnEditNote, &QPushButton::clicked, this, ui::Guarded([this] { editClicked(); }));
+  connect(form_->BtnPrintNote, &QPushButton::clicked, this, ui::Guarded([this] { printClicked(); }));
   source_.OnDataChange = [this](data::DataSource&, const data::Field* field) {
     if (!field || field->FieldName() == field_) showMemo();
   };

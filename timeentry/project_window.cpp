@@ -3,6 +3,7 @@
 #include "company/catalogue.h"
 #include "company/master_rules.h"
 #include "engine/storage/text.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/input_dialog.h"
 #include "ui/table_text.h"
@@ -31,12 +32,10 @@ ProjectWindow::ProjectWindow(ui::WindowHost& host, QWidget* parent)
 
   session_.FormOpenFailed = false;
   bool opened = false;
-  try {
+  ui::RunCommand([&] {
     opened = company::OpenProjectTable(session_, table_) && company::OpenProjectTable(session_, TblProjectShadow) &&
              company::OpenClientTable(session_, TblClient);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
   if (opened) {
     table_.SetIndexName("PJ_CODE");
     table_.FieldByName("PJ_MISC8").Money = true;  // the "Field 2 ($)" box
@@ -70,13 +69,12 @@ void ProjectWindow::newRecord() {
   const std::string code = dialog.InputText();
   if (std::string refusal = company::NewProjectRefusal(TblProjectShadow, code, session_.Terms); !refusal.empty())
     return inform(refusal);
-  try {
-    table_.Append();
-    company::SetNewProject(table_, code, TblClient.IsEmpty() ? std::string() : TblClient.FieldByName("NUMBER").AsString());
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
+  if (!ui::RunCommand([&] {
+        table_.Append();
+        company::SetNewProject(table_, code,
+                               TblClient.IsEmpty() ? std::string() : TblClient.FieldByName("NUMBER").AsString());
+      }))
     return;
-  }
   form_->PageControl1->setCurrentIndex(0);
   form_->EdDesc->setFocus();
 }

@@ -9,6 +9,7 @@
 #include "company/session.h"
 #include "company/settings.h"
 #include "timeentry/ui_remote_data_wizard.h"
+#include "ui/command_runner.h"
 #include "ui/message_box.h"
 #include "ui/qn_msg.h"
 #include "ui/table_text.h"
@@ -99,7 +100,7 @@ void TFrmCreateTim::runExport() {
   company::Session& session = host_.session();
   f.ProgressBar1->setValue(0);
   for (QWidget* w : std::initializer_list<QWidget*>{f.ProgressBar1, f.LblStatus, f.Label1}) w->show();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::optional<ui::WaitCursor> wait(std::in_place);
   for (QWidget* w : std::initializer_list<QWidget*>{f.BtnBack, f.BtnNext, f.BtnCancel}) w->setEnabled(false);
   ui::PumpPaintEvents();
 
@@ -132,7 +133,7 @@ void TFrmCreateTim::runExport() {
   }
 
   for (QWidget* w : std::initializer_list<QWidget*>{f.ProgressBar1, f.LblStatus, f.Label1}) w->hide();
-  QApplication::restoreOverrideCursor();
+  wait.reset();
   f.BtnCancel->setEnabled(true);
   f.BtnCancel->setText("&Close");
   if (why.empty()) {

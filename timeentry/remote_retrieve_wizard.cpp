@@ -13,6 +13,8 @@
 #include "company/remote_retrieval.h"
 #include "company/rights_query.h"
 #include "company/settings.h"
+#include "company/slip_rules.h"
+#include "ui/command_runner.h"
 #include "ui/db_grid.h"
 #include "ui/message_box.h"
 #include "ui/qn_msg.h"
@@ -95,7 +97,9 @@ class StagedCellDelegate : public QStyledItemDelegate {
     } else if (title == "Status") {
       option->text = text == "C" ? "Modified" : text == "N" ? "New" : text;
     } else if (title == "Slip Status") {
-      option->text = text == "0" ? "Pending" : text == "1" ? "On Hold" : text == "2" ? "Ready To Bill" : text;
+      bool number = false;
+      const int status = text.toInt(&number);
+      option->text = number ? ui::fromTable(company::SlipStatusText(status, company::StatusNames::Window)) : text;
     }
   }
 };
@@ -271,7 +275,7 @@ void RemoteRetrieveWizard::merge() {
   ui_->ProgressBar1->show();
   ui_->ProgressBar1->setValue(0);
   for (QPushButton* b : {ui_->BtnBack, ui_->BtnNext, ui_->BtnCancel}) b->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::optional<ui::WaitCursor> wait(std::in_place);
   ui::PumpPaintEvents();
   const company::MergeOutcome outcome = retrieval_->Merge([this](int done, int total) {
     ui_->ProgressBar1->setMaximum(total);
@@ -286,7 +290,7 @@ void RemoteRetrieveWizard::merge() {
   ui_->Label1->hide();
   ui_->LblStatus->hide();
   ui_->ProgressBar1->hide();
-  QApplication::restoreOverrideCursor();
+  wait.reset();
   merged_ = true;
   setButtons();
   ui_->BtnCancel->setEnabled(true);

@@ -9,7 +9,9 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/slip_rules.h"
 #include "timeentry/locate_dialog.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 #include "ui/table_text.h"
@@ -39,20 +41,18 @@ SlipReviewWindow::SlipReviewWindow(ui::WindowHost& host, QWidget* parent)
   for (const company::SlipOrder& order : orders_) form_->SlipTypestoView->addItem(ui::fromTable(order.text));
 
   session_.FormOpenFailed = false;
-  try {
-    {
-      // The status is shown as words; the stored number stays as it is.
-      auto& status = TblSlip.AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
-      status.SetKind(data::FieldKind::Calculated);
-      TblSlip.OnCalcFields = [](data::DataSet& d) {
-        d.FieldByName("STATUSTEXT").SetAsString(company::SlipStatusText(d.FieldByName("SL_STATUS").AsInteger()));
-      };
-    }
-    openFailed_ = !company::OpenSlipTable(session_, TblSlip);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
+  if (!ui::RunCommand([&] {
+        {
+          // The status is shown as words; the stored number stays as it is.
+          auto& status = TblSlip.AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
+          status.SetKind(data::FieldKind::Calculated);
+          TblSlip.OnCalcFields = [](data::DataSet& d) {
+            d.FieldByName("STATUSTEXT").SetAsString(company::SlipStatusText(d.FieldByName("SL_STATUS").AsInteger()));
+          };
+        }
+        openFailed_ = !company::OpenSlipTable(session_, TblSlip);
+      }))
     openFailed_ = true;
-  }
   session_.FormOpenFailed = openFailed_;
   form_->SlipTypestoView->setCurrentIndex(0);
   if (openFailed_) return;
@@ -138,20 +138,18 @@ void SlipReviewWindow::BtnEditSlipClick() {
   if (!company::TryEdit(TblSlip, false))
     return inform("This slip is currently locked by another user or by another window on this computer.");
   TblSlip.Cancel();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const ui::WaitCursor wait;
   company::LaunchSlipEdit(session_, TblSlip.FieldByName("SL_STATUS").AsInteger(),
                           static_cast<long>(TblSlip.FieldByName("SL_NUMBER").AsFloat()),
                           TblSlip.FieldByName("SL_CLIENT").AsString());
   host_.openWindow("FrmTimeSlip");
-  QApplication::restoreOverrideCursor();
 }
 
 void SlipReviewWindow::BtnNewSlipClick() {
   if (!host_.checkMenuRights("C13")) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const ui::WaitCursor wait;
   company::LaunchNewSlip(session_);
   host_.openWindow("FrmTimeSlip");
-  QApplication::restoreOverrideCursor();
 }
 
 void SlipReviewWindow::BtnDeleteSlipClick() {
@@ -168,12 +166,10 @@ void SlipReviewWindow::BtnDeleteSlipClick() {
   if (ui::ShowMessage(this, QMessageBox::Question, QApplication::applicationDisplayName(), ui::fromTable(question),
                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
-  try {
+  ui::RunCommand([&] {
     TblSlip.Delete();
     TblSlip.Refresh();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
 }
 
 void SlipReviewWindow::BtnSearchSlipClick() {

@@ -15,8 +15,8 @@
 #include "company/helpers.h"
 #include "company/slip_number.h"
 #include "platform/data/number_format.h"
-#include "timeentry/code_choices.h"
 #include "timeentry/slip_time_dialog.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 #include "ui/rtf_text.h"
@@ -61,8 +61,8 @@ SlipWindow::SlipWindow(ui::WindowHost& host, QWidget* parent)
   form_->LblActivity->setText(ui::fromTable(t.TermActivity) + ":");
   form_->LblProject->setText(ui::fromTable(t.TermProject) + ":");
   form_->LblTimekeeper->setText(ui::fromTable(t.TermTimekeeper) + ":");
-  form_->CmBxRateSource->setItems(CodeChoices(company::SlipRateSourceItems()));
-  form_->CmBxStatus->setItems(CodeChoices(company::SlipWindowStatusItems()));
+  form_->CmBxRateSource->setItems(ui::CodeChoices(company::SlipRateSourceItems()));
+  form_->CmBxStatus->setItems(ui::CodeChoices(company::SlipWindowStatusItems()));
   form_->Image1->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(16, 16));
   form_->Image1->hide();
   Timer1.setParent(this);
@@ -86,26 +86,24 @@ SlipWindow::~SlipWindow() {
 }
 
 void SlipWindow::openTables() {
-  try {
-    openFailed_ = !company::OpenSlipTable(session_, TblSlip) || !company::OpenClientTable(session_, TblClient) ||
-                  !company::OpenActivityTable(session_, TblActivity) ||
-                  !company::OpenProjectTable(session_, TblProject) || !company::OpenStaffTable(session_, TblStaff);
-    if (openFailed_) return;
-    company::WaitForSlipAppends(TblSlip);
-    TblSlip.SetIndexName("SL_NUMBER");
-    TblClient.SetIndexName("NUMBER");
-    TblActivity.SetIndexName("ACTIVITY");
-    TblStaff.SetIndexName("EMPNUMBER");
-    TblProject.SetIndexName("PJ_CLIENT");
-    TblProject.SetMasterSource(&TblClient, "NUMBER");
-    for (const char* money : {"SL_RATE", "SL_TOTAL"}) TblSlip.FieldByName(money).Money = true;
-    TblClient.First();
-    TblActivity.First();
-    TblStaff.First();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
+  if (!ui::RunCommand([this] {
+        openFailed_ = !company::OpenSlipTable(session_, TblSlip) || !company::OpenClientTable(session_, TblClient) ||
+                      !company::OpenActivityTable(session_, TblActivity) ||
+                      !company::OpenProjectTable(session_, TblProject) || !company::OpenStaffTable(session_, TblStaff);
+        if (openFailed_) return;
+        company::WaitForSlipAppends(TblSlip);
+        TblSlip.SetIndexName("SL_NUMBER");
+        TblClient.SetIndexName("NUMBER");
+        TblActivity.SetIndexName("ACTIVITY");
+        TblStaff.SetIndexName("EMPNUMBER");
+        TblProject.SetIndexName("PJ_CLIENT");
+        TblProject.SetMasterSource(&TblClient, "NUMBER");
+        for (const char* money : {"SL_RATE", "SL_TOTAL"}) TblSlip.FieldByName(money).Money = true;
+        TblClient.First();
+        TblActivity.First();
+        TblStaff.First();
+      }))
     openFailed_ = true;
-  }
 }
 
 void SlipWindow::setLookups() {
@@ -181,11 +179,7 @@ void SlipWindow::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }
-  try {
-    showLaunchedSlip();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  ui::RunCommand([this] { showLaunchedSlip(); });
   placement_->RestorePlacement();
 }
 
@@ -211,7 +205,7 @@ void SlipWindow::showLaunchedSlip() {
         readOnly_ = true;
       }
       // A slip only viewed may be billed, which no slip being edited is.
-      if (readOnly_) form_->CmBxStatus->setItems(CodeChoices(company::SlipViewStatusItems()));
+      if (readOnly_) form_->CmBxStatus->setItems(ui::CodeChoices(company::SlipViewStatusItems()));
       bindControls(&TblSlip);
       form_->LblSlipNumber->setText("Slip " + slipNumberText());
       form_->DBLupProject->reloadList();
@@ -325,24 +319,18 @@ void SlipWindow::BtnCancelClick() {
 void SlipWindow::cancelSlip() {
   DisableTimer();
   hoursEdited_ = false;
-  try {
-    TblSlip.Cancel();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  ui::RunCommand([this] { TblSlip.Cancel(); });
 }
 
 void SlipWindow::BtnNewClick() {
-  try {
+  ui::RunCommand([&] {
     // Bound only once the new record stands, so that the lookups keep their choices.
     AppendNewSlip();
     EnableSlipControls(true, false);
     form_->DBLupProject->reloadList();
     showNames();
     CmBxRateSourceChange();
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
   form_->DBLupClient->setFocus();
 }
 

@@ -10,6 +10,7 @@
 #include "company/passwords.h"
 #include "company/settings.h"
 #include "engine/storage/text.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/input_dialog.h"
 #include "ui/settings_writes.h"
@@ -51,11 +52,9 @@ TimekeeperWindow::TimekeeperWindow(ui::WindowHost& host, QWidget* parent)
   table_.LockHolder = host_.loginStaff();
   session_.FormOpenFailed = false;
   bool opened = false;
-  try {
+  ui::RunCommand([&] {
     opened = company::OpenStaffTable(session_, table_) && company::OpenStaffTable(session_, TblEmployeeShadow);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
   if (opened) {
     table_.SetIndexName("EMPNUMBER");
     for (int n = 1; n <= 5; ++n) table_.FieldByName("EMPRATE" + std::to_string(n)).Money = true;
@@ -112,12 +111,10 @@ void TimekeeperWindow::Button1Click() {
   const auto chosen = ui::TypedTableText(dialog.findChild<QLineEdit*>("Edit1")->text());
   if (!typed || !company::StaffPasswordMatches(table_, *typed)) return inform("Invalid Password.");
   if (!chosen) return inform(ui::kNot1252);
-  try {
+  ui::RunCommand([&] {
     if (!editing()) table_.Edit();
     company::SetStaffPassword(table_, *chosen);
-  } catch (const std::exception& error) {
-    ui::ShowError(error);
-  }
+  });
   showPassword();
 }
 
@@ -132,13 +129,11 @@ void TimekeeperWindow::newRecord() {
       inform(refusal);
       continue;
     }
-    try {
-      table_.Append();
-      company::SetNewTimekeeper(table_, id);
-    } catch (const std::exception& error) {
-      ui::ShowError(error);
+    if (!ui::RunCommand([&] {
+          table_.Append();
+          company::SetNewTimekeeper(table_, id);
+        }))
       return;
-    }
     form_->PageControl1->setCurrentIndex(0);
     form_->EdName2->setFocus();
     return;

@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/table_text.h"
 
@@ -120,27 +121,17 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
   if (role != Qt::EditRole || !f || !(flags(index) & Qt::ItemIsEditable)) return false;
   if (value.toString() == edits_[static_cast<std::size_t>(index.row())].value(index.column())) return true;
   setCurrentRow(index.row());
-  bool written = false;
-  try {
+  const bool written = RunCommand([&] {
     dataSet_.Edit();
     f->SetText(toTableExactly(value.toString()));
-    written = true;
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  });
   reloadRow(currentRow_);
   return written;
 }
 
 void DatasetTableModel::setCurrentRow(int row) {
   if (row < 0 || row >= rowCount() || row == currentRow_) return;
-  try {
-    dataSet_.MoveBy(row - currentRow_);
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  RunCommand([&] { dataSet_.MoveBy(row - currentRow_); });
 }
 
 QStringList DatasetTableModel::rowTexts(bool edit) const {

@@ -6,7 +6,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "company/slip_rules.h"
 #include "platform/os/codepage.h"
+#include "ui/table_text.h"
 
 namespace ui {
 
@@ -29,6 +31,12 @@ bool holds(const data::Field& field, const std::string& value) {
 }
 
 }  // namespace
+
+std::vector<ChoiceItem> CodeChoices(const std::vector<company::CodeItem>& items) {
+  std::vector<ChoiceItem> out;
+  for (const company::CodeItem& item : items) out.push_back({fromTable(item.text), std::to_string(item.code)});
+  return out;
+}
 
 int StoredChoice(const data::Field* field, const std::vector<ChoiceItem>& items) {
   if (!field || field->IsNull()) return -1;

@@ -14,6 +14,9 @@
 #include "ui/field_binding.h"
 
 class QButtonGroup;
+namespace company {
+struct CodeItem;
+}
 
 namespace ui {
 
@@ -22,6 +25,8 @@ struct ChoiceItem {
   QString caption;
   std::string value;
 };
+// The items of one of the company's code lists: its text shown, its code stored.
+std::vector<ChoiceItem> CodeChoices(const std::vector<company::CodeItem>& items);
 
 class DbCheckBox : public QCheckBox {
  public:

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QWheelEvent>
 
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/grid_layout.h"
 
@@ -227,12 +228,7 @@ void DbGrid::followDataSet(int row) {
 
 void DbGrid::move(const std::function<void(data::DataSet&)>& step) {
   if (!model_ || !model_->dataSet().Active()) return;
-  try {
-    step(model_->dataSet());
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  RunCommand([&] { step(model_->dataSet()); });
   followDataSet(model_->currentRow());
 }
 

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "ui/command_runner.h"
 #include "ui/table_text.h"
 
 namespace ui {
@@ -64,19 +65,18 @@ void DbLookupCombo::reloadList() {
   if (list_ && list_->Active() && list_->State() == data::DataSetState::Browse) {
     const data::Bookmark current = list_->GetBookmark();
     list_->DisableControls();
-    try {
+    RunCommand([&] {
       const auto run = list_->HoldReads();
       for (list_->First(); !list_->Eof(); list_->Next()) {
         QList<QStandardItem*> row;
-        for (const LookupColumn& c : columns_) row << new QStandardItem(fromTable(list_->FieldByName(c.field).GetText()));
+        for (const LookupColumn& c : columns_)
+          row << new QStandardItem(fromTable(list_->FieldByName(c.field).GetText()));
         model_->appendRow(row);
         keys_.push_back(trimmed(list_->FieldByName(keyField_).AsString()));
         bookmarks_.push_back(list_->GetBookmark());
       }
       list_->GotoBookmark(current);
-    } catch (const std::exception& e) {
-      ShowError(e);
-    }
+    });
     list_->EnableControls();
   }
   QStringList titles;
@@ -179,11 +179,7 @@ void DbLookupCombo::showKey(const data::Field* field) {
 
 void DbLookupCombo::moveList(int row) {
   if (row < 0 || !list_ || !list_->Active() || list_->State() != data::DataSetState::Browse) return;
-  try {
-    list_->GotoBookmark(bookmarks_[static_cast<std::size_t>(row)]);
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  RunCommand([&] { list_->GotoBookmark(bookmarks_[static_cast<std::size_t>(row)]); });
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 
@@ -63,7 +64,7 @@ void DbNavigator::updateButtons() {
 void DbNavigator::run(Button which) {
   data::DataSet* ds = source_.Dataset();
   if (!ds || !ds->Active()) return;
-  try {
+  RunCommand([&] {
     switch (which) {
       case First: ds->First(); break;
       case Prior: ds->Prior(); break;
@@ -78,10 +79,7 @@ void DbNavigator::run(Button which) {
       case Post: ds->Post(); break;
       case Cancel: ds->Cancel(); break;
     }
-  } catch (const data::Abort&) {
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  });
   updateButtons();
 }
 

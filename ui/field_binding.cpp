@@ -1,6 +1,7 @@
 #include "ui/field_binding.h"
 
 #include "engine/dataset/utilities.h"
+#include "ui/command_runner.h"
 #include "ui/table_text.h"
 
 namespace ui {
@@ -44,15 +45,8 @@ bool FieldBinding::change() {
   if (!link_.Editing()) {
     bool editing = false;
     entering_ = true;
-    try {
-      editing = link_.Edit();
-      entering_ = false;
-    } catch (const data::Abort&) {
-      entering_ = false;
-    } catch (const std::exception& e) {
-      entering_ = false;
-      ShowError(e);
-    }
+    RunCommand([&] { editing = link_.Edit(); });
+    entering_ = false;
     if (!editing) {
       link_.Reset();
       return false;
@@ -64,11 +58,7 @@ bool FieldBinding::change() {
 
 void FieldBinding::commit() {
   if (!link_.IsModified()) return;
-  try {
-    link_.UpdateRecord();
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  RunCommand([this] { link_.UpdateRecord(); });
 }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include "engine/dataset/qn_file_data_set.h"
 #include "platform/os/codepage.h"
+#include "ui/command_runner.h"
 #include "ui/field_binding.h"
 #include "ui/table_text.h"
 
@@ -21,15 +22,13 @@ void IncrementalSearch::search() {
   if (dataSet_ && dataSet_->Active() && !text().isEmpty()) {
     std::string key = toTable(text());
     if (upperCase_) key = os::upper1252(key);
-    try {
+    RunCommand([&] {
       // In an index order the key is sought in the tag, else the field is searched.
       auto* table = dynamic_cast<qn::TQnFileDataSet*>(dataSet_);
       found_ = table && !table->IsSequenced()
                    ? table->Find(key)
                    : dataSet_->Locate(fieldName_, {key}, data::loPartialKey | data::loCaseInsensitive);
-    } catch (const std::exception& e) {
-      ShowError(e);
-    }
+    });
   }
   QPalette colours = palette();
   colours.setColor(QPalette::Text, found_ ? QPalette().color(QPalette::Text) : QColor(200, 0, 0));

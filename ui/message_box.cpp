@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include "ui/command_runner.h"
+
 namespace ui {
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
@@ -8,6 +10,7 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
   QMessageBox box(icon, title, text, buttons, parent);
   box.setTextFormat(Qt::PlainText);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  const NormalCursor normal;
   box.exec();
   return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::Cancel;
 }

@@ -75,6 +75,7 @@ void stageNextInvoiceNumber(Transaction& transaction, qn::TQnTable& track, long 
   if (track.Eof()) throw TransactionRefused("The Track table has no counter record.");
   if (!transaction.Lock(track, "Waiting for the next invoice number..."))
     throw TransactionRefused("The next invoice number is in use by another user.");
+  track.Refresh();  // as the last holder of the lock left it
   if (numberOf(track, "NEXTINV") >= next) return;
   track.Edit();
   track.FieldByName("NEXTINV").SetAsFloat(static_cast<double>(next));

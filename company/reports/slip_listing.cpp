@@ -62,16 +62,6 @@ std::string SlipTypeText(int activityType) {
   return activityType == 1 ? "Billable" : activityType == 3 ? "Expense" : "";
 }
 
-std::string SlipStatusText(int status) {
-  switch (status) {
-    case 0: return "Pending";
-    case 1: return "On Hold";
-    case 2: return "Ready to Bill";
-    case 9: return "Billed";
-    default: return "";
-  }
-}
-
 bool FirstSlipGroup(ReportTables& tables, RecordWalkers& walkers, SlipGrouping grouping) {
   return (walkers.*sideOf(tables, grouping).next)(true);
 }

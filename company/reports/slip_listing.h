@@ -36,8 +36,6 @@ struct SlipLine {
 
 // "Billable", "Expense"; blank for a type the activity table does not know.
 std::string SlipTypeText(int activityType);
-// "Pending", "On Hold", "Ready to Bill", "Billed"; blank for any other status.
-std::string SlipStatusText(int status);
 
 // What the drawing does along the walk. The group's own record is current in its table
 // (Client, Activity or Staff) during groupStart and groupEnd.

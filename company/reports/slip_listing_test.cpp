@@ -7,6 +7,7 @@
 #include "company/layouts.h"
 #include "company/reports/activity_totals.h"
 #include "company/sample_company_testing.h"
+#include "company/slip_rules.h"
 #include "company/table_writer.h"
 #include "engine/storage/text.h"
 #include "platform/data/number_format.h"
@@ -192,11 +193,11 @@ TEST(SlipTexts, TypesAndStatusesOutsideTheKnownOnesShowBlank) {
   EXPECT_EQ(SlipTypeText(1), "Billable");
   EXPECT_EQ(SlipTypeText(3), "Expense");
   EXPECT_EQ(SlipTypeText(0), "");
-  EXPECT_EQ(SlipStatusText(0), "Pending");
-  EXPECT_EQ(SlipStatusText(1), "On Hold");
-  EXPECT_EQ(SlipStatusText(2), "Ready to Bill");
-  EXPECT_EQ(SlipStatusText(9), "Billed");
-  EXPECT_EQ(SlipStatusText(5), "");
+  EXPECT_EQ(SlipStatusName(0), "Pending");
+  EXPECT_EQ(SlipStatusName(1), "On Hold");
+  EXPECT_EQ(SlipStatusName(2), "Ready to Bill");
+  EXPECT_EQ(SlipStatusName(9), "Billed");
+  EXPECT_EQ(SlipStatusName(5), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/index/index_error.h"
 #include "engine/index/num_key.h"
+#include "platform/os/bytes.h"
 #include "platform/os/paths.h"
 
 namespace qn::mdx {
@@ -19,13 +20,8 @@ constexpr std::size_t kIoBytes = std::size_t{64} << 10;
 // The merge's blocks of every run together: the larger the blocks, the fewer the reads.
 constexpr std::size_t kMergeMemory = std::size_t{4} << 20;
 
-std::uint32_t get32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(v >> (8 * b));
-}
+using os::get32;
+using os::put32;
 
 double dateKey(const std::uint8_t* p) {
   std::uint64_t bits = 0;

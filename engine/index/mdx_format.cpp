@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/storage/text.h"
+#include "platform/os/bytes.h"
 
 namespace qn::mdx {
 
@@ -55,20 +56,10 @@ constexpr std::uint8_t kFlagAlways = 0x10;
 constexpr std::uint8_t kFlagDescending = 0x08;
 constexpr std::uint8_t kFlagUnique = 0x40;
 
-std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-void put16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) { return os::get16(&b[at]); }
+std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) { return os::get32(&b[at]); }
+void put16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) { os::put16(&b[at], v); }
+void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) { os::put32(&b[at], v); }
 // Text up to the first NUL within `width` bytes.
 std::string getText(std::span<const std::uint8_t> b, std::size_t at, std::size_t width) {
   const auto* p = reinterpret_cast<const char*>(b.data() + at);

@@ -7,6 +7,7 @@
 #include "engine/storage/file_names.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/bytes.h"
 #include "platform/os/errors.h"
 
 namespace qn {
@@ -322,7 +323,7 @@ bool Semaphore::changed() {
     std::size_t got = 0;
     if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
   }
-  const auto current = static_cast<std::uint16_t>(now[2] | now[3] << 8);
+  const std::uint16_t current = os::get16(&now[2]);
   if (current == seen_) return false;
   seen_ = current;
   return true;
