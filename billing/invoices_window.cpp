@@ -5,7 +5,6 @@
 #include <QFocusEvent>
 #include <QPrintDialog>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QTimer>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "report/forms/form_runner.h"
 #include "report/paged_output.h"
 #include "report/preview_form.h"
+#include "ui/command_runner.h"
 #include "ui/message_box.h"
 #include "ui/settings_writes.h"
 #include "ui/status_form.h"
@@ -36,12 +36,6 @@ namespace cb = company::billing;
 namespace keys = company::cfg_keys;
 
 namespace {
-
-// The hourglass until the guard goes.
-auto busyCursor() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-}
 
 std::string upperId(const QString& text) { return company::Trim(qn::Upper(ui::toTable(text))); }
 
@@ -296,7 +290,7 @@ void TFrmInvoices::BtnPreviewClick(bool print) {
   bool printed = false;
   QString failure;
   {
-    const auto busy = busyCursor();
+    const ui::WaitCursor busy;
     showStatus("Creating Invoice Files...", run_->ClientCount());
     if (PrepareWorkTables(false)) {
       bool built = false;
@@ -311,9 +305,7 @@ void TFrmInvoices::BtnPreviewClick(bool print) {
       // write was refused.
       if (built && run_->InvoiceCount() == 0) {
         status_.reset();
-        QApplication::restoreOverrideCursor();
         dialogs.information(this, "There are no invoices to print for the selected criteria.");
-        QApplication::setOverrideCursor(Qt::WaitCursor);
       } else if (built) {
         printed = PrintInvoiceForms(print, criteria);
       }
@@ -328,7 +320,7 @@ void TFrmInvoices::BtnPreviewClick(bool print) {
 void TFrmInvoices::Finalize() {
   cb::FinalizeResult result;
   {
-    const auto busy = busyCursor();
+    const ui::WaitCursor busy;
     cb::FinalizeProgress progress;
     progress.stage = [this](const std::string& label, int maximum) { showStatus(ui::fromTable(label), maximum); };
     progress.step = [this] { stepStatus(); };
@@ -376,9 +368,8 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
     } else {
       runner.RunToReportFile(*reportFile);
       runner.SetGoOn(nullptr);
-      QApplication::restoreOverrideCursor();
+      const ui::NormalCursor normal;
       dialogs.preview(this, QString::fromStdString(*reportFile));
-      QApplication::setOverrideCursor(Qt::WaitCursor);
       done = true;
     }
   } catch (const std::exception& error) {
@@ -390,11 +381,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
     std::error_code ignored;
     std::filesystem::remove(*reportFile, ignored);
   }
-  if (!failure.isEmpty()) {
-    QApplication::restoreOverrideCursor();
-    (cancelled ? dialogs.information : dialogs.warning)(this, failure);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
+  if (!failure.isEmpty()) (cancelled ? dialogs.information : dialogs.warning)(this, failure);
   return done;
 }
 
