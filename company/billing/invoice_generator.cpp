@@ -25,6 +25,13 @@ std::string trimRight(std::string s) {
 
 std::string upperId(const std::string& id) { return trimRight(qn::Upper(Trim(id))); }
 
+// Syncs what it noted however its scope ends: a failed run still syncs what another window
+// wrote meanwhile (the status window lets timers run).
+struct FinishedBatch {
+  qn::SyncBatch batch;
+  ~FinishedBatch() { batch.Finish(); }
+};
+
 }  // namespace
 
 // A slip as pass 1 read it: pass 2 bills it only while it is still exactly so.
@@ -147,7 +154,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   activities_.clear();
   long next = firstNumber;
   // The work tables are scratch until the finalize copies them: synced once, at the end.
-  qn::SyncBatch batch;
+  FinishedBatch synced;
 
   const std::string endId = upperId(criteria.endClient);
   client_.SetRange(upperId(criteria.beginClient), endId);
@@ -226,7 +233,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     close();
   }
   client_.CancelRange();
-  if (const int rc = batch.Finish(); rc != 0) throw os::DosError("The invoice work files could not be written.", rc);
+  if (const int rc = synced.batch.Finish(); rc != 0) throw os::DosError("The invoice work files could not be written.", rc);
   return next;
 }
 
