@@ -179,13 +179,16 @@ bool completedFirst(const Session& session, const std::string& name) {
   return !pending.contains(name);
 }
 
-bool openCompanyLike(const Session& session, qn::TQnTable& table, Table kind, const std::string& name) {
+bool openCompanyLike(const Session& session, qn::TQnTable& table, const TableLayout& layout, const std::string& name) {
   if (!completedFirst(session, name)) return false;
-  const TableLayout& layout = Layout(kind);
   if (!prepare(session.CompanyFolder, session.CompanyPrefix + "_" + name, layout) || session.CompanyPrefix.empty())
     return false;
   return openAt(table, session.CompanyFolder, session.CompanyPrefix + "_" + name + ".dbf", true, &layout) &&
          matchesLayout(table, layout);
+}
+
+bool openCompanyLike(const Session& session, qn::TQnTable& table, Table kind, const std::string& name) {
+  return openCompanyLike(session, table, Layout(kind), name);
 }
 
 bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) {
@@ -277,6 +280,12 @@ bool OpenSlipLikeTable(const Session& s, qn::TQnTable& t, const std::string& nam
 }
 bool OpenInvoiceLikeTable(const Session& s, qn::TQnTable& t, const std::string& name) {
   return openCompanyLike(s, t, Table::Invoice, name);
+}
+bool OpenScratchTable(const Session& session, qn::TQnTable& table, Table kind, const std::string& name,
+                      const std::set<std::string>& tags) {
+  TableLayout layout = Layout(kind);
+  std::erase_if(layout.tags, [&](const TagLayout& tag) { return !tags.contains(tag.name); });
+  return openCompanyLike(session, table, layout, name);
 }
 bool OpenActivityTable(const Session& s, qn::TQnTable& t) { return OpenActivityLikeTable(s, t, "Activity"); }
 bool OpenActivityWkTable(const Session& s, qn::TQnTable& t) { return OpenActivityLikeTable(s, t, "ActivityWk"); }

@@ -12,6 +12,7 @@
 // completed (transaction.h); a table such work still needs is refused, with the reason.
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "company/layouts.h"
@@ -61,6 +62,10 @@ bool OpenMenuTable(const Session& session, qn::TQnTable& table);
 bool OpenActivityLikeTable(const Session& session, qn::TQnTable& table, const std::string& name);
 bool OpenSlipLikeTable(const Session& session, qn::TQnTable& table, const std::string& name);
 bool OpenInvoiceLikeTable(const Session& session, qn::TQnTable& table, const std::string& name);
+// A scratch table of the family `kind` (one run's own, held alone) with only the family's
+// tags named in `tags`: the others would cost every write and nobody reads them.
+bool OpenScratchTable(const Session& session, qn::TQnTable& table, Table kind, const std::string& name,
+                      const std::set<std::string>& tags);
 bool OpenActivityTable(const Session& session, qn::TQnTable& table);
 bool OpenActivityWkTable(const Session& session, qn::TQnTable& table);
 bool OpenSlipTable(const Session& session, qn::TQnTable& table);

@@ -11,8 +11,10 @@
 #include "engine/dataset/utilities.h"
 #include "engine/storage/record.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 #include "engine/storage/text.h"
 #include "platform/data/field.h"
+#include "platform/os/errors.h"
 
 namespace company::billing {
 
@@ -24,6 +26,13 @@ std::string trimRight(std::string s) {
 }
 
 std::string upperId(const std::string& id) { return trimRight(qn::Upper(Trim(id))); }
+
+// Syncs what it noted however its scope ends: a failed run still syncs what another window
+// wrote meanwhile (the status window lets timers run).
+struct FinishedBatch {
+  qn::SyncBatch batch;
+  ~FinishedBatch() { batch.Finish(); }
+};
 
 }  // namespace
 
@@ -144,7 +153,10 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   project_.SetIndexName("PJ_CODE");
   qn::TQnTable& invoices = work.invoices();
   summaryRows_.clear();
+  activities_.clear();
   long next = firstNumber;
+  // The work tables are scratch until the finalize copies them: synced once, at the end.
+  FinishedBatch synced;
 
   const std::string endId = upperId(criteria.endClient);
   client_.SetRange(upperId(criteria.beginClient), endId);
@@ -195,10 +207,10 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
       }
       const data::Currency amount = slip_.FieldByName("SL_TOTAL").AsCurrency();
       const bool taxable = ReadsTrue(slip_.FieldByName("SL_TAXABLE").AsString());
-      const bool activityFound = activity_.FindKey(qn::Upper(Trim(slip_.FieldByName("SL_ACT").AsString())));
+      const ActivityFacts* activity = activityOf(slip_.FieldByName("SL_ACT").AsString());
       data::Currency slipTax;
-      if (taxable && activityFound) {
-        const data::Currency rate = activity_.FieldByName("TAXRATE").AsCurrency();
+      if (taxable && activity) {
+        const data::Currency rate = activity->taxRate;
         slipTax = SlipTax(amount, rate);
         if (taxRate != data::Currency() && rate != taxRate) oneRate = false;
         if (taxRate == data::Currency()) taxRate = rate;
@@ -214,7 +226,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
           projectText = project_.FieldByName("PJ_DESC").AsString();
       }
       Printed printed = Printed::Read(slip_);
-      printed.line = addLine(criteria, work, open, taxable, activityFound);
+      printed.line = addLine(criteria, work, open, taxable, activity);
       printed.where = slip_.GetBookmark();
       printed.invoice = open;
       printed.tax = slipTax;
@@ -223,7 +235,16 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     close();
   }
   client_.CancelRange();
+  if (const int rc = synced.batch.Finish(); rc != 0) throw os::DosError("The invoice work files could not be written.", rc);
   return next;
+}
+
+const InvoiceGenerator::ActivityFacts* InvoiceGenerator::activityOf(const std::string& code) {
+  const std::string key = qn::Upper(Trim(code));
+  auto [at, added] = activities_.try_emplace(key);
+  if (added && activity_.FindKey(key))
+    at->second = ActivityFacts{activity_.FieldByName("TAXRATE").AsCurrency(), activity_.FieldByName("DESC").AsString()};
+  return at->second ? &*at->second : nullptr;
 }
 
 long InvoiceGenerator::freeNumber(long from) {
@@ -237,7 +258,7 @@ long InvoiceGenerator::freeNumber(long from) {
 }
 
 data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice,
-                                        bool taxable, bool activityFound) {
+                                        bool taxable, const ActivityFacts* activity) {
   qn::TQnTable& lines = work.slips();
   const auto from = [this](const char* name) -> data::Field& { return slip_.FieldByName(name); };
   const auto to = [&lines](const char* name) -> data::Field& { return lines.FieldByName(name); };
@@ -280,7 +301,7 @@ data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, Invoic
   to("SL_INVOICE").SetAsFloat(static_cast<double>(invoice));
   to("SL_TAXABLE").SetAsString(taxable ? "T" : "F");
   std::string description = from("SL_DESCCLN").AsString();
-  if (Trim(description).empty() && activityFound) description = activity_.FieldByName("DESC").AsString();
+  if (Trim(description).empty() && activity) description = activity->description;
   if (!description.empty()) to("SL_DESCCLN").SetAsString(description);
   lines.Post();
   return lines.GetBookmark();

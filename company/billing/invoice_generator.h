@@ -10,6 +10,7 @@
 // invoice that printed it, so the user can settle it by hand.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,17 @@ class InvoiceGenerator {
 
  private:
   struct Printed;  // a slip as pass 1 put it on an invoice
+  // What pass 1 reads of an activity, sought once per run.
+  struct ActivityFacts {
+    data::Currency taxRate;
+    std::string description;
+  };
+  // The activity of the code; null when there is none.
+  const ActivityFacts* activityOf(const std::string& code);
   bool clientQualifies(const InvoiceCriteria& criteria, data::Currency& previousBalance);
   // Writes the slip's line (or adds it to its summary line); returns where the line is.
   data::Bookmark addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice, bool taxable,
-                         bool activityFound);
+                         const ActivityFacts* activity);
   void rangeOnClient(const std::string& id);
   struct ProjectTotals;
   std::string billSlip(Transaction& transaction, const Printed& slip, std::map<std::int32_t, ProjectTotals>& projects);
@@ -86,6 +94,7 @@ class InvoiceGenerator {
   qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
   std::vector<Printed> printed_;
   std::map<std::string, data::Bookmark> summaryRows_;  // by invoice and summary key
+  std::map<std::string, std::optional<ActivityFacts>> activities_;  // by code as sought
   std::size_t invoiceCount_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "company/billing/invoice_testing.h"
 #include "company/helpers.h"
+#include "engine/index/mdx_index.h"
 
 namespace company::billing {
 namespace {
@@ -265,6 +266,41 @@ TEST_F(InvoiceGeneratorTest, NumbersTheCompanyHasGivenAreNeverGivenAgain) {
   for (const InvoiceRow& row : invoices) numbers.push_back(row.number);
   EXPECT_EQ(numbers, (std::vector<long>{101, 103, 104}));
   EXPECT_EQ(next, 105);
+}
+
+// The work tables keep only the tags the printing seeks by, and those find every line.
+TEST_F(InvoiceGeneratorTest, TheWorkTablesKeepOnlyTheTagsThePrintingSeeks) {
+  activity("WORK", "Consulting");
+  for (const char* id : {"A1", "A2", "A3"}) {
+    client(id);
+    for (long n = 1; n <= 3; ++n) slip(id[1] * 10 + n, id, "", "WORK", dec1 + n, "10.00");
+  }
+  pass1(criteria());
+  ASSERT_EQ(invoices.size(), 3u);
+  qn::TQnTable& headers = work->invoices();
+  qn::TQnTable& details = work->slips();
+  headers.SetIndexName("INV_NUMBER");
+  details.SetIndexName("SL_INVOICE");
+  for (const InvoiceRow& row : invoices) {
+    headers.SetKey();
+    headers.FieldByName("INV_NUMBER").SetAsFloat(static_cast<double>(row.number));
+    ASSERT_TRUE(headers.GotoKey()) << row.number;
+    EXPECT_EQ(Trim(headers.FieldByName("INV_CLIENT").AsString()), row.client);
+    details.SetKey();
+    details.FieldByName("SL_INVOICE").SetAsFloat(static_cast<double>(row.number));
+    ASSERT_TRUE(details.GotoKey()) << row.number;
+    int found = 0;
+    for (; !details.Eof() && static_cast<long>(details.FieldByName("SL_INVOICE").AsFloat()) == row.number; details.Next()) {
+      EXPECT_EQ(Trim(details.FieldByName("SL_CLIENT").AsString()), row.client);
+      ++found;
+    }
+    EXPECT_EQ(found, 3) << row.number;
+  }
+  headers.Close();
+  details.Close();
+  const std::string base = session.CompanyFolder + session.CompanyPrefix;
+  EXPECT_EQ(qn::ReadTagList(base + "_Invoicewk.mdx"), (std::vector<std::string>{"INV_NUMBER,F,F,INV_NUMBER", ""}));
+  EXPECT_EQ(qn::ReadTagList(base + "_Slipwk.mdx"), (std::vector<std::string>{"SL_INVOICE,F,F,SL_INVOICE", ""}));
 }
 
 }  // namespace

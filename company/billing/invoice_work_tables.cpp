@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // Copies the template to `target` only where no file is: a file another workstation just
 // made is never replaced. False when one is there.
 bool copyIfAbsent(const fs::path& source, const fs::path& target) {
@@ -72,7 +71,9 @@ InvoiceWorkTables::Outcome InvoiceWorkTables::Prepare() {
   }
   invoices_.SetExclusive(true);
   slips_.SetExclusive(true);
-  const bool opened = OpenInvoiceLikeTable(session_, invoices_, invoiceName_) && OpenSlipLikeTable(session_, slips_, slipName_);
+  // The printing finds an invoice by its number and its lines by their invoice: no other tag.
+  const bool opened = OpenScratchTable(session_, invoices_, Table::Invoice, invoiceName_, {"INV_NUMBER"}) &&
+                      OpenScratchTable(session_, slips_, Table::Slip, slipName_, {"SL_INVOICE"});
   if (opened) return Outcome::Ready;
   const bool held = qn::ErrorCode == os::kSharingViolation;
   qn::ErrorCode = 0;

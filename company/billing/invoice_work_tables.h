@@ -1,7 +1,8 @@
 #pragma once
 // The two work tables an invoice run builds its invoices in (Invoice and Slip layouts), made
 // afresh from the installed folder's templates and held through the engine's exclusive open
-// for as long as this object keeps them. The company's run tables ("Invoicewk", "Slipwk")
+// for as long as this object keeps them, indexed only by what the printing seeks (INV_NUMBER,
+// SL_INVOICE). The company's run tables ("Invoicewk", "Slipwk")
 // keep a second workstation from running invoices at the same time; a reprint uses copies of
 // its own per user ("InvoiceTemp" and "SlipTemp" + the user ID).
 //
