@@ -239,6 +239,16 @@ void removeFile(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
+// What a writer killed before its journal was whole left: nothing of it was applied. A writer
+// creates its file before it can hold it, so a young one may still be a live writer's.
+void dropUnfinished(const fs::path& path) {
+  std::error_code error;
+  const fs::file_time_type written = fs::last_write_time(path, error);
+  if (error || fs::file_time_type::clock::now() - written < std::chrono::minutes(1)) return;
+  os::File file;
+  if (file.open(path, os::Access::ReadWrite, os::Share::Exclusive) == 0) removeFile(path);
+}
+
 }  // namespace
 
 bool WaitFor(const std::function<bool()>& attempt, int waitMs, const std::string& waitText) {
@@ -467,16 +477,13 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
   for (const fs::path& name : os::matchFiles(folder, session.CompanyPrefix + kJournalFiles, error)) {
     const fs::path path = folder / name;
     const std::string extension = qn::Upper(name.extension().string());
-    os::File file;
-    // A file another open holds is being written or applied by its writer or another completion.
-    if ((extension != ".JNL" && extension != ".JTMP") ||
-        file.open(path, os::Access::ReadWrite, os::Share::Exclusive) != 0)
-      continue;
-    // What a writer killed before its journal was whole left: nothing of it was applied.
     if (extension == ".JTMP") {
-      removeFile(path);
+      dropUnfinished(path);
       continue;
     }
+    os::File file;
+    // A journal another open holds is being applied by its writer or another completion.
+    if (extension != ".JNL" || file.open(path, os::Access::ReadWrite, os::Share::Exclusive) != 0) continue;
     std::uint64_t size = 0;
     std::vector<std::uint8_t> bytes;
     std::size_t got = 0;

@@ -3,6 +3,7 @@
 // once, and a record another user changed meanwhile is left as that user left it.
 #include "company/transaction.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -153,11 +154,17 @@ TEST_F(TransactionTest, AJournalWhoseWriterLivesIsLeftToItAndAnUnfinishedOneIsDr
     EXPECT_EQ(openAsNextUser(), "");
     EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
   }
-  // A journal never renamed to its own name was never whole: nothing of it is applied.
-  fs::rename(company / "Acme_0123456789abcdef.jnl", company / "Acme_0123456789abcdef.jtmp");
+  // A journal never renamed to its own name was never whole: nothing of it is applied. Just
+  // made, it may be a writer's that has not yet taken it; a minute old, its writer is gone.
+  const fs::path unfinished = company / "Acme_0123456789abcdef.jtmp";
+  fs::rename(company / "Acme_0123456789abcdef.jnl", unfinished);
   EXPECT_EQ(openAsNextUser(), "");
   EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
-  EXPECT_FALSE(fs::exists(company / "Acme_0123456789abcdef.jtmp"));
+  EXPECT_TRUE(fs::exists(unfinished));
+  fs::last_write_time(unfinished, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  EXPECT_EQ(openAsNextUser(), "");
+  EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
+  EXPECT_FALSE(fs::exists(unfinished));
 }
 
 TEST_F(TransactionTest, AStagedTransactionWritesNothingUntilItCommits) {
