@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "engine/index/expressions.h"
 #include "engine/index/mdx_index.h"
@@ -30,6 +31,13 @@ void StartEngineLayers() {
   qn::StartMemo();
   qn::StartExpressions();
   qn::IndexInit();
+}
+
+std::uint64_t FileHash(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::istreambuf_iterator<char> c(in), end; c != end; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+  return hash;
 }
 
 double ResidentMegabytes(const char* which) {

@@ -15,6 +15,9 @@ const std::filesystem::path& ScratchFolder(const std::string& name);
 // programs run it.
 void StartEngineLayers();
 
+// FNV-1a of a file's bytes: two builds that write a file can be shown to write the same.
+std::uint64_t FileHash(const std::filesystem::path& file);
+
 // Resident memory of the process in MB: now ("VmRSS:") or at its peak ("VmHWM:").
 double ResidentMegabytes(const char* which);
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "bench/bench_support.h"
+#include "bench/held_report.h"
 #include "bench/qt_bench.h"
 #include "company/reports/report_tables.h"
 #include "engine/storage/runtime.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // `spooled`: pages go to the file as they are drawn (as the program runs reports); otherwise
-// the engine's own report-file output, which writes the file from every page held at the end.
+// every page is held until the run ends.
 void RunReport(benchmark::State& state, fs::path folder, std::string prefix, std::string report, bool spooled) {
   bench::BenchHost host;
   company::Session& session = host.session_;
@@ -43,9 +44,8 @@ void RunReport(benchmark::State& state, fs::path folder, std::string prefix, std
     reports::ReportRun run(session, tables, company::reports::DefaultOptions(tables));
     run.SelectedReportName = report;
     reports::ReportSpooler spooler(file);
-    report::TReportFiler filer;
-    filer.FileName = QString::fromStdString(file.string());
-    report::TReportEngine& engine = spooled ? static_cast<report::TReportEngine&>(spooler) : filer;
+    bench::HeldPagesFiler held(file);
+    report::TReportEngine& engine = spooled ? static_cast<report::TReportEngine&>(spooler) : held;
     reports::DispatchReport(run, engine);
     // The first run's growth: later runs reuse what the allocator already holds.
     const bool first = before == 0;

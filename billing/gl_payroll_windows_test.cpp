@@ -18,6 +18,7 @@
 #include "company/catalogue.h"
 #include "company/settings.h"
 #include "report/report_file.h"
+#include "report/testing/held_pages.h"
 #include "report/testing/tools.h"
 #include "tests/file_bytes.h"
 #include "platform/os/paths.h"
@@ -204,6 +205,32 @@ TEST_F(GlWindowTest, TheJournalReportPrintsItsColumnsAtTheirTabs) {
   EXPECT_NEAR(totals[1].yMin, totals[2].yMin, 0.01) << "the sums share the last line";
   EXPECT_GT(totals[1].yMin, totals[0].yMin);
   EXPECT_NEAR(find(1, "$200.00").at(0).xMax, 5.65 + 1.4 - 0.02, 0.03) << "prepaid escrow is a credit";
+}
+
+// A long journal is written to the report file page by page as the window runs it: the run
+// holds the page being drawn, and the file holds what a run keeping every page draws.
+TEST_F(GlWindowTest, TheJournalReportHoldsOnlyThePageBeingDrawn) {
+  namespace cb = company::billing;
+  cb::GlJournal journal;
+  for (int n = 1; n <= 300; ++n) {
+    const data::Currency amount = data::Currency::FromUnits(n * 10'000);
+    journal.detail.push_back({"Invoice", std::to_string(1000 + n), data::EncodeDate(2025, 3, 1 + n % 28), "CLIENT" + std::to_string(n % 7),
+                              {{"Accounts Receivable", amount, "1200"}, {"CONSULT", -amount, "4000"}}});
+  }
+  journal.lines = {{"1200", "Accounts Receivable", data::Currency::FromUnits(451'500'000), {}},
+                   {"4000", "CONSULT", {}, data::Currency::FromUnits(451'500'000)}};
+  journal.debits = journal.credits = data::Currency::FromUnits(451'500'000);
+
+  report::TReportFiler filer;
+  filer.FileName = QString::fromStdString(dir.file("journal.rpt"));
+  SetUpGlReport(filer, session, journal);
+  const report::Document whole = report::testing::RecordPages(filer);
+  ASSERT_GT(whole.pages.size(), 10u);
+  std::size_t mostHeld = 0;
+  report::testing::WatchHeldPages(filer, mostHeld);
+  ASSERT_TRUE(filer.Execute());
+  EXPECT_EQ(mostHeld, 1u);
+  EXPECT_EQ(report::ReportFile(dir.file("journal.rpt")).readAll(), whole);
 }
 
 class PayrollWindowTest : public company::billing::PayrollCompanyFixture {

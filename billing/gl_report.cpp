@@ -44,10 +44,10 @@ void saveTabs(TCanvas& c, int set, const Column (&columns)[N], Lines lines) {
 }  // namespace
 
 void SetUpGlReport(report::ReportDefinition& report, const company::Session& session,
-                   company::billing::GlJournal journal) {
+                   const company::billing::GlJournal& journal) {
   report.Title = "Update Ledger Balances Report";
   report.orientation = report::Orientation::Portrait;
-  const auto entry = std::make_shared<company::billing::GlJournal>(std::move(journal));
+  const company::billing::GlJournal* entry = &journal;
   const auto journalPages = std::make_shared<bool>(false);
   const std::string font = session.ReportFontName.empty() ? "Arial" : session.ReportFontName;
   const std::string company = session.CurrentCompanyName, user = session.CurrentUserID;

@@ -9,7 +9,8 @@
 
 namespace billing {
 
+// The report draws `journal` while it runs, page by page: the journal must outlive the run.
 void SetUpGlReport(report::ReportDefinition& report, const company::Session& session,
-                   company::billing::GlJournal journal);
+                   const company::billing::GlJournal& journal);
 
 }  // namespace billing

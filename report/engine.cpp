@@ -7,6 +7,7 @@
 #include "report/paper.h"
 #include "report/report_file.h"
 #include "report/rtf_export.h"
+#include "ui/path_text.h"
 
 namespace report {
 
@@ -101,7 +102,20 @@ bool TReportEngine::Execute() {
   return true;
 }
 
-void TReportFiler::output(const Document& document) { WriteReportFile(FileName.toStdString(), document); }
+TReportFiler::TReportFiler() = default;
+TReportFiler::~TReportFiler() = default;
+
+void TReportFiler::pageDone(int number, Page& page) {
+  // A new run starts a new file; an aborted one leaves its writer uncommitted.
+  if (number == 1) writer_ = std::make_unique<ReportFileWriter>(ui::toPath(FileName), Title, pageSetup());
+  writer_->AddPage(page);
+  page = {};
+}
+
+void TReportFiler::output(const Document&) {
+  writer_->Commit();
+  writer_.reset();
+}
 
 void TReportPdf::output(const Document& document) { WritePdf(FileName, document); }
 

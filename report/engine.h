@@ -20,6 +20,8 @@ class QLabel;
 
 namespace report {
 
+class ReportFileWriter;
+
 // What defines a report run, whichever engine runs it: the events, texts and page settings.
 struct ReportDefinition {
   std::function<void(TCanvas&)> OnBeforePrint, OnPrintHeader, OnPrint, OnPrintFooter;
@@ -55,7 +57,8 @@ class TReportEngine : public ReportDefinition {
   QString StatusText() const;
   // Shows StatusText() in the status label.
   void UpdateStatus();
-  // The pages of the last run.
+  // The pages of the last run; an engine that writes each page as it is drawn keeps them
+  // empty (their count stays).
   const Document& document() const { return document_; }
 
  protected:
@@ -76,13 +79,21 @@ class TReportEngine : public ReportDefinition {
   Document document_;
 };
 
-// Pages to a report file (the preview file or a saved report).
+// Pages to a report file (the preview file or a saved report), each written as soon as it is
+// drawn, so a run holds one page whatever the report's length. The file appears whole when
+// the run ends, and not at all when it is aborted or fails.
 class TReportFiler : public TReportEngine {
  public:
+  TReportFiler();
+  ~TReportFiler() override;
   QString FileName;
 
  protected:
   void output(const Document& document) override;
+  void pageDone(int number, Page& page) override;
+
+ private:
+  std::unique_ptr<ReportFileWriter> writer_;
 };
 
 class TReportPdf : public TReportEngine {

@@ -4,10 +4,13 @@
 
 #include "report/paged_output.h"
 #include "report/report_file.h"
+#include "ui/path_text.h"
 
 namespace report {
 
-TReportPrinter::TReportPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+TReportPrinter::TReportPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+  FileName = spool_.filePath("print.rpt");
+}
 
 TReportPrinter::~TReportPrinter() = default;
 
@@ -37,18 +40,22 @@ QString TReportPrinter::portName() const {
 }
 
 void TReportPrinter::output(const Document& document) {
-  printer_->setDocName(QString::fromStdString(document.title));
-  const int count = static_cast<int>(document.pages.size());
-  int first = 1, last = count;
-  if (printer_->printRange() == QPrinter::PageRange && printer_->fromPage() > 0) {
-    first = printer_->fromPage();
-    last = printer_->toPage();
-  }
-  PaintPages(*printer_, document.setup, count, first, last, [&](int n) { return document.pages[n - 1]; });
+  TReportFiler::output(document);
+  PrintReportFile(*printer_, ReportFile(ui::toPath(FileName)));
 }
 
 void PrintReportFile(QPrinter& printer, const ReportFile& file, int first, int last) {
   PaintPages(printer, file.setup(), file.pageCount(), first, last, [&](int n) { return file.page(n); });
+}
+
+void PrintReportFile(QPrinter& printer, const ReportFile& file) {
+  printer.setDocName(QString::fromStdString(file.title()));
+  int first = 1, last = file.pageCount();
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    first = printer.fromPage();
+    last = printer.toPage();
+  }
+  PrintReportFile(printer, file, first, last);
 }
 
 }  // namespace report

@@ -12,7 +12,10 @@
 #include "report/engine.h"
 #include "report/page_painter.h"
 #include "report/rtf_export.h"
+#include "report/printer_engine.h"
+#include "report/testing/held_pages.h"
 #include "report/testing/sample_report.h"
+#include "report/testing/tools.h"
 #include "tests/scratch_dir.h"
 
 namespace report {
@@ -29,18 +32,20 @@ class ReportFileTest : public ::testing::Test {
     engine.FileName = QString::fromStdString(path);
     testing::SetUpSampleReport(engine, 130);
     engine.orientation = Orientation::Landscape;
+    held = testing::RecordPages(engine);
     ASSERT_TRUE(engine.Execute());
     bytes = readBytes(path);
   }
   testing_support::ScratchDir dir;
   std::string path = dir.file("Rpt1.rpt");
   TReportFiler engine;
+  Document held;  // the same run with every page kept
   std::string bytes;
 };
 
 TEST_F(ReportFileTest, RecordedPagesComeBackTheSame) {
   const ReportFile file(path);
-  EXPECT_EQ(file.readAll(), engine.document());
+  EXPECT_EQ(file.readAll(), held);
   EXPECT_EQ(file.setup().orientation, Orientation::Landscape);
   EXPECT_DOUBLE_EQ(file.setup().width, 11);
   EXPECT_EQ(file.title(), "Sample Slip Listing");
@@ -56,14 +61,14 @@ TEST_F(ReportFileTest, RecordedPagesComeBackTheSame) {
 TEST_F(ReportFileTest, APageOpensWithoutReadingThePagesBeforeIt) {
   // Spoil the first page's bytes: the last page still opens, the first reports damage.
   const ReportFile good = ReportFile::FromBytes(bytes);
-  const std::size_t firstPage = bytes.find(EncodePage(engine.document().pages[0]));
+  const std::size_t firstPage = bytes.find(EncodePage(held.pages[0]));
   ASSERT_NE(firstPage, std::string::npos);
   std::string spoiled = bytes;
   spoiled[firstPage + 4] = 99;  // the first item's kind
   const ReportFile file = ReportFile::FromBytes(spoiled);
   const int last = file.pageCount();
   ASSERT_GT(last, 2);
-  EXPECT_EQ(file.page(last), engine.document().pages.back());
+  EXPECT_EQ(file.page(last), held.pages.back());
   EXPECT_EQ(file.page(2), good.page(2));
   EXPECT_THROW(file.page(1), ReportFileError);
   EXPECT_THROW(file.page(last + 1), ReportFileError);
@@ -120,8 +125,34 @@ TEST_F(ReportFileTest, EveryFlippedByteIsEitherReadOrRefused) {
   }
 }
 
+// A run to the report file or to the printer holds the page being drawn, not the pages drawn
+// before it, and still outputs every page.
+TEST_F(ReportFileTest, ARunHoldsOnlyThePageBeingDrawn) {
+  ReportDefinition longReport;
+  testing::SetUpSampleReport(longReport, 400);
+  const Document whole = testing::RecordPages(longReport);
+  ASSERT_GT(whole.pages.size(), 5u);
+  TReportFiler filer;
+  filer.FileName = QString::fromStdString(dir.file("long.rpt"));
+  TReportPrinter printer;
+  printer.printer().setOutputFormat(QPrinter::PdfFormat);
+  printer.printer().setOutputFileName(QString::fromStdString(dir.file("long.pdf")));
+  const std::pair<const char*, TReportEngine*> engines[] = {{"report file", &filer}, {"printer", &printer}};
+  for (const auto& [name, run] : engines) {
+    static_cast<ReportDefinition&>(*run) = longReport;
+    std::size_t mostHeld = 0;
+    testing::WatchHeldPages(*run, mostHeld);
+    ASSERT_TRUE(run->Execute()) << name;
+    EXPECT_EQ(mostHeld, 1u) << name;
+  }
+  EXPECT_EQ(ReportFile(dir.file("long.rpt")).readAll(), whole);
+  if (testing::HaveProgram("pdfinfo")) {
+    EXPECT_EQ(testing::PdfPageCount(dir.file("long.pdf")), static_cast<int>(whole.pages.size()));
+  }
+}
+
 TEST_F(ReportFileTest, AFailedWriteLeavesTheOldFile) {
-  Document other = engine.document();
+  Document other = held;
   other.pages.resize(1);
   EXPECT_THROW(WriteReportFile(dir.file("no-such-folder/x.rpt"), other), ReportFileError);
   {

@@ -5,21 +5,12 @@
 #include "report/paged_output.h"
 #include "report/printer_engine.h"
 #include "report/rtf_export.h"
+#include "ui/path_text.h"
 
 namespace reports {
 
-ReportSpooler::~ReportSpooler() = default;
-
-void ReportSpooler::pageDone(int number, report::Page& page) {
-  // A new run starts a new file; an aborted one leaves its writer uncommitted.
-  if (number == 1) writer_ = std::make_unique<report::ReportFileWriter>(file_, Title, pageSetup());
-  writer_->AddPage(page);
-  page = {};
-}
-
-void ReportSpooler::output(const report::Document&) {
-  writer_->Commit();
-  writer_.reset();
+ReportSpooler::ReportSpooler(std::filesystem::path file) : file_(std::move(file)) {
+  FileName = ui::fromPath(file_);
 }
 
 double ReportSpooler::unprintableBottom() const {
@@ -30,14 +21,7 @@ QString ReportSpooler::deviceName() const { return Printer ? Printer->printerNam
 QString ReportSpooler::portName() const { return Printer ? Printer->printerName() : QString("Screen"); }
 
 void PrintReport(const std::filesystem::path& reportFile, QPrinter& printer) {
-  const report::ReportFile file(reportFile);
-  printer.setDocName(QString::fromStdString(file.title()));
-  int first = 1, last = file.pageCount();
-  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-    first = printer.fromPage();
-    last = printer.toPage();
-  }
-  report::PrintReportFile(printer, file, first, last);
+  report::PrintReportFile(printer, report::ReportFile(reportFile));
 }
 
 void WriteReportPdf(const std::filesystem::path& reportFile, const QString& pdfFile) {

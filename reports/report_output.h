@@ -16,23 +16,19 @@ namespace reports {
 // An engine writing its pages to `file`; the file appears whole when the run ends, and not
 // at all when it is aborted. With a printer it names the printer in its status and keeps its
 // pages above the printer's unprintable bottom.
-class ReportSpooler : public report::TReportEngine {
+class ReportSpooler : public report::TReportFiler {
  public:
-  explicit ReportSpooler(std::filesystem::path file) : file_(std::move(file)) {}
-  ~ReportSpooler() override;
+  explicit ReportSpooler(std::filesystem::path file);
   const std::filesystem::path& file() const { return file_; }
   QPrinter* Printer = nullptr;
 
  protected:
-  void output(const report::Document& document) override;
-  void pageDone(int number, report::Page& page) override;
   double unprintableBottom() const override;
   QString deviceName() const override;
   QString portName() const override;
 
  private:
   std::filesystem::path file_;
-  std::unique_ptr<report::ReportFileWriter> writer_;
 };
 
 // The finished report file to a printer (its page range if one was chosen), to a PDF file or

@@ -1,9 +1,12 @@
 #include "company/billing/payroll.h"
 
-#include <cmath>
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "company/catalogue.h"
+#include "company/dated_slips.h"
 #include "company/export_fields.h"
 #include "company/helpers.h"
 #include "engine/storage/runtime.h"
@@ -49,7 +52,6 @@ bool PayrollExport::OpenTables() {
   if (!OpenStaffTable(session_, tblStaff_) || !OpenSlipTable(session_, tblSlip_) ||
       !OpenActivityTable(session_, tblActivity_))
     return false;
-  tblSlip_.SetIndexName("SL_EMPLOY");
   tblActivity_.SetIndexName("ACTIVITY");
   return true;
 }
@@ -70,44 +72,83 @@ std::vector<std::string> PayrollExport::Lines(const PayrollCriteria& criteria, c
   const data::TDateTime to = criteria.to != 0 ? criteria.to : today + kEmptyRangeDays;
   const std::string begin = qn::Upper(Trim(criteria.beginId)), end = qn::Upper(Trim(criteria.endId));
 
-  // A slip of an activity the table lacks counts by its date alone, with no department.
-  const auto qualifies = [&](std::string& department) {
-    const data::TDateTime date = std::floor(tblSlip_.FieldByName("SL_DATEBEG").AsDateTime());
-    if (date < from || date > to) return false;
-    department.clear();
-    if (!tblActivity_.FindKey(tblActivity_.KeyOf({{"ACTIVITY", text(tblSlip_, "SL_ACT")}}))) return true;
-    department = text(tblActivity_, "ACTEXPACCT");
-    return tblActivity_.FieldByName("ACTTYPE").AsInteger() != kExpenseActivity;
+  struct Timekeeper {
+    std::string id, ssn;
+    bool salaried;
+  };
+  struct Activity {
+    std::string code, department;
+    bool expense = false;
+  };
+  struct Slip {
+    int record;
+    data::Currency hours;
+    const Activity* activity;
+  };
+  // Each code looked up once; one the table lacks counts by its date alone, with no department.
+  std::map<std::string, Activity> activities;
+  const auto activityOf = [&](const std::string& code) -> const Activity& {
+    const auto [at, added] = activities.try_emplace(code);
+    if (added) {
+      at->second.code = code;
+      if (tblActivity_.FindKey(tblActivity_.KeyOf({{"ACTIVITY", code}}))) {
+        at->second.department = text(tblActivity_, "ACTEXPACCT");
+        at->second.expense = tblActivity_.FieldByName("ACTTYPE").AsInteger() == kExpenseActivity;
+      }
+    }
+    return at->second;
   };
 
-  std::vector<std::string> lines;
+  // The timekeepers of the file in SSN order, and those out of its ID range as nullopt.
+  std::vector<std::optional<Timekeeper>> timekeepers;
+  // The qualifying slips of each timekeeper, by SL_EMPLOY as its tag keys it (trailing blanks
+  // aside: the IDs are stored as they are keyed).
+  std::map<std::string, std::vector<Slip>> slipsOf;
   tblStaff_.SetIndexName("SSN");
   for (tblStaff_.First(); !tblStaff_.Eof(); tblStaff_.Next()) {
-    if (advance) advance();
-    const std::string id = text(tblStaff_, "EMPNUMBER"), ssn = text(tblStaff_, "SSN");
-    const std::string upperId = qn::Upper(id);
-    if (upperId < begin || upperId > end || ssn.empty()) continue;
-    const bool salaried = text(tblStaff_, "EMPPAYTYPE") == "S";
-    if (!tblSlip_.FindKey(tblSlip_.KeyOf({{"SL_EMPLOY", tblStaff_.FieldByName("EMPNUMBER").AsString()}}))) continue;
-    data::Currency total;
-    std::string department;
-    // A field holding a separator would split its line: the record is named and nothing written.
-    const auto add = [&](const std::string& lineDepartment, data::Currency hours) {
-      if (HoldsSeparator(ssn, kPayrollField))
-        throw std::runtime_error(ExportRecordRefusal("Social Security #", session_.Terms.TermTimekeeper + " " + id,
-                                                     kPayrollField, FilePath()));
-      if (HoldsSeparator(lineDepartment, kPayrollField))
-        throw std::runtime_error(ExportRecordRefusal(
-            "PR Expense Account", session_.Terms.TermActivity + " " + text(tblSlip_, "SL_ACT"), kPayrollField, FilePath()));
-      lines.push_back(PayrollLine(ssn, lineDepartment, salaried, hours, decimalSeparator));
-    };
-    for (; !tblSlip_.Eof() && text(tblSlip_, "SL_EMPLOY") == id; tblSlip_.Next()) {
-      if (!qualifies(department)) continue;
-      const data::Currency hours = tblSlip_.FieldByName("SL_HOURS").AsCurrency();
-      total += hours;
-      if (criteria.detailed && hours > data::Currency()) add(department, hours);
+    const std::string id = tblStaff_.FieldByName("EMPNUMBER").AsString(), ssn = text(tblStaff_, "SSN");
+    const std::string upperId = qn::Upper(Trim(id));
+    if (upperId < begin || upperId > end || ssn.empty()) {
+      timekeepers.emplace_back();
+      continue;
     }
-    if (!criteria.detailed && total > data::Currency()) add({}, total);
+    timekeepers.push_back(Timekeeper{id, ssn, text(tblStaff_, "EMPPAYTYPE") == "S"});
+    slipsOf[id];
+  }
+
+  VisitSlipsDated(tblSlip_, from, to, [&] {
+    const auto owner = slipsOf.find(tblSlip_.FieldByName("SL_EMPLOY").AsString());
+    if (owner == slipsOf.end()) return;
+    const Activity& activity = activityOf(text(tblSlip_, "SL_ACT"));
+    if (activity.expense) return;
+    // Equal keys stand in record order: the tag's order within a timekeeper.
+    owner->second.push_back({tblSlip_.RecNo(), tblSlip_.FieldByName("SL_HOURS").AsCurrency(), &activity});
+  });
+
+  std::vector<std::string> lines;
+  for (const std::optional<Timekeeper>& timekeeper : timekeepers) {
+    if (advance) advance();
+    if (!timekeeper) continue;
+    std::vector<Slip>& slips = slipsOf[timekeeper->id];
+    std::sort(slips.begin(), slips.end(), [](const Slip& a, const Slip& b) { return a.record < b.record; });
+    // A field holding a separator would split its line: the record is named and nothing written.
+    const auto add = [&](const Activity* activity, data::Currency hours) {
+      if (HoldsSeparator(timekeeper->ssn, kPayrollField))
+        throw std::runtime_error(ExportRecordRefusal("Social Security #",
+                                                     session_.Terms.TermTimekeeper + " " + Trim(timekeeper->id),
+                                                     kPayrollField, FilePath()));
+      const std::string department = activity ? activity->department : std::string();
+      if (HoldsSeparator(department, kPayrollField))
+        throw std::runtime_error(ExportRecordRefusal("PR Expense Account", session_.Terms.TermActivity + " " + activity->code,
+                                                     kPayrollField, FilePath()));
+      lines.push_back(PayrollLine(timekeeper->ssn, department, timekeeper->salaried, hours, decimalSeparator));
+    };
+    data::Currency total;
+    for (const Slip& slip : slips) {
+      total += slip.hours;
+      if (criteria.detailed && slip.hours > data::Currency()) add(slip.activity, slip.hours);
+    }
+    if (!criteria.detailed && total > data::Currency()) add(nullptr, total);
   }
   return lines;
 }

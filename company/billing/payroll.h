@@ -39,13 +39,14 @@ std::pair<data::TDateTime, data::TDateTime> MonthOf(data::TDateTime day);
 class PayrollExport {
  public:
   explicit PayrollExport(const Session& session);
-  // Staff, Slip (by SL_EMPLOY) and Activity (by ACTIVITY) through the catalogue.
+  // Staff, Slip and Activity (by ACTIVITY) through the catalogue.
   bool OpenTables();
   // Every timekeeper's ID in ID order.
   std::vector<std::string> TimekeeperIds();
   int TimekeeperCount();
 
-  // The lines of the file, timekeepers in SSN order; `advance` is called once per timekeeper.
+  // The lines of the file, timekeepers in SSN order and each one's slips in record order;
+  // `advance` is called once per timekeeper. Only the slips of the date range are read.
   std::vector<std::string> Lines(const PayrollCriteria& criteria, char decimalSeparator,
                                  const std::function<void()>& advance = {});
   std::string FilePath() const { return session_.InstalledFolder + "TimeCloc.txt"; }

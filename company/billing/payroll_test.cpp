@@ -41,6 +41,35 @@ TEST_F(PayrollTest, EachFormTakesTheHoursOfTheRangeInSsnOrder) {
             (std::vector<std::string>{"111-11-1111\t\t10\t", "222-22-2222\t\t\t8,5"}));
 }
 
+// Slips of several clients: the range's first and last days count and the days around them
+// do not, a timekeeper whose slips all lie outside writes no line, and the detailed lines
+// of a timekeeper follow the slips' record order whatever their clients.
+TEST_F(PayrollTest, TheRangeTakesItsFirstAndLastDaysOfEveryClient) {
+  write(session.CompanyFolder, "Sample_Slip", Table::Slip, [this](TableWriter& w) {
+    const auto slip = [&](const char* client, const char* who, const char* activity, double hours, int m, int d) {
+      w.text("SL_CLIENT", client).text("SL_EMPLOY", who).text("SL_ACT", activity).number("SL_HOURS", hours);
+      w.date("SL_DATEBEG", year, m, d).append();
+    };
+    slip("BETA", "ADAMS", "CONSULT", 2, 3, 31);
+    slip("ALPHA", "ADAMS", "RESEARCH", 3, 3, 1);
+    slip("ALPHA", "ADAMS", "CONSULT", 5, 2, 28);
+    slip("BETA", "ADAMS", "CONSULT", 7, 4, 1);
+    slip("ALPHA", "BAKER", "CONSULT", 1, 2, 28);
+    slip("GAMMA", "BAKER", "CONSULT", 1, 4, 1);
+    slip("GAMMA", "DIAZ", "CONSULT", 1.5, 3, 31);
+    slip("ALPHA", "DIAZ", "RESEARCH", 0.5, 3, 1);
+    slip("", "ADAMS", "CONSULT", 0.25, 3, 15);
+  });
+  PayrollExport payroll(session);
+  ASSERT_TRUE(payroll.OpenTables());
+  const data::TDateTime march1 = data::EncodeDate(year, 3, 1), march31 = data::EncodeDate(year, 3, 31);
+  EXPECT_EQ(payroll.Lines({"ADAMS", "DIAZ", march1, march31, true}, '.'),
+            (std::vector<std::string>{"000-00-0001\tD100\t\t1.5", "000-00-0001\tD200\t\t0.5", "111-11-1111\tD100\t2\t",
+                                      "111-11-1111\tD200\t3\t", "111-11-1111\tD100\t0.25\t"}));
+  EXPECT_EQ(payroll.Lines({"ADAMS", "DIAZ", march1, march31, false}, '.'),
+            (std::vector<std::string>{"000-00-0001\t\t\t2", "111-11-1111\t\t5.25\t"}));
+}
+
 TEST_F(PayrollTest, TheFileIsWrittenWholeWithCrLfForItsOwnerOnly) {
   PayrollExport payroll(session);
   ASSERT_TRUE(payroll.OpenTables());

@@ -1,5 +1,8 @@
 #include "company/reports/record_walkers.h"
 
+#include <algorithm>
+
+#include "company/dated_slips.h"
 #include "engine/storage/text.h"
 
 namespace company::reports {
@@ -83,8 +86,7 @@ bool RecordWalkers::NextSlipInRange(bool first) {
     field = "SL_ACT";
     master = code(tables_.Activity, "ACTIVITY");
   } else if (order == "SL_EMPLOY") {
-    field = "SL_EMPLOY";
-    master = code(tables_.Staff, "EMPNUMBER");
+    return nextTimekeeperSlip(first);
   }
   if (!first)
     slip.Next();
@@ -97,6 +99,28 @@ bool RecordWalkers::NextSlipInRange(bool first) {
     if (!SlipFailsFilter(options_, slip, tables_.ActivityLookup)) return true;
   }
   return false;
+}
+
+bool RecordWalkers::nextTimekeeperSlip(bool first) {
+  qn::TQnTable& slip = tables_.Slip;
+  if (!datedSlips_) {
+    auto& slips = datedSlips_.emplace();
+    VisitSlipsDated(slip, options_.StartDate, options_.EndDate,
+                    [&] { slips[code(slip, "SL_EMPLOY")].push_back(slip.RecNo()); });
+    slip.SetIndexName("SL_EMPLOY");
+    // Equal keys stand in record order on the tag.
+    for (auto& [timekeeper, records] : slips) std::sort(records.begin(), records.end());
+  }
+  if (first) {
+    const auto found = datedSlips_->find(code(tables_.Staff, "EMPNUMBER"));
+    timekeeperSlips_ = found == datedSlips_->end() ? nullptr : &found->second;
+    nextSlip_ = 0;
+  }
+  while (timekeeperSlips_ && nextSlip_ < timekeeperSlips_->size()) {
+    slip.SetRecNo((*timekeeperSlips_)[nextSlip_++]);
+    if (!SlipFailsFilter(options_, slip, tables_.ActivityLookup)) return true;
+  }
+  return endOfRange(slip);
 }
 
 bool RecordWalkers::nextOfClient(qn::TQnTable& table, const char* clientField, const char* dateField, bool first) {

@@ -271,5 +271,34 @@ TEST_F(RecordWalkersTest, SlipWalksFollowTheChosenOrder) {
   EXPECT_TRUE(tables.Slip.Eof());
 }
 
+// A timekeeper's slips of the date range, in record order whatever their clients, without a
+// walk through the slips of his years outside it.
+TEST_F(RecordWalkersTest, ATimekeepersSlipsOfTheRangeAreReadWithoutHisHistory) {
+  std::vector<SlipRow> rows;
+  int number = 0;
+  for (int year = 2000; year < 2026; ++year)
+    for (int month = 1; month <= 12; ++month) rows.push_back({++number, month % 2 ? "adams" : "Baker", "", "ADMIN", "001", year, month, 5, 0});
+  rows.push_back({++number, "adams", "", "ADMIN", "001", 2026, 3, 31, 0});
+  rows.push_back({++number, "Baker", "", "ADMIN", "001", 2026, 3, 1, 0});
+  rows.push_back({++number, "adams", "", "ADMIN", "002", 2026, 3, 15, 0});
+  writeSlips(rows);
+  open();
+  ReportOptions options = DefaultOptions(tables);
+  options.StartDate = data::EncodeDate(2026, 3, 1);
+  options.EndDate = data::EncodeDate(2026, 3, 31);
+  RecordWalkers walkers(tables, options);
+  tables.Slip.SetIndexName("SL_EMPLOY");
+  int read = 0;
+  tables.Slip.SetFilterCallback([&read](qn::TQnTable&) { return ++read, true; });
+  ASSERT_TRUE(tables.Staff.FindKey("001"));
+  Codes numbers;
+  for (bool found = walkers.NextSlipInRange(true); found; found = walkers.NextSlipInRange(false))
+    numbers.push_back(qn::RTrim(tables.Slip.FieldByName("SL_NUMBER").AsString()));
+  EXPECT_EQ(numbers, (Codes{std::to_string(number - 2), std::to_string(number - 1)}));
+  EXPECT_TRUE(tables.Slip.Eof());
+  // A few records about each client's seeks and the walk's end, not his 312 slips before.
+  EXPECT_LT(read, 50) << "of " << number << " slips";
+}
+
 }  // namespace
 }  // namespace company::reports
