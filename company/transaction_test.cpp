@@ -31,6 +31,7 @@ Journal sampleJournal() {
                               {"INV_NOTES", FieldValue::Kind::Null, "", 0}}});
   journal.records.push_back({RecordChange::Kind::Delete, Table::Invoice, "Invoice", 3, {}, {}});
   journal.files.push_back({"/tmp/Soci\xC3\xA9t\xC3\xA9/glentry.txt", std::string("4000,0.00,50.00\r\n\0x", 19)});
+  journal.renames.push_back({"/tmp/Acme_Conversion/Acme_Client.dbf", "/tmp/Acme_Client.dbf"});
   return journal;
 }
 
@@ -158,6 +159,10 @@ TEST_F(TransactionTest, AJournalWhoseWriterLivesIsLeftToItAndAnUnfinishedOneIsDr
   EXPECT_EQ(openAsNextUser(), "");
   EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
   EXPECT_FALSE(fs::exists(company / "Acme_0123456789abcdef.jtmp"));
+  // An empty one may be a writer's between creating it and locking it: it is left alone.
+  std::ofstream(company / "Acme_fedcba9876543210.jtmp").close();
+  EXPECT_EQ(openAsNextUser(), "");
+  EXPECT_TRUE(fs::exists(company / "Acme_fedcba9876543210.jtmp"));
 }
 
 TEST_F(TransactionTest, AStagedTransactionWritesNothingUntilItCommits) {
