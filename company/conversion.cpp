@@ -7,16 +7,21 @@
 
 #include "company/catalogue.h"
 #include "company/counters.h"
+#include "company/file_copy.h"
 #include "company/helpers.h"
 #include "company/layouts.h"
 #include "company/menu_rights.h"
 #include "company/passwords.h"
+#include "company/transaction.h"
 #include "company/user_files.h"
 #include "engine/dataset/qn_table.h"
+#include "engine/storage/file_names.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
 #include "platform/data/currency.h"
+#include "platform/os/file.h"
 #include "platform/os/paths.h"
 
 namespace company {
@@ -26,6 +31,11 @@ namespace fs = std::filesystem;
 
 // A failure of one step: the table it concerns and why.
 struct StepFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A table of the company that cannot be copied or written (a full disk): nothing is converted.
+struct ConversionRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -85,20 +95,26 @@ void openSource(qn::TQnTable& table, const fs::path& folder, const std::string& 
 
 // A company table through its catalogue opener (which shows why it failed).
 void openTarget(bool (*opener)(const Session&, qn::TQnTable&), const Session& session, qn::TQnTable& table) {
-  if (!opener(session, table)) throw StepFailure(table.DbfFileName() + ": the table cannot be opened");
+  if (!opener(session, table)) throw ConversionRefused(table.DbfFileName() + ": the table cannot be opened");
 }
 
 // Writes one target record: `fill` sets its fields after Append (or Edit), then it is posted.
-// A failure leaves no half record in the buffer.
+// A failure leaves no half record in the buffer; a post the engine refuses refuses the
+// conversion.
 template <class Fill>
 void writeRecord(qn::TQnTable& target, bool append, Fill fill) {
   try {
     append ? target.Append() : target.Edit();
     fill();
-    target.Post();
   } catch (...) {
     if (target.State() != data::DataSetState::Browse) target.Cancel();
     throw;
+  }
+  try {
+    target.Post();
+  } catch (const std::exception& error) {
+    if (target.State() != data::DataSetState::Browse) target.Cancel();
+    throw ConversionRefused(target.DbfFileName() + ": " + reasonOf(error.what(), "the record cannot be written"));
   }
 }
 
@@ -443,6 +459,97 @@ std::string stepName(const std::string& status) {
 
 std::string records(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
+// The tables the steps write, each through its opener.
+struct Target {
+  Table kind;
+  bool (*open)(const Session&, qn::TQnTable&);
+};
+constexpr Target kTargets[] = {{Table::Staff, OpenStaffTable},       {Table::Setup, OpenSetupTable},
+                               {Table::Activity, OpenActivityTable}, {Table::Client, OpenClientTable},
+                               {Table::Track, OpenTrackTable},       {Table::Project, OpenProjectTable},
+                               {Table::Slip, OpenSlipTable},         {Table::Invoice, OpenInvoiceTable},
+                               {Table::PaymentH, OpenPaymentHTable}, {Table::PaymentD, OpenPaymentDTable}};
+
+// The steps write into copies of the company's tables in a folder beside them (and beside the
+// installed folder's Staff table); one transaction of renames then puts every copy in place.
+// Stopped at any point before that transaction's journal is written, the conversion leaves
+// the company as it was (a copy left behind is cleared by the next conversion); after it,
+// the next open completes the renames.
+class StagedTables {
+ public:
+  explicit StagedTables(const Session& session)
+      : session_(session),
+        company_(session.CompanyFolder + session.CompanyPrefix + "_Conversion"),
+        installed_(session.InstalledFolder + session.CompanyPrefix + "_Conversion") {}
+  ~StagedTables() {
+    if (!placed_) discard();
+  }
+  StagedTables(const StagedTables&) = delete;
+  StagedTables& operator=(const StagedTables&) = delete;
+
+  // Copies every table the steps write; the session that opens the copies. Throws
+  // ConversionRefused.
+  Session copy() {
+    discard();
+    std::error_code error;
+    fs::create_directories(company_, error);
+    if (!error) fs::create_directories(installed_, error);
+    if (error) throw ConversionRefused(company_.string() + ": " + error.message());
+    for (const Target& target : kTargets) {
+      qn::TQnTable table("TblvCheck");
+      if (!target.open(session_, table)) throw ConversionRefused(Layout(target.kind).name + ": the table cannot be opened");
+      table.Close();
+      const bool installed = target.kind == Table::Staff;
+      const std::string base = (installed ? session_.InstalledFolder : session_.CompanyFolder + session_.CompanyPrefix + "_") +
+                               Layout(target.kind).name;
+      for (const char* extension : {".dbf", ".dbt", ".mdx"}) {
+        if (!qn::FileExist(base + extension)) continue;
+        const fs::path file = os::findExisting(base + extension);
+        const fs::path copy = (installed ? installed_ : company_) / file.filename();
+        try {
+          CopyFileContents(file, copy);
+        } catch (const FileCopyError& refused) {
+          throw ConversionRefused(refused.what());
+        }
+        files_.push_back({copy, file});
+      }
+    }
+    Session staged = session_;
+    staged.CompanyFolder = company_.string() + "/";
+    staged.InstalledFolder = installed_.string() + "/";
+    return staged;
+  }
+
+  // Puts the copies in place as one transaction. Throws ConversionRefused or
+  // TransactionRefused (nothing changed), or TransactionIncomplete (the next open completes it).
+  void place() {
+    for (const fs::path& folder : {company_, installed_})
+      if (const int rc = os::syncFolder(folder); rc != 0)
+        throw ConversionRefused("the converted tables could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+    Transaction transaction(session_, "conversion");
+    for (const auto& [copy, file] : files_) transaction.StageRename(copy, file);
+    try {
+      transaction.Commit();
+    } catch (const TransactionIncomplete&) {
+      placed_ = true;  // the journal holds the copies now
+      throw;
+    }
+    placed_ = true;
+  }
+
+ private:
+  void discard() {
+    std::error_code ignored;
+    fs::remove_all(company_, ignored);
+    fs::remove_all(installed_, ignored);
+  }
+
+  const Session& session_;
+  fs::path company_, installed_;
+  std::vector<std::pair<fs::path, fs::path>> files_;  // copy, the file it replaces
+  bool placed_ = false;
+};
+
 }  // namespace
 
 const std::vector<std::string>& ConversionSteps() {
@@ -484,11 +591,12 @@ std::string CompanyContents(const Session& session) {
 }
 
 bool ConversionOutcome::complete() const {
-  return std::all_of(steps.begin(), steps.end(), [](const StepOutcome& s) { return s.failure.empty() && s.refused.empty(); });
+  return refusal.empty() &&
+         std::all_of(steps.begin(), steps.end(), [](const StepOutcome& s) { return s.failure.empty() && s.refused.empty(); });
 }
 
 std::string ConversionOutcome::Summary() const {
-  std::string text;
+  std::string text = refusal;
   for (const StepOutcome& step : steps) {
     if (!text.empty()) text += '\n';
     text += step.name + ": " + records(step.converted);
@@ -501,20 +609,41 @@ std::string ConversionOutcome::Summary() const {
 
 ConversionOutcome ConvertData(Session& session, const fs::path& folder,
                               const std::function<void(const std::string& status)>& beforeStep) {
-  Converter converter(session, folder);
   ConversionOutcome outcome;
-  for (const StepDef& step : steps()) {
-    if (!outcome.steps.empty() && beforeStep) beforeStep(step.status);
-    StepOutcome& out = outcome.steps.emplace_back();
-    out.name = stepName(step.status);
-    try {
-      (converter.*step.run)(out);
-    } catch (const StepFailure& failure) {
-      out.failure = failure.what();
-    } catch (const std::exception& error) {
-      out.failure = converter.source() + ": " + reasonOf(error.what(), "the step failed");
+  StagedTables staged(session);
+  try {
+    Session target = staged.copy();
+    {
+      // Every copy is synced once, before the renames' journal is written.
+      qn::SyncBatch batch;
+      Converter converter(target, folder);
+      for (const StepDef& step : steps()) {
+        if (!outcome.steps.empty() && beforeStep) beforeStep(step.status);
+        StepOutcome& out = outcome.steps.emplace_back();
+        out.name = stepName(step.status);
+        try {
+          (converter.*step.run)(out);
+        } catch (const StepFailure& failure) {
+          out.failure = failure.what();
+        } catch (const ConversionRefused&) {
+          throw;
+        } catch (const std::exception& error) {
+          out.failure = converter.source() + ": " + reasonOf(error.what(), "the step failed");
+        }
+        qn::ErrorCode = 0;
+      }
+      if (const int rc = batch.Finish(); rc != 0)
+        throw ConversionRefused("the converted tables could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
     }
+    staged.place();
+    session.CurrentCompanyName = target.CurrentCompanyName;
+  } catch (const ConversionRefused& refused) {
     qn::ErrorCode = 0;
+    outcome.refusal = std::string("The conversion was not done: ") + refused.what() + "  Nothing was changed.";
+  } catch (const TransactionRefused& refused) {
+    outcome.refusal = refused.what();
+  } catch (const TransactionIncomplete& unfinished) {
+    outcome.refusal = unfinished.what();
   }
   return outcome;
 }

@@ -6,8 +6,14 @@
 // - The source tables are opened read-only (no index is built or used on them) and never
 //   changed; deleted source records are not converted.
 // - A conversion runs only into an empty company (CompanyContents), so nothing is doubled.
-// - Each step converts what it can; a step that fails keeps the records converted before the
-//   failure, is named with its table and reason in the outcome, and the next step runs.
+// - The company is either left as it was or converted whole: the steps write into copies of
+//   its tables, which one journaled transaction of renames puts in place (a kill before its
+//   journal leaves the company as it was and convertible again; after it, the next open
+//   completes the renames). A table of the company that cannot be copied or written (a full
+//   disk) refuses the conversion with nothing changed, and says why.
+// - Each step converts what it can of its source; a step whose source fails keeps the records
+//   converted before the failure, is named with its table and reason in the outcome, and the
+//   next step runs.
 // - A source record the company cannot hold as it is (see StepOutcome::refused) is not
 //   converted but listed with its number, ID and why; nothing is changed to make it fit.
 // - Passwords are never stored in the clear: a timekeeper's old password is hashed as the
@@ -54,9 +60,14 @@ struct StepOutcome {
 
 struct ConversionOutcome {
   std::vector<StepOutcome> steps;
-  // No step failed and no record was refused.
+  // Empty when the converted tables are in place. Otherwise why not: a table of the company
+  // could not be copied or written (a full disk), and nothing was changed; or the tables
+  // could not all be put in place yet, which the next open of the company completes.
+  std::string refusal;
+  // No step failed, no record was refused and the tables are in place.
   bool complete() const;
-  // One line per step: its records, what it skipped or refused and, for a failed step, why.
+  // The refusal, then one line per step: its records, what it skipped or refused and, for a
+  // failed step, why.
   std::string Summary() const;
 };
 

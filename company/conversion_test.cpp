@@ -3,8 +3,12 @@
 // the source folder is left byte for byte as it was.
 #include "company/conversion.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "company/catalogue_testing.h"
 #include "company/conversion_testing.h"
@@ -308,6 +312,161 @@ TEST_F(ConversionTest, ACounterBeyondTheFieldIsRefused) {
     EXPECT_EQ(step.converted, 0);
     EXPECT_EQ(step.refused, std::vector<std::string>{"record 1: NEXTINV \"" + std::string(stored) +
                                                      "\" is not a number from 0 to 99999999"});
+  }
+}
+
+// The conversion killed before one of its writes or renames, or refused one write (a full
+// disk), in a child that strace stops there; then the next user opens the company's tables.
+// The company holds exactly what it held before, or everything converted; a conversion that
+// left it as it was runs again whole, and a refused one says why.
+class ConversionCrashTest : public ConversionTest {
+ protected:
+  static constexpr const char* kConverted[] = {"Setup", "Activity", "Client", "Track", "Project",
+                                               "Slip",  "Invoice",  "PaymentH", "PaymentD"};
+
+  void SetUp() override {
+    if (testing_support::childRole().empty()) return ConversionTest::SetUp();
+    CatalogueFixture::SetUp();  // the engine only: every write of the child is the conversion's
+    // A child: converts the company of its arguments; 0 when it is converted, 4 refused.
+    std::istringstream args(testing_support::childArgs());
+    std::string installedFolder, companyFolder, from;
+    args >> installedFolder >> companyFolder >> from;
+    Session converting;
+    converting.CompanyPrefix = "Acme";
+    converting.InstalledFolder = installedFolder + "/";
+    converting.CompanyFolder = companyFolder + "/";
+    const ConversionOutcome outcome = ConvertData(converting, from, nullptr);
+    std::ofstream(fs::path(companyFolder).parent_path() / "refusal.txt") << outcome.refusal;
+    std::_Exit(outcome.refusal.empty() ? 0 : 4);
+  }
+
+  // Fresh copies of the installed folder and the company under `name`.
+  fs::path copyOf(const std::string& name) {
+    const fs::path root = dir.path() / name;
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(installed, root / "installed", fs::copy_options::recursive);
+    fs::copy(company, root / "acme", fs::copy_options::recursive);
+    return root;
+  }
+
+  int convertIn(const fs::path& root, const std::vector<std::string>& wrapper) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return testing_support::waitChild(testing_support::startChild(
+        std::string(info->test_suite_name()) + "." + info->name(), "convert",
+        (root / "installed").string() + " " + (root / "acme").string() + " " + source.string(), wrapper));
+  }
+
+  // The converted tables as python3-dbfread reads them; a password hash (salted anew by each
+  // run) only as there or not.
+  std::string contents(const fs::path& root) {
+    std::string script = "import dbfread\ntables = [('" + (root / "installed/Staff.dbf").string() + "')]\n";
+    for (const char* table : kConverted) script += "tables.append('" + (root / "acme/Acme_").string() + table + ".dbf')\n";
+    script +=
+        "for path in tables:\n"
+        "    print(path.rsplit('/', 1)[1])\n"
+        "    for r in dbfread.DBF(path, encoding='cp1252'):\n"
+        "        if 'EMPPWHASH' in r: r['EMPPWHASH'] = bool(r['EMPPWHASH'].strip())\n"
+        "        print(sorted((k, v.rstrip('\\0') if isinstance(v, str) else v) for k, v in r.items()))\n";
+    int exit = 0;
+    const std::string out = testing_support::runPython(script, exit);
+    EXPECT_EQ(exit, 0) << out;
+    return out;
+  }
+
+  // The next user opens every converted table, which completes renames left undone.
+  std::string afterNextOpen(const fs::path& root) {
+    Session next = session;
+    next.InstalledFolder = (root / "installed").string() + "/";
+    next.CompanyFolder = (root / "acme").string() + "/";
+    for (const char* name : kConverted) {
+      qn::TQnTable table("TblNextUser");
+      EXPECT_TRUE(OpenCompanyTableNamed(next, table, name)) << name;
+    }
+    qn::TQnTable staff("TblNextUser");
+    EXPECT_TRUE(OpenStaffTable(next, staff));
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "acme"))
+      EXPECT_NE(entry.path().extension(), ".jnl") << entry.path();
+    return contents(root);
+  }
+
+  // Each traced call of a whole conversion: the syscall and its count among calls of its kind.
+  std::vector<std::pair<std::string, int>> callsOfAWholeRun(std::size_t& journal) {
+    const fs::path root = copyOf("whole"), trace = dir.path() / "trace";
+    EXPECT_EQ(convertIn(root, {"strace", "-f", "-qq", "-y", "-o", trace.string(), "-e", "trace=pwrite64,rename"}), 0);
+    std::vector<std::pair<std::string, int>> calls;
+    std::map<std::string, int> counts;
+    std::ifstream in(trace);
+    journal = 0;
+    for (std::string line; std::getline(in, line);)
+      for (const char* call : {"pwrite64(", "rename("})
+        if (line.find(call) != std::string::npos) {
+          const std::string name(call, std::strlen(call) - 1);
+          calls.emplace_back(name, ++counts[name]);
+          if (line.find(".jtmp") != std::string::npos && name == "pwrite64") journal = calls.size();
+        }
+    return calls;
+  }
+};
+
+bool straceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+TEST_F(ConversionCrashTest, KilledAtAnyWriteTheCompanyIsAsItWasOrFullyConverted) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  const std::string before = afterNextOpen(copyOf("pristine"));
+  std::size_t journal = 0;
+  const auto calls = callsOfAWholeRun(journal);
+  ASSERT_GT(journal, 0u) << "the conversion writes no journal";
+  const std::string after = afterNextOpen(dir.path() / "whole");
+  ASSERT_NE(after, before);
+  // Spread over the copies and the steps, then the journal and each of the renames after it.
+  const int rounds = testing_support::crashRounds(6);
+  std::set<std::size_t> points{1, journal, journal + 1, (journal + 1 + calls.size()) / 2, calls.size()};
+  for (int i = 0; i < rounds; ++i) points.insert(1 + (journal - 1) * static_cast<std::size_t>(i) / static_cast<std::size_t>(rounds));
+  bool convertedAgain = false;
+  for (const std::size_t point : points) {
+    const auto& [call, nth] = calls[point - 1];
+    SCOPED_TRACE("killed at " + call + " " + std::to_string(nth) + " (call " + std::to_string(point) + " of " +
+                 std::to_string(calls.size()) + ")");
+    const fs::path root = copyOf("killed");
+    EXPECT_EQ(convertIn(root, {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                               "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(nth)}),
+              128 + 9);
+    const std::string now = afterNextOpen(root);
+    EXPECT_TRUE(now == before || now == after) << "half converted";
+    // Left as it was, it converts again whole (once is enough to show it).
+    if (now == before && point > 1 && !convertedAgain) {
+      convertedAgain = true;
+      EXPECT_EQ(convertIn(root, {}), 0);
+      EXPECT_EQ(afterNextOpen(root), after);
+    }
+  }
+  EXPECT_TRUE(convertedAgain);
+}
+
+TEST_F(ConversionCrashTest, AWriteRefusedChangesNothingAndSaysWhy) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  const std::string before = afterNextOpen(copyOf("pristine"));
+  std::size_t journal = 0;
+  const auto calls = callsOfAWholeRun(journal);
+  ASSERT_GT(journal, 0u);
+  const std::string after = afterNextOpen(dir.path() / "whole");
+  const int writes = calls[journal - 1].second;  // up to the journal's
+  const int rounds = testing_support::crashRounds(6) / 2;
+  std::set<int> points{writes};
+  for (int i = 0; i < rounds; ++i) points.insert(1 + (writes - 1) * i / rounds);
+  for (const int nth : points) {
+    SCOPED_TRACE("ENOSPC at write " + std::to_string(nth) + " of " + std::to_string(writes));
+    const fs::path root = copyOf("refused");
+    const int ended = convertIn(root, {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                       "inject=pwrite64:error=ENOSPC:when=" + std::to_string(nth)});
+    ASSERT_TRUE(ended == 0 || ended == 4) << "ended with " << ended;
+    EXPECT_EQ(afterNextOpen(root), ended == 0 ? after : before) << "ended with " << ended;
+    std::ifstream said(root / "refusal.txt");
+    const std::string refusal{std::istreambuf_iterator<char>(said), {}};
+    if (ended == 4) {
+      EXPECT_TRUE(refusal.starts_with("The conversion was not done: ") && refusal.ends_with("Nothing was changed.")) << refusal;
+    }
   }
 }
 

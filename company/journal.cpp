@@ -157,6 +157,11 @@ std::vector<std::uint8_t> Journal::Encode() const {
     w.text(file.path);
     w.text(file.bytes);
   }
+  w.count(renames.size());
+  for (const FileRename& rename : renames) {
+    w.text(rename.from);
+    w.text(rename.to);
+  }
   Bytes out(kMagic, kMagic + kMagicSize);
   Writer(out).u64(payload.size());
   out.insert(out.end(), payload.begin(), payload.end());
@@ -191,6 +196,11 @@ std::optional<Journal> Journal::Decode(std::span<const std::uint8_t> bytes) {
   for (FileChange& file : journal.files) {
     file.path = r.text();
     file.bytes = r.text();
+  }
+  journal.renames.resize(r.count(4 + 4));
+  for (FileRename& rename : journal.renames) {
+    rename.from = r.text();
+    rename.to = r.text();
   }
   if (!r.ok() || !r.atEnd()) return {};
   return journal;

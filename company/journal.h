@@ -7,7 +7,7 @@
 // Layout of a journal file (little-endian):
 //   0   8  magic "CTBJRNL1"
 //   8   8  payload length
-//   16  n  payload: the operation's name, then the record changes, then the files
+//   16  n  payload: the operation's name, then the record changes, the files, the renames
 //   16+n 16 BLAKE2b-128 of the payload
 // A file whose length or checksum does not agree was never finished: nothing of it was
 // applied, and it is dropped.
@@ -55,10 +55,18 @@ struct FileChange {
   bool operator==(const FileChange&) const = default;
 };
 
+// A file of the company put in place of another by a rename: `from`, made whole beside it,
+// becomes `to`.
+struct FileRename {
+  std::string from, to;  // UTF-8 file names
+  bool operator==(const FileRename&) const = default;
+};
+
 struct Journal {
   std::string operation;  // "invoice finalize": what the user is told is being completed
   std::vector<RecordChange> records;
   std::vector<FileChange> files;
+  std::vector<FileRename> renames;
   bool operator==(const Journal&) const = default;
 
   std::vector<std::uint8_t> Encode() const;

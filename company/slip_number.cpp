@@ -73,6 +73,16 @@ void giveBack(qn::TQnTable& track, std::int64_t number) {
   qn::ErrorDetail = detail;
 }
 
+// Puts `slip` back into insert with the values of the slip `journal` was to append.
+void restoreInsert(qn::TQnTable& slip, const Journal& journal) {
+  for (const RecordChange& change : journal.records)
+    if (change.kind == RecordChange::Kind::Append) {
+      slip.Append();
+      for (const FieldValue& value : change.after)
+        if (value.field != "SL_NUMBER") WriteFieldValue(value, slip.FieldByName(value.field));
+    }
+}
+
 }  // namespace
 
 std::optional<std::int64_t> TakeNextSlipNumber(qn::TQnTable& track) {
@@ -113,16 +123,56 @@ void WaitForSlipAppends(qn::TQnFileDataSet& slips) {
   };
 }
 
-bool PostSlip(const Session& session, data::DataSet& slip) {
-  if (slip.FieldByName("SL_NUMBER").AsFloat() != 0) {
-    slip.Post();
-    return true;
+std::optional<std::int64_t> StageNewSlip(Transaction& transaction, qn::TQnTable& track, qn::TQnTable& slip) {
+  track.First();
+  if (track.Eof()) throw TransactionRefused("The company's Track table holds no counter record.");
+  const int waitMs = static_cast<int>(SlipCounterWait.count());
+  if (!transaction.Lock(track, "Waiting for the next slip number...", waitMs)) return std::nullopt;
+  track.Edit();  // the counter as it stands now that it is locked
+  const auto number = static_cast<std::int64_t>(track.FieldByName("NEXTSLIP").AsFloat());
+  track.FieldByName("NEXTSLIP").SetAsFloat(static_cast<double>(number + 1));
+  slip.FieldByName("SL_NUMBER").SetAsFloat(static_cast<double>(number));
+  try {
+    transaction.StageAppend(slip);
+  } catch (...) {
+    track.Cancel();
+    slip.FieldByName("SL_NUMBER").SetAsFloat(0);
+    throw;
   }
+  transaction.StageEdit(track);
+  return number;
+}
+
+bool PostSlip(const Session& session, qn::TQnTable& slip) {
+  auto number = static_cast<std::int64_t>(slip.FieldByName("SL_NUMBER").AsFloat());
+  const bool added = number == 0;
+  Transaction transaction(session, "slip save");
   qn::TQnTable track("TblTrack");
-  if (!OpenTrackTable(session, track)) return false;
-  const bool posted = PostNewSlip(track, slip);
-  track.Close();
-  return posted;
+  if (!added) {
+    transaction.StageEdit(slip);
+  } else {
+    if (!OpenTrackTable(session, track)) return false;
+    const std::optional<std::int64_t> taken = StageNewSlip(transaction, track, slip);
+    if (!taken) return false;
+    number = *taken;
+  }
+  try {
+    transaction.Commit();
+  } catch (const TransactionRefused&) {
+    // Nothing was saved: the new slip is back in insert as the user left it, to be saved again.
+    if (added) restoreInsert(slip, transaction.Changes());
+    throw;
+  }
+  // The table shows the slip as saved, on the order it had.
+  const std::string tag = slip.IndexName();
+  slip.SetIndexName("SL_NUMBER");
+  slip.FindKey(slip.KeyOf({{"SL_NUMBER", std::to_string(number)}}));
+  const std::int32_t record = slip.RecNo();
+  if (tag != "SL_NUMBER") {
+    slip.SetIndexName(tag);
+    slip.SetRecNo(record);
+  }
+  return true;
 }
 
 }  // namespace company

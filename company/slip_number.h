@@ -2,6 +2,9 @@
 // The one way a new slip gets its number, shared by every writer of slips (the slip window,
 // the automatic-billing run, the merge of remote data).
 //
+// The slip window's save is one transaction (StageNewSlip): the counter and the slip with its
+// notes are written together. The runs take numbers one at a time as follows.
+//
 // The number is taken inside the lock of the Track record: lock (waiting a bounded time, with
 // a status window once a second has passed), read NEXTSLIP, write NEXTSLIP + 1, post (synced
 // to disk), unlock. A number is handed out only after the counter's post succeeded, so no two
@@ -13,6 +16,7 @@
 #include <optional>
 
 #include "company/session.h"
+#include "company/transaction.h"
 #include "engine/dataset/qn_table.h"
 #include "platform/data/data_set.h"
 
@@ -40,11 +44,22 @@ std::optional<std::int64_t> TakeNextSlipNumber(qn::TQnTable& track);
 // one since, so refused saves do not use numbers up.
 bool PostNewSlip(qn::TQnTable& track, data::DataSet& slip);
 
-// Posts a slip of the slip window: one that has a number keeps it; a new one (SL_NUMBER 0)
-// is posted by PostNewSlip with the company's Track table. False when Track could not be
-// opened (the opener said why) or the counter stayed locked, with nothing posted: the
-// caller then refuses the save with kSlipCounterBusyText.
-bool PostSlip(const Session& session, data::DataSet& slip);
+// Stages `slip`, a new slip in insert with every other field set, in `transaction` under the
+// next number from `track`: the counter record is locked for the transaction (waiting up to
+// SlipCounterWait, with a status window once a second has passed) and read afresh, and the
+// slip's append and NEXTSLIP raised past its number are written together or not at all.
+// The number, or nothing when the counter stayed locked (nothing staged, the slip still in
+// insert). Throws TransactionRefused when the slip cannot be staged (a refused memo write).
+std::optional<std::int64_t> StageNewSlip(Transaction& transaction, qn::TQnTable& track, qn::TQnTable& slip);
+
+// Saves a slip of the slip window with its notes as one transaction: one that has a number
+// (in edit) keeps it; a new one (SL_NUMBER 0, in insert) is numbered by StageNewSlip with
+// the company's Track table. Afterwards `slip` shows the slip as saved. False when Track
+// could not be opened (the opener said why) or the counter stayed locked, with nothing
+// saved and `slip` still in its edit: the caller then refuses the save with
+// kSlipCounterBusyText. Throws TransactionRefused (nothing saved, `slip` still in its edit)
+// or TransactionIncomplete (completed by the next open of the tables).
+bool PostSlip(const Session& session, qn::TQnTable& slip);
 
 // Makes an open Slip table wait for the append lock (held by another writer only for the
 // instant of its append) for up to SlipCounterWait instead of refusing the post at once.

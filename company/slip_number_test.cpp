@@ -121,9 +121,9 @@ TEST_F(SlipNumberTest, ASlipIsNumberedOnceAndKeepsItsNumber) {
   EXPECT_EQ(nextSlip(), first + 2);
 }
 
-// A save that takes a number and is then refused gives the number back, but only where that
-// cannot hand it out twice.
-TEST_F(SlipNumberTest, ARefusedSaveGivesItsNumberBackWhenNobodyTookOneSince) {
+// A run's post that takes a number and is then refused gives the number back, but only where
+// that cannot hand it out twice.
+TEST_F(SlipNumberTest, ARefusedPostGivesItsNumberBackWhenNobodyTookOneSince) {
   struct Case {
     const char* what;
     bool anotherTakesOne;  // while the save is under way
@@ -138,8 +138,8 @@ TEST_F(SlipNumberTest, ARefusedSaveGivesItsNumberBackWhenNobodyTookOneSince) {
   };
   for (const Case& c : cases) {
     const double first = nextSlip();
-    qn::TQnTable slips("TblSlip");
-    ASSERT_TRUE(OpenSlipTable(session, slips));
+    qn::TQnTable slips("TblSlip"), track("TblTrack");
+    ASSERT_TRUE(OpenSlipTable(session, slips) && OpenTrackTable(session, track));
     const auto fail = [this, &c](data::DataSet&) {
       if (c.anotherTakesOne) {
         qn::TQnTable other("TblTrack");
@@ -150,16 +150,17 @@ TEST_F(SlipNumberTest, ARefusedSaveGivesItsNumberBackWhenNobodyTookOneSince) {
     (c.refusedAfterTheWrite ? slips.AfterPost : slips.BeforePost) = fail;
     slips.Append();
     slips.FieldByName("SL_CLIENT").SetAsString("failed");
-    EXPECT_THROW(PostSlip(session, slips), qn::EQuenError) << c.what;
+    EXPECT_THROW(PostNewSlip(track, slips), qn::EQuenError) << c.what;
     EXPECT_EQ(nextSlip(), first + c.nextAfter) << c.what;
     slips.Cancel();
     slips.BeforePost = slips.AfterPost = nullptr;
     slips.Append();
-    ASSERT_TRUE(PostSlip(session, slips)) << c.what;
+    ASSERT_TRUE(PostNewSlip(track, slips)) << c.what;
     EXPECT_EQ(slips.FieldByName("SL_NUMBER").AsFloat(), first + c.numberOfTheNext) << c.what;
     std::multiset<double> numbers;
     for (slips.First(); !slips.Eof(); slips.Next()) numbers.insert(slips.FieldByName("SL_NUMBER").AsFloat());
     slips.Close();
+    track.Close();
     EXPECT_EQ(numbers.count(first + c.numberOfTheNext), 1u) << c.what << ": no number is given twice";
   }
 }

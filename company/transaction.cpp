@@ -34,12 +34,16 @@ constexpr int kQuietMs = 1000;  // no status window before this
 constexpr const char* kJournalFiles = "_*.j*";  // journals (.jnl) and unfinished ones (.jtmp)
 
 // The company table's name ("Slip", "ArchiveH") from its file name.
-std::string tableName(const Session& session, const qn::TQnTable& table) {
-  std::string name = fs::path(table.DbfFileName()).stem().string();
+std::string tableName(const Session& session, const fs::path& file) {
+  std::string name = file.stem().string();
   const std::string prefix = session.CompanyPrefix + "_";
   if (name.size() > prefix.size() && qn::Upper(name.substr(0, prefix.size())) == qn::Upper(prefix))
     name.erase(0, prefix.size());
   return name;
+}
+
+std::string tableName(const Session& session, const qn::TQnTable& table) {
+  return tableName(session, fs::path(table.DbfFileName()));
 }
 
 std::string describe(const RecordChange& change) {
@@ -68,7 +72,17 @@ FieldValue storedValue(qn::TQnTable& table, const data::Field& field) {
 // Every stored field of the record the table shows (its edit buffer while editing, with what
 // the controls bound to it hold).
 std::vector<FieldValue> recordValues(qn::TQnTable& table) {
-  if (table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert) table.UpdateRecord();
+  if (table.State() == data::DataSetState::Edit || table.State() == data::DataSetState::Insert) {
+    table.UpdateRecord();
+    // A memo the engine refused to write is not in the buffer: staging the memo it still
+    // holds would lose the text the user wrote.
+    try {
+      table.CheckMemoWrites();
+    } catch (const qn::EQuenError& refusal) {
+      qn::ErrorCode = 0;
+      throw TransactionRefused(std::string(refusal.what()) + "  Nothing was changed.");
+    }
+  }
   std::vector<FieldValue> values;
   for (int i = 0; i < table.FieldCount(); ++i)
     if (table.Fields(i).Kind() == data::FieldKind::Data) values.push_back(storedValue(table, table.Fields(i)));
@@ -142,6 +156,7 @@ class Applier {
       }
     }
     for (const FileChange& file : journal.files) write(file);
+    putInPlace(journal.renames);
     return std::move(problems_);
   }
 
@@ -199,6 +214,28 @@ class Applier {
     }
     if (rc == 0) rc = out->commit();
     if (rc != 0) throw TransactionIncomplete("The file " + file.path + " could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+  }
+
+  // A rename whose source is gone was done before. The folders are synced so that the
+  // renames stand before the journal goes.
+  static void putInPlace(const std::vector<FileRename>& renames) {
+    std::set<fs::path> folders;
+    for (const FileRename& file : renames) {
+      const fs::path from = file.from, to = file.to;
+      folders.insert(to.parent_path());
+      folders.insert(from.parent_path());
+      if (!fs::exists(from)) continue;
+      if (::rename(from.c_str(), to.c_str()) != 0)
+        throw TransactionIncomplete("The file " + file.to + " could not be replaced: " +
+                                    qn::ErrorText(static_cast<std::uint16_t>(os::dosErrorFromErrno(errno))));
+    }
+    for (const fs::path& folder : folders)
+      if (const int rc = os::syncFolder(folder); rc != 0)
+        throw TransactionIncomplete("The folder " + folder.string() + " could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+    for (const FileRename& file : renames) {
+      std::error_code ignored;
+      fs::remove(fs::path(file.from).parent_path(), ignored);  // only once empty
+    }
   }
 
   std::function<qn::TQnTable&(const RecordChange&)> tableFor_;
@@ -326,13 +363,13 @@ Transaction::Held& Transaction::held(qn::TQnTable& table) {
   return *held;
 }
 
-bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText) {
+bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText, int waitMs) {
   Held& h = held(table);
   if (!h.locks) return true;  // held alone
   const std::int32_t record = table.RecNo();
   if (!gotoRecord(*h.locks, record)) return false;
   qn::Select(h.locks->AreaNumber());
-  if (!qn::HoldsLock(*qn::Area(), record) && !WaitFor([] { return qn::RLock(); }, RecordLockWaitMs, waitText)) return false;
+  if (!qn::HoldsLock(*qn::Area(), record) && !WaitFor([] { return qn::RLock(); }, waitMs, waitText)) return false;
   if (table.LockHolder != h.locks.get()) lockedTables_.push_back(&table);
   table.LockHolder = h.locks.get();
   return true;
@@ -389,6 +426,10 @@ void Transaction::StageFile(const fs::path& path, std::string bytes) {
   journal_.files.push_back({path.string(), std::move(bytes)});
 }
 
+void Transaction::StageRename(const fs::path& from, const fs::path& to) {
+  journal_.renames.push_back({from.string(), to.string()});
+}
+
 void Transaction::release(bool endOwnEdits) {
   // The edit ends, and its table shows the record as written.
   for (qn::TQnTable* owner : owners_)
@@ -405,7 +446,8 @@ void Transaction::release(bool endOwnEdits) {
 }
 
 std::vector<std::string> Transaction::Commit() {
-  if (journal_.records.empty() && journal_.files.empty()) return release(true), std::vector<std::string>{};
+  if (journal_.records.empty() && journal_.files.empty() && journal_.renames.empty())
+    return release(true), std::vector<std::string>{};
   const std::string notDone = "The " + journal_.operation + " was not done: ";
   std::size_t index = 0;
   Applier applier(
@@ -520,6 +562,7 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
       removeFile(path);
     } catch (const TransactionIncomplete& failure) {
       for (const RecordChange& change : journal->records) pending.insert(change.table);
+      for (const FileRename& rename : journal->renames) pending.insert(tableName(session, fs::path(rename.to)));
       problems.push_back("The interrupted " + journal->operation + " could not be completed: " + failure.what() +
                          "  Its tables cannot be used until it is; free some disk space and open them again.");
     }

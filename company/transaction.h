@@ -62,13 +62,16 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
 
   // Locks the current record of `table` (a company table) for the whole transaction, waiting
-  // RecordLockWaitMs while another user holds it; `table` edits it under that lock from now
-  // on. False when it stayed locked. `table` must outlive the transaction.
-  bool Lock(qn::TQnTable& table, const std::string& waitText);
+  // `waitMs` while another user holds it; `table` edits it under that lock from now on. False
+  // when it stayed locked. `table` must outlive the transaction.
+  bool Lock(qn::TQnTable& table, const std::string& waitText, int waitMs = RecordLockWaitMs);
   // Takes the append lock of `table` (a company table) for the transaction, waiting
   // RecordLockWaitMs: a number read from the table now (the last one plus one) stays free
   // until the transaction's first append to it. False when another user kept it.
   bool LockAppends(qn::TQnTable& table, const std::string& waitText);
+  // A memo of the edit that the engine refused to write (a full disk) makes StageEdit and
+  // StageAppend throw TransactionRefused, with the table still in its edit.
+  //
   // `table` is in edit with its new values: the change is kept. A record locked through Lock
   // has its edit cancelled; one its table holds under its own lock (a window's record in
   // edit) is written under that lock and stays in edit until the transaction ends.
@@ -80,6 +83,10 @@ class Transaction {
   void StageDelete(qn::TQnTable& table);
   // `path` is to be written whole with `bytes` (replacing the file).
   void StageFile(const std::filesystem::path& path, std::string bytes);
+  // `from`, a file made whole and synced beside `to`, is to replace it by a rename, after
+  // the records and files. Done again by a completion only while `from` is still there;
+  // `from`'s folder goes once it is empty.
+  void StageRename(const std::filesystem::path& from, const std::filesystem::path& to);
 
   const Journal& Changes() const { return journal_; }
 

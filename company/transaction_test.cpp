@@ -32,6 +32,7 @@ Journal sampleJournal() {
                               {"INV_NOTES", FieldValue::Kind::Null, "", 0}}});
   journal.records.push_back({RecordChange::Kind::Delete, Table::Invoice, "Invoice", 3, {}, {}});
   journal.files.push_back({"/tmp/Soci\xC3\xA9t\xC3\xA9/glentry.txt", std::string("4000,0.00,50.00\r\n\0x", 19)});
+  journal.renames.push_back({"/tmp/Acme_Conversion/Acme_Client.dbf", "/tmp/Acme_Client.dbf"});
   return journal;
 }
 

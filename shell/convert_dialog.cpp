@@ -64,7 +64,9 @@ void TFrmConvert::convert(const std::string& folder) {
     qn::ErrorCode = 0;
     return Warning(this, company::kConversionError);
   }
-  if (outcome.complete())
+  if (!outcome.refusal.empty())
+    Warning(this, outcome.refusal);
+  else if (outcome.complete())
     Information(this, "The Conversion is complete.\n\r\r" + outcome.Summary());
   else
     Warning(this, "The Conversion is not complete: the records marked refused were not converted and the steps marked "

@@ -30,6 +30,8 @@
 #include "company/remote_retrieval.h"
 #include "company/remote_retrieval_testing.h"
 #include "company/sample_company.h"
+#include "company/slip_number.h"
+#include "company/slip_rules.h"
 #include "company/transaction.h"
 #include "engine/storage/text.h"
 #include "tests/testing.h"
@@ -184,6 +186,52 @@ bool generateAutoBillings(const Session& session) {
   return result.generated > 0 && result.failed.empty();
 }
 
+// The slip window's save; a refusal (which the window shows) is no save.
+bool saved(const Session& session, qn::TQnTable& slips) {
+  try {
+    return PostSlip(session, slips);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A new slip with both notes, the internal one RTF, saved as the slip window saves it. (The
+// timekeeper is the first slip's: the installed folder's Staff table is not the company's.)
+bool saveANewSlip(const Session& session) {
+  qn::TQnTable slips("TblSlip"), clients("TblClient"), activities("TblActivity");
+  if (!OpenSlipTable(session, slips) || !OpenClientTable(session, clients) || !OpenActivityTable(session, activities))
+    return false;
+  WaitForSlipAppends(slips);
+  slips.SetIndexName("SL_NUMBER");
+  slips.First();
+  const std::string timekeeper = slips.FieldByName("SL_EMPLOY").AsString();
+  clients.First();
+  activities.First();
+  slips.Append();
+  slips.FieldByName("SL_CLIENT").SetAsString(clients.FieldByName("NUMBER").AsString());
+  slips.FieldByName("SL_ACT").SetAsString(activities.FieldByName("ACTIVITY").AsString());
+  slips.FieldByName("SL_EMPLOY").SetAsString(timekeeper);
+  slips.FieldByName("SL_DATEBEG").SetAsDateTime(CurrentDate());
+  slips.FieldByName("SL_STATUS").SetAsInteger(2);
+  slips.FieldByName("SL_RATE").SetAsCurrency(Money("120"));
+  slips.FieldByName("SL_HOURS").SetAsFloat(1.5);
+  slips.FieldByName("SL_DESCCLN").SetAsString("Reviewed the lease and called the landlord about the repairs.");
+  slips.FieldByName("SL_DESCINT").SetAsString(R"({\rtf1\ansi Bill {\b half}: the call ran long.\par})");
+  ApplyStoreRules(slips, activities);
+  return saved(session, slips);
+}
+
+// The notes of the first slip that has some, written anew as the slip window saves an edit.
+bool editASlipsNotes(const Session& session) {
+  qn::TQnTable slips("TblSlip");
+  if (!OpenSlipTable(session, slips)) return false;
+  for (slips.First(); !slips.Eof() && slips.FieldByName("SL_DESCCLN").AsString().empty();) slips.Next();
+  if (slips.Eof() || !TryEdit(slips, false)) return false;
+  slips.FieldByName("SL_DESCCLN").SetAsString(slips.FieldByName("SL_DESCCLN").AsString() + " Followed up in writing.");
+  slips.FieldByName("SL_DESCINT").SetAsString(R"({\rtf1\ansi Checked with {\i the partner}.\par})");
+  return saved(session, slips);
+}
+
 struct Operation {
   const char* name;
   bool (*run)(const Session&);
@@ -196,7 +244,9 @@ const Operation kOperations[] = {{"finalize", finalizeEveryClient, true},
                                  {"deletion", deleteAnInvoice},
                                  {"ledger", updateTheLedger},
                                  {"merge", mergeRemoteData},
-                                 {"autobilling", generateAutoBillings}};
+                                 {"autobilling", generateAutoBillings},
+                                 {"slip", saveANewSlip},
+                                 {"slipnotes", editASlipsNotes}};
 
 void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
 

@@ -334,12 +334,15 @@ void TQnFileDataSet::MemoWriteEnded(int fieldNo, std::int32_t block, const MemoR
   if (block != 0) freshMemos_.push_back(block);
 }
 
+void TQnFileDataSet::CheckMemoWrites() const {
+  if (refusedMemos_.empty()) return;
+  const MemoRefusal& refusal = refusedMemos_.begin()->second;
+  ErrorCode = refusal.code;
+  throw EQuenError(refusal.text);
+}
+
 void TQnFileDataSet::InternalPost() {
-  if (!refusedMemos_.empty()) {
-    const MemoRefusal& refusal = refusedMemos_.begin()->second;
-    ErrorCode = refusal.code;
-    throw EQuenError(refusal.text);
-  }
+  CheckMemoWrites();
   if (State() == data::DataSetState::Insert) BufferToRecord(ActiveBuffer(), -1);
   SelectArea("InternalPost");
   const std::vector<std::int32_t> kept = recordMemos();

@@ -73,6 +73,10 @@ class TQnFileDataSet : public TQnCDataSet {
   // The tag definitions of IndexList, ended by one with an empty name.
   std::vector<TTagDef> TagDefs() const;
 
+  // Raises EQuenError with the engine's refusal when a memo write of the edit under way was
+  // refused: the buffer then still holds the memo as it was, not the text the caller wrote.
+  void CheckMemoWrites() const;
+
  protected:
   bool OpenArea(const std::string& fileName) override;
   void s_AppendWithLock() override;
