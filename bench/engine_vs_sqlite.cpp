@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,9 @@
 #include "engine/storage/field_access.h"
 #include "engine/storage/locate.h"
 #include "engine/storage/locks.h"
+#include "engine/storage/memo.h"
+#include "engine/storage/memo_file.h"
+#include "engine/storage/memo_lines.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
@@ -50,6 +54,7 @@ void startEngine() {
   qn::CenturyPivot = 1956;
   qn::CenturyOn = true;
   qn::AnsiTables = true;
+  qn::StartMemo();
   qn::StartExpressions();
   qn::IndexInit();
 }
@@ -504,59 +509,170 @@ void ScanFile(benchmark::State& state) {
   calls.done(state.iterations() * n);
 }
 
-// 6. A window's post on a shared table: lock one record, replace it, sync, unlock; the last
-// value posted is read back from the file.
-double postedHours(std::int64_t i) { return static_cast<double>(i % 1000) + 0.5; }
+// 6. A window's post on a shared table: lock one record, change it, write the table's header
+// and sync, unlock. Every post writes a value its record never held (the values go on from
+// run to run), so SQLite cannot skip the commit of an unchanged row. The last value posted is
+// read back from the file.
+//   post       a field no tag holds (the hours)
+//   post_key   the date, which two tags hold
+//   post_memo  a new note in a table with a memo (the old note's blocks go back after the post)
+enum class PostKind { field, key, memo };
 
-void PostOurs(benchmark::State& state) {
+// The values of the n-th post of this process: hours, a date ("YYYYMMDD") and a note that no
+// slip or earlier post holds.
+std::int64_t nextPost() {
+  static std::int64_t n = 0;
+  return ++n;
+}
+double postedHours(std::int64_t n) { return 100'000.0 + static_cast<double>(n % 1'000'000) / 100.0; }
+std::string postedDate(std::int64_t n) {
+  using namespace std::chrono;
+  const year_month_day day{sys_days{year{2040} / 1 / 1} + days{n % 100'000}};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return text;
+}
+std::string postedNote(std::int64_t n) {
+  std::string note = "Note " + std::to_string(n) + ":";
+  while (note.size() < 200 + static_cast<std::size_t>(n % 800)) note += " called the client about the draft";
+  return note;
+}
+
+std::int32_t postedRecord(std::int64_t n) {
+  static std::mt19937 random(7);
+  return static_cast<std::int32_t>(1 + random() % static_cast<std::uint32_t>(n));
+}
+
+// A table of n notes: a number and a memo, every memo empty (SQLite: the same with NULL).
+std::string notesOurs(std::int64_t n) {
+  static std::map<std::int64_t, std::string> made;
+  if (auto it = made.find(n); it != made.end()) return it->second;
+  const std::string path = (scratch() / ("notes" + std::to_string(n) + ".dbf")).string();
+  startEngine();
+  qn::TWorkArea created;
+  qn::CreateDbf(created, path, {{"NT_NUMBER", 'F', 10, 0}, {"NT_NOTE", 'M', 10, 0}});
+  useExclusive(path);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    qn::ClearRecord();
+    qn::SetSlotInt(qn::FieldAddress(1), i);
+    qn::Append();
+  }
+  qn::CloseAll();
+  return made[n] = path;
+}
+
+sqlite3* notesSqlite(std::int64_t n, Sqlite config) {
+  static std::map<std::pair<std::int64_t, Sqlite>, sqlite3*> made;
+  if (auto it = made.find({n, config}); it != made.end()) return it->second;
+  const std::string path =
+      (scratch() / ("notes" + std::to_string(n) + (config == Sqlite::best ? "-best" : "") + ".sqlite")).string();
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
+  sqlite3* db = openSqlite(path, config);
+  exec(db, "CREATE TABLE note (nt_number INTEGER, nt_note TEXT)");
+  exec(db, "WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < " + std::to_string(n) +
+               ") INSERT INTO note SELECT n, NULL FROM i");
+  return made[{n, config}] = db;
+}
+
+// Our date field's text (the engine's date style) of a "YYYYMMDD" date.
+std::string dateText(const std::string& stored) {
+  return stored.substr(4, 2) + "/" + stored.substr(6, 2) + "/" + stored.substr(0, 4);
+}
+
+// The post as a table's post runs it: a new note first, the record, the header and the syncs,
+// then the old note's blocks go back.
+void postOurs(PostKind kind, std::int64_t value) {
+  std::int32_t oldNote = 0;
+  switch (kind) {
+    case PostKind::field: qn::SetSlotDouble(qn::FieldAddress(8), postedHours(value)); break;
+    case PostKind::key: qn::SetSlotString(qn::FieldAddress(5), dateText(postedDate(value)), 10); break;
+    case PostKind::memo:
+      oldNote = qn::SlotInt(qn::FieldAddress(2));
+      qn::SetSlotInt(qn::FieldAddress(2), qn::WriteMemo(postedNote(value)));
+      break;
+  }
+  qn::Replace();
+  qn::FinishDbf(*qn::Area());
+  qn::FlushFile(qn::Area()->file);
+  qn::FlushIndex();
+  if (oldNote != 0) qn::ReleaseMemo(oldNote);
+}
+
+bool oursPosted(PostKind kind, std::int64_t value) {
+  switch (kind) {
+    case PostKind::field: return qn::SlotDouble(qn::FieldAddress(8)) == postedHours(value);
+    case PostKind::key: {
+      // The tag follows the record: its client and new date find it.
+      const std::string client = qn::SlotString(qn::FieldAddress(1));
+      const std::int32_t record = qn::RecNo();
+      qn::SetOrderToTag("SL_CDATE");
+      return qn::Find(client + postedDate(value)) && qn::RecNo() == record;
+    }
+    case PostKind::memo: return qn::MemoContains(qn::SlotInt(qn::FieldAddress(2)), postedNote(value), false);
+  }
+  return false;
+}
+
+void PostOurs(benchmark::State& state, PostKind kind) {
   const std::int64_t n = state.range(0);
-  openTable(indexedTable(n), false);
-  std::mt19937 random(7);
+  const std::string path = kind == PostKind::memo ? notesOurs(n) : indexedTable(n);
+  openTable(path, false);
   std::int32_t record = 0;
-  std::int64_t i = 0;
+  std::int64_t value = 0;
   Calls calls(state);
   for (auto _ : state) {
-    record = static_cast<std::int32_t>(1 + random() % n);
+    record = postedRecord(n);
+    value = nextPost();
     qn::GO(record);
     qn::RLock();
-    qn::SetSlotDouble(qn::FieldAddress(8), postedHours(++i));
-    qn::Replace();
-    qn::FlushFile(qn::Area()->file);
-    qn::FlushIndex();
+    postOurs(kind, value);
     qn::Unlock();
   }
   calls.done(state.iterations());
+  fail(state, "the post failed", qn::ErrorCode == 0);
   qn::CloseAll();
-  openTable(indexedTable(n), false);
+  openTable(path, false);
   qn::GO(record);
-  fail(state, "the posted value was not read back", qn::SlotDouble(qn::FieldAddress(8)) == postedHours(i));
+  fail(state, "the posted value was not read back", oursPosted(kind, value));
   qn::CloseAll();
 }
 
-void PostSqlite(benchmark::State& state, Sqlite config) {
+void PostSqlite(benchmark::State& state, PostKind kind, Sqlite config) {
   const std::int64_t n = state.range(0);
-  sqlite3* db = indexedSqlite(n, config);
+  sqlite3* db = kind == PostKind::memo ? notesSqlite(n, config) : indexedSqlite(n, config);
   exec(db, "PRAGMA synchronous=FULL");
+  const char* column = kind == PostKind::field ? "sl_hours" : kind == PostKind::key ? "sl_datebeg" : "nt_note";
+  const std::string table = kind == PostKind::memo ? "note" : "slip";
   sqlite3_stmt* update = nullptr;
-  sqlite3_prepare_v2(db, "UPDATE slip SET sl_hours = ? WHERE rowid = ?", -1, &update, nullptr);
-  std::mt19937 random(7);
+  sqlite3_prepare_v2(db, ("UPDATE " + table + " SET " + column + " = ? WHERE rowid = ?").c_str(), -1, &update, nullptr);
   sqlite3_int64 record = 0;
-  std::int64_t i = 0;
+  std::int64_t value = 0;
+  std::string text;
   Calls calls(state);
   for (auto _ : state) {
-    record = static_cast<sqlite3_int64>(1 + random() % n);
-    sqlite3_bind_double(update, 1, postedHours(++i));
+    record = postedRecord(n);
+    value = nextPost();
+    if (kind == PostKind::field) {
+      sqlite3_bind_double(update, 1, postedHours(value));
+    } else {
+      text = kind == PostKind::key ? postedDate(value) : postedNote(value);
+      sqlite3_bind_text(update, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
     sqlite3_bind_int64(update, 2, record);
-    sqlite3_step(update);
+    fail(state, "the update failed", sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1);
     sqlite3_reset(update);
   }
   calls.done(state.iterations());
   sqlite3_finalize(update);
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(db, "SELECT sl_hours FROM slip WHERE rowid = ?", -1, &query, nullptr);
+  sqlite3_prepare_v2(db, ("SELECT " + std::string(column) + " FROM " + table + " WHERE rowid = ?").c_str(), -1, &query,
+                     nullptr);
   sqlite3_bind_int64(query, 1, record);
-  fail(state, "the posted value was not read back",
-       sqlite3_step(query) == SQLITE_ROW && sqlite3_column_double(query, 0) == postedHours(i));
+  const bool read = sqlite3_step(query) == SQLITE_ROW;
+  const bool posted = kind == PostKind::field ? read && sqlite3_column_double(query, 0) == postedHours(value)
+                                              : read && text == reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+  fail(state, "the posted value was not read back", posted);
   sqlite3_finalize(query);
 }
 
@@ -637,7 +753,7 @@ int main(int argc, char** argv) {
     // One side of a work: bulk work runs once, finds and posts report microseconds.
     const auto add = [n](const std::string& work, const char* side, auto function, auto... args) {
       auto* run = RegisterBenchmark((work + side).c_str(), function, args...)->Arg(n);
-      const bool single = work == "find_client" || work == "find_date" || work == "post";
+      const bool single = work == "find_client" || work == "find_date" || work.starts_with("post");
       run->Unit(single ? benchmark::kMicrosecond : benchmark::kMillisecond);
       if (work == "append" || work == "reindex") run->Iterations(1);
     };
@@ -655,7 +771,9 @@ int main(int argc, char** argv) {
     sides("walk_number", WalkOurs, WalkSqlite, kAppended);
     sides("scan", ScanOurs, ScanSqlite);
     add("scan", "/file", ScanFile);
-    sides("post", PostOurs, PostSqlite);
+    sides("post", PostOurs, PostSqlite, PostKind::field);
+    sides("post_key", PostOurs, PostSqlite, PostKind::key);
+    sides("post_memo", PostOurs, PostSqlite, PostKind::memo);
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

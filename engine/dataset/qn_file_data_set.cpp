@@ -347,6 +347,14 @@ void TQnFileDataSet::InternalPost() {
   SelectArea("InternalPost");
   const std::vector<std::int32_t> kept = recordMemos();
   TQnCDataSet::InternalPost();
+  try {
+    RecordWritten();
+  } catch (...) {
+    // Whether the record reached the disk is not known: no memo goes back (its blocks stay
+    // taken), so neither the old nor the new record can name a block given out again.
+    endMemoEdit();
+    throw;
+  }
   // The record is written: the memos it no longer points to go back. One that cannot be
   // found (a damaged pointer) is left where it is: the post itself stands.
   std::vector<std::int32_t> unused = storedMemos_;

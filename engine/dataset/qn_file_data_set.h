@@ -88,6 +88,10 @@ class TQnFileDataSet : public TQnCDataSet {
   void InternalPost() override;
   void InternalCancel() override;
   void MemoWriteEnded(int fieldNo, std::int32_t block, const MemoRefusal* refusal) override;
+  // After a post's record is written, before the memos it no longer names go back: a table
+  // puts the record on disk here, so that after a power cut no record names a block that
+  // was given back.
+  virtual void RecordWritten() {}
 
  private:
   enum class Build { Built, NotBuilt, OtherBuilds, OthersHoldTheTable };

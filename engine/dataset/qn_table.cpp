@@ -374,10 +374,7 @@ bool TQnTable::shareHoldersLock() {
   return holder && ShareRLock(*holder);
 }
 
-void TQnTable::InternalPost() {
-  TQnDbf::InternalPost();
-  saveToDisk();
-}
+void TQnTable::RecordWritten() { saveToDisk(); }
 
 void TQnTable::InternalCancel() {
   TQnDbf::InternalCancel();

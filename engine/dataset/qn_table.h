@@ -85,7 +85,7 @@ class TQnTable : public TQnDbf {
   void AfterOpenArea() override;
   void BeforeCloseArea() override;
   void InternalEdit() override;
-  void InternalPost() override;
+  void RecordWritten() override;
   void InternalCancel() override;
   void InternalDelete() override;
   void InternalFirst() override;

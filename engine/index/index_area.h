@@ -81,7 +81,8 @@ struct IndexState : LayerState {
 // unfinished. However it ends, the read is entered once for the caller to leave.
 void EnterRead(IndexState& state, bool run);
 // Inside the write bracket of a shared index: re-reads the tag headers when others changed
-// the index or one of them died holding it, and repairs a file left unfinished.
+// the index or one of them died holding it (and the record count), and repairs a file left
+// unfinished.
 void RefreshForWrite(IndexState& state);
 // Takes the write bracket to re-read the index and repair it when it was left unfinished.
 void RepairShared(IndexState& state);
@@ -134,8 +135,9 @@ IndexState& RequireState(const std::string& routine);
 // Tags in the order key maintenance visits them: the controlling tag first.
 std::vector<TagInfo*> TagsInSlotOrder(IndexState& state);
 
-// Re-reads every tag header when another process changed the index; true when it did.
-// A file a dead writer left half written is repaired first.
+// Re-reads every tag header, and the table's record count, when another process changed the
+// index; true when it did. A file a dead writer left half written is repaired first. The
+// count is fresh for every key the tags hold: a move need not ask the file's size.
 bool RefreshAfterOthers(IndexState& state);
 // Writes changed tag headers and the file header.
 void WriteAnchors(IndexState& state);

@@ -9,6 +9,7 @@
 #include "engine/index/index_error.h"
 #include "engine/index/mdx_index.h"
 #include "engine/index/semaphore.h"
+#include "engine/storage/navigation.h"
 
 namespace qn {
 
@@ -103,7 +104,9 @@ void rereadUnderWriteBracket(IndexState& state, std::exception_ptr& failure) {
 void RefreshForWrite(IndexState& state) {
   Semaphore& semaphore = *state.semaphore;
   const bool dead = semaphore.deadHolderFound();
-  if (semaphore.changed() || dead) reread(state);
+  if (!semaphore.changed() && !dead) return;
+  reread(state);
+  RefreshRecCount();  // the records of the others' new keys
 }
 
 void RepairInRead(IndexState& state) {

@@ -5,6 +5,7 @@
 
 #include "engine/index/index_error.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 
 namespace qn::mdx {
 
@@ -158,6 +159,16 @@ void MdxFile::writeMark() {
   }
 }
 
+// The mark reaches the disk before anything it covers is written: after a power cut a file
+// whose update was half written still carries it. Inside a batch the batch's journal answers.
+void MdxFile::syncMark() {
+  if (SyncBatch::Defer(path())) return;
+  if (const int rc = sync(); rc != 0) {
+    writeFailed_ = true;
+    IndexError(static_cast<std::uint16_t>(rc), "Unable to flush file " + path().string());
+  }
+}
+
 void MdxFile::beginUpdate() { begin(false); }
 
 void MdxFile::beginRepair() { begin(true); }
@@ -193,6 +204,7 @@ void MdxFile::begin(bool repairing) {
   header.updating = true;
   try {
     writeMark();
+    syncMark();
   } catch (...) {
     updating_ = false;
     file_.unlock(kUpdateLock, 1);
@@ -200,7 +212,7 @@ void MdxFile::begin(bool repairing) {
   }
 }
 
-void MdxFile::endUpdate(bool complete) {
+void MdxFile::endUpdate(bool complete, bool (*covered)()) {
   if (!updating_) return;
   updating_ = false;
   lost_ |= !released_.empty();
@@ -213,6 +225,7 @@ void MdxFile::endUpdate(bool complete) {
     ~Unlock() { file.unlock(kUpdateLock, 1); }
   } unlock{file_};
   if (!complete || writeFailed_) return;  // the mark stays, in the file and in memory
+  if (covered && !covered()) return;
   header.updating = false;
   try {
     // The header of the update, written once, clears the mark with it.

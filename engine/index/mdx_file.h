@@ -16,7 +16,9 @@
 // and takes a lock on kUpdateLock that the kernel drops with the process; its end clears the
 // mark unless the change was left half done. So the mark set while nobody holds the lock
 // means an update that never finished (its writer died, or a write failed half-way): the
-// tags may disagree with the table until the file is rebuilt.
+// tags may disagree with the table until the file is rebuilt. The mark is synced before the
+// update writes anything, and the index's user makes its table durable before the update
+// ends: after a power cut too the file is whole or marked.
 //
 // A file held exclusively may hold its writes (holdWrites): changed and appended nodes stay
 // in memory, written in file order (adjacent pages in one call) when many wait and at flush
@@ -96,8 +98,10 @@ class MdxFile {
   void beginUpdate();
   // Starts the update that rebuilds a file left unfinished: the old mark is taken over.
   void beginRepair();
-  // Ends it; the mark stays unless `complete` and every write of the update succeeded.
-  void endUpdate(bool complete);
+  // Ends it; the mark stays unless `complete` and every write of the update succeeded. Right
+  // before the mark would go, `covered` (when given) puts on disk what the update covered
+  // besides this file; false keeps the mark.
+  void endUpdate(bool complete, bool (*covered)() = nullptr);
   // The header as last read carries the mark of an update this object is not running: inside
   // a bracket of the shared file, a writer's that died (or is dying) in its update.
   bool marked() const { return header.updating && !updating_ && !markHeld_; }
@@ -142,6 +146,7 @@ class MdxFile {
   void growCache() const;
   void clearCache() const;
   void writeMark();
+  void syncMark();
   void writeHeld();
   void dropCached(std::uint32_t block) const;
   // The file for a write: every write and space taken goes through here, so sync() knows.

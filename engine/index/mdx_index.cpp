@@ -47,6 +47,7 @@ bool RefreshAfterOthers(IndexState& state) {
     RepairInRead(state);
   else
     ReadTagHeaders(state);
+  RefreshRecCount();  // the records of the others' new keys
   return true;
 }
 

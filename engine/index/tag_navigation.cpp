@@ -11,6 +11,7 @@
 #include "engine/storage/hooks.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 
 namespace qn {
 
@@ -74,10 +75,7 @@ std::int32_t step(bool forward) {
     return area.recNo > 1 ? area.recNo - 1 : area.recNo;
   }
   TagInfo& tag = *state.order;
-  if (RefreshAfterOthers(state)) {
-    RefreshRecCount();
-    if (hasRecord(area)) Dbf4RawGo(area.recNo);
-  }
+  if (RefreshAfterOthers(state) && hasRecord(area)) Dbf4RawGo(area.recNo);
   if (emptyTag(area, tag)) return end(area, tag);
   TagTree tree = tag.tree(state);
   if (forward && tag.eof) {
@@ -103,6 +101,8 @@ std::int32_t step(bool forward) {
 // belongs to other records (an index kept from an older table): no seek may land there.
 void goToRecordOf(const Path& path, IndexState& state, TagInfo& tag, const char* routine) {
   const auto record = static_cast<std::int32_t>(TagTree::current(path)->number);
+  // A key beyond the count may be another process's append: the file's size tells.
+  if (record > Area()->recordCount) RefreshRecCount();
   const std::int32_t count = Area()->recordCount;
   if (record > count)
     IndexError(kIndexInternal, "Index file corrupted. " + tag.where(state.file) + " names record " +
@@ -156,6 +156,14 @@ void beforeWriteHook(std::int32_t record) {
   });
 }
 
+// Before an update's mark goes, the table records it covered reach the disk: a power cut
+// must not keep the new keys and lose the records. False, keeping the mark, when the table
+// cannot be synced. Inside a batch the batch's journal answers.
+bool tableOnDisk() {
+  TWorkArea& area = *Area();
+  return SyncBatch::Defer(area.file.path()) || area.file.sync() == 0;
+}
+
 void readSemaphore(bool on, bool run) {
   guarded(0, [on, run] {
     IndexState* state = State();
@@ -188,7 +196,7 @@ void lockSemaphore(bool on) {
         // Pending keys keep the update open, and the file marked, until they are settled.
         if (!state->keysPending && KeysDeferred(*state)) return 0;
         try {
-          state->file.endUpdate(!state->keysPending);
+          state->file.endUpdate(!state->keysPending, tableOnDisk);
         } catch (const EQuenError&) {
           if (state->semaphore) state->semaphore->unlockWrite();
           throw;
@@ -243,8 +251,10 @@ bool Find(const std::string& text) {
     TWorkArea& area = *Area();
     TagInfo& tag = *state.order;
     ReadBracket bracket(state);  // no writer may change the tree under the descent
+    // The count is asked of the file only when others wrote (their keys name their records)
+    // or it is empty; a key naming a record beyond it asks again.
     RefreshAfterOthers(state);
-    RefreshRecCount();
+    if (area.recordCount < 1) RefreshRecCount();
     std::size_t compared = 0;
     const std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), Exact, compared);
     if (emptyTag(area, tag)) return false;
@@ -281,7 +291,7 @@ bool SeekNearest(const std::string& text, bool last) {
     TagInfo& tag = *state.order;
     ReadBracket bracket(state);
     RefreshAfterOthers(state);
-    RefreshRecCount();
+    if (area.recordCount < 1) RefreshRecCount();
     if (emptyTag(area, tag)) return false;
     std::size_t compared = 0;
     std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), false, compared);

@@ -244,14 +244,17 @@ bool readHeld(TWorkArea& area, std::int32_t n) {
                                           kRunPieces * kHeldPiece;
   const bool forward = n >= held.last;
   held.last = n;
-  // A table the slots hold whole is read once, piece by piece. A larger one gets its pieces
-  // only while the walk stays near: a record far from the last one is read alone, since
-  // its piece would likely go before another record of it is read.
-  const bool whole = held.size <= held.pieces.size() * kHeldPiece;
+  // A table the slots hold whole is read once, in runs of pieces. A larger one gets its
+  // pieces while the walk stays near, or while the slots hold half of it or more (a piece
+  // read then likely serves more of its records before it goes); beyond that a record far
+  // from the last one is read alone, since its piece would go before another record of it
+  // is read.
+  const std::size_t room = held.pieces.size() * kHeldPiece;
+  const bool whole = held.size <= room;
   for (std::size_t piece = at / kHeldPiece; piece * kHeldPiece < end; ++piece) {
     if (isHeld(held, piece)) continue;
-    if (!near && !whole) return false;
-    const auto [first, count] = piecesToRead(held, piece, near, forward);
+    if (!near && held.size > 2 * room) return false;
+    const auto [first, count] = piecesToRead(held, piece, near || whole, forward);
     if (!readPieces(area, first, count)) return false;
   }
   for (std::size_t from = at; from < end;) {
@@ -369,11 +372,31 @@ void PutDeleteFlag(TWorkArea& area, std::int32_t n) {
   if (area.changeState != ChangeState::Appended) area.changeState = ChangeState::Rewritten;
 }
 
-void WriteHeader(TWorkArea& area) {
+namespace {
+
+std::size_t prologSize(const TWorkArea& area) { return area.version() == 2 ? kVersion2PrologSize : kPrologSize; }
+
+void stampToday(TWorkArea& area) {
   const SystemDate today = GetDate();
   stampProlog(area.prolog, static_cast<std::uint32_t>(area.recordCount), today.year, today.month, today.day);
-  const std::size_t size = area.version() == 2 ? kVersion2PrologSize : kPrologSize;
-  const int rc = area.file.writeAt(0, {area.prolog.data(), size});
+}
+
+// The file already holds the area's header (a post on the day of the last one, the count
+// unchanged): writing it again would only give the table's sync a page more to write.
+bool headerHeld(TWorkArea& area) {
+  stampToday(area);
+  Prolog stored{};
+  std::size_t got = 0;
+  const std::size_t size = prologSize(area);
+  return area.file.readAt(0, {stored.data(), size}, got) == 0 && got == size &&
+         std::equal(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(size), area.prolog.begin());
+}
+
+}  // namespace
+
+void WriteHeader(TWorkArea& area) {
+  stampToday(area);
+  const int rc = area.file.writeAt(0, {area.prolog.data(), prologSize(area)});
   if (rc != 0) {
     ErrorCode = static_cast<std::uint16_t>(rc);
     if (ErrorCheck) ErrorHandler();
@@ -390,7 +413,7 @@ int FinishDbf(TWorkArea& area) {
   if (takeLock && area.file.lock(LockBase + 1, 1) != 0) return 0;
   if (area.shared()) CountRecordsFromFile(area);
   const bool check = SetErrorCheck(false);
-  WriteHeader(area);
+  if (!headerHeld(area)) WriteHeader(area);
   SetErrorCheck(check);
   int rc = ErrorCode;
   if (rc == 0 && area.changeState == ChangeState::Appended) {

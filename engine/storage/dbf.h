@@ -28,9 +28,9 @@ void CreateDbf(TWorkArea& area, const std::string& fileName, const std::vector<T
 // since the count was taken: the count is refreshed before such a number is refused.
 void GetDbfRecord(TWorkArea& area, std::int32_t n);
 // Inside a read run the records are read in pieces, not a record at a time, and kept up to
-// `budget` bytes (a table of at most that size is read once); any write of this process lets
-// go of them.
-constexpr std::size_t kHeldRecordBytes = std::size_t{16} << 20;
+// `budget` bytes (a table of at most that size is read once, the slip table of 100 000
+// records among them); any write of this process lets go of them.
+constexpr std::size_t kHeldRecordBytes = std::size_t{32} << 20;
 void HoldRecords(TWorkArea& area, std::size_t budget = kHeldRecordBytes);
 void ReleaseRecords(TWorkArea& area);
 // Appending writes the record and the end-of-file mark after it in one write.
