@@ -162,11 +162,11 @@ std::vector<std::uint8_t> Journal::Encode() const {
     w.text(rename.from);
     w.text(rename.to);
   }
-  Bytes out(kMagic, kMagic + kMagicSize);
-  Writer(out).u64(payload.size());
-  out.insert(out.end(), payload.begin(), payload.end());
-  out.resize(out.size() + kChecksumSize);
-  checksum(payload, out.data() + out.size() - kChecksumSize);
+  Bytes out(kHeaderSize + payload.size() + kChecksumSize);
+  std::copy(kMagic, kMagic + kMagicSize, out.begin());
+  os::putLE(out.data() + kMagicSize, payload.size(), 8);
+  std::copy(payload.begin(), payload.end(), out.begin() + kHeaderSize);
+  checksum(payload, out.data() + kHeaderSize + payload.size());
   return out;
 }
 

@@ -31,7 +31,7 @@ mkdir -p "$odd_tmp"
 # random, each followed by a user who must find every table whole; and each billing operation
 # killed, or refused a write, at 12 points over its writes.
 CORRINDEL_CRASH_ROUNDS=100 build-release/company/company_tests --gtest_filter='CrashRecoveryTest.*'
-CORRINDEL_CRASH_ROUNDS=12 build-release/company/company_tests --gtest_filter='Operations/BillingCrashTest.*'
+(cd build-release && CORRINDEL_CRASH_ROUNDS=12 ctest --output-on-failure -j "$jobs" -R 'BillingCrashTest\.(Killed|AWrite)')
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCORRINDEL_SANITIZE=ON -DCORRINDEL_FUZZ=ON

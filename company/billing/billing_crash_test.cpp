@@ -525,14 +525,15 @@ TEST_P(BillingCrashTest, AWriteRefusedItIsWholeOrNotThereForTheNextUser) {
 }
 
 // A small disk of the child's own (a tmpfs in its own mount namespace) holds the company with
-// `freeKb` to spare; the child runs the operation there and copies the company out when done.
+// `freeKb` to spare, mounted where the next user finds the company, since a journal names the
+// files it writes; the child runs the operation there and leaves the company in that folder.
 constexpr const char* kSmallDisk =
-    "disk=$1 company=$2 out=$3 free=$4; shift 4\n"
+    "disk=$1 company=$2 stage=$3 free=$4; shift 4\n"
     "mount -t tmpfs -o size=256m tmpfs \"$disk\" && cp -a \"$company/.\" \"$disk/\" || exit 90\n"
     "used=$(df -k --output=used \"$disk\" | tail -1)\n"
     "mount -o remount,size=$((used + free))k \"$disk\" || exit 91\n"
     "\"$@\"; status=$?\n"
-    "mount -o remount,size=256m \"$disk\" && cp -a \"$disk/.\" \"$out/\" || exit 92\n"
+    "cp -a \"$disk/.\" \"$stage/\" && umount \"$disk\" && cp -a \"$stage/.\" \"$disk/\" || exit 92\n"
     "exit $status\n";
 
 bool smallDisksWork(const fs::path& where) {
@@ -543,7 +544,7 @@ bool smallDisksWork(const fs::path& where) {
 // The operation on a disk with little room: refused with nothing changed, or done; when it
 // ran out of room after its journal, the next open (with room again) completes it.
 TEST_P(BillingCrashTest, OnAFullDiskItIsWholeOrNotThereForTheNextUser) {
-  const fs::path disk = dir.path() / "disk", out = dir.path() / "out";
+  const fs::path disk = dir.path() / "disk", stage = dir.path() / "stage";
   if (!smallDisksWork(disk)) GTEST_SKIP() << "no tmpfs can be mounted here";
   const Operation& operation = GetParam();
   const std::string before = contents(pristine);
@@ -554,17 +555,19 @@ TEST_P(BillingCrashTest, OnAFullDiskItIsWholeOrNotThereForTheNextUser) {
   for (int freeKb : {0, 8, 32, 128, 512, kRoomy}) {
     SCOPED_TRACE(std::to_string(freeKb) + " KB free");
     const fs::path company = copyOf("faulted");
-    fs::remove_all(out);
-    fs::create_directories(out);
+    for (const fs::path& emptied : {disk, stage}) {
+      fs::remove_all(emptied);
+      fs::create_directories(emptied);
+    }
     const int ended = testing_support::waitChild(testing_support::startChild(
         test(), "operation", std::string(operation.name) + " " + installed.string() + " " + disk.string(),
-        {"unshare", "-m", "sh", "-c", kSmallDisk, "sh", disk.string(), company.string(), out.string(), std::to_string(freeKb)}));
+        {"unshare", "-m", "sh", "-c", kSmallDisk, "sh", disk.string(), company.string(), stage.string(), std::to_string(freeKb)}));
     ASSERT_LT(ended, 90) << "the small disk could not be made";
     if (freeKb == kRoomy) {
       EXPECT_EQ(ended, 0) << "with room to spare the operation did not do its work";
-      EXPECT_FALSE(holdsAJournal(out));
+      EXPECT_FALSE(holdsAJournal(disk));
     }
-    expectWholeAfterOpen(operation, out, before, after);
+    expectWholeAfterOpen(operation, disk, before, after);
   }
 }
 
