@@ -317,7 +317,8 @@ bool EditWaiting(data::DataSet& record, int waitMs, const std::string& waitText)
 }
 
 // A table of the transaction. A table the operation holds alone is written through the
-// operation's own component; a shared one through `own`, under the locks `locks` holds.
+// operation's own component; a shared one through `own`, under the locks `locks` holds. A
+// table holds only so many open tables (work areas): `locks` is opened by the first Lock.
 struct Transaction::Held {
   Table layout = Table::Slip;
   std::unique_ptr<qn::TQnTable> locks, own;
@@ -350,22 +351,29 @@ Transaction::Held& Transaction::held(qn::TQnTable& table) {
     held->apply = &table;
     return *held;
   }
-  held->locks = std::make_unique<qn::TQnTable>("TblTransactionLocks");
-  held->own = std::make_unique<qn::TQnTable>("TblTransaction");
-  if (!OpenCompanyTableNamed(session_, *held->locks, name) || !OpenCompanyTableNamed(session_, *held->own, name)) {
+  try {
+    held->own = openShared(name, "TblTransaction");
+  } catch (const TransactionRefused&) {
     held_.erase(name);
-    throw TransactionRefused("The " + name + " table cannot be opened.");
+    throw;
   }
-  held->locks->HideDeletedRecs = held->own->HideDeletedRecs = false;
   held->apply = held->own.get();
   // Other workstations append to the same tables: an append waits its turn.
   WaitForSlipAppends(*held->own);
   return *held;
 }
 
+std::unique_ptr<qn::TQnTable> Transaction::openShared(const std::string& name, const std::string& componentName) {
+  auto table = std::make_unique<qn::TQnTable>(componentName);
+  if (!OpenCompanyTableNamed(session_, *table, name)) throw TransactionRefused("The " + name + " table cannot be opened.");
+  table->HideDeletedRecs = false;
+  return table;
+}
+
 bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText, int waitMs) {
   Held& h = held(table);
-  if (!h.locks) return true;  // held alone
+  if (!h.own) return true;  // held alone
+  if (!h.locks) h.locks = openShared(tableName(session_, table), "TblTransactionLocks");
   const std::int32_t record = table.RecNo();
   if (!gotoRecord(*h.locks, record)) return false;
   qn::Select(h.locks->AreaNumber());
@@ -388,7 +396,7 @@ void Transaction::StageEdit(qn::TQnTable& table) {
   RecordChange change{RecordChange::Kind::Replace, h.layout, tableName(session_, table), record, {}, {}};
   const std::vector<FieldValue> after = recordValues(table);
   std::vector<FieldValue> before;
-  if (h.apply == &table || table.LockHolder == h.locks.get()) {
+  if (h.apply == &table || (h.locks && table.LockHolder == h.locks.get())) {
     table.Cancel();
     before = recordValues(table);
   } else {
@@ -454,7 +462,7 @@ std::vector<std::string> Transaction::Commit() {
       [this, &index](const RecordChange& change) -> qn::TQnTable& {
         Held& h = *held_.at(change.table);
         const auto owner = ownLocks_.find(index++);
-        if (h.locks) h.apply->LockHolder = owner != ownLocks_.end() ? owner->second : h.locks.get();
+        if (h.own) h.apply->LockHolder = owner != ownLocks_.end() ? owner->second : h.locks.get();
         return *h.apply;
       },
       false);

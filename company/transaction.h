@@ -99,6 +99,7 @@ class Transaction {
  private:
   struct Held;
   Held& held(qn::TQnTable& table);
+  std::unique_ptr<qn::TQnTable> openShared(const std::string& name, const std::string& componentName);
   void release(bool endOwnEdits);
 
   const Session& session_;

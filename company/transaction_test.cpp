@@ -3,6 +3,7 @@
 // once, and a record another user changed meanwhile is left as that user left it.
 #include "company/transaction.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "company/catalogue_testing.h"
 #include "company/helpers.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/work_area.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
 
@@ -166,6 +168,28 @@ TEST_F(TransactionTest, AJournalWhoseWriterLivesIsLeftToItAndAnUnfinishedOneIsDr
   EXPECT_EQ(openAsNextUser(), "");
   EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
   EXPECT_FALSE(fs::exists(unfinished));
+}
+
+// A program has only so many open tables (work areas), and its windows hold many: a table
+// the transaction only appends to costs it one more, and a lock a second.
+TEST_F(TransactionTest, ATableOnlyAppendedToCostsOneOpenTable) {
+  const auto openTables = [] {
+    return std::count_if(qn::WorkAreas.begin(), qn::WorkAreas.end(), [](const auto& area) { return area != nullptr; });
+  };
+  const int baker = addClient("BAKER", "Baker Ltd");
+  qn::TQnTable clients("TblClient");
+  ASSERT_TRUE(OpenClientTable(session, clients));
+  const auto before = openTables();
+  Transaction transaction(session, "client update");
+  clients.Append();
+  clients.FieldByName("NUMBER").SetAsString("CHEN");
+  transaction.StageAppend(clients);
+  EXPECT_EQ(openTables(), before + 1);
+  clients.SetRecNo(baker);
+  ASSERT_TRUE(transaction.Lock(clients, "waiting"));
+  EXPECT_EQ(openTables(), before + 2);
+  EXPECT_TRUE(transaction.Commit().empty());
+  EXPECT_EQ(clientNames(), "BAKER=Baker Ltd CHEN= ");
 }
 
 TEST_F(TransactionTest, AStagedTransactionWritesNothingUntilItCommits) {
