@@ -80,6 +80,12 @@ bool onClient(qn::TQnTable& clients, const std::string& id) {
   return clients.FindKey(qn::Upper(id));
 }
 
+// True once `file` exists; false after a minute without it.
+bool waitForFile(const fs::path& file) {
+  for (int i = 0; i < 6000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(file);
+}
+
 // The last client by ID.
 std::string lastClient(const Session& session) {
   qn::TQnTable clients("TblLastClient");
@@ -289,7 +295,7 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
   // Says it is ready by making `ready`, then waits (a minute at most) for `go` to exist.
   static void waitForGo(const fs::path& ready, const fs::path& go) {
     std::ofstream{ready};
-    for (int i = 0; i < 6000 && !fs::exists(go); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitForFile(go);
   }
 
   // The sample company, once per test, with funds on account to pay from, and a remote data
@@ -593,8 +599,7 @@ TEST_P(BillingTwoUsersTest, KilledWhileAnotherUserWorksBothStand) {
   const fs::path folder = copyOf("shared"), ready = dir.path() / "ready", go = dir.path() / "go";
   const int otherUser = testing_support::startChild(
       test(), "other user", installed.string() + " " + folder.string() + " " + other + " " + ready.string() + " " + go.string());
-  for (int i = 0; i < 6000 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(ready)) << "the other user never got to work";
+  ASSERT_TRUE(waitForFile(ready)) << "the other user never got to work";
   EXPECT_EQ(testing_support::waitChild(run(operation, folder,
                                            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
                                             "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(point)})),
