@@ -193,6 +193,8 @@ TEST_F(CrashRecoveryTest, SlipWriter) {
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "slip writer %u: %s\n", seed, error.what());
+    for (const auto* told : {&warnings, &informations})
+      for (const std::string& text : *told) std::fprintf(stderr, "  it was told: %s\n", text.c_str());
     std::_Exit(2);
   }
   std::_Exit(0);
@@ -218,7 +220,8 @@ TEST_F(CrashRecoveryTest, Merger) {
       }
       const MergeOutcome outcome = retrieval.Merge();
       if (!outcome.complete()) {
-        std::fprintf(stderr, "merge: %s\n", outcome.notMerged.front().c_str());
+        std::fprintf(stderr, "merge: %s\n", outcome.problem.c_str());
+        for (const std::string& line : outcome.notMerged) std::fprintf(stderr, "  not merged: %s\n", line.c_str());
         std::_Exit(6);
       }
     }

@@ -146,8 +146,8 @@ std::optional<std::int64_t> StageNewSlip(Transaction& transaction, qn::TQnTable&
 bool PostSlip(const Session& session, qn::TQnTable& slip) {
   auto number = static_cast<std::int64_t>(slip.FieldByName("SL_NUMBER").AsFloat());
   const bool added = number == 0;
+  qn::TQnTable track("TblTrack");  // outlives the transaction, which locks its record
   Transaction transaction(session, "slip save");
-  qn::TQnTable track("TblTrack");
   if (!added) {
     transaction.StageEdit(slip);
   } else {

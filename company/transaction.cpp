@@ -112,6 +112,17 @@ std::string imageKey(const std::vector<FieldValue>& values) {
   return key;
 }
 
+// The lock tables of this program's running transactions, by table name: a completion that
+// meets a record one of them holds writes it under that lock rather than waiting for itself.
+std::map<std::string, const qn::TQnTable*>& lockHolders() {
+  static std::map<std::string, const qn::TQnTable*> holders;
+  return holders;
+}
+
+// Journals this program has completed: a transaction that saw one completed while it staged
+// checks that what it read still stands.
+std::uint64_t completedJournals = 0;
+
 bool gotoRecord(qn::TQnTable& table, std::int32_t record) {
   qn::Select(table.AreaNumber());
   qn::RefreshRecCount();
@@ -328,7 +339,7 @@ struct Transaction::Held {
 // Nothing the transaction writes before its commit (memo texts a staged edit wrote and gave
 // back) needs a sync of its own: the commit syncs every file once.
 Transaction::Transaction(const Session& session, std::string operation)
-    : session_(session), batch_(std::make_unique<qn::SyncBatch>()) {
+    : session_(session), batch_(std::make_unique<qn::SyncBatch>()), completedBefore_(completedJournals) {
   journal_.operation = std::move(operation);
 }
 
@@ -373,11 +384,20 @@ std::unique_ptr<qn::TQnTable> Transaction::openShared(const std::string& name, c
 bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText, int waitMs) {
   Held& h = held(table);
   if (!h.own) return true;  // held alone
-  if (!h.locks) h.locks = openShared(tableName(session_, table), "TblTransactionLocks");
+  const std::string name = tableName(session_, table);
+  if (!h.locks) {
+    h.locks = openShared(name, "TblTransactionLocks");
+    lockHolders()[name] = h.locks.get();
+  }
   const std::int32_t record = table.RecNo();
   if (!gotoRecord(*h.locks, record)) return false;
   qn::Select(h.locks->AreaNumber());
-  if (!qn::HoldsLock(*qn::Area(), record) && !WaitFor([] { return qn::RLock(); }, waitMs, waitText)) return false;
+  if (!qn::HoldsLock(*qn::Area(), record) && !qn::RLock()) {
+    if (!WaitFor([&] { return qn::Select(h.locks->AreaNumber()), qn::RLock(); }, waitMs, waitText)) return false;
+    // Its holder may have died inside its commit: that journal is completed before the
+    // record is read.
+    completeInterruptedWork();
+  }
   if (table.LockHolder != h.locks.get()) lockedTables_.push_back(&table);
   table.LockHolder = h.locks.get();
   return true;
@@ -388,6 +408,27 @@ bool Transaction::LockAppends(qn::TQnTable& table, const std::string& waitText) 
   // Taken by the table that appends: its first append goes on under it and then gives it back.
   qn::Select(h.apply->AreaNumber());
   return WaitFor([] { return qn::ALock(); }, RecordLockWaitMs, waitText);
+}
+
+void Transaction::completeInterruptedWork() {
+  std::vector<std::string> problems;
+  const std::set<std::string> pending = CompleteInterruptedWork(session_, problems);
+  for (const auto& [name, h] : held_)
+    if (pending.contains(name)) throw TransactionRefused(problems.front());
+  completionProblems_.insert(completionProblems_.end(), problems.begin(), problems.end());
+}
+
+// A writer that died inside its commit while this transaction staged has had its journal
+// completed; a record it changed that this transaction had read refuses the transaction.
+void Transaction::checkReadsStand() {
+  completeInterruptedWork();
+  if (completedJournals == completedBefore_) return;
+  for (const RecordChange& change : journal_.records) {
+    const Held& h = *held_.at(change.table);
+    if (change.kind != RecordChange::Kind::Replace || !h.own) continue;
+    if (!gotoRecord(*h.own, change.record) || valuesOf(*h.own, change.before) != change.before)
+      throw TransactionRefused(describe(change) + " was changed by another user meanwhile.");
+  }
 }
 
 void Transaction::StageEdit(qn::TQnTable& table) {
@@ -450,6 +491,9 @@ void Transaction::release(bool endOwnEdits) {
   // The lock holders close with held_: no table may point at them after.
   for (qn::TQnTable* table : lockedTables_) table->LockHolder = nullptr;
   lockedTables_.clear();
+  for (const auto& [name, h] : held_)
+    if (const auto holder = lockHolders().find(name); holder != lockHolders().end() && holder->second == h->locks.get())
+      lockHolders().erase(holder);
   held_.clear();  // their tables close, and the locks go with them
 }
 
@@ -467,6 +511,7 @@ std::vector<std::string> Transaction::Commit() {
       },
       false);
   try {
+    checkReadsStand();
     applier.prepareFiles(journal_);
   } catch (const TransactionRefused& refusal) {
     release(false);
@@ -510,6 +555,7 @@ std::vector<std::string> Transaction::Commit() {
   removeFile(path);
   file.close();
   release(true);
+  problems.insert(problems.begin(), completionProblems_.begin(), completionProblems_.end());
   return problems;
 }
 
@@ -558,6 +604,8 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
             if (!OpenCompanyTableNamed(session, *table, change.table))
               throw TransactionIncomplete("The " + change.table + " table cannot be opened.");
             table->HideDeletedRecs = false;  // a deleted record is seen, and counts as gone
+            if (const auto holder = lockHolders().find(change.table); holder != lockHolders().end())
+              table->LockHolder = holder->second;
           }
           return *table;
         },
@@ -568,6 +616,7 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
       problems.insert(problems.end(), left.begin(), left.end());
       tables.clear();
       removeFile(path);
+      ++completedJournals;
     } catch (const TransactionIncomplete& failure) {
       for (const RecordChange& change : journal->records) pending.insert(change.table);
       for (const FileRename& rename : journal->renames) pending.insert(tableName(session, fs::path(rename.to)));

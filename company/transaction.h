@@ -15,6 +15,7 @@
 // (it may hold the new ones already), an append only when the records after the table's old
 // end do not hold it yet, a delete only of a record still there. A record that another user
 // changed meanwhile is left as that user left it, and named.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -101,6 +102,8 @@ class Transaction {
   Held& held(qn::TQnTable& table);
   std::unique_ptr<qn::TQnTable> openShared(const std::string& name, const std::string& componentName);
   void release(bool endOwnEdits);
+  void completeInterruptedWork();
+  void checkReadsStand();
 
   const Session& session_;
   std::unique_ptr<qn::SyncBatch> batch_;
@@ -109,6 +112,8 @@ class Transaction {
   std::vector<qn::TQnTable*> lockedTables_;  // tables editing under a lock of held_
   std::map<std::size_t, qn::TQnTable*> ownLocks_;  // by change
   std::map<std::string, std::unique_ptr<Held>> held_;  // by table name
+  std::uint64_t completedBefore_;  // journals this program had completed when it began
+  std::vector<std::string> completionProblems_;  // what completions during it left
 };
 
 // Completes the journals of the company's writers that are gone, each under a status window

@@ -220,5 +220,56 @@ TEST_F(TransactionTest, AStagedTransactionWritesNothingUntilItCommits) {
   EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN= ");
 }
 
+// A writer died inside its commit while this transaction held one of its records (it got the
+// lock the moment the writer was gone): the completion writes that record under the
+// transaction's lock instead of waiting for it, and a transaction that had read the record
+// before the completion changed it is refused rather than overwriting it.
+TEST_F(TransactionTest, AJournalMetWhileHoldingItsRecordIsCompletedUnderTheLock) {
+  const int anderson = addClient("ANDERSON", "Anderson");
+  const int baker = addClient("BAKER", "Baker Ltd");
+  struct Case {
+    int changed;  // the record the transaction renames
+    std::string expected;
+  };
+  for (const Case& c : {Case{anderson, "ANDERSON=Anderson & Co BAKER=Baker & Sons CHEN=Chen "},
+                        Case{baker, "ANDERSON=Anderson BAKER=Baker & Sons CHEN=Chen "}}) {
+    SCOPED_TRACE(c.changed);
+    qn::TQnTable clients("TblClient");
+    ASSERT_TRUE(OpenClientTable(session, clients));
+    Transaction transaction(session, "client update");
+    for (const int record : {anderson, baker}) {
+      clients.SetRecNo(record);
+      ASSERT_TRUE(transaction.Lock(clients, "waiting"));
+    }
+    clients.SetRecNo(c.changed);
+    clients.Edit();
+    clients.FieldByName("NAME").SetAsString(Trim(clients.FieldByName("NAME").AsString()) + " & Co");
+    transaction.StageEdit(clients);
+    leaveJournal(renameAndAdd(baker));
+    if (c.changed == anderson) {
+      EXPECT_TRUE(transaction.Commit().empty());
+    } else {
+      try {
+        transaction.Commit();
+        ADD_FAILURE() << "a change made on what a completion changed was committed";
+      } catch (const TransactionRefused& refusal) {
+        EXPECT_STREQ(refusal.what(), "The client update was not done: Record 2 of the Client table was changed by another "
+                                     "user meanwhile.  Nothing was changed.");
+      }
+    }
+    int error = 0;
+    EXPECT_TRUE(os::matchFiles(company, "*.jnl", error).empty()) << "the commit completed the journal";
+    clients.Close();
+    EXPECT_EQ(clientNames(), c.expected);
+    // Back to the start for the next case.
+    rename(anderson, "Anderson");
+    rename(baker, "Baker Ltd");
+    qn::TQnTable reset("TblReset");
+    ASSERT_TRUE(OpenClientTable(session, reset));
+    reset.Last();
+    reset.Delete();
+  }
+}
+
 }  // namespace
 }  // namespace company
