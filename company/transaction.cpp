@@ -112,6 +112,13 @@ std::string imageKey(const std::vector<FieldValue>& values) {
   return key;
 }
 
+// Files of the company are named in a journal from its folder, so that a company moved or
+// copied with a journal in it has the journal completed in its own place, never the old one.
+std::string journalName(const Session& session, const fs::path& file) {
+  const fs::path relative = file.lexically_relative(fs::path(session.CompanyFolder));
+  return relative.empty() || *relative.begin() == ".." ? file.string() : relative.string();
+}
+
 // The lock tables of this program's running transactions, by table name: a completion that
 // meets a record one of them holds writes it under that lock rather than waiting for itself.
 std::map<std::string, const qn::TQnTable*>& lockHolders() {
@@ -141,18 +148,20 @@ std::int32_t physicalCount(qn::TQnTable& table) {
 // whether it is in place already.
 class Applier {
  public:
-  Applier(std::function<qn::TQnTable&(const RecordChange&)> tableFor, bool redo)
-      : tableFor_(std::move(tableFor)), redo_(redo) {}
+  // `folder` is the company's, which the journal's file names start from.
+  Applier(fs::path folder, std::function<qn::TQnTable&(const RecordChange&)> tableFor, bool redo)
+      : folder_(std::move(folder)), tableFor_(std::move(tableFor)), redo_(redo) {}
 
   // Writes every file of the journal beside its target, so that a file that cannot be
   // written refuses the transaction before anything changed; the apply then only puts each
   // in place. Throws TransactionRefused.
   void prepareFiles(const Journal& journal) {
     for (const FileChange& file : journal.files) {
+      const fs::path path = folder_ / file.path;
       auto out = std::make_unique<os::ReplacingFile>();
-      int rc = fs::is_directory(fs::path(file.path)) ? os::kAccessDenied : out->open(fs::path(file.path));
+      int rc = fs::is_directory(path) ? os::kAccessDenied : out->open(path);
       if (rc == 0) rc = out->write(file.bytes);
-      if (rc != 0) throw TransactionRefused("The file " + file.path + " cannot be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+      if (rc != 0) throw TransactionRefused("The file " + path.string() + " cannot be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
       prepared_[file.path] = std::move(out);
     }
   }
@@ -216,28 +225,29 @@ class Applier {
   }
 
   void write(const FileChange& file) {
+    const fs::path path = folder_ / file.path;
     std::unique_ptr<os::ReplacingFile>& out = prepared_[file.path];
     int rc = 0;
     if (!out) {
       out = std::make_unique<os::ReplacingFile>();
-      rc = out->open(fs::path(file.path));
+      rc = out->open(path);
       if (rc == 0) rc = out->write(file.bytes);
     }
     if (rc == 0) rc = out->commit();
-    if (rc != 0) throw TransactionIncomplete("The file " + file.path + " could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+    if (rc != 0) throw TransactionIncomplete("The file " + path.string() + " could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
   }
 
   // A rename whose source is gone was done before. The folders are synced so that the
   // renames stand before the journal goes.
-  static void putInPlace(const std::vector<FileRename>& renames) {
+  void putInPlace(const std::vector<FileRename>& renames) const {
     std::set<fs::path> folders;
     for (const FileRename& file : renames) {
-      const fs::path from = file.from, to = file.to;
+      const fs::path from = folder_ / file.from, to = folder_ / file.to;
       folders.insert(to.parent_path());
       folders.insert(from.parent_path());
       if (!fs::exists(from)) continue;
       if (::rename(from.c_str(), to.c_str()) != 0)
-        throw TransactionIncomplete("The file " + file.to + " could not be replaced: " +
+        throw TransactionIncomplete("The file " + to.string() + " could not be replaced: " +
                                     qn::ErrorText(static_cast<std::uint16_t>(os::dosErrorFromErrno(errno))));
     }
     for (const fs::path& folder : folders)
@@ -245,10 +255,11 @@ class Applier {
         throw TransactionIncomplete("The folder " + folder.string() + " could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
     for (const FileRename& file : renames) {
       std::error_code ignored;
-      fs::remove(fs::path(file.from).parent_path(), ignored);  // only once empty
+      fs::remove((folder_ / file.from).parent_path(), ignored);  // only once empty
     }
   }
 
+  fs::path folder_;
   std::function<qn::TQnTable&(const RecordChange&)> tableFor_;
   bool redo_;
   std::vector<std::string> problems_;
@@ -472,11 +483,11 @@ void Transaction::StageDelete(qn::TQnTable& table) {
 }
 
 void Transaction::StageFile(const fs::path& path, std::string bytes) {
-  journal_.files.push_back({path.string(), std::move(bytes)});
+  journal_.files.push_back({journalName(session_, path), std::move(bytes)});
 }
 
 void Transaction::StageRename(const fs::path& from, const fs::path& to) {
-  journal_.renames.push_back({from.string(), to.string()});
+  journal_.renames.push_back({journalName(session_, from), journalName(session_, to)});
 }
 
 void Transaction::release(bool endOwnEdits) {
@@ -503,7 +514,7 @@ std::vector<std::string> Transaction::Commit() {
   const std::string notDone = "The " + journal_.operation + " was not done: ";
   std::size_t index = 0;
   Applier applier(
-      [this, &index](const RecordChange& change) -> qn::TQnTable& {
+      session_.CompanyFolder, [this, &index](const RecordChange& change) -> qn::TQnTable& {
         Held& h = *held_.at(change.table);
         const auto owner = ownLocks_.find(index++);
         if (h.own) h.apply->LockHolder = owner != ownLocks_.end() ? owner->second : h.locks.get();
@@ -597,7 +608,7 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
     const std::unique_ptr<qn::ProgressWindow> window = qn::ShowProgress("Completing an interrupted " + journal->operation + "...");
     std::map<std::string, std::unique_ptr<qn::TQnTable>> tables;
     Applier applier(
-        [&](const RecordChange& change) -> qn::TQnTable& {
+        folder, [&](const RecordChange& change) -> qn::TQnTable& {
           std::unique_ptr<qn::TQnTable>& table = tables[change.table];
           if (!table) {
             table = std::make_unique<qn::TQnTable>("TblCompletion");

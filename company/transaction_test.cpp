@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "company/catalogue_testing.h"
 #include "company/helpers.h"
@@ -269,6 +270,36 @@ TEST_F(TransactionTest, AJournalMetWhileHoldingItsRecordIsCompletedUnderTheLock)
     reset.Last();
     reset.Delete();
   }
+}
+
+// A company copied elsewhere with a journal left in it (its last rename could not be done)
+// has the journal completed in its new folder, and the folder it came from is left alone.
+TEST_F(TransactionTest, AJournalIsCompletedWhereItsCompanyNowIs) {
+  const fs::path converted = company / "Acme_Conversion";
+  fs::create_directories(converted);
+  std::ofstream(converted / "Acme_List.txt") << "new";
+  {
+    Transaction transaction(session, "conversion");
+    transaction.StageFile(company / "Acme_Notes.txt", "notes");
+    transaction.StageRename(converted / "Acme_List.txt", company / "Archive" / "Acme_List.txt");
+    EXPECT_THROW(transaction.Commit(), TransactionIncomplete);  // there is no Archive folder
+  }
+  const fs::path moved = dir.path() / "moved";
+  fs::copy(company, moved, fs::copy_options::recursive);
+  fs::create_directories(moved / "Archive");
+  session.CompanyFolder = moved.string() + "/";
+  EXPECT_EQ(openAsNextUser(), "");
+  const auto text = [](const fs::path& path) {
+    std::stringstream bytes;
+    bytes << std::ifstream(path).rdbuf();
+    return bytes.str();
+  };
+  EXPECT_EQ(text(moved / "Archive" / "Acme_List.txt"), "new");
+  EXPECT_EQ(text(moved / "Acme_Notes.txt"), "notes");
+  int error = 0;
+  EXPECT_TRUE(os::matchFiles(moved, "*.jnl", error).empty());
+  EXPECT_TRUE(fs::exists(converted / "Acme_List.txt"));
+  EXPECT_FALSE(fs::exists(company / "Archive"));
 }
 
 }  // namespace

@@ -531,15 +531,15 @@ TEST_P(BillingCrashTest, AWriteRefusedItIsWholeOrNotThereForTheNextUser) {
 }
 
 // A small disk of the child's own (a tmpfs in its own mount namespace) holds the company with
-// `freeKb` to spare, mounted where the next user finds the company, since a journal names the
-// files it writes; the child runs the operation there and leaves the company in that folder.
+// `freeKb` to spare; the child runs the operation there and leaves a copy of the company in
+// `stage`, where the next user opens it: a journal left is completed in the company's new place.
 constexpr const char* kSmallDisk =
     "disk=$1 company=$2 stage=$3 free=$4; shift 4\n"
     "mount -t tmpfs -o size=256m tmpfs \"$disk\" && cp -a \"$company/.\" \"$disk/\" || exit 90\n"
     "used=$(df -k --output=used \"$disk\" | tail -1)\n"
     "mount -o remount,size=$((used + free))k \"$disk\" || exit 91\n"
     "\"$@\"; status=$?\n"
-    "cp -a \"$disk/.\" \"$stage/\" && umount \"$disk\" && cp -a \"$stage/.\" \"$disk/\" || exit 92\n"
+    "cp -a \"$disk/.\" \"$stage/\" || exit 92\n"
     "exit $status\n";
 
 bool smallDisksWork(const fs::path& where) {
@@ -571,9 +571,9 @@ TEST_P(BillingCrashTest, OnAFullDiskItIsWholeOrNotThereForTheNextUser) {
     ASSERT_LT(ended, 90) << "the small disk could not be made";
     if (freeKb == kRoomy) {
       EXPECT_EQ(ended, 0) << "with room to spare the operation did not do its work";
-      EXPECT_FALSE(holdsAJournal(disk));
+      EXPECT_FALSE(holdsAJournal(stage));
     }
-    expectWholeAfterOpen(operation, disk, before, after);
+    expectWholeAfterOpen(operation, stage, before, after);
   }
 }
 
