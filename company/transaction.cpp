@@ -144,6 +144,12 @@ std::int32_t physicalCount(qn::TQnTable& table) {
   return qn::RecCount();
 }
 
+// A record the apply must write is held by another user: the disk is not the cause.
+class RecordInUse : public TransactionIncomplete {
+ public:
+  using TransactionIncomplete::TransactionIncomplete;
+};
+
 // Applies a journal through the tables `tableFor` gives. In a redo every change first looks
 // whether it is in place already.
 class Applier {
@@ -184,7 +190,7 @@ class Applier {
   void replace(qn::TQnTable& table, const RecordChange& change) {
     if (!gotoRecord(table, change.record)) return problems_.push_back(describe(change) + " no longer exists; it was left out.");
     if (!EditWaiting(table, RecordLockWaitMs, "Waiting for a record another user is editing..."))
-      throw TransactionIncomplete(describe(change) + " is in use by another user.");
+      throw RecordInUse(describe(change) + " is in use by another user.");
     const std::vector<FieldValue> current = valuesOf(table, change.after);
     if (current == change.after) return table.Cancel();
     if (current != change.before) {
@@ -631,8 +637,10 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
     } catch (const TransactionIncomplete& failure) {
       for (const RecordChange& change : journal->records) pending.insert(change.table);
       for (const FileRename& rename : journal->renames) pending.insert(tableName(session, fs::path(rename.to)));
+      const bool inUse = dynamic_cast<const RecordInUse*>(&failure) != nullptr;
       problems.push_back("The interrupted " + journal->operation + " could not be completed: " + failure.what() +
-                         "  Its tables cannot be used until it is; free some disk space and open them again.");
+                         "  Its tables cannot be used until it is; " +
+                         (inUse ? "open them again when the other user is done." : "free some disk space and open them again."));
     }
   }
   return pending;

@@ -12,6 +12,7 @@
 
 #include "company/catalogue_testing.h"
 #include "company/helpers.h"
+#include "company/transaction_testing.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
 #include "platform/os/file.h"
@@ -147,6 +148,24 @@ TEST_F(TransactionTest, ARecordAnotherUserChangedMeanwhileIsLeftAndNamed) {
   leaveJournal(renameAndAdd(baker));
   EXPECT_EQ(openAsNextUser(), "Record 1 of the Client table was changed by another user meanwhile; it was left as it is.\n");
   EXPECT_EQ(clientNames(), "BAKER=Baker Brothers CHEN=Chen ");
+}
+
+TEST_F(TransactionTest, ALeftJournalWhoseRecordAnotherUserHoldsWaitsForThem) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  qn::TQnTable other("TblOther");
+  ASSERT_TRUE(OpenClientTable(session, other));
+  other.SetRecNo(baker);
+  HeldByAnotherUser held(other);
+  leaveJournal(renameAndAdd(baker));
+  warnings.clear();
+  qn::TQnTable clients("TblNextUser");
+  EXPECT_FALSE(OpenClientTable(session, clients));
+  EXPECT_EQ(warnings, std::vector<std::string>{"The interrupted client update could not be completed: Record 1 of the "
+                                               "Client table is in use by another user.  Its tables cannot be used "
+                                               "until it is; open them again when the other user is done."});
+  held.Release();
+  EXPECT_EQ(openAsNextUser(), "");
+  EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN=Chen ");
 }
 
 TEST_F(TransactionTest, AJournalWhoseWriterLivesIsLeftToItAndAnUnfinishedOneIsDropped) {
