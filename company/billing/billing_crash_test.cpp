@@ -1,12 +1,12 @@
 // Billing operations killed before their writes, or refused a write, as a user meets it: each
 // operation runs in a child process that strace stops at a chosen pwrite64 (SIGKILL, or an
-// ENOSPC error), then this process opens the company as the next user does. The company must
-// read, through python3-dbfread, exactly as before the operation or exactly as after all of
-// it (a finalize, written in batches, may also hold whole batches: then its invariants hold
-// and running it again ends as one run), with every index equal to a rebuild and no journal
-// left behind. The kill points cover
-// each stage: evenly over the writes before the journal, and closely over the writes after it.
-// CORRINDEL_CRASH_ROUNDS sets how many kill points each operation gets.
+// ENOSPC or EIO error), then this process opens the company as the next user does. The
+// company must read, through python3-dbfread, exactly as before the operation or exactly as
+// after all of it (a finalize, written in batches, may also hold whole batches: then its
+// invariants hold and running it again ends as one run), with every index equal to a rebuild
+// and no journal left behind. The kill points cover each stage: evenly over the writes before
+// the journal, and closely over the writes after it. CORRINDEL_CRASH_ROUNDS sets how many
+// kill points each operation gets.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -483,7 +483,8 @@ if used and t(N, 'Track')[0]['NEXTINV'] <= max(used): print('NEXTINV', t(N, 'Tra
     return points;
   }
 
-  void faultAtEachPoint(const std::string& fault, int rounds, int exitStatus);
+  // Each kill point gets the next of `faults` in turn.
+  void faultAtEachPoint(const std::vector<std::string>& faults, int rounds, int exitStatus);
 
   fs::path installed, pristine;
 };
@@ -492,7 +493,7 @@ bool straceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null
 
 // The operation run on a fresh copy of the company with strace injecting `fault` at each
 // kill point; `exitStatus` is what the child must end with (0: whatever it ends with).
-void BillingCrashTest::faultAtEachPoint(const std::string& fault, int rounds, int exitStatus) {
+void BillingCrashTest::faultAtEachPoint(const std::vector<std::string>& faults, int rounds, int exitStatus) {
   const Operation& operation = GetParam();
   const std::string before = contents(pristine);
   const std::vector<std::string> writes = writesOf(operation);
@@ -502,7 +503,9 @@ void BillingCrashTest::faultAtEachPoint(const std::string& fault, int rounds, in
     EXPECT_EQ(finalizeFaults(dir.path() / "whole"), "");
   }
   bool parts = false;
+  std::size_t turn = 0;
   for (std::size_t point : killPoints(writes, rounds)) {
+    const std::string& fault = faults[turn++ % faults.size()];
     SCOPED_TRACE(fault + " at write " + std::to_string(point) + " of " + std::to_string(writes.size()) + " (" +
                  writes[point - 1] + ")");
     const fs::path folder = copyOf("faulted");
@@ -520,14 +523,14 @@ void BillingCrashTest::faultAtEachPoint(const std::string& fault, int rounds, in
 
 TEST_P(BillingCrashTest, KilledBeforeAWriteItIsWholeOrNotThereForTheNextUser) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
-  faultAtEachPoint("signal=SIGKILL", testing_support::crashRounds(8), 128 + 9);
+  faultAtEachPoint({"signal=SIGKILL"}, testing_support::crashRounds(8), 128 + 9);
 }
 
-// A write the disk refuses (ENOSPC at one chosen write): the operation is refused with
-// nothing changed, or completed by the next open.
+// A write the disk refuses (a full disk or an I/O error at one chosen write): the operation
+// is refused with nothing changed, or completed by the next open.
 TEST_P(BillingCrashTest, AWriteRefusedItIsWholeOrNotThereForTheNextUser) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
-  faultAtEachPoint("error=ENOSPC", testing_support::crashRounds(8) / 2, 0);
+  faultAtEachPoint({"error=ENOSPC", "error=EIO"}, testing_support::crashRounds(8) / 2, 0);
 }
 
 // A small disk of the child's own (a tmpfs in its own mount namespace) holds the company with
