@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "platform/os/bytes.h"
+
 namespace qn::dbf {
 
 constexpr std::size_t kPrologSize = 32;
@@ -62,17 +64,9 @@ Descriptor decodeDescriptor(std::uint8_t version, std::span<const std::uint8_t> 
 // A 32-byte descriptor of a version-3 style header.
 void encodeDescriptor(const Descriptor& field, std::span<std::uint8_t, kDescriptorSize> bytes);
 
-inline std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using os::get16;
+using os::get32;
+using os::put16;
+using os::put32;
 
 }  // namespace qn::dbf
