@@ -348,10 +348,12 @@ int run(const Options& options) {
     step("G/L journal and its report", totals, [&] {
       if (!update.ReadSetup() || update.OpenAlone() != cb::GlAccess::Held || !update.MakeWorkCopy())
         throw std::runtime_error("the G/L update cannot hold its tables");
-      journal = std::make_unique<cb::GlJournal>(update.Calculate());
       report::TReportFiler filer;
       filer.FileName = QString::fromStdString((scratch / "ledger.rpt").string());
-      billing::SetUpGlReport(filer, session, *journal);
+      billing::SetUpGlReport(filer, session, [&](const cb::GlDetailSink& detail) {
+        journal = std::make_unique<cb::GlJournal>(update.Calculate(detail));
+        return *journal;
+      });
       if (!filer.Execute()) throw std::runtime_error("the G/L report did not end");
       return std::to_string(update.TakenCount()) + " records taken";
     });
