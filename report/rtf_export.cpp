@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/os/replacing_file.h"
