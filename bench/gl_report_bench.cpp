@@ -91,7 +91,6 @@ struct Run {
   }
   company::Session session;
   std::unique_ptr<cb::GlUpdate> update;
-  cb::GlJournal journal;
 };
 
 std::unique_ptr<Run> theRun;
@@ -103,9 +102,13 @@ Run& TheRun() {
 
 void Calculate(benchmark::State& state) {
   Run& run = TheRun();
-  for (auto _ : state) run.journal = run.update->Calculate();
+  double detail = 0;
+  for (auto _ : state) {
+    detail = 0;
+    run.update->Calculate([&detail](const cb::GlTransaction&) { ++detail; });
+  }
   state.counters["taken"] = run.update->TakenCount();
-  state.counters["detail"] = static_cast<double>(run.journal.detail.size());
+  state.counters["detail"] = detail;
 }
 
 // `held`: every page kept until the run ends, as the report ran before it was streamed.
@@ -120,7 +123,7 @@ void Report(benchmark::State& state, bool held) {
     report::TReportEngine& engine = held ? static_cast<report::TReportEngine&>(holder) : filer;
     before = bench::ResidentMegabytes("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";
-    billing::SetUpGlReport(engine, run.session, run.journal);
+    billing::SetUpGlReport(engine, run.session, [&run](const cb::GlDetailSink& detail) { return run.update->Calculate(detail); });
     if (!engine.Execute()) state.SkipWithError("the run did not end");
     peak = bench::ResidentMegabytes("VmHWM:");
   }
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
       std::printf("no large company in %s: build the target large_company first\n", CORRINDEL_LARGE_COMPANY);
       return 1;
     }
-    // The report draws the journal the calculation made: they run once each, in this order.
+    // The calculation alone, then the report computing the journal as it draws; once each.
     benchmark::RegisterBenchmark("gl/calculate", Calculate)->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("gl/report", Report, false)->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("gl/report/pages_held", Report, true)->Iterations(1)->Unit(benchmark::kSecond);

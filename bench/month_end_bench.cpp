@@ -7,14 +7,16 @@
 // one durable transaction, on the company's data as it was before the month end.
 //
 // Each step prints its wall and CPU time, the process's resident memory as it starts and its
-// peak during the step (the kernel's high-water mark, reset before the step; it includes what
-// the allocator still holds from the steps before). Each step is bracketed by two access() calls on
+// peak during the step (the kernel's high-water mark, reset before the step, after the heap has
+// given back what the steps before freed). Each step is bracketed by two access() calls on
 // "/corrindel-month-end/<step>/on" and ".../off", which bench/month_end.sh uses to count the
 // syncs of each step under strace. Write the company first:
 //   cmake --build <dir> --target large_company shipped_data month_end_bench
-//   <dir>/bench/month_end_bench [--clients N] [--keep FOLDER] [--no-sqlite]
-// --clients limits the invoice run and the statements to the first N clients; --keep leaves
-// the worked copy in FOLDER (company in FOLDER/company, installed folder in FOLDER/installed).
+//   <dir>/bench/month_end_bench [--clients N] [--company FOLDER] [--keep FOLDER] [--no-sqlite]
+// --clients limits the invoice run and the statements to the first N clients; --company takes
+// another company written by `make_data --large FOLDER CLIENTS`; --keep leaves the worked copy
+// in FOLDER (company in FOLDER/company, installed folder in FOLDER/installed).
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -56,6 +58,7 @@ namespace cb = company::billing;
 
 struct Options {
   int clients = 0;  // 0: every client
+  fs::path company = CORRINDEL_LARGE_COMPANY;
   fs::path keep;
   bool sqlite = true;
 };
@@ -77,6 +80,7 @@ struct Totals {
 
 // Runs one step, printing its figures; a step that throws ends the program.
 void step(const std::string& name, Totals& totals, const std::function<std::string()>& work) {
+  ::malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
   const double before = bench::ResidentMegabytes("VmRSS:");
   const auto start = std::chrono::steady_clock::now();
@@ -264,7 +268,7 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 
 int run(const Options& options) {
   const fs::path scratch = options.keep.empty() ? bench::ScratchFolder("month-end") : options.keep;
-  copyFolder(CORRINDEL_LARGE_COMPANY, scratch / "company");
+  copyFolder(options.company, scratch / "company");
   copyFolder(CORRINDEL_DATA_DIR, scratch / "installed");
   company::Session session;
   session.CompanyFolder = (scratch / "company").string() + "/";
@@ -344,10 +348,12 @@ int run(const Options& options) {
     step("G/L journal and its report", totals, [&] {
       if (!update.ReadSetup() || update.OpenAlone() != cb::GlAccess::Held || !update.MakeWorkCopy())
         throw std::runtime_error("the G/L update cannot hold its tables");
-      journal = std::make_unique<cb::GlJournal>(update.Calculate());
       report::TReportFiler filer;
       filer.FileName = QString::fromStdString((scratch / "ledger.rpt").string());
-      billing::SetUpGlReport(filer, session, *journal);
+      billing::SetUpGlReport(filer, session, [&](const cb::GlDetailSink& detail) {
+        journal = std::make_unique<cb::GlJournal>(update.Calculate(detail));
+        return *journal;
+      });
       if (!filer.Execute()) throw std::runtime_error("the G/L report did not end");
       return std::to_string(update.TakenCount()) + " records taken";
     });
@@ -386,12 +392,14 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--clients" && i + 1 < argc) {
       options.clients = std::atoi(argv[++i]);
+    } else if (arg == "--company" && i + 1 < argc) {
+      options.company = fs::absolute(argv[++i]);
     } else if (arg == "--keep" && i + 1 < argc) {
       options.keep = fs::absolute(argv[++i]);
     } else if (arg == "--no-sqlite") {
       options.sqlite = false;
     } else {
-      std::fprintf(stderr, "usage: month_end_bench [--clients N] [--keep FOLDER] [--no-sqlite]\n");
+      std::fprintf(stderr, "usage: month_end_bench [--clients N] [--company FOLDER] [--keep FOLDER] [--no-sqlite]\n");
       return 2;
     }
   }

@@ -153,10 +153,9 @@ TEST_F(GlWindowTest, TheJournalReportPrintsItsColumnsAtTheirTabs) {
   if (!report::testing::HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
   company::billing::GlUpdate update(session);
   ASSERT_TRUE(update.ReadSetup() && update.OpenAlone() == company::billing::GlAccess::Held && update.MakeWorkCopy());
-  const company::billing::GlJournal journal = update.Calculate();
   report::TReportPdf pdf;
   pdf.FileName = QString::fromStdString(dir.file("journal.pdf"));
-  SetUpGlReport(pdf, session, journal);
+  SetUpGlReport(pdf, session, [&update](const company::billing::GlDetailSink& detail) { return update.Calculate(detail); });
   ASSERT_TRUE(pdf.Execute());
 
   const auto pages = report::testing::PdfWords(dir.file("journal.pdf"));
@@ -207,29 +206,39 @@ TEST_F(GlWindowTest, TheJournalReportPrintsItsColumnsAtTheirTabs) {
   EXPECT_NEAR(find(1, "$200.00").at(0).xMax, 5.65 + 1.4 - 0.02, 0.03) << "prepaid escrow is a credit";
 }
 
-// A long journal is written to the report file page by page as the window runs it: the run
-// holds the page being drawn, and the file holds what a run keeping every page draws.
+// A long journal is written to the report file page by page as the window runs it: each
+// transaction is printed as it is computed, the run holds the page being drawn, and the file
+// holds what a run keeping every page draws.
 TEST_F(GlWindowTest, TheJournalReportHoldsOnlyThePageBeingDrawn) {
   namespace cb = company::billing;
-  cb::GlJournal journal;
-  for (int n = 1; n <= 300; ++n) {
-    const data::Currency amount = data::Currency::FromUnits(n * 10'000);
-    journal.detail.push_back({"Invoice", std::to_string(1000 + n), data::EncodeDate(2025, 3, 1 + n % 28), "CLIENT" + std::to_string(n % 7),
-                              {{"Accounts Receivable", amount, "1200"}, {"CONSULT", -amount, "4000"}}});
-  }
-  journal.lines = {{"1200", "Accounts Receivable", data::Currency::FromUnits(451'500'000), {}},
-                   {"4000", "CONSULT", {}, data::Currency::FromUnits(451'500'000)}};
-  journal.debits = journal.credits = data::Currency::FromUnits(451'500'000);
-
+  int computed = 0, computedByPageTwo = 0;
   report::TReportFiler filer;
   filer.FileName = QString::fromStdString(dir.file("journal.rpt"));
-  SetUpGlReport(filer, session, journal);
+  SetUpGlReport(filer, session, [&](const cb::GlDetailSink& detail) {
+    cb::GlJournal journal;
+    computed = 0;
+    for (int n = 1; n <= 300; ++n) {
+      const data::Currency amount = data::Currency::FromUnits(n * 10'000);
+      ++computed;
+      detail({"Invoice", std::to_string(1000 + n), data::EncodeDate(2025, 3, 1 + n % 28), "CLIENT" + std::to_string(n % 7),
+              {{"Accounts Receivable", amount, "1200"}, {"CONSULT", -amount, "4000"}}});
+    }
+    journal.lines = {{"1200", "Accounts Receivable", data::Currency::FromUnits(451'500'000), {}},
+                     {"4000", "CONSULT", {}, data::Currency::FromUnits(451'500'000)}};
+    journal.debits = journal.credits = data::Currency::FromUnits(451'500'000);
+    return journal;
+  });
   const report::Document whole = report::testing::RecordPages(filer);
   ASSERT_GT(whole.pages.size(), 10u);
   std::size_t mostHeld = 0;
   report::testing::WatchHeldPages(filer, mostHeld);
+  filer.OnPrintHeader = [&, header = filer.OnPrintHeader](report::TCanvas& c) {
+    header(c);
+    if (c.CurrentPage() == 2) computedByPageTwo = computed;
+  };
   ASSERT_TRUE(filer.Execute());
   EXPECT_EQ(mostHeld, 1u);
+  EXPECT_LT(computedByPageTwo, 30) << "the first page is drawn before the rest is computed";
   EXPECT_EQ(report::ReportFile(dir.file("journal.rpt")).readAll(), whole);
 }
 

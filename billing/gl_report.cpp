@@ -43,11 +43,9 @@ void saveTabs(TCanvas& c, int set, const Column (&columns)[N], Lines lines) {
 
 }  // namespace
 
-void SetUpGlReport(report::ReportDefinition& report, const company::Session& session,
-                   const company::billing::GlJournal& journal) {
+void SetUpGlReport(report::ReportDefinition& report, const company::Session& session, GlJournalRun run) {
   report.Title = "Update Ledger Balances Report";
   report.orientation = report::Orientation::Portrait;
-  const company::billing::GlJournal* entry = &journal;
   const auto journalPages = std::make_shared<bool>(false);
   const std::string font = session.ReportFontName.empty() ? "Arial" : session.ReportFontName;
   const std::string company = session.CurrentCompanyName, user = session.CurrentUserID;
@@ -97,15 +95,15 @@ void SetUpGlReport(report::ReportDefinition& report, const company::Session& ses
                   Justify::Left);
     c.SetBottomMargin(bottomMargin(c));
   };
-  report.OnPrint = [entry, journalPages](TCanvas& c) {
+  report.OnPrint = [run = std::move(run), journalPages](TCanvas& c) {
     c.RestoreTabs(kDetail);
-    for (const company::billing::GlTransaction& t : entry->detail) {
+    const company::billing::GlJournal entry = run([&c](const company::billing::GlTransaction& t) {
       c.Println(ui::fromTable("\t" + t.kind + "\t" + t.reference + "\t") + date(t.date) + "\t" + ui::fromTable(t.client));
       for (const company::billing::GlPosting& p : t.postings) {
         c.Println("\t\t\t\t" + ui::fromTable(p.description) + "\t" + money(p.amount) + "\t" + ui::fromTable(p.account));
         if (c.LinesLeft() <= 2) c.NewPage();
       }
-    }
+    });
     *journalPages = true;
     c.NewPage();
     c.RestoreTabs(kJournal);
@@ -115,11 +113,11 @@ void SetUpGlReport(report::ReportDefinition& report, const company::Session& ses
     c.Println("\tJournal Entry:");
     c.SetBold(false);
     const auto amount = [](data::Currency value) { return value == data::Currency() ? QString() : money(value); };
-    for (const company::billing::GlJournalLine& line : entry->lines)
+    for (const company::billing::GlJournalLine& line : entry.lines)
       c.Println(ui::fromTable("\t" + line.account + "\t" + line.description + "\t") + amount(line.debit) + "\t" +
                 amount(line.credit));
     c.RestoreTabs(kJournalTotals);
-    c.Println("\t\t\t" + money(entry->debits) + "\t" + money(entry->credits));
+    c.Println("\t\t\t" + money(entry.debits) + "\t" + money(entry.credits));
   };
 }
 

@@ -63,10 +63,13 @@ void GlWindow::BtnCalcClick() {
       dialogs.information(this, ui::fromTable(company::billing::GlExclusiveMessage(session.EditionName + " Time Billing")));
     if (access != GlAccess::Held || !update_->MakeWorkCopy()) return;
     const ui::WaitCursor wait;
-    journal_ = std::make_unique<company::billing::GlJournal>(update_->Calculate());
     report::TReportFiler filer;
     filer.FileName = file;
-    SetUpGlReport(filer, session, *journal_);
+    // The journal is computed as its report is drawn.
+    SetUpGlReport(filer, session, [this](const company::billing::GlDetailSink& detail) {
+      journal_ = std::make_unique<company::billing::GlJournal>(update_->Calculate(detail));
+      return *journal_;
+    });
     written = filer.Execute();
   } catch (const std::exception& error) {
     dialogs.warning(this, ui::fromTable(error.what()));

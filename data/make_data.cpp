@@ -1,7 +1,9 @@
 // Writes the installed folder's shipped tables with our engine: the templates, the Tutorial
 // table, the timekeepers and the sample company. With --large it writes instead a company
-// of 10 000 clients and 1 000 000 slips for the benchmarks.
+// of 10 000 clients and 1 000 000 slips for the benchmarks (or of the clients given, with a
+// hundred slips each).
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -41,9 +43,10 @@ std::vector<std::string> ReadTutorialSteps(const std::filesystem::path& folder) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool large = argc == 3 && std::strcmp(argv[1], "--large") == 0;
-  if (argc != 3) {
-    std::cerr << "usage: make_data <installed folder> <tutorial steps folder> | make_data --large <folder>\n";
+  const bool large = (argc == 3 || argc == 4) && std::strcmp(argv[1], "--large") == 0;
+  const int clients = argc == 4 ? std::atoi(argv[3]) : 10'000;
+  if ((argc != 3 && !large) || clients <= 0) {
+    std::cerr << "usage: make_data <installed folder> <tutorial steps folder> | make_data --large <folder> [clients]\n";
     return 2;
   }
   const std::filesystem::path out = large ? argv[2] : argv[1];
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
   qn::AnsiTables = true;
   try {
     if (large) {
-      company::WriteSampleCompany(out, "LargeCompany", {10'000, 1'000'000, false, 2002});
+      company::WriteSampleCompany(out, "LargeCompany", {clients, clients * 100, false, 2002});
     } else {
       company::WriteTemplates(out);
       company::WriteTutorial(out, ReadTutorialSteps(argv[2]));

@@ -107,7 +107,7 @@ TReportFiler::~TReportFiler() = default;
 
 void TReportFiler::pageDone(int number, Page& page) {
   // A new run starts a new file; an aborted one leaves its writer uncommitted.
-  if (number == 1) writer_ = std::make_unique<ReportFileWriter>(ui::toPath(FileName), Title, pageSetup());
+  if (number == 1) writer_ = std::make_unique<ReportFileWriter>(reportFile(), Title, pageSetup());
   writer_->AddPage(page);
   page = {};
 }
@@ -117,8 +117,21 @@ void TReportFiler::output(const Document&) {
   writer_.reset();
 }
 
-void TReportPdf::output(const Document& document) { WritePdf(FileName, document); }
+std::filesystem::path TReportFiler::reportFile() const { return ui::toPath(FileName); }
 
-void TReportRtf::output(const Document& document) { WriteRtfFile(FileName.toStdString(), document); }
+std::filesystem::path TReportSpool::reportFile() const { return ui::toPath(spool_.filePath("spool.rpt")); }
+
+void TReportSpool::output(const Document& document) {
+  TReportFiler::output(document);
+  outputFrom(ReportFile(reportFile()));
+}
+
+void TReportPdf::outputFrom(const ReportFile& pages) {
+  WritePdf(FileName, pages.title(), pages.setup(), pages.pageCount(), [&](int n) { return pages.page(n); });
+}
+
+void TReportRtf::outputFrom(const ReportFile& pages) {
+  WriteRtfFile(ui::toPath(FileName), pages.setup(), pages.pageCount(), [&](int n) { return pages.page(n); });
+}
 
 }  // namespace report

@@ -9,6 +9,8 @@
 // ends the run at the next page or status update; nothing is output, and Aborted() says so.
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@ class QLabel;
 
 namespace report {
 
+class ReportFile;
 class ReportFileWriter;
 
 // What defines a report run, whichever engine runs it: the events, texts and page settings.
@@ -91,25 +94,36 @@ class TReportFiler : public TReportEngine {
  protected:
   void output(const Document& document) override;
   void pageDone(int number, Page& page) override;
+  // The report file the pages go to: FileName.
+  virtual std::filesystem::path reportFile() const;
 
  private:
   std::unique_ptr<ReportFileWriter> writer_;
 };
 
-class TReportPdf : public TReportEngine {
- public:
-  QString FileName;
-
+// Pages spooled to a report file of the engine's own as they are drawn and output from it a
+// page at a time when the run ends (the page count the footers name is known only then), so a
+// run of any length holds one page. FileName names the output, where it is a file.
+class TReportSpool : public TReportFiler {
  protected:
+  std::filesystem::path reportFile() const override;
   void output(const Document& document) override;
+  virtual void outputFrom(const ReportFile& pages) = 0;
+
+ private:
+  QTemporaryDir spool_;
 };
 
-class TReportRtf : public TReportEngine {
- public:
-  QString FileName;
-
+// The pages to a PDF file, written as they are painted.
+class TReportPdf : public TReportSpool {
  protected:
-  void output(const Document& document) override;
+  void outputFrom(const ReportFile& pages) override;
+};
+
+// The pages to an RTF file, written as they are converted.
+class TReportRtf : public TReportSpool {
+ protected:
+  void outputFrom(const ReportFile& pages) override;
 };
 
 }  // namespace report

@@ -1,6 +1,6 @@
 #include "report/paged_output.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +24,25 @@ QPageLayout layoutFor(const PageSetup& setup) {
                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                      QPageLayout::Inch);
 }
+
+// Hands what the PDF writer writes to a replacing file as it comes, so a PDF of any length
+// never sits whole in memory.
+class ReplacingDevice : public QIODevice {
+ public:
+  explicit ReplacingDevice(os::ReplacingFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+  bool isSequential() const override { return true; }
+  int error = 0;  // the first write's that failed
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (error == 0) error = file_.write(std::string_view(data, static_cast<std::size_t>(size)));
+    return error == 0 ? size : -1;
+  }
+
+ private:
+  os::ReplacingFile& file_;
+};
 
 }  // namespace
 
@@ -58,15 +77,20 @@ void WritePdf(const QString& fileName, const Document& document) {
 
 void WritePdf(const QString& fileName, const std::string& title, const PageSetup& setup, int pageCount,
               const PageSource& pageAt) {
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(kMeasureDpi);
-  writer.setTitle(QString::fromStdString(title));
-  writer.setCreator("Corrindel");
-  PaintPages(writer, setup, pageCount, 1, pageCount, pageAt);
-  const QByteArray& bytes = buffer.data();
-  if (int error = os::replaceFileContents(fileName.toStdString(), std::string_view(bytes.constData(), bytes.size())))
+  os::ReplacingFile file;
+  int error = file.open(fileName.toStdString());
+  if (error == 0) {
+    ReplacingDevice device(file);
+    {
+      QPdfWriter writer(&device);
+      writer.setResolution(kMeasureDpi);
+      writer.setTitle(QString::fromStdString(title));
+      writer.setCreator("Corrindel");
+      PaintPages(writer, setup, pageCount, 1, pageCount, pageAt);
+    }
+    error = device.error != 0 ? device.error : file.commit();
+  }
+  if (error != 0)
     throw std::runtime_error("The PDF file \"" + fileName.toStdString() + "\" cannot be written (error " +
                              std::to_string(error) + ").");
 }

@@ -21,7 +21,8 @@ void PaintPages(QPagedPaintDevice& device, const PageSetup& setup, int pageCount
 // Makes a printer draw on the whole paper of the setup's size.
 void SetUpPrinterPaper(QPrinter& printer, const PageSetup& setup);
 
-// Writes the whole document to a PDF file, or pages read one at a time (from a report file).
+// Writes the whole document to a PDF file, or pages read one at a time (from a report file);
+// the file is written as the pages are painted and replaces the old one when it is whole.
 void WritePdf(const QString& fileName, const Document& document);
 void WritePdf(const QString& fileName, const std::string& title, const PageSetup& setup, int pageCount,
               const PageSource& pageAt);

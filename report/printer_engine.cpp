@@ -4,13 +4,10 @@
 
 #include "report/paged_output.h"
 #include "report/report_file.h"
-#include "ui/path_text.h"
 
 namespace report {
 
-TReportPrinter::TReportPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-  FileName = spool_.filePath("print.rpt");
-}
+TReportPrinter::TReportPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
 TReportPrinter::~TReportPrinter() = default;
 
@@ -39,10 +36,7 @@ QString TReportPrinter::portName() const {
   return printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : printer_->printerName();
 }
 
-void TReportPrinter::output(const Document& document) {
-  TReportFiler::output(document);
-  PrintReportFile(*printer_, ReportFile(ui::toPath(FileName)));
-}
+void TReportPrinter::outputFrom(const ReportFile& pages) { PrintReportFile(*printer_, pages); }
 
 void PrintReportFile(QPrinter& printer, const ReportFile& file, int first, int last) {
   PaintPages(printer, file.setup(), file.pageCount(), first, last, [&](int n) { return file.page(n); });

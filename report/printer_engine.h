@@ -5,7 +5,6 @@
 // are spooled to a report file of the engine's own as they are drawn and printed from it one
 // at a time, so a report of any length holds one page.
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "report/engine.h"
@@ -14,7 +13,7 @@ class QWidget;
 
 namespace report {
 
-class TReportPrinter : public TReportFiler {
+class TReportPrinter : public TReportSpool {
  public:
   TReportPrinter();
   ~TReportPrinter() override;
@@ -24,19 +23,17 @@ class TReportPrinter : public TReportFiler {
   void SetCopies(int copies);
 
  protected:
-  void output(const Document& document) override;
+  void outputFrom(const ReportFile& pages) override;
   double unprintableBottom() const override;
   QString deviceName() const override;
   QString portName() const override;
 
  private:
   std::unique_ptr<QPrinter> printer_;
-  QTemporaryDir spool_;
 };
 
 // Prints pages of a report file (the viewer's file printer): `first` to `last` with the
 // printer's own copy count and title. Throws ReportFileError or std::runtime_error.
-class ReportFile;
 void PrintReportFile(QPrinter& printer, const ReportFile& file, int first, int last);
 // The whole file, or the page range chosen in the printer, under the file's title.
 void PrintReportFile(QPrinter& printer, const ReportFile& file);

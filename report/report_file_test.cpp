@@ -11,6 +11,7 @@
 
 #include "report/engine.h"
 #include "report/page_painter.h"
+#include "report/paged_output.h"
 #include "report/rtf_export.h"
 #include "report/printer_engine.h"
 #include "report/testing/held_pages.h"
@@ -125,8 +126,8 @@ TEST_F(ReportFileTest, EveryFlippedByteIsEitherReadOrRefused) {
   }
 }
 
-// A run to the report file or to the printer holds the page being drawn, not the pages drawn
-// before it, and still outputs every page.
+// A run to the report file, the printer, a PDF or an RTF file holds the page being drawn, not
+// the pages drawn before it, and still outputs every page.
 TEST_F(ReportFileTest, ARunHoldsOnlyThePageBeingDrawn) {
   ReportDefinition longReport;
   testing::SetUpSampleReport(longReport, 400);
@@ -136,19 +137,46 @@ TEST_F(ReportFileTest, ARunHoldsOnlyThePageBeingDrawn) {
   filer.FileName = QString::fromStdString(dir.file("long.rpt"));
   TReportPrinter printer;
   printer.printer().setOutputFormat(QPrinter::PdfFormat);
-  printer.printer().setOutputFileName(QString::fromStdString(dir.file("long.pdf")));
-  const std::pair<const char*, TReportEngine*> engines[] = {{"report file", &filer}, {"printer", &printer}};
+  printer.printer().setOutputFileName(QString::fromStdString(dir.file("printed.pdf")));
+  TReportPdf pdf;
+  pdf.FileName = QString::fromStdString(dir.file("long.pdf"));
+  TReportRtf rtf;
+  rtf.FileName = QString::fromStdString(dir.file("long.rtf"));
+  const std::pair<const char*, TReportEngine*> engines[] = {
+      {"report file", &filer}, {"printer", &printer}, {"PDF", &pdf}, {"RTF", &rtf}};
   for (const auto& [name, run] : engines) {
     static_cast<ReportDefinition&>(*run) = longReport;
     std::size_t mostHeld = 0;
     testing::WatchHeldPages(*run, mostHeld);
     ASSERT_TRUE(run->Execute()) << name;
     EXPECT_EQ(mostHeld, 1u) << name;
+    EXPECT_EQ(run->document().pages.size(), whole.pages.size()) << name;
   }
   EXPECT_EQ(ReportFile(dir.file("long.rpt")).readAll(), whole);
+  EXPECT_EQ(readBytes(dir.file("long.rtf")), ExportRtf(whole));
   if (testing::HaveProgram("pdfinfo")) {
-    EXPECT_EQ(testing::PdfPageCount(dir.file("long.pdf")), static_cast<int>(whole.pages.size()));
+    for (const char* file : {"printed.pdf", "long.pdf"})
+      EXPECT_EQ(testing::PdfPageCount(dir.file(file)), static_cast<int>(whole.pages.size())) << file;
   }
+}
+
+// A PDF goes to disk as it is painted: when the last page is asked for, the pages before it
+// are already in the file being written (beside the target until it is whole).
+TEST_F(ReportFileTest, APdfIsWrittenAsItIsPainted) {
+  ReportDefinition longReport;
+  testing::SetUpSampleReport(longReport, 400);
+  const Document whole = testing::RecordPages(longReport);
+  const int count = static_cast<int>(whole.pages.size());
+  const std::filesystem::path folder = dir.file("pdf");
+  std::filesystem::create_directory(folder);
+  std::uintmax_t writtenBeforeLast = 0;
+  WritePdf(QString::fromStdString((folder / "long.pdf").string()), whole.title, whole.setup, count, [&](int n) {
+    if (n == count)
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) writtenBeforeLast += entry.file_size();
+    return whole.pages[n - 1];
+  });
+  EXPECT_GT(writtenBeforeLast, 10'000u);
+  EXPECT_GT(std::filesystem::file_size(folder / "long.pdf"), writtenBeforeLast);
 }
 
 TEST_F(ReportFileTest, AFailedWriteLeavesTheOldFile) {

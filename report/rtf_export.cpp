@@ -1,8 +1,11 @@
 #include "report/rtf_export.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/os/replacing_file.h"
@@ -104,12 +107,14 @@ void writeRow(RtfWriter& rtf, const Row& row, double spaceBefore, double pageWid
 
 }  // namespace
 
-std::string ExportRtf(const Document& document) {
-  return ExportRtf(document.setup, static_cast<int>(document.pages.size()),
-                   [&](int n) { return document.pages[n - 1]; });
-}
-
-std::string ExportRtf(const PageSetup& setup, int pageCount, const std::function<Page(int)>& pageAt) {
+void ExportRtf(const PageSetup& setup, int pageCount, const std::function<Page(int)>& pageAt,
+               const std::function<void(std::string_view)>& write) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> body(std::tmpfile(), std::fclose);
+  if (!body) throw std::runtime_error("The RTF text cannot be written: no temporary file can be made.");
+  const auto keep = [&body](const std::string& piece) {
+    if (std::fwrite(piece.data(), 1, piece.size(), body.get()) != piece.size())
+      throw std::runtime_error("The RTF text cannot be written: the temporary file is full.");
+  };
   RtfWriter rtf;
   const bool landscape = setup.orientation == Orientation::Landscape;
   rtf.SetPage(setup.width, setup.height, landscape);
@@ -127,18 +132,41 @@ std::string ExportRtf(const PageSetup& setup, int pageCount, const std::function
       writeRow(rtf, row, std::max(0.0, row.top - cursor), setup.width);
       cursor = std::max(cursor, row.top) + row.height;
     }
+    keep(rtf.TakeBody());
   }
-  return rtf.Finish();
+  write(rtf.Head());
+  std::rewind(body.get());
+  std::array<char, 1 << 16> chunk;
+  while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), body.get())) write({chunk.data(), got});
+  if (std::ferror(body.get())) throw std::runtime_error("The RTF text cannot be written: the temporary file cannot be read.");
+  write(RtfWriter::kDocumentEnd);
+}
+
+std::string ExportRtf(const Document& document) {
+  std::string rtf;
+  ExportRtf(document.setup, static_cast<int>(document.pages.size()), [&](int n) { return document.pages[n - 1]; },
+            [&rtf](std::string_view piece) { rtf += piece; });
+  return rtf;
+}
+
+void WriteRtfFile(const std::filesystem::path& path, const PageSetup& setup, int pageCount,
+                  const std::function<Page(int)>& pageAt) {
+  os::ReplacingFile file;
+  int error = file.open(path);
+  if (error == 0) {
+    ExportRtf(setup, pageCount, pageAt, [&](std::string_view piece) {
+      if (error == 0) error = file.write(piece);
+    });
+    if (error == 0) error = file.commit();
+  }
+  if (error != 0)
+    throw std::runtime_error("The RTF file \"" + path.string() + "\" cannot be written (error " +
+                             std::to_string(error) + ").");
 }
 
 void WriteRtfFile(const std::filesystem::path& path, const Document& document) {
-  WriteRtfFile(path, ExportRtf(document));
-}
-
-void WriteRtfFile(const std::filesystem::path& path, const std::string& rtf) {
-  if (int error = os::replaceFileContents(path, rtf))
-    throw std::runtime_error("The RTF file \"" + path.string() + "\" cannot be written (error " +
-                             std::to_string(error) + ").");
+  WriteRtfFile(path, document.setup, static_cast<int>(document.pages.size()),
+               [&](int n) { return document.pages[n - 1]; });
 }
 
 }  // namespace report

@@ -7,16 +7,22 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "report/display_list.h"
 
 namespace report {
 
+// The RTF of pages read one at a time (from a report file; `pageAt` is 1-based), handed to
+// `write` in order. The body waits in a temporary file until the font and colour tables that
+// head it are known, so no more than a page is held. Throws std::runtime_error when the
+// temporary file fails.
+void ExportRtf(const PageSetup& setup, int pageCount, const std::function<Page(int)>& pageAt,
+               const std::function<void(std::string_view)>& write);
 std::string ExportRtf(const Document& document);
-// The same from pages read one at a time (from a report file); `pageAt` is 1-based.
-std::string ExportRtf(const PageSetup& setup, int pageCount, const std::function<Page(int)>& pageAt);
 // Writes it through a replacing file; throws std::runtime_error on failure.
+void WriteRtfFile(const std::filesystem::path& path, const PageSetup& setup, int pageCount,
+                  const std::function<Page(int)>& pageAt);
 void WriteRtfFile(const std::filesystem::path& path, const Document& document);
-void WriteRtfFile(const std::filesystem::path& path, const std::string& rtf);
 
 }  // namespace report

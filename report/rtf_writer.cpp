@@ -3,6 +3,7 @@
 #include <QList>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace report {
 
@@ -71,14 +72,15 @@ void RtfWriter::EndParagraph() { body_ += "\\par\n"; }
 
 void RtfWriter::PageBreak() { pageBreakPending_ = true; }
 
-std::string RtfWriter::Finish() const {
+std::string RtfWriter::TakeBody() { return std::exchange(body_, {}); }
+
+std::string RtfWriter::Head() const {
   std::string out = tables_.header();
   out += "\\paperw" + std::to_string(Twips(width_)) + "\\paperh" + std::to_string(Twips(height_)) + "\\margl" +
          std::to_string(Twips(margins_[0])) + "\\margt" + std::to_string(Twips(margins_[1])) + "\\margr" +
          std::to_string(Twips(margins_[2])) + "\\margb" + std::to_string(Twips(margins_[3]));
   if (landscape_) out += "\\landscape";
-  out += "\\widowctrl0\n" + body_ + "}\n";
-  return out;
+  return out + "\\widowctrl0\n";
 }
 
 }  // namespace report

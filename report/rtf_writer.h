@@ -5,11 +5,12 @@
 // tables are the rich-text memos' (ui/rtf_text.h).
 //
 // Usage: set the page, then per paragraph BeginParagraph, Run/Tab as often as needed,
-// EndParagraph; PageBreak between pages; Finish gives the whole document. Lengths are
-// inches, converted to twips (1/1440 inch) here.
+// EndParagraph; PageBreak between pages. The body is taken out a piece at a time
+// (TakeBody); the document is Head, then the pieces, then kDocumentEnd. Lengths are inches, converted to twips (1/1440 inch) here.
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/rtf_text.h"
@@ -54,7 +55,11 @@ class RtfWriter {
   void EndParagraph();
   void PageBreak();
 
-  std::string Finish() const;
+  // The body written since the last call, taken out of the writer.
+  std::string TakeBody();
+  // What comes before the body: the tables of every run written so far, paper and margins.
+  std::string Head() const;
+  static constexpr std::string_view kDocumentEnd = "}\n";
 
   static int Twips(double inches);
 

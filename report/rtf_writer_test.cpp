@@ -19,7 +19,9 @@ TEST(RtfWriter, ParagraphsCarryTheirTabsBordersAndRuns) {
   rtf.PageBreak();
   rtf.BeginParagraph({});
   rtf.EndParagraph();
-  const std::string out = rtf.Finish();
+  const std::string body = rtf.TakeBody();
+  EXPECT_TRUE(rtf.TakeBody().empty());
+  const std::string out = rtf.Head() + body + std::string(RtfWriter::kDocumentEnd);
   for (const char* word :
        {"{\\rtf1\\ansi\\ansicpg1252", "{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fswiss\\fcharset0 Times New Roman;}",
         "{\\colortbl;\\red255\\green0\\blue0;}", "\\paperw15840\\paperh12240\\margl360\\margt720", "\\landscape",

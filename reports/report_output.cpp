@@ -31,8 +31,7 @@ void WriteReportPdf(const std::filesystem::path& reportFile, const QString& pdfF
 
 void WriteReportRtf(const std::filesystem::path& reportFile, const QString& rtfFile) {
   const report::ReportFile file(reportFile);
-  report::WriteRtfFile(rtfFile.toStdString(),
-                       report::ExportRtf(file.setup(), file.pageCount(), [&](int n) { return file.page(n); }));
+  report::WriteRtfFile(rtfFile.toStdString(), file.setup(), file.pageCount(), [&](int n) { return file.page(n); });
 }
 
 }  // namespace reports

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 namespace company::billing {
@@ -23,6 +24,29 @@ GlInvoice invoice(long number, const char* total, const char* tax, std::vector<G
 GlPayment payment(const char* amount, std::vector<GlApplication> applied, const char* fund = "0",
                   const char* adjustment = "0") {
   return {"1234", "ANDERSON", 37010, M(amount), M(fund), M(adjustment), std::move(applied)};
+}
+
+// A whole run held for the tests, and its journal with every transaction's detail.
+struct GlRun {
+  GlBasis basis = GlBasis::Accrual;
+  GlAccounts accounts;
+  std::vector<GlActivity> activities;
+  std::vector<GlInvoice> invoices;  // accrual only
+  std::vector<GlPayment> payments;
+  std::vector<GlDeposit> deposits;
+  std::map<long, GlInvoice> paid;  // cash: the invoices the payments apply to
+};
+struct Journal : GlJournal {
+  std::vector<GlTransaction> detail;
+};
+Journal ComputeGlJournal(const GlRun& run) {
+  GlJournalBuilder builder(run.basis, run.accounts, run.activities);
+  std::vector<GlTransaction> detail;
+  if (run.basis == GlBasis::Accrual)
+    for (const GlInvoice& inv : run.invoices) detail.push_back(builder.Invoice(inv));
+  for (const GlPayment& pmt : run.payments) detail.push_back(builder.Payment(pmt, run.paid));
+  for (const GlDeposit& dep : run.deposits) detail.push_back(builder.Deposit(dep));
+  return {builder.Finish(), std::move(detail)};
 }
 
 // The journal's lines as "account|description|debit|credit".
@@ -99,7 +123,7 @@ TEST(GlJournal, TheDetailShowsEachTransactionsPostings) {
   const GlInvoice taxed = invoice(1001, "107.00", "7.00", {{"CONSULT", M("100.00")}});
   const GlRun accrual{GlBasis::Accrual, kAccounts, kActivities, {taxed},
                       {payment("107.00", {{1001, M("107.00")}})}, {{"Retainer", "BAKER", 37020, M("200.00")}}, {}};
-  const GlJournal journal = ComputeGlJournal(accrual);
+  const Journal journal = ComputeGlJournal(accrual);
   ASSERT_EQ(journal.detail.size(), 3u);
   EXPECT_EQ(journal.detail[0].kind, "Invoice");
   EXPECT_EQ(journal.detail[0].reference, "1001");
@@ -118,7 +142,7 @@ TEST(GlJournal, TheDetailShowsEachTransactionsPostings) {
   const GlRun cash{GlBasis::Cash, kAccounts, kActivities, {},
                    {payment("50.00", {{7, M("50.00")}}), payment("25.00", {{99, M("25.00")}}, "5.00")}, {},
                    {{7, invoice(7, "100.00", "0", {{"CONSULT", M("33.33")}, {"RESEARCH", M("66.67")}})}}};
-  const GlJournal paid = ComputeGlJournal(cash);
+  const Journal paid = ComputeGlJournal(cash);
   EXPECT_EQ(postingsOf(paid.detail.at(0)),
             (std::vector<std::string>{"Cash|50.00|1000", "CONSULT|-16.67|4000", "RESEARCH|-33.34|4010"}));
   EXPECT_EQ(postingsOf(paid.detail.at(1)), (std::vector<std::string>{"Cash|25.00|1000", "Prepaid Escrow|5.00|2100"}));

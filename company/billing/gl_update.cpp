@@ -1,6 +1,7 @@
 #include "company/billing/gl_update.h"
 
 #include <filesystem>
+#include <map>
 #include <tuple>
 
 #include "company/catalogue.h"
@@ -180,51 +181,56 @@ GlInvoice GlUpdate::readInvoice() {
           slipsOf(n)};
 }
 
-GlJournal GlUpdate::Calculate() {
+GlJournal GlUpdate::Calculate(const GlDetailSink& detail) {
   // The marks of the records taken and the work copy's sums are synced by nobody: a record
   // left at 2 or not is taken again by the next update alike, and the finalize syncs the
   // tables it marks posted.
   const qn::SyncBatch unsynced;
-  GlRun run{basis_, accounts_, {}, {}, {}, {}, {}};
   invoices_.clear();
   payments_.clear();
   deposits_.clear();
+  std::vector<GlActivity> activities;
   for (tblActivityWk_.First(); !tblActivityWk_.Eof(); tblActivityWk_.Next())
-    run.activities.push_back({text(tblActivityWk_, "ACTIVITY"), text(tblActivityWk_, "ACTGLACCT")});
+    activities.push_back({text(tblActivityWk_, "ACTIVITY"), text(tblActivityWk_, "ACTGLACCT")});
+  GlJournalBuilder builder(basis_, accounts_, std::move(activities));
+  const auto hand = [&detail](const GlTransaction& t) {
+    if (detail) detail(t);
+  };
 
   const auto pending = [](qn::TQnTable& table) { return table.FieldByName("POSTEDSTAT").AsInteger() != kPosted; };
   if (basis_ == GlBasis::Accrual)
     for (tblInvoice_.First(); !tblInvoice_.Eof(); tblInvoice_.Next())
       if (pending(tblInvoice_)) {
         take(tblInvoice_, invoices_);
-        run.invoices.push_back(readInvoice());
+        hand(builder.Invoice(readInvoice()));
       }
 
   for (tblPaymentH_.First(); !tblPaymentH_.Eof(); tblPaymentH_.Next()) {
     if (!pending(tblPaymentH_)) continue;
     take(tblPaymentH_, payments_);
-    GlPayment& pmt = run.payments.emplace_back(GlPayment{
-        text(tblPaymentH_, "PMT_CHECK"), text(tblPaymentH_, "PMT_CLIENT"),
-        tblPaymentH_.FieldByName("PMT_DATE").AsDateTime(), money(tblPaymentH_, "PMT_AMOUNT"),
-        money(tblPaymentH_, "PMT_FUND"), money(tblPaymentH_, "PMT_ADJ"), {}});
+    GlPayment pmt{text(tblPaymentH_, "PMT_CHECK"), text(tblPaymentH_, "PMT_CLIENT"),
+                  tblPaymentH_.FieldByName("PMT_DATE").AsDateTime(), money(tblPaymentH_, "PMT_AMOUNT"),
+                  money(tblPaymentH_, "PMT_FUND"), money(tblPaymentH_, "PMT_ADJ"), {}};
     const long unique = number(tblPaymentH_, "PMT_UNIQUE");
     if (findNumber(tblPaymentD_, "UNIQUE", unique))
       for (; !tblPaymentD_.Eof() && number(tblPaymentD_, "UNIQUE") == unique; tblPaymentD_.Next())
         pmt.applied.push_back({number(tblPaymentD_, "INVNUM"), money(tblPaymentD_, "AMTPOSTED")});
-    if (basis_ != GlBasis::Cash) continue;
-    for (const GlApplication& applied : pmt.applied)
-      if (!run.paid.contains(applied.invoice) && findNumber(tblInvoice_, "INV_NUMBER", applied.invoice))
-        run.paid.emplace(applied.invoice, readInvoice());
+    std::map<long, GlInvoice> paid;
+    if (basis_ == GlBasis::Cash)
+      for (const GlApplication& applied : pmt.applied)
+        if (!paid.contains(applied.invoice) && findNumber(tblInvoice_, "INV_NUMBER", applied.invoice))
+          paid.emplace(applied.invoice, readInvoice());
+    hand(builder.Payment(pmt, paid));
   }
 
   for (tblFund_.First(); !tblFund_.Eof(); tblFund_.Next())
     if (pending(tblFund_)) {
       take(tblFund_, deposits_);
-      run.deposits.push_back({text(tblFund_, "DESC"), text(tblFund_, "CLIENT"),
-                              tblFund_.FieldByName("DATE").AsDateTime(), money(tblFund_, "AMOUNT")});
+      hand(builder.Deposit({text(tblFund_, "DESC"), text(tblFund_, "CLIENT"), tblFund_.FieldByName("DATE").AsDateTime(),
+                            money(tblFund_, "AMOUNT")}));
     }
 
-  GlJournal journal = ComputeGlJournal(run);
+  GlJournal journal = builder.Finish();
   for (tblActivityWk_.First(); !tblActivityWk_.Eof(); tblActivityWk_.Next()) {
     const auto amount = journal.activityAmounts.find(text(tblActivityWk_, "ACTIVITY"));
     if (amount == journal.activityAmounts.end() || amount->second == data::Currency()) continue;

@@ -3,7 +3,8 @@
 //
 // Step 1 (OpenAlone, MakeWorkCopy, Calculate) holds Invoice, PaymentH, PaymentD, Fund and
 // Slip alone (and proves nobody holds Activity), marks every record whose POSTEDSTAT is not
-// 1 as taken (2) and computes the journal (invoices only on the accrual basis). Step 2
+// 1 as taken (2) and computes the journal (invoices only on the accrual basis), a record at
+// a time. Step 2
 // (Finalize) writes "glentry.txt" into the installed folder, replaced whole, and marks the
 // records this run took as posted (1), as one transaction: the file and the marks are both
 // written or neither is, and records left at 2 are taken again by the next update. The tables stay held until the object is destroyed, which
@@ -45,9 +46,10 @@ class GlUpdate {
   // The company's Activity copied to the ActivityWk work table, its sums cleared; false when
   // the copy cannot be made or opened.
   bool MakeWorkCopy();
-  // Takes the records not yet posted (status 2) and computes their journal; each
-  // activity's share is kept in ACTMISC8 of its work row.
-  GlJournal Calculate();
+  // Takes the records not yet posted (status 2) and computes their journal entry, handing
+  // each record's transaction to `detail` as soon as it is computed; each activity's share
+  // is kept in ACTMISC8 of its work row.
+  GlJournal Calculate(const GlDetailSink& detail = {});
   // Writes the journal's file and marks the taken records posted, calling `advance` after
   // each; returns the file's path. Nothing taken: nothing is written (an earlier file stays)
   // and the path is empty. A refusal throws TransactionRefused with the records at status 2;

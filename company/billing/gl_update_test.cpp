@@ -20,13 +20,18 @@ namespace fs = std::filesystem;
 
 class GlUpdateTest : public GlCompanyFixture {
  protected:
-  // Step 1 as the window runs it.
+  // Step 1 as the window runs it; `handed` gets each transaction with the records taken
+  // when it was handed on.
   GlJournal stepOne(GlUpdate& update) {
     EXPECT_TRUE(update.ReadSetup()) << testing::PrintToString(informations) << testing::PrintToString(warnings);
     EXPECT_EQ(update.OpenAlone(), GlAccess::Held);
     EXPECT_TRUE(update.MakeWorkCopy());
-    return update.Calculate();
+    handed.clear();
+    return update.Calculate([&](const GlTransaction& t) {
+      handed.push_back(t.kind + " " + t.reference + " after " + std::to_string(update.TakenCount()));
+    });
   }
+  std::vector<std::string> handed;
 };
 
 TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileAndPostsThemTogether) {
@@ -34,6 +39,8 @@ TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileAndPostsTh
     GlUpdate update(session);
     const GlJournal journal = stepOne(update);
     EXPECT_EQ(GlEntryFileText(journal), kAccrualFile);
+    // Each transaction goes on as soon as its record is taken, before the next is read.
+    EXPECT_EQ(handed, (std::vector<std::string>{"Invoice 1001 after 1", "Payment 1234 after 2", "Fund Deposit Retainer after 3"}));
     EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
     EXPECT_EQ(dbfread("[(r['ACTIVITY'], r['ACTMISC8'], r['ACTMISC9']) for r in t('ActivityWk')]"),
               "('CONSULT', -100.0, 0.0)\n('TRAVEL', 0.0, 0.0)\n");
@@ -51,7 +58,7 @@ TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileAndPostsTh
   // Nothing is left to take: nothing is posted, and the file stays for the ledger to import.
   GlUpdate again(session);
   const GlJournal nothing = stepOne(again);
-  EXPECT_TRUE(nothing.detail.empty());
+  EXPECT_TRUE(handed.empty());
   EXPECT_EQ(again.Finalize(nothing), "");
   EXPECT_EQ(entryFile(), kAccrualFile);
 }
@@ -65,7 +72,7 @@ TEST_F(GlUpdateTest, ARunClosedWithoutFinalizingLeavesItsRecordsToTheNext) {
   GlUpdate next(session);
   const GlJournal journal = stepOne(next);
   EXPECT_EQ(GlEntryFileText(journal), kAccrualFile);
-  ASSERT_EQ(journal.detail.size(), 3u);
+  EXPECT_EQ(handed.size(), 3u);
   next.Finalize(journal);
   EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
 }
