@@ -301,7 +301,7 @@ void TFrmInvoices::BtnPreviewClick(bool print) {
         // next run makes its work tables afresh.
         failure = QString::fromUtf8(error.what());
       }
-      // Not built: the counter could not be read (the catalogue has said why) or the
+      // Not built: the counter or a table could not be read (the catalogue has said why) or the
       // write was refused.
       if (built && run_->InvoiceCount() == 0) {
         status_.reset();

@@ -12,6 +12,7 @@
 #include "company/transaction.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
+#include "engine/storage/work_area.h"
 #include "platform/data/field.h"
 
 namespace company::billing {
@@ -48,13 +49,28 @@ int eachRowUpTo(qn::TQnTable& rows, const char* field, long last, int row, Visit
   return row;
 }
 
-// The company's tables a run writes, opened once for all its batches.
+// What the batches of a run carry from one to the next.
 struct Targets {
-  qn::TQnTable invoices{"TblInvoice"}, track{"TblTrack"}, archiveH{"TblArchiveH"}, archiveD{"TblArchiveD"},
-      labels{"TblLabels"}, clients{"TblClient"};
   std::set<std::string> queued;     // clients this run queued for labels
   int invoiceRow = 1, lineRow = 1;  // the first work rows of the next batch
 };
+
+// The open tables (work areas) a batch needs besides the run's: the transaction opens a table
+// of each company table it writes (Slip, Project, Invoice, Track, ArchiveH, ArchiveD and, with
+// labels, Labels) and a second of each it locks records of (Slip, Project, Track); the batch
+// holds the Track table and, a stage at a time, the table it appends to (and Client with
+// Labels, before the archive's tables are open).
+int tablesNeeded(bool queueLabels) { return (queueLabels ? 7 : 6) + 3 + 2; }
+
+int freeTables() {
+  return static_cast<int>(std::count(qn::WorkAreas.begin() + 1, qn::WorkAreas.begin() + 1 + qn::kCallerAreas, nullptr));
+}
+
+// A company table the batch appends to, open while one stage fills it: the transaction
+// writes it through a table of its own.
+void openTarget(const Session& session, qn::TQnTable& table, bool (*open)(const Session&, qn::TQnTable&)) {
+  if (!open(session, table)) throw TransactionRefused("The company's invoice tables cannot be opened.");
+}
 
 // Stages an append of a copy of the current row of `from` to `to`; `adjust` may change
 // the copy first.
@@ -84,8 +100,10 @@ void stageNextInvoiceNumber(Transaction& transaction, qn::TQnTable& track, long 
 
 // Stages everything one batch finalizes: its slips billed, its invoices appended with
 // NEXTINV above them, its clients queued for labels and its invoices archived. Returns the
-// slips left out, with the invoices that changed for it.
-std::vector<std::string> stageBatch(Transaction& transaction, InvoiceGenerator& generator, InvoiceWorkTables& work,
+// slips left out, with the invoices that changed for it. `track` outlives the transaction,
+// which locks its record.
+std::vector<std::string> stageBatch(const Session& session, Transaction& transaction, qn::TQnTable& track,
+                                    InvoiceGenerator& generator, InvoiceWorkTables& work,
                                     const InvoiceGenerator::Batch& batch, long next, bool queueLabels, Targets& targets,
                                     const FinalizeProgress& progress) {
   qn::TQnTable& invoices = work.invoices();
@@ -104,25 +122,39 @@ std::vector<std::string> stageBatch(Transaction& transaction, InvoiceGenerator& 
       visit();
     });
   };
-  eachInvoice([&] {
-    stageCopy(invoices, targets.invoices, transaction, [](qn::TQnTable& row) {
-      row.FieldByName("INV_UTOTAL").SetAsCurrency(row.FieldByName("INV_OTOTAL").AsCurrency());
+  {
+    qn::TQnTable company("TblInvoice");
+    openTarget(session, company, OpenInvoiceTable);
+    eachInvoice([&] {
+      stageCopy(invoices, company, transaction, [](qn::TQnTable& row) {
+        row.FieldByName("INV_UTOTAL").SetAsCurrency(row.FieldByName("INV_OTOTAL").AsCurrency());
+      });
     });
-  });
-  stageNextInvoiceNumber(transaction, targets.track, std::max(last + 1, batch.end == generator.PrintedSlipCount() ? next : 0));
+  }
+  stageNextInvoiceNumber(transaction, track, std::max(last + 1, batch.end == generator.PrintedSlipCount() ? next : 0));
   if (queueLabels) {
     stage(progress, "Adding Labels to Queue...", invoiceRows);
+    qn::TQnTable labels("TblLabels"), clients("TblClient");
+    openTarget(session, labels, OpenLabelsTable);
+    openTarget(session, clients, OpenClientTable);
+    clients.SetIndexName("NUMBER");
     eachInvoice([&] {
       const std::string id = qn::Upper(Trim(invoices.FieldByName("INV_CLIENT").AsString()));
-      if (targets.queued.insert(id).second && targets.clients.FindKey(id))
-        QueueClientLabel(targets.labels, targets.clients, nullptr, [&](qn::TQnTable& row) { transaction.StageAppend(row); });
+      if (targets.queued.insert(id).second && clients.FindKey(id))
+        QueueClientLabel(labels, clients, nullptr, [&](qn::TQnTable& row) { transaction.StageAppend(row); });
     });
   }
   stage(progress, "Archiving Invoices...", invoiceRows + slips);
-  targets.invoiceRow = eachInvoice([&] { stageCopy(invoices, targets.archiveH, transaction, [](qn::TQnTable&) {}); });
+  {
+    qn::TQnTable archive("TblArchiveH");
+    openTarget(session, archive, OpenArchiveHTable);
+    targets.invoiceRow = eachInvoice([&] { stageCopy(invoices, archive, transaction, [](qn::TQnTable&) {}); });
+  }
+  qn::TQnTable archive("TblArchiveD");
+  openTarget(session, archive, OpenArchiveDTable);
   targets.lineRow = eachRowUpTo(lines, "SL_INVOICE", last, targets.lineRow, [&] {
     step(progress);
-    stageCopy(lines, targets.archiveD, transaction, [](qn::TQnTable&) {});
+    stageCopy(lines, archive, transaction, [](qn::TQnTable&) {});
   });
   return problems;
 }
@@ -135,15 +167,6 @@ FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& genera
     return FinalizeResult{false, 0, 0, {"The invoices were not finalized: " + why}};
   };
   Targets targets;
-  if (!OpenInvoiceTable(session, targets.invoices) || !OpenTrackTable(session, targets.track) ||
-      !OpenArchiveHTable(session, targets.archiveH) || !OpenArchiveDTable(session, targets.archiveD))
-    return refused("The company's invoice tables cannot be opened.");
-  if (queueLabels) {
-    if (!OpenLabelsTable(session, targets.labels) || !OpenClientTable(session, targets.clients))
-      return refused("The Labels or Client table cannot be opened.");
-    targets.clients.SetIndexName("NUMBER");
-  }
-
   // Batch by batch, each one transaction: a run cut short holds whole batches, and the
   // next run of the invoices finds the rest of its slips ready and numbers them after them.
   FinalizeResult result;
@@ -152,8 +175,14 @@ FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& genera
   generator.OnSlip = progress.step;
   for (const InvoiceGenerator::Batch& batch : batches) {
     try {
+      // Short of open tables, an open part way through would refuse the batch naming a table:
+      // it is refused before it opens any, saying what to do.
+      if (freeTables() < tablesNeeded(queueLabels)) throw TransactionRefused(kCloseOtherWindows);
+      qn::TQnTable track("TblTrack");
+      openTarget(session, track, OpenTrackTable);
       Transaction transaction(session, "invoice finalize");
-      std::vector<std::string> problems = stageBatch(transaction, generator, work, batch, next, queueLabels, targets, progress);
+      std::vector<std::string> problems =
+          stageBatch(session, transaction, track, generator, work, batch, next, queueLabels, targets, progress);
       stage(progress, "Saving the Invoices...", 0);
       const std::vector<std::string> left = transaction.Commit();
       problems.insert(problems.end(), left.begin(), left.end());

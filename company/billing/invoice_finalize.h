@@ -21,6 +21,10 @@ namespace company::billing {
 class InvoiceGenerator;
 class InvoiceWorkTables;
 
+// Why a finalize was refused when the program had too few open tables (work areas) left.
+inline constexpr const char* kCloseOtherWindows =
+    "Too many windows are open.  Close the other windows, then print the invoices again and finalize them.";
+
 // The most slips one batch bills (a client with more is a batch of its own): it bounds
 // the journal of a batch. Tests lower it.
 extern std::size_t FinalizeBatchSlips;

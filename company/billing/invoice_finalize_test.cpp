@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "company/billing/invoice_testing.h"
 #include "company/counters.h"
@@ -174,6 +176,34 @@ TEST_F(InvoiceSampleTest, TheCounterOnlyRisesAndAHeldOneFinalizesNothing) {
   EXPECT_TRUE(result.finalized);
   EXPECT_TRUE(result.problems.empty()) << result.problems.front();
   EXPECT_EQ(dbfread("[r['NEXTINV'] for r in t('Track')]"), "5000\n");
+}
+
+// A program has 33 open tables (work areas) for all its windows. Beside the run's own, a month
+// end's other windows hold 12: the main window 3, Receive Payments 3, a Slip window 5 and the
+// Print Invoices window's client list 1. A finalize works with 16 held so, and with one more
+// is refused before it writes anything, saying what to do.
+TEST_F(InvoiceSampleTest, AFinalizeHasRoomBesideTheMonthEndsWindowsAndIsRefusedWhenTablesRunOut) {
+  pass1();
+  const std::map<std::string, std::size_t> before = CompanyFiles(session.CompanyFolder);
+  for (const auto& [held, finalizes] : {std::pair{17, false}, std::pair{16, true}}) {
+    SCOPED_TRACE(held);
+    std::vector<std::unique_ptr<qn::TQnTable>> windows;
+    for (int n = 0; n < held; ++n) {
+      windows.push_back(std::make_unique<qn::TQnTable>("TblWindow"));
+      ASSERT_TRUE(OpenSetupTable(session, *windows.back()));
+    }
+    const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, true);
+    windows.clear();
+    EXPECT_EQ(result.finalized, finalizes);
+    if (finalizes) {
+      EXPECT_TRUE(result.problems.empty()) << result.problems.front();
+      EXPECT_EQ(dbfread("[r['NEXTINV'] for r in t('Track')]"), std::to_string(next) + "\n");
+    } else {
+      EXPECT_EQ(result.problems, std::vector<std::string>{std::string("The invoices were not finalized: ") + kCloseOtherWindows});
+      EXPECT_EQ(CompanyFiles(session.CompanyFolder), before);
+    }
+    EXPECT_TRUE(informations.empty() && warnings.empty()) << (informations.empty() ? warnings : informations).front();
+  }
 }
 
 // A slip another user changed after printing is not billed and comes off its invoice: the

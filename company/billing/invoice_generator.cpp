@@ -4,6 +4,7 @@
 #include <numeric>
 #include <ranges>
 #include <set>
+#include <stdexcept>
 
 #include "company/billing/invoice_work_tables.h"
 #include "company/catalogue.h"
@@ -76,18 +77,17 @@ InvoiceGenerator::~InvoiceGenerator() = default;
 std::size_t InvoiceGenerator::PrintedSlipCount() const { return printed_.size(); }
 
 bool InvoiceGenerator::OpenTables() {
-  if (!OpenClientTable(session_, client_) || !OpenSlipTable(session_, slip_) ||
-      !OpenSlipTable(session_, readySlips_) || !OpenInvoiceTable(session_, invoice_) ||
-      !OpenActivityTable(session_, activity_) || !OpenProjectTable(session_, project_) ||
-      !OpenInvoiceTable(session_, numbers_) || !OpenArchiveHTable(session_, archived_))
-    return false;
-  numbers_.SetIndexName("INV_NUMBER");
-  archived_.SetIndexName("INV_NUMBER");
-  client_.SetIndexName("NUMBER");
-  invoice_.SetIndexName("INV_CLIENT");
-  activity_.SetIndexName("ACTIVITY");
-  readySlips_.SetIndexName("SL_CSTATUS");
-  return true;
+  using Opener = bool (*)(const Session&, qn::TQnTable&);
+  const auto open = [this](Opener opener, qn::TQnTable& table, const char* tag) {
+    if (table.Active()) return true;
+    if (!opener(session_, table)) return false;
+    table.SetIndexName(tag);
+    return true;
+  };
+  return open(OpenClientTable, client_, "NUMBER") && open(OpenSlipTable, slip_, "") &&
+         open(OpenProjectTable, project_, "") && open(OpenSlipTable, readySlips_, "SL_CSTATUS") &&
+         open(OpenInvoiceTable, invoice_, "INV_CLIENT") && open(OpenActivityTable, activity_, "ACTIVITY") &&
+         open(OpenInvoiceTable, numbers_, "INV_NUMBER") && open(OpenArchiveHTable, archived_, "INV_NUMBER");
 }
 
 std::vector<std::string> InvoiceGenerator::ClientIds() {
@@ -146,6 +146,16 @@ void InvoiceGenerator::rangeOnClient(const std::string& id) {
 }
 
 long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, InvoiceWorkTables& work) {
+  if (!OpenTables()) throw std::runtime_error("The company's tables for the invoices cannot be opened.");
+  // Its own tables close with it: the printing and the finalize need the open tables.
+  struct Closed {
+    InvoiceGenerator& generator;
+    ~Closed() {
+      for (qn::TQnTable* table : {&generator.readySlips_, &generator.invoice_, &generator.activity_,
+                                  &generator.numbers_, &generator.archived_})
+        table->Close();
+    }
+  } closed{*this};
   printed_.clear();
   invoiceCount_ = 0;
   const OrderKey order = OrderKeyOf(criteria.detailOrderCode);

@@ -29,8 +29,11 @@ class InvoiceGenerator {
   explicit InvoiceGenerator(const Session& session);
   ~InvoiceGenerator();
 
-  // Client (by NUMBER), Slip, Invoice (by INV_CLIENT), Activity (by ACTIVITY) and Project
-  // through the catalogue; false when one cannot be opened (the catalogue has said why).
+  // Opens through the catalogue those of its tables that are not open: Client (by NUMBER),
+  // Slip and Project, and pass 1's own (Slip by client and status, Invoice by client and by
+  // number, ArchiveH by number, Activity); false when one cannot be opened (the catalogue
+  // has said why). Pass 1's own close when it ends: the program has only so many open
+  // tables (work areas), and the printing and the finalize after it need theirs.
   bool OpenTables();
   // Every client's ID in ID order (the window's range lists).
   std::vector<std::string> ClientIds();
@@ -42,7 +45,8 @@ class InvoiceGenerator {
   // Builds the invoices into `work` (prepared, empty), numbered from `firstNumber` on; a
   // number the company's invoices or archive already hold is passed over, so a counter that
   // could not be raised after a run gives no number twice. Returns the number after the last
-  // one given.
+  // one given. Opens its tables first (OpenTables) and throws std::runtime_error when one
+  // cannot be opened.
   long Pass1(const InvoiceCriteria& criteria, long firstNumber, InvoiceWorkTables& work);
   // The number of invoices pass 1 built.
   std::size_t InvoiceCount() const { return invoiceCount_; }

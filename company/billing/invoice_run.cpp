@@ -9,7 +9,7 @@ InvoiceRun::InvoiceRun(const Session& session) : session_(session), work_(sessio
 
 bool InvoiceRun::Pass1(const InvoiceCriteria& criteria, const std::function<void()>& onClient) {
   qn::TQnTable track("TblTrack");
-  if (!OpenTrackTable(session_, track)) return false;
+  if (!generator_.OpenTables() || !OpenTrackTable(session_, track)) return false;
   const long first = ReadCounters(track).nextInvoice;
   track.Close();
   generator_.OnClient = onClient;

@@ -28,7 +28,8 @@ class InvoiceRun {
   int ClientCount() { return generator_.ClientCount(); }
 
   // Pass 1 into the prepared work tables, numbered from NEXTINV as it is now; `onClient` is
-  // called once per client walked. False when the counter cannot be read (nothing built).
+  // called once per client walked. False when the counter or a table of pass 1 cannot be
+  // read (nothing built; the catalogue has said why).
   // Throws what a refused write of the work tables throws.
   bool Pass1(const InvoiceCriteria& criteria, const std::function<void()>& onClient = {});
   std::size_t InvoiceCount() const { return generator_.InvoiceCount(); }
