@@ -119,11 +119,16 @@ std::string journalName(const Session& session, const fs::path& file) {
   return relative.empty() || *relative.begin() == ".." ? file.string() : relative.string();
 }
 
-// The lock tables of this program's running transactions, by table name: a completion that
-// meets a record one of them holds writes it under that lock rather than waiting for itself.
-std::map<std::string, const qn::TQnTable*>& lockHolders() {
-  static std::map<std::string, const qn::TQnTable*> holders;
-  return holders;
+// The tables of this program's running transactions, by table name. A completion run in the
+// middle of one writes through its table, under its locks: it neither waits for a lock its own
+// program holds nor needs another open table (a program has only so many).
+struct RunningTable {
+  qn::TQnTable* own = nullptr;
+  const qn::TQnTable* locks = nullptr;
+};
+std::map<std::string, RunningTable>& runningTables() {
+  static std::map<std::string, RunningTable> tables;
+  return tables;
 }
 
 // Journals this program has completed: a transaction that saw one completed while it staged
@@ -386,6 +391,7 @@ Transaction::Held& Transaction::held(qn::TQnTable& table) {
     throw;
   }
   held->apply = held->own.get();
+  runningTables()[name].own = held->own.get();
   // Other workstations append to the same tables: an append waits its turn.
   WaitForSlipAppends(*held->own);
   return *held;
@@ -404,7 +410,7 @@ bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText, int wai
   const std::string name = tableName(session_, table);
   if (!h.locks) {
     h.locks = openShared(name, "TblTransactionLocks");
-    lockHolders()[name] = h.locks.get();
+    runningTables()[name].locks = h.locks.get();
   }
   const std::int32_t record = table.RecNo();
   if (!gotoRecord(*h.locks, record)) return false;
@@ -509,8 +515,8 @@ void Transaction::release(bool endOwnEdits) {
   for (qn::TQnTable* table : lockedTables_) table->LockHolder = nullptr;
   lockedTables_.clear();
   for (const auto& [name, h] : held_)
-    if (const auto holder = lockHolders().find(name); holder != lockHolders().end() && holder->second == h->locks.get())
-      lockHolders().erase(holder);
+    if (const auto running = runningTables().find(name); running != runningTables().end() && running->second.own == h->own.get())
+      runningTables().erase(running);
   held_.clear();  // their tables close, and the locks go with them
 }
 
@@ -615,14 +621,16 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
     std::map<std::string, std::unique_ptr<qn::TQnTable>> tables;
     Applier applier(
         folder, [&](const RecordChange& change) -> qn::TQnTable& {
+          if (const auto running = runningTables().find(change.table); running != runningTables().end()) {
+            running->second.own->LockHolder = running->second.locks;
+            return *running->second.own;
+          }
           std::unique_ptr<qn::TQnTable>& table = tables[change.table];
           if (!table) {
             table = std::make_unique<qn::TQnTable>("TblCompletion");
             if (!OpenCompanyTableNamed(session, *table, change.table))
               throw TransactionIncomplete("The " + change.table + " table cannot be opened.");
             table->HideDeletedRecs = false;  // a deleted record is seen, and counts as gone
-            if (const auto holder = lockHolders().find(change.table); holder != lockHolders().end())
-              table->LockHolder = holder->second;
           }
           return *table;
         },

@@ -241,9 +241,10 @@ TEST_F(TransactionTest, AStagedTransactionWritesNothingUntilItCommits) {
 }
 
 // A writer died inside its commit while this transaction held one of its records (it got the
-// lock the moment the writer was gone): the completion writes that record under the
-// transaction's lock instead of waiting for it, and a transaction that had read the record
-// before the completion changed it is refused rather than overwriting it.
+// lock the moment the writer was gone): the completion writes that record through the
+// transaction's table, under its lock, instead of waiting for it or opening another table
+// (windows hold every other one), and a transaction that had read the record before the
+// completion changed it is refused rather than overwriting it.
 TEST_F(TransactionTest, AJournalMetWhileHoldingItsRecordIsCompletedUnderTheLock) {
   const int anderson = addClient("ANDERSON", "Anderson");
   const int baker = addClient("BAKER", "Baker Ltd");
@@ -265,6 +266,12 @@ TEST_F(TransactionTest, AJournalMetWhileHoldingItsRecordIsCompletedUnderTheLock)
     clients.Edit();
     clients.FieldByName("NAME").SetAsString(Trim(clients.FieldByName("NAME").AsString()) + " & Co");
     transaction.StageEdit(clients);
+    std::vector<std::unique_ptr<qn::TQnTable>> windows;
+    for (bool opened = true; opened;) {
+      windows.push_back(std::make_unique<qn::TQnTable>("TblWindow"));
+      opened = OpenSetupTable(session, *windows.back());
+    }
+    warnings.clear(), informations.clear();
     leaveJournal(renameAndAdd(baker));
     if (c.changed == anderson) {
       EXPECT_TRUE(transaction.Commit().empty());
@@ -279,6 +286,8 @@ TEST_F(TransactionTest, AJournalMetWhileHoldingItsRecordIsCompletedUnderTheLock)
     }
     int error = 0;
     EXPECT_TRUE(os::matchFiles(company, "*.jnl", error).empty()) << "the commit completed the journal";
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    windows.clear();
     clients.Close();
     EXPECT_EQ(clientNames(), c.expected);
     // Back to the start for the next case.
