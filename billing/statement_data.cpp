@@ -78,7 +78,7 @@ void ClientDataModule::makeConnections() {
     tblClient_.Next();
     values_.reset();
   };
-  client_->OnValidateRow = [this] { return !filter_ || filter_->accept(tblClient_, clientValues().aging); };
+  client_->OnValidateRow = [this] { return !filter_ || filter_->accept(tblClient_, [this] { return clientValues().aging; }); };
   for (std::size_t i = 0; i < 3; ++i)
     client_->AddCalculated("CustomerAddressLine" + std::to_string(i + 1),
                            [this, text, i] { return text(clientValues().address[i]); });

@@ -52,14 +52,15 @@ bool RangeInOrder(ClientRun run, const std::string& firstId, const std::string& 
 ClientRowFilter::ClientRowFilter(ClientRun run, ClientCriteria criteria, qn::TQnTable* labels)
     : run_(run), criteria_(std::move(criteria)), labels_(labels) {}
 
-bool ClientRowFilter::accept(data::DataSet& client, const AgingSums& aging) {
+bool ClientRowFilter::accept(data::DataSet& client, const std::function<AgingSums()>& aging) {
   const std::string id = Trim(client.FieldByName("NUMBER").AsString());
   if (id > criteria_.lastId || id < criteria_.firstId) return false;
   const int cycle = client.FieldByName("CYCLE").AsInteger();
   if (cycle < criteria_.firstCycle || cycle > criteria_.lastCycle) return false;
   if (!criteria_.includeInactives && Trim(client.FieldByName("ACTIVE").AsString()) != "Y") return false;
-  if (criteria_.pastDueOnly && aging.pastDue() == data::Currency()) return false;
-  if (run_ == ClientRun::Statements && aging.total() == data::Currency()) return false;
+  const AgingSums sums = aging();
+  if (criteria_.pastDueOnly && sums.pastDue() == data::Currency()) return false;
+  if (run_ == ClientRun::Statements && sums.total() == data::Currency()) return false;
   accepted_ = true;
   bool added = false;
   if (labels_) QueueClientLabel(*labels_, client, &added);

@@ -3,6 +3,7 @@
 // blocks' address lines, the client's open balance aged by due date, and the row filter of
 // one run, which queues a mailing label for each client it accepts.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,10 @@ class ClientRowFilter {
   // `labels` is the open label queue when the run adds its clients to it, else nullptr.
   ClientRowFilter(ClientRun run, ClientCriteria criteria, qn::TQnTable* labels);
 
-  // The verdict on the client's current record with its aging. An accepted client counts as
-  // printed and is queued for a label unless the queue holds it already.
-  bool accept(data::DataSet& client, const AgingSums& aging);
+  // The verdict on the client's current record; `aging` is asked only for a client the
+  // record's own fields leave in the run (aging reads the client's invoices). An accepted
+  // client counts as printed and is queued for a label unless the queue holds it already.
+  bool accept(data::DataSet& client, const std::function<AgingSums()>& aging);
   // A row was accepted in this run.
   bool anyAccepted() const { return accepted_; }
   // Takes out of the queue the labels this run added (not those it held already): the run

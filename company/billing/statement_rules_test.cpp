@@ -124,19 +124,28 @@ TEST_F(StatementRulesTest, WhichClientsGetAStatementOrALetter) {
   };
   for (const auto& c : cases) {
     goTo(c.id);
-    const AgingSums aging = AgeClient(invoices, c.id, today);
+    const auto aging = [&] { return AgeClient(invoices, c.id, today); };
     EXPECT_EQ(ClientRowFilter(ClientRun::Statements, all, nullptr).accept(clients, aging), c.statement) << c.id;
     EXPECT_EQ(ClientRowFilter(ClientRun::Letters, all, nullptr).accept(clients, aging), c.letter) << c.id;
     EXPECT_EQ(ClientRowFilter(ClientRun::Statements, pastDue, nullptr).accept(clients, aging), c.pastDueStatement) << c.id;
     EXPECT_EQ(ClientRowFilter(ClientRun::Statements, inactives, nullptr).accept(clients, aging), c.withInactives) << c.id;
+    // A client its own record leaves out is not aged: a run walks every client.
+    if (!c.withInactives && !c.letter) {
+      bool aged = false;
+      ClientRowFilter(ClientRun::Statements, all, nullptr).accept(clients, [&] {
+        aged = true;
+        return aging();
+      });
+      EXPECT_FALSE(aged) << c.id;
+    }
   }
   // A range typed in lower case takes only the lower-case IDs.
   goTo("zlower");
   ClientCriteria lower = all;
   lower.firstId = "z", lower.lastId = "zz";
-  EXPECT_TRUE(ClientRowFilter(ClientRun::Letters, lower, nullptr).accept(clients, AgeClient(invoices, "zlower", today)));
+  EXPECT_TRUE(ClientRowFilter(ClientRun::Letters, lower, nullptr).accept(clients, [&] { return AgeClient(invoices, "zlower", today); }));
   goTo("ZLATE");
-  EXPECT_FALSE(ClientRowFilter(ClientRun::Letters, lower, nullptr).accept(clients, AgeClient(invoices, "ZLATE", today)));
+  EXPECT_FALSE(ClientRowFilter(ClientRun::Letters, lower, nullptr).accept(clients, [&] { return AgeClient(invoices, "ZLATE", today); }));
 }
 
 TEST_F(StatementRulesTest, AcceptedClientsAreQueuedOnceAcrossRuns) {
@@ -149,7 +158,7 @@ TEST_F(StatementRulesTest, AcceptedClientsAreQueuedOnceAcrossRuns) {
     ClientRowFilter filter(ClientRun::Statements, criteria, &labels);
     EXPECT_FALSE(filter.anyAccepted());
     for (clients.First(); !clients.Eof(); clients.Next())
-      filter.accept(clients, AgeClient(invoices, clients.FieldByName("NUMBER").AsString(), today));
+      filter.accept(clients, [&] { return AgeClient(invoices, clients.FieldByName("NUMBER").AsString(), today); });
     EXPECT_TRUE(filter.anyAccepted());
   }
   labels.Close();
