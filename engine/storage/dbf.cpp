@@ -229,7 +229,20 @@ bool readPieces(TWorkArea& area, std::size_t first, std::size_t count) {
       got != length)
     return false;
   for (std::size_t i = 0; i < count; ++i) held.pieces[slotOf(held, first + i)] = static_cast<std::int64_t>(first + i);
+  held.piecesRead += count;
   return true;
+}
+
+// The slots start as one run of pieces and double while the run reads more than they hold,
+// up to its budget: a run that positions on a record or two takes little memory, and none
+// maps and unmaps the budget's worth each time. The pieces held so far are read again when
+// asked for.
+void makeRoom(HeldRecords& held, std::size_t count) {
+  std::size_t slots = held.pieces.size();
+  while (held.piecesRead + count > slots && slots < held.maxSlots) slots *= 2;
+  if (slots == held.pieces.size()) return;
+  held.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(slots * kHeldPiece);
+  held.pieces.assign(slots, -1);
 }
 
 // Record n from the held records, reading the pieces it lies in; false when it is to be read
@@ -249,12 +262,13 @@ bool readHeld(TWorkArea& area, std::int32_t n) {
   // read then likely serves more of its records before it goes); beyond that a record far
   // from the last one is read alone, since its piece would go before another record of it
   // is read.
-  const std::size_t room = held.pieces.size() * kHeldPiece;
+  const std::size_t room = held.maxSlots * kHeldPiece;
   const bool whole = held.size <= room;
   for (std::size_t piece = at / kHeldPiece; piece * kHeldPiece < end; ++piece) {
     if (isHeld(held, piece)) continue;
     if (!near && held.size > 2 * room) return false;
     const auto [first, count] = piecesToRead(held, piece, near || whole, forward);
+    makeRoom(held, count);
     if (!readPieces(area, first, count)) return false;
   }
   for (std::size_t from = at; from < end;) {
@@ -273,9 +287,10 @@ bool readHeld(TWorkArea& area, std::int32_t n) {
 void HoldRecords(TWorkArea& area, std::size_t budget) {
   const std::size_t size = static_cast<std::size_t>(std::max(area.recordCount, 0)) * area.recordLength;
   if (area.isVirtual || size == 0) return;
-  const std::size_t slots = std::min(std::bit_ceil((size + kHeldPiece - 1) / kHeldPiece),
-                                     std::bit_floor(std::max(budget / kHeldPiece, std::size_t{1})));
   auto held = std::make_unique<HeldRecords>();
+  held->maxSlots = std::min(std::bit_ceil((size + kHeldPiece - 1) / kHeldPiece),
+                            std::bit_floor(std::max(budget / kHeldPiece, std::size_t{1})));
+  const std::size_t slots = std::min(held->maxSlots, kRunPieces);
   held->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(slots * kHeldPiece);
   held->pieces.assign(slots, -1);
   held->size = size;

@@ -60,6 +60,8 @@ struct HeldRecords {
   std::unique_ptr<std::uint8_t[]> bytes;  // the slots, one piece each
   std::vector<std::int64_t> pieces;       // the piece each slot holds, -1: none
   std::size_t size = 0;                   // bytes of all the records
+  std::size_t maxSlots = 0;               // the slots the budget allows
+  std::size_t piecesRead = 0;             // by the run so far
   std::int32_t last = 0;                  // the record read last, 0: none yet
 };
 
