@@ -1,6 +1,7 @@
 // The child processes of the multi-process tests get their arguments as given, whatever bytes
 // they hold, and never the arguments of the process that started their parent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -9,23 +10,33 @@
 
 namespace {
 
+// `words` and, last, this process's pid: the child that reads them checks it against its
+// parent's, so a process given arguments meant for another ends at once.
+std::vector<std::string> fromMe(std::vector<std::string> words) {
+  words.push_back(std::to_string(::getpid()));
+  return words;
+}
+
 const std::vector<std::string> kArguments = {
     "/tmp/tmp Société ü €/company/", "", "two  blanks ", "it's \"quoted\" \\ $HOME ; *", "line\none\ttab", "=", "x"};
-
-// The child's exit status: 0 when it got `expected`, 1 otherwise.
-int childGot(const std::vector<std::string>& expected) { return testing_support::childArgs() == expected ? 0 : 1; }
 
 TEST(ChildProcessTest, ArgumentsArriveWholeAndOnlyInTheChildTheyWereGivenTo) {
   const std::string test = "ChildProcessTest.ArgumentsArriveWholeAndOnlyInTheChildTheyWereGivenTo";
   const std::string role = testing_support::childRole();
-  if (role == "grandchild") std::_Exit(childGot({"own"}));
-  if (role == "child") {
-    if (childGot(kArguments) != 0) std::_Exit(1);
-    std::_Exit(testing_support::waitChild(testing_support::startChild(test, "grandchild", {"own"})) == 0 ? 0 : 2);
+  std::vector<std::string> args = testing_support::childArgs();
+  if (!role.empty()) {
+    if (args.empty() || args.back() != std::to_string(::getppid())) std::_Exit(3);
+    args.pop_back();
   }
-  EXPECT_TRUE(testing_support::childArgs().empty());
-  EXPECT_EQ(testing_support::waitChild(testing_support::startChild(test, "child", kArguments)), 0)
-      << "1: the child's arguments changed on the way, 2: its own child's did";
+  if (role == "grandchild") std::_Exit(args == std::vector<std::string>{"own"} ? 0 : 1);
+  if (role == "child") {
+    if (args != kArguments) std::_Exit(1);
+    const int grandchild = testing_support::startChild(test, "grandchild", fromMe({"own"}));
+    std::_Exit(testing_support::waitChild(grandchild) == 0 ? 0 : 2);
+  }
+  EXPECT_TRUE(args.empty());
+  EXPECT_EQ(testing_support::waitChild(testing_support::startChild(test, "child", fromMe(kArguments))), 0)
+      << "1: the child's arguments changed on the way, 2: its own child's did, 3: it got another's";
 }
 
 }  // namespace
