@@ -1,5 +1,6 @@
-// The child processes of the multi-process tests get their arguments as given, whatever bytes
-// they hold, and never the arguments of the process that started their parent.
+// The shared test support where it hands text to other processes: a child of a multi-process
+// test gets its arguments as given, whatever bytes they hold, and never the arguments of the
+// process that started its parent; a path reaches python3 as it is.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,6 +38,18 @@ TEST(ChildProcessTest, ArgumentsArriveWholeAndOnlyInTheChildTheyWereGivenTo) {
   EXPECT_TRUE(args.empty());
   EXPECT_EQ(testing_support::waitChild(testing_support::startChild(test, "child", fromMe(kArguments))), 0)
       << "1: the child's arguments changed on the way, 2: its own child's did, 3: it got another's";
+}
+
+TEST(PythonQuoteTest, PythonReadsTheTextBackByteForByte) {
+  for (const std::string text : {"", "/tmp/tmp Société ü €/Sample_", "it's", "a\\b\\'", "\"x\"", "line\nnext\r\t",
+                                 "\x7f\x01 {0} %s"}) {
+    SCOPED_TRACE(text);
+    int status = 0;
+    const std::string out = testing_support::runPython(
+        "import sys\nsys.stdout.buffer.write(" + testing_support::pythonQuote(text) + ".encode('utf-8'))\n", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, text);
+  }
 }
 
 }  // namespace
