@@ -29,6 +29,7 @@
 #include "platform/data/number_format.h"
 #include "report/forms/shipped_forms.h"
 #include "report/preview_form.h"
+#include "report/testing/tools.h"
 #include "tests/file_bytes.h"
 #include "tests/file_size_limit.h"
 #include "tests/modal_hand.h"
@@ -137,7 +138,7 @@ TEST_F(InvoicesWindowTest, PrintedThroughAShippedFormAndFinalized) {
     QTest::mouseClick(w->findChild<QPushButton*>("BtnPrint"), Qt::LeftButton);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
   }
-  const std::string text = Output("pdftotext -layout '" + pdf + "' -");
+  const std::string text = Output("pdftotext -layout " + report::testing::Quote(pdf) + " -");
   // One invoice a page, numbered from the counter, with the client, its total and due date.
   qn::TQnTable invoices("TblInvoiceCheck");
   ASSERT_TRUE(company::OpenInvoiceTable(session, invoices));

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "company/file_copy.h"
@@ -132,10 +131,9 @@ TEST_F(CatalogueTest, WithNoOpenCompanyEveryOpenerReportsItsFirstFileMissing) {
 // another user holds it, whose key searches then find the new slip too.
 TEST_F(CatalogueTest, AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen) {
   if (testing_support::childRole() == "torn slip") {
-    std::istringstream args(testing_support::childArgs());
+    const std::vector<std::string> args = testing_support::childArgs();
     const Session child = StartCompanyChild(args);
-    int number = 0;
-    args >> number;
+    const int number = std::stoi(args.at(1));
     qn::TQnTable slips("TblSlip");
     ASSERT_TRUE(OpenSlipTable(child, slips));
     qn::IndexHooks.AfterAppend = [] { ::raise(SIGKILL); };
@@ -157,7 +155,7 @@ TEST_F(CatalogueTest, AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen
     ASSERT_TRUE(OpenSlipTable(session, holder));
     if (!held) holder.Close();
     const int child = testing_support::startChild("CatalogueTest.AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen",
-                                                  "torn slip", session.CompanyFolder + " " + std::to_string(number));
+                                                  "torn slip", {session.CompanyFolder, std::to_string(number)});
     ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
     const std::string mdx = mdxOf(file("Slip.dbf"));
     ASSERT_TRUE(qn::IndexUnfinished(mdx));
@@ -403,10 +401,9 @@ TEST_F(CatalogueTest, ARecordThatMakesNoKeyIsNamedAndLeavesNoIndex) {
 // told to go on, then adds a slip and finds it on its own index.
 TEST(CatalogueChild, HoldsTheSlipTable) {
   if (testing_support::childRole() != "holder") GTEST_SKIP() << "runs only as a child of the catalogue tests";
-  std::istringstream args(testing_support::childArgs());
+  const std::vector<std::string> args = testing_support::childArgs();
   const Session session = StartCompanyChild(args);
-  std::string signals;
-  args >> signals;
+  const std::string signals = args.at(1);
   qn::TQnTable slips("TblSlip");
   if (!OpenSlipTable(session, slips)) std::_Exit(3);
   std::ofstream(signals + "/ready").close();
@@ -434,7 +431,7 @@ TEST_F(CatalogueTest, ARebuildWhileAnotherProcessHoldsTheTableLeavesItWorking) {
   const fs::path signals = dir.path() / "signals";
   fs::create_directories(signals);
   const int child = testing_support::startChild("CatalogueChild.HoldsTheSlipTable", "holder",
-                                                session.CompanyFolder + " " + signals.string());
+                                                {session.CompanyFolder, signals.string()});
   for (int wait = 0; !fs::exists(signals / "ready") && wait < 3000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "ready"));
@@ -464,11 +461,10 @@ TEST_F(CatalogueTest, ARebuildWhileAnotherProcessHoldsTheTableLeavesItWorking) {
 TEST(CatalogueChild, OpensTheSlipTable) {
   const std::string role = testing_support::childRole();
   if (role.empty() || role == "holder") GTEST_SKIP() << "runs only as a child of the catalogue tests";
-  std::istringstream args(testing_support::childArgs());
+  const std::vector<std::string> args = testing_support::childArgs();
   const Session session = StartCompanyChild(args);
-  std::string signals;
-  int records = 0;
-  args >> signals >> records;
+  const std::string signals = args.at(1);
+  const int records = std::stoi(args.at(2));
   std::ofstream(signals + "/ready-" + role).close();
   for (int wait = 0; !fs::exists(signals + "/go"); ++wait) {
     if (wait > 30000) std::_Exit(4);
@@ -494,7 +490,7 @@ TEST_F(CatalogueTest, ProcessesOpeningATableAtTheSameInstantAllGetIt) {
     std::vector<int> children;
     for (int n = 0; n < 4; ++n)
       children.push_back(testing_support::startChild("CatalogueChild.OpensTheSlipTable", std::to_string(n),
-                                                     session.CompanyFolder + " " + signals.string() + " 20"));
+                                                     {session.CompanyFolder, signals.string(), "20"}));
     const auto allReady = [&] {
       for (int n = 0; n < 4; ++n)
         if (!fs::exists(signals / ("ready-" + std::to_string(n)))) return false;

@@ -1,7 +1,6 @@
 #pragma once
 // Test support of the company tables: the engine with every layer started, as the programs
 // run it on Windows-1252 tables, and the catalogue's boxes recorded.
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,11 @@
 namespace company {
 
 // A child process of a multi-process test: the session of the company "Acme" in the folder
-// that is the first word of the child's arguments (the rest is left in `args`), and the
-// engine started with every layer as the programs run it.
-inline Session StartCompanyChild(std::istringstream& args) {
+// that is the child's first argument, and the engine started with every layer as the
+// programs run it.
+inline Session StartCompanyChild(const std::vector<std::string>& args) {
   Session session;
-  args >> session.CompanyFolder;
+  session.CompanyFolder = args.at(0);
   session.CompanyPrefix = "Acme";
   qn::StartEngine();
   qn::SetErrorCheck(false);

@@ -72,8 +72,9 @@ class ClientRulesTest : public CatalogueFixture {
   std::string clientsOf(const TableRows& table) {
     std::ostringstream script;
     script << "import dbfread\n"
-           << "t = dbfread.DBF('" << (company / ("Acme_" + std::string(table.name) + ".dbf")).string()
-           << "', encoding='cp1252', ignore_missing_memofile=True)\n"
+           << "t = dbfread.DBF("
+           << testing_support::pythonQuote((company / ("Acme_" + std::string(table.name) + ".dbf")).string())
+           << ", encoding='cp1252', ignore_missing_memofile=True)\n"
            << "print(','.join(r['" << table.clientField << "'] for r in t))\n";
     int exitCode = 0;
     std::string out = testing_support::runPython(script.str(), exitCode);
@@ -84,14 +85,14 @@ class ClientRulesTest : public CatalogueFixture {
   // A child process of `test` in `role` on this company, once it has done what the test
   // waits for (it writes the file "ready"); it goes on until the file "release" appears.
   int startChild(const std::string& test, const std::string& role) {
-    const int child = testing_support::startChild("ClientRulesTest." + test, role, company.string());
+    const int child = testing_support::startChild("ClientRulesTest." + test, role, {company.string()});
     EXPECT_GT(child, 0);
     EXPECT_TRUE(waitFor(company / "ready"));
     return child;
   }
   // In the child: the company of the parent, and the hold until the parent releases it.
   static fs::path childCompany(Session& session) {
-    const fs::path folder = testing_support::childArgs();
+    const fs::path folder = testing_support::childArgs().at(0);
     session.CompanyFolder = folder.string() + "/";
     return folder;
   }

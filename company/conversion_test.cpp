@@ -43,8 +43,8 @@ class ConversionTest : public CompanyFixture {
         "import dbfread\n"
         "def m(memo): return memo.rstrip('\\x00') if memo else memo  # the blocks' padding\n"
         "def t(name):\n"
-        "    path = '" + session.InstalledFolder + "Staff.dbf' if name == 'Staff' else '" + session.CompanyFolder +
-            "Acme_' + name + '.dbf'\n"
+        "    path = " + testing_support::pythonQuote(session.InstalledFolder + "Staff.dbf") + " if name == 'Staff' else " +
+            testing_support::pythonQuote(session.CompanyFolder + "Acme_") + " + name + '.dbf'\n"
         "    return list(dbfread.DBF(path, encoding='cp1252'))\n"
         "for line in " + facts + ":\n    print(line)\n",
         exit);
@@ -189,7 +189,8 @@ TEST_F(ConversionTest, AFailedStepIsNamedAndTheOthersConvert) {
   int exit = 0;
   const std::string out = testing_support::runPython(
       "import dbf\n"
-      "t = dbf.Table('" + (source / "crinvoic").string() + "', 'INV_CLIENT C(40); INV_NUMBER N(10,0); INV_TOTAL N(12,2)',"
+      "t = dbf.Table(" + testing_support::pythonQuote((source / "crinvoic").string()) +
+      ", 'INV_CLIENT C(40); INV_NUMBER N(10,0); INV_TOTAL N(12,2)',"
       " dbf_type='db3')\n"
       "t.open(dbf.READ_WRITE)\nt.append(dict(inv_client='ACME', inv_number=7, inv_total=5))\nt.close()\n",
       exit);
@@ -249,7 +250,7 @@ void Poke(const fs::path& table, int record, const std::string& field, const std
 TEST_F(ConversionTest, RecordsTheCompanyCannotHoldAreRefusedAndListed) {
   int exit = 0;
   const std::string out = testing_support::runPython(
-      "import dbf\nFOLDER = '" + source.string() + "'\n"
+      "import dbf\nFOLDER = " + testing_support::pythonQuote(source.string()) + "\n"
       "t = dbf.Table(FOLDER + '/cract', 'ACTIVITY C(30); DESC C(60); TAXABLE C(1); TAXRATE N(7,3); "
       "FLATAMOUNT N(12,2); ACTRATE1 N(10,2); ACTRATE2 N(10,2); ACTRATE3 N(10,2); ACTRATE4 N(10,2); "
       "ACTRATE5 N(10,2); ACTRATED1 C(20); ACTRATED2 C(20); ACTRATED3 C(20); ACTRATED4 C(20); ACTRATED5 C(20); "
@@ -328,9 +329,8 @@ class ConversionCrashTest : public ConversionTest {
     if (testing_support::childRole().empty()) return ConversionTest::SetUp();
     CatalogueFixture::SetUp();  // the engine only: every write of the child is the conversion's
     // A child: converts the company of its arguments; 0 when it is converted, 4 refused.
-    std::istringstream args(testing_support::childArgs());
-    std::string installedFolder, companyFolder, from;
-    args >> installedFolder >> companyFolder >> from;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string &installedFolder = args.at(0), &companyFolder = args.at(1), &from = args.at(2);
     Session converting;
     converting.CompanyPrefix = "Acme";
     converting.InstalledFolder = installedFolder + "/";
@@ -354,14 +354,16 @@ class ConversionCrashTest : public ConversionTest {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return testing_support::waitChild(testing_support::startChild(
         std::string(info->test_suite_name()) + "." + info->name(), "convert",
-        (root / "installed").string() + " " + (root / "acme").string() + " " + source.string(), wrapper));
+        {(root / "installed").string(), (root / "acme").string(), source.string()}, wrapper));
   }
 
   // The converted tables as python3-dbfread reads them; a password hash (salted anew by each
   // run) only as there or not.
   std::string contents(const fs::path& root) {
-    std::string script = "import dbfread\ntables = [('" + (root / "installed/Staff.dbf").string() + "')]\n";
-    for (const char* table : kConverted) script += "tables.append('" + (root / "acme/Acme_").string() + table + ".dbf')\n";
+    std::string script =
+        "import dbfread\ntables = [" + testing_support::pythonQuote((root / "installed/Staff.dbf").string()) + "]\n";
+    for (const char* table : kConverted)
+      script += "tables.append(" + testing_support::pythonQuote((root / "acme/Acme_").string() + table + ".dbf") + ")\n";
     script +=
         "for path in tables:\n"
         "    print(path.rsplit('/', 1)[1])\n"

@@ -86,7 +86,7 @@ inline void WriteVersion3Tables(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   int status = 0;
   const std::string out =
-      testing_support::runPython("FOLDER = '" + folder.string() + "'\n" + kVersion3Tables, status);
+      testing_support::runPython("FOLDER = " + testing_support::pythonQuote(folder.string()) + "\n" + kVersion3Tables, status);
   ASSERT_EQ(status, 0) << out;
 }
 

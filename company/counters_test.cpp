@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "company/catalogue_testing.h"
@@ -86,10 +85,10 @@ TEST_F(CountersTest, TypedNumbersAreOneToEightDigits) {
 // Another workstation: takes slip numbers up to the one in its arguments.
 TEST(CountersChild, RaisesTheSlipNumber) {
   if (testing_support::childRole() != "raiser") GTEST_SKIP() << "runs only as a child of the counter tests";
-  std::istringstream args(testing_support::childArgs());
+  const std::vector<std::string> args = testing_support::childArgs();
   Session session;
-  long to = 0;
-  args >> session.CompanyFolder >> to;
+  session.CompanyFolder = args.at(0);
+  const long to = std::stol(args.at(1));
   session.CompanyPrefix = "Acme";
   testing_support::startIndexedEngine();
   qn::TQnTable track("TblTrack");
@@ -105,7 +104,7 @@ TEST_F(CountersTest, ANumberTakenElsewhereWhileTheDialogIsOpenIsNeverGivenAgain)
   const Counters shown = ReadCounters(track);  // the dialog opens with these
   ASSERT_EQ(shown.nextSlip, 100);
   const int child = testing_support::startChild("CountersChild.RaisesTheSlipNumber", "raiser",
-                                                session.CompanyFolder + " 180");
+                                                {session.CompanyFolder, "180"});
   ASSERT_EQ(testing_support::waitChildren({child}, 60s), std::vector<int>{0});
   // The user typed 150, above what the dialog showed but below what was taken meanwhile.
   EXPECT_EQ(StoreCounters(track, {150, 250}), std::string("Warning!  \n\r\r") + kSlipSentence + "\n\r\r");

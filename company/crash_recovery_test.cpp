@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "company/catalogue.h"
@@ -95,9 +94,9 @@ bool openTable(const Session& session, qn::TQnTable& table, Table kind) {
 class CrashRecoveryTest : public SampleCompanyFixture {
  protected:
   // The child's session: the parent's company, whose folder is the first argument.
-  std::istringstream childSession() {
-    std::istringstream args(testing_support::childArgs());
-    args >> session.CompanyFolder;
+  std::vector<std::string> childSession() {
+    std::vector<std::string> args = testing_support::childArgs();
+    session.CompanyFolder = args.at(0);
     return args;
   }
 
@@ -160,10 +159,9 @@ class CrashRecoveryTest : public SampleCompanyFixture {
 // A slip writer of the rounds: new slips and new notes on its own slips, until the end.
 TEST_F(CrashRecoveryTest, SlipWriter) {
   if (testing_support::childRole() != "slip writer") GTEST_SKIP() << "runs only as a child of the crash rounds";
-  std::istringstream args = childSession();
-  std::string journalPath;
-  unsigned seed = 0;
-  args >> journalPath >> seed;
+  const std::vector<std::string> args = childSession();
+  const std::string& journalPath = args.at(1);
+  const auto seed = static_cast<unsigned>(std::stoul(args.at(2)));
   std::mt19937 random(seed);
   // One line per post that returned: "A number" (version 0) or "E number version".
   testing_support::Journal journal(journalPath);
@@ -204,9 +202,7 @@ TEST_F(CrashRecoveryTest, SlipWriter) {
 // slips, merged again and again until the end.
 TEST_F(CrashRecoveryTest, Merger) {
   if (testing_support::childRole() != "merger") GTEST_SKIP() << "runs only as a child of the crash rounds";
-  std::istringstream args = childSession();
-  std::string file;
-  args >> file;
+  const std::string file = childSession().at(1);
   WriteOfficeFile(session, file);
   WorkInFieldclock(file, "NEWCO", 12);
   try {
@@ -242,13 +238,12 @@ TEST_F(CrashRecoveryTest, KilledWritersNeverLeaveTheCompanyToAHandRepair) {
       const std::string journal = dir.file("w" + std::to_string(round) + "_" + std::to_string(writer) + ".journal");
       ready.push_back(journal + ".ready");
       children.push_back(testing_support::startChild("CrashRecoveryTest.SlipWriter", "slip writer",
-                                                     session.CompanyFolder + " " + journal + " " +
-                                                         std::to_string(round * 10 + writer)));
+                                                     {session.CompanyFolder, journal, std::to_string(round * 10 + writer)}));
     }
     const std::string tim = dir.file("merge" + std::to_string(round) + ".tim");
     ready.push_back(tim + ".ready");
     children.push_back(
-        testing_support::startChild("CrashRecoveryTest.Merger", "merger", session.CompanyFolder + " " + tim));
+        testing_support::startChild("CrashRecoveryTest.Merger", "merger", {session.CompanyFolder, tim}));
     // The moment comes once every child is writing.
     killedAll += testing_support::killAtRandom(ready, children, std::chrono::seconds(60), std::chrono::milliseconds(700));
     // A child that was not killed ends by itself, having met no refusal.
@@ -281,7 +276,7 @@ TEST_F(CrashRecoveryTest, AUserWhoHadTheTableOpenWhenAWriterDiedGoesOnSaving) {
   ASSERT_TRUE(saveSlip(session, survivor, 0, 2));
   const long before = static_cast<long>(survivor.FieldByName("SL_NUMBER").AsFloat());
   const int child = testing_support::startChild("CrashRecoveryTest.AUserWhoHadTheTableOpenWhenAWriterDiedGoesOnSaving",
-                                                "dying writer", session.CompanyFolder);
+                                                "dying writer", {session.CompanyFolder});
   ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
   ASSERT_TRUE(qn::IndexUnfinished(qn::ForceExt(tablePath("Slip"), "MDX")));
 

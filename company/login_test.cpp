@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "company/catalogue_testing.h"
@@ -180,9 +179,9 @@ TEST_F(LoginTest, TheLastLoginIsOfferedAndAMissingOneKeepsThePlace) {
 // and the process reports after it.
 TEST(LoginChild, LogsIn) {
   if (testing_support::childRole() != "login") GTEST_SKIP() << "runs only as a child of the login tests";
-  std::istringstream args(testing_support::childArgs());
-  std::string installed, signals, id, password, wrong;
-  args >> installed >> signals >> id >> password >> wrong;
+  const std::vector<std::string> args = testing_support::childArgs();
+  const std::string &installed = args.at(0), &signals = args.at(1), &id = args.at(2), &password = args.at(3),
+                    &wrong = args.at(4);
   testing_support::startIndexedEngine();
   Session session;
   session.InstalledFolder = installed;
@@ -204,7 +203,7 @@ TEST_F(LoginTest, AnotherProcessHoldsTheLoginUntilItEndsOrIsKilled) {
     const fs::path signals = dir.path() / (killed ? "killed" : "ended");
     fs::create_directories(signals);
     const int child = testing_support::startChild("LoginChild.LogsIn", "login",
-                                                  session.InstalledFolder + " " + signals.string() + " 101 PASS-101-LONG");
+                                                  {session.InstalledFolder, signals.string(), "101", "PASS-101-LONG", ""});
     ASSERT_TRUE(waitFor(signals / "ready"));
     EXPECT_EQ(login("101", "pass-101-long"), LoginResult::AlreadyLoggedIn);
     EXPECT_EQ(login("000", ""), LoginResult::LoggedIn);
@@ -225,7 +224,7 @@ TEST_F(LoginTest, AWrongPasswordInAnotherProcessLeavesNoLock) {
   const fs::path signals = dir.path() / "wrong";
   fs::create_directories(signals);
   const int child = testing_support::startChild(
-      "LoginChild.LogsIn", "login", session.InstalledFolder + " " + signals.string() + " 101 unused typo");
+      "LoginChild.LogsIn", "login", {session.InstalledFolder, signals.string(), "101", "unused", "typo"});
   ASSERT_TRUE(waitFor(signals / "ready"));
   EXPECT_EQ(login("101", "Pass-101-Long"), LoginResult::LoggedIn);
   std::ofstream(signals / "end").close();

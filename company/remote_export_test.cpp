@@ -14,7 +14,7 @@ using RemoteExportTest = SampleCompanyFixture;
 TEST_F(RemoteExportTest, EachTablesWalkIsOneReadRunThatAWriterFollowsAtOnce) {
   if (testing_support::childRole() == "writer") {
     qn::StaleWait = std::chrono::seconds(3);  // a count left behind fails the post
-    session.CompanyFolder = testing_support::childArgs();
+    session.CompanyFolder = testing_support::childArgs().at(0);
     qn::TQnTable clients("TblClientWriter");
     ASSERT_TRUE(OpenClientTable(session, clients));
     clients.Append();
@@ -38,7 +38,7 @@ TEST_F(RemoteExportTest, EachTablesWalkIsOneReadRunThatAWriterFollowsAtOnce) {
   EXPECT_EQ(counted(), 0);
 
   const int writer = testing_support::startChild("RemoteExportTest.EachTablesWalkIsOneReadRunThatAWriterFollowsAtOnce",
-                                                 "writer", session.CompanyFolder);
+                                                 "writer", {session.CompanyFolder});
   ASSERT_EQ(testing_support::waitChildren({writer}, std::chrono::seconds(60)), std::vector<int>{0});
   ASSERT_EQ(exporter.Write(file), "");
   EXPECT_EQ(static_cast<long>(readers.size()), 2 * exporter.RecordCount() - 1) << "the new client exported too";

@@ -49,9 +49,9 @@ class RemoteRetrievalTest : public SampleCompanyFixture {
 
   // What a merge writes: the list tables, the slips and the list of merged slips.
   std::string mergedTables() {
-    const std::string list = session.CompanyFolder + "Sample_RemoteSlips.txt";
-    return dbfread("[t('Client'), t('Activity'), t('Project'), t('Slip'), __import__('os').path.exists('" + list +
-                   "') and open('" + list + "').read()]");
+    const std::string list = testing_support::pythonQuote(session.CompanyFolder + "Sample_RemoteSlips.txt");
+    return dbfread("[t('Client'), t('Activity'), t('Project'), t('Slip'), __import__('os').path.exists(" + list +
+                   ") and open(" + list + ").read()]");
   }
 
   fs::path file;
@@ -465,9 +465,9 @@ TEST_F(RemoteRetrievalTest, TwoProcessesMergingAtOnceNeverShareASlipNumber) {
   constexpr int kSlips = 30;  // enough that the two merges overlap
   if (testing_support::childRole() == "merge") {
     // The parent's company, with a file of this child's own.
-    const std::string args = testing_support::childArgs();
-    session.CompanyFolder = args.substr(0, args.find('|'));
-    file = args.substr(args.find('|') + 1);
+    const std::vector<std::string> args = testing_support::childArgs();
+    session.CompanyFolder = args.at(0);
+    file = args.at(1);
     writeOfficeFile();
     workInFieldclock("NEWCO", kSlips);
     RemoteRetrieval r(session, allowAll);
@@ -484,7 +484,7 @@ TEST_F(RemoteRetrievalTest, TwoProcessesMergingAtOnceNeverShareASlipNumber) {
   std::vector<int> pids;
   for (const char* name : {"a.tim", "b.tim"})
     pids.push_back(testing_support::startChild("RemoteRetrievalTest.TwoProcessesMergingAtOnceNeverShareASlipNumber",
-                                               "merge", session.CompanyFolder + "|" + dir.file(name)));
+                                               "merge", {session.CompanyFolder, dir.file(name)}));
   EXPECT_EQ(testing_support::waitChildren(pids, std::chrono::minutes(3)), (std::vector<int>{0, 0}));
   EXPECT_EQ(nextSlip(), next + 2 * kSlips);
   const std::string numbers =

@@ -226,7 +226,7 @@ TEST_F(RemoteTablesTest, AFailedSaveSaysSoAndTheNextOneWorks) {
 TEST_F(RemoteTablesTest, AProcessKilledWhileSavingLeavesTheFileReadable) {
   if (testing_support::childRole() == "saver") {
     RemoteTables tables;
-    const std::filesystem::path path = testing_support::childArgs();
+    const std::filesystem::path path = testing_support::childArgs().at(0);
     ASSERT_TRUE(tables.Load(path).ok());
     for (;;) {
       tables.VSlips.Append();
@@ -239,7 +239,7 @@ TEST_F(RemoteTablesTest, AProcessKilledWhileSavingLeavesTheFileReadable) {
   for (int i = 0; i < 3000; ++i) slips += slip("A1", "N");
   const auto path = write("Field.tim", file(client("A1", "O"), "", "", slips));
   const int child = testing_support::startChild(
-      "RemoteTablesTest.AProcessKilledWhileSavingLeavesTheFileReadable", "saver", path.string());
+      "RemoteTablesTest.AProcessKilledWhileSavingLeavesTheFileReadable", "saver", {path.string()});
   ASSERT_GT(child, 0);
   // Kill it once a save has begun (its temporary file is there) after it saved at least once.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -33,7 +33,8 @@ std::string dbfread(const std::vector<std::pair<std::string, fs::path>>& tables,
       "    t = dbfread.DBF(path, encoding='cp1252', char_decode_errors='strict')\n"
       "    tables[name] = list(t)\n"
       "    print(name, len(tables[name]), ' '.join('%s,%s,%d,%d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n";
-  for (const auto& [name, path] : tables) script += "read('" + name + "', '" + path.string() + "')\n";
+  for (const auto& [name, path] : tables)
+    script += "read('" + name + "', " + testing_support::pythonQuote(path.string()) + ")\n";
   script += "for line in " + facts + ":\n    print(line)\n";
   int status = 0;
   const std::string out = testing_support::runPython(script, status);
@@ -142,15 +143,15 @@ TEST(ShippedData, SampleCompanyWorkEndsOnTheDayItWasMadeAndNamesItsCodePage) {
   const std::string out = testing_support::runPython(
       "import dbfread, datetime\n"
       "def t(path): return dbfread.DBF(path, char_decode_errors='strict')\n"
-      "slips = t('" + (sample / "SampleCompany_Slip.dbf").string() + "')\n"
+      "slips = t(" + testing_support::pythonQuote((sample / "SampleCompany_Slip.dbf").string()) + ")\n"
       "made = slips.date\n"
       "dates = [s['SL_DATEBEG'] for s in slips]\n"
       "print(max(dates) <= made, min(dates) > made - datetime.timedelta(days=400))\n"
       "print(any((d.year, d.month) == (made.year, made.month) for d in dates))\n"
       "print(any(0 < (made - i['INV_DATE']).days <= 92 and i['INV_UTOTAL'] > 0"
-      "          for i in t('" + (sample / "SampleCompany_Invoice.dbf").string() + "')))\n"
-      "clients = t('" + (sample / "SampleCompany_Client.dbf").string() + "')\n"
-      "staff = t('" + (kData / "Staff.dbf").string() + "')\n"
+      "          for i in t(" + testing_support::pythonQuote((sample / "SampleCompany_Invoice.dbf").string()) + ")))\n"
+      "clients = t(" + testing_support::pythonQuote((sample / "SampleCompany_Client.dbf").string()) + ")\n"
+      "staff = t(" + testing_support::pythonQuote((kData / "Staff.dbf").string()) + ")\n"
       "print(clients.encoding, staff.encoding)\n"
       "print([c['NAME'] for c in clients if c['NUMBER'] == 'CAFEJOSE'], [e['EMPNAME'] for e in staff if e['EMPNUMBER'] == '102'])\n",
       status);
@@ -181,7 +182,8 @@ TEST_F(SampleCompanyTest, TheSampleKeepsTheRulesAndOnlyItsDatesFollowTheDay) {
     int exit = 0;
     const std::string out = testing_support::runPython(
         "import dbfread, datetime\n"
-        "def t(name): return list(dbfread.DBF('" + folder.string() + "/' + name + '.dbf', encoding='cp1252'))\n"
+        "def t(name): return list(dbfread.DBF(" + testing_support::pythonQuote(folder.string() + "/") +
+        " + name + '.dbf', encoding='cp1252'))\n"
         "today = datetime.date(" + std::to_string(y) + ", " + std::to_string(m) + ", " + std::to_string(d) + ")\n"
         "slips, invoices, clients, acts = t('S_Slip'), t('S_Invoice'), t('S_Client'), t('S_Activity')\n"
         "billed = [s for s in slips if s['SL_STATUS'] == 9]\n"

@@ -40,7 +40,8 @@ class SampleCompanyFixture : public CatalogueFixture {
     int exit = 0;
     const std::string out = testing_support::runPython(
         "import dbfread\n"
-        "def t(name): return list(dbfread.DBF('" + session.CompanyFolder + "Sample_' + name + '.dbf', encoding='cp1252'))\n"
+        "def t(name): return list(dbfread.DBF(" + testing_support::pythonQuote(session.CompanyFolder + "Sample_") +
+        " + name + '.dbf', encoding='cp1252'))\n"
         "for line in " + facts + ":\n    print(line)\n",
         exit);
     EXPECT_EQ(exit, 0) << out;

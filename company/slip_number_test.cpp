@@ -5,7 +5,6 @@
 #include <chrono>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "company/catalogue_testing.h"
@@ -40,7 +39,7 @@ class SlipNumberTest : public CompanyFixture {
   // Starts a child that holds the Track record's lock until it is killed.
   int startHolder() {
     const fs::path ready = dir.path() / "holder-ready";
-    const int pid = testing_support::startChild("SlipNumberChild.Run", "hold", session.CompanyFolder + " " + ready.string());
+    const int pid = testing_support::startChild("SlipNumberChild.Run", "hold", {session.CompanyFolder, ready.string()});
     for (int wait = 0; !fs::exists(ready) && wait < 3000; ++wait) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(fs::exists(ready));
     return pid;
@@ -52,10 +51,9 @@ class SlipNumberTest : public CompanyFixture {
 TEST(SlipNumberChild, Run) {
   const std::string role = testing_support::childRole();
   if (role.empty()) GTEST_SKIP() << "runs only as a child of the slip number tests";
-  std::istringstream args(testing_support::childArgs());
+  const std::vector<std::string> args = testing_support::childArgs();
   const Session session = StartCompanyChild(args);
-  std::string extra;
-  args >> extra;
+  const std::string extra = args.at(1);
   try {
     if (role == "hold") {
       qn::TQnTable track("TblTrack");
@@ -82,8 +80,8 @@ TEST(SlipNumberChild, Run) {
 
 TEST_F(SlipNumberTest, TwoProcessesSavingAtOnceGetDistinctConsecutiveNumbers) {
   const double first = nextSlip();
-  const int a = testing_support::startChild("SlipNumberChild.Run", "A", session.CompanyFolder + " 200");
-  const int b = testing_support::startChild("SlipNumberChild.Run", "B", session.CompanyFolder + " 200");
+  const int a = testing_support::startChild("SlipNumberChild.Run", "A", {session.CompanyFolder, "200"});
+  const int b = testing_support::startChild("SlipNumberChild.Run", "B", {session.CompanyFolder, "200"});
   ASSERT_EQ(testing_support::waitChildren({a, b}, 180s), (std::vector<int>{0, 0}));
 
   qn::TQnTable slips("TblSlip");

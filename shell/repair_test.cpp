@@ -27,10 +27,11 @@ bool waitFor(const fs::path& file) {
 // Holds the table at "<args>" open until "<args>.done" appears; "<args>.ready" says it holds it.
 TEST(RepairChild, HoldTable) {
   if (childRole() != "hold") GTEST_SKIP() << "runs as a child of the tests below";
+  const std::string path = childArgs().at(0);
   os::File table;
-  ASSERT_EQ(table.open(childArgs(), os::Access::ReadWrite, os::Share::DenyNone), 0);
-  std::ofstream(childArgs() + ".ready") << "x";
-  EXPECT_TRUE(waitFor(childArgs() + ".done"));
+  ASSERT_EQ(table.open(path, os::Access::ReadWrite, os::Share::DenyNone), 0);
+  std::ofstream(path + ".ready") << "x";
+  EXPECT_TRUE(waitFor(path + ".done"));
 }
 
 class RepairTest : public main_window_testing::MainWindowFixture {
@@ -56,7 +57,7 @@ class RepairTest : public main_window_testing::MainWindowFixture {
 TEST_F(RepairTest, RefusedWhileAnotherProcessHoldsATable) {
   const std::string slip = companyFolder + "SampleCompany_Slip.dbf";
   ASSERT_EQ(indexFiles().size(), 13u);
-  const int holder = testing_support::startChild("RepairChild.HoldTable", "hold", slip);
+  const int holder = testing_support::startChild("RepairChild.HoldTable", "hold", {slip});
   ASSERT_TRUE(waitFor(slip + ".ready"));
   command("CompressDataFiles1")->trigger();
   std::ofstream(slip + ".done") << "x";

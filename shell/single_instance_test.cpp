@@ -34,7 +34,7 @@ void touch(const fs::path& file) { std::ofstream(file) << "x"; }
 // start asks it to raise its window, after noting that in "<args>/raised".
 TEST(SingleInstanceChild, First) {
   if (childRole() != "first") GTEST_SKIP() << "runs as a child of the tests below";
-  const fs::path folder = childArgs();
+  const fs::path folder = childArgs().at(0);
   shell::SingleInstance guard(kName);
   ASSERT_TRUE(guard.claim());
   QObject::connect(&guard, &shell::SingleInstance::raiseRequested, [&] {
@@ -54,7 +54,7 @@ class SingleInstanceTest : public ::testing::Test {
 };
 
 TEST_F(SingleInstanceTest, TheProgramStartedAgainRaisesTheFirstAndEndsWithoutAWindow) {
-  const int first = testing_support::startChild("SingleInstanceChild.First", "first", dir.path().string());
+  const int first = testing_support::startChild("SingleInstanceChild.First", "first", {dir.path().string()});
   ASSERT_TRUE(waitFor(dir.path() / "ready"));
   QProcess second;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -72,7 +72,7 @@ TEST_F(SingleInstanceTest, TheProgramStartedAgainRaisesTheFirstAndEndsWithoutAWi
 }
 
 TEST_F(SingleInstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart) {
-  const int first = testing_support::startChild("SingleInstanceChild.First", "first", dir.path().string());
+  const int first = testing_support::startChild("SingleInstanceChild.First", "first", {dir.path().string()});
   ASSERT_TRUE(waitFor(dir.path() / "ready"));
   {
     shell::SingleInstance later(kName);
@@ -82,7 +82,7 @@ TEST_F(SingleInstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart) {
   EXPECT_EQ(testing_support::waitChild(first), 0);
 
   fs::remove(dir.path() / "ready");
-  const int killed = testing_support::startChild("SingleInstanceChild.First", "first", dir.path().string());
+  const int killed = testing_support::startChild("SingleInstanceChild.First", "first", {dir.path().string()});
   ASSERT_TRUE(waitFor(dir.path() / "ready"));
   ::kill(killed, SIGKILL);
   EXPECT_EQ(testing_support::waitChild(killed), 128 + SIGKILL);

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "engine/dataset/qn_file_data_set.h"
@@ -94,10 +93,9 @@ void post(TQnDbf& dbf, long id, long version) {
 
 TEST(CrashRoundChild, Work) {
   if (testing_support::childRole() != "crash") GTEST_SKIP() << "runs only as a child of the crash rounds";
-  std::istringstream args(testing_support::childArgs());
-  std::string path, journalPath;
-  long base = 0;
-  args >> path >> journalPath >> base;
+  const std::vector<std::string> args = testing_support::childArgs();
+  const std::string &path = args.at(0), &journalPath = args.at(1);
+  const long base = std::stol(args.at(2));
   startIndexedEngine();
   SetStatusCallbacks({});
   // One line per post that returned: "A id version", "R id version" or "D id".
@@ -261,7 +259,7 @@ TEST_F(CrashRoundsTest, KilledWritersLoseNoPostAndLeaveNoTornIndex) {
       ready.push_back(journal + ".ready");
       std::filesystem::remove(ready.back());
       children.push_back(testing_support::startChild("CrashRoundChild.Work", "crash",
-                                                     path + " " + journal + " " + std::to_string(base)));
+                                                     {path, journal, std::to_string(base)}));
     }
     // The moment comes once every writer is posting.
     killedAll += testing_support::killAtRandom(ready, children, std::chrono::seconds(30), std::chrono::milliseconds(500));

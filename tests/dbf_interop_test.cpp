@@ -32,7 +32,8 @@ class DbfInteropTest : public testing_support::EngineTest {
     int status = 0;
     const std::string out = runPython(
         "import dbfread\n"
-        "t = dbfread.DBF('" + path + "', encoding='cp1252', char_decode_errors='strict', ignore_missing_memofile=True)\n"
+        "t = dbfread.DBF(" + testing_support::pythonQuote(path) +
+        ", encoding='cp1252', char_decode_errors='strict', ignore_missing_memofile=True)\n"
         "print(t.header.numrecords, len(t.deleted))\n"
         "for r in t:\n"
         "    print('|'.join('' if v is None else str(v) for k, v in r.items() if not k.startswith('NOTE')))\n",
@@ -85,7 +86,7 @@ TEST_F(DbfInteropTest, TheHeaderNamesTheCodePageOfAnsiTables) {
   int status = 0;
   const std::string out = runPython(
       "import dbfread\n"
-      "t = dbfread.DBF('" + dir.file("ansi.dbf") + "', char_decode_errors='strict')\n"
+      "t = dbfread.DBF(" + testing_support::pythonQuote(dir.file("ansi.dbf")) + ", char_decode_errors='strict')\n"
       "print(t.encoding, [r['NAME'] for r in t][0])\n",
       status);
   EXPECT_EQ(status, 0) << out;
@@ -98,7 +99,8 @@ TEST_F(DbfInteropTest, WeReadAndExtendTablesThatPythonDbfWrote) {
     int status = 0;
     const std::string out = runPython(
         "import dbf, datetime\n"
-        "t = dbf.Table('" + path + "', 'NAME C(10); AMT N(8,2); WHEN D; OK L; NOTES M', dbf_type='" + kind + "')\n"
+        "t = dbf.Table(" + testing_support::pythonQuote(path) +
+        ", 'NAME C(10); AMT N(8,2); WHEN D; OK L; NOTES M', dbf_type='" + kind + "')\n"
         "t.open(dbf.READ_WRITE)\n"
         "t.append(('Alpha', 12.5, datetime.date(2026, 3, 4), True, 'first note'))\n"
         "t.append(('Beta', -3.25, None, False, ''))\n"

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -87,7 +86,7 @@ TEST_F(IndexProcessesTest, EveryTagEqualsARebuildAfterEightProcessesWrite) {
   constexpr int kChildren = 8, kEach = 40;
   const std::string test = "IndexProcessesTest.EveryTagEqualsARebuildAfterEightProcessesWrite";
   if (!testing_support::childRole().empty()) {
-    const std::string table = testing_support::childArgs();
+    const std::string table = testing_support::childArgs().at(0);
     use(table, false);
     SetIndexTo("");
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
@@ -124,7 +123,7 @@ TEST_F(IndexProcessesTest, EveryTagEqualsARebuildAfterEightProcessesWrite) {
   CloseAll();
   std::vector<int> children;
   for (int c = 0; c < kChildren; ++c)
-    children.push_back(testing_support::startChild(test, std::string(1, static_cast<char>('A' + c)), table));
+    children.push_back(testing_support::startChild(test, std::string(1, static_cast<char>('A' + c)), {table}));
   for (int status : testing_support::waitChildren(children, std::chrono::seconds(240))) EXPECT_EQ(status, 0);
 
   // The same records indexed from scratch in another folder.
@@ -156,9 +155,8 @@ TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInRunsAndFin
   const std::string test = "IndexProcessesTest.AWriterGetsItsTurnWhileEightProcessesWalkInRunsAndFind";
   const std::string role = testing_support::childRole();
   if (!role.empty()) {
-    std::istringstream args(testing_support::childArgs());
-    std::string table, stop;
-    args >> table >> stop;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string &table = args.at(0), &stop = args.at(1);
     use(table, false);
     SetIndexTo("");
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
@@ -220,7 +218,7 @@ TEST_F(IndexProcessesTest, AWriterGetsItsTurnWhileEightProcessesWalkInRunsAndFin
   for (int i = 0; i < kRecords; ++i) ASSERT_TRUE(appendRecord({"n" + std::to_string(random() % 100)}));
   ASSERT_TRUE(MakeIndex({{"NAME", "NAME", "", false, false}}, "")) << ErrorDetail;
   CloseAll();
-  const std::string args = table + " " + dir.file("STOP");
+  const std::vector<std::string> args = {table, dir.file("STOP")};
   std::vector<int> children;
   for (int c = 0; c < kReaders; ++c) children.push_back(testing_support::startChild(test, c % 2 ? "finder" : "reader", args));
   children.push_back(testing_support::startChild(test, "writer", args));

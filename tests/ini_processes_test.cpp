@@ -20,7 +20,7 @@ constexpr int kKeys = 50;
 TEST(IniProcessesTest, TwoWritersOfDifferentKeysKeepEveryKey) {
   const std::string role = testing_support::childRole();
   if (!role.empty()) {
-    ini::IniFile file(testing_support::childArgs());
+    ini::IniFile file(testing_support::childArgs().at(0));
     // Each write a new key or a new value of one, so a lost update shows.
     for (int i = 0; i < kWrites; ++i)
       file.WriteInteger(role, role + " " + std::to_string(i % kKeys), i);
@@ -29,8 +29,8 @@ TEST(IniProcessesTest, TwoWritersOfDifferentKeysKeepEveryKey) {
   testing_support::ScratchDir dir;
   const std::string path = dir.file("Corrindel.cfg");
   const std::string test = "IniProcessesTest.TwoWritersOfDifferentKeysKeepEveryKey";
-  const std::vector<int> pids = {testing_support::startChild(test, "Alpha", path),
-                                 testing_support::startChild(test, "Beta", path)};
+  const std::vector<int> pids = {testing_support::startChild(test, "Alpha", {path}),
+                                 testing_support::startChild(test, "Beta", {path})};
   for (int status : testing_support::waitChildren(pids, 240s)) ASSERT_EQ(status, 0);
   ini::IniFile file(path);
   for (const std::string section : {"Alpha", "Beta"})
@@ -45,7 +45,7 @@ std::string valueFor(int round) { return std::string(4000, static_cast<char>('a'
 
 TEST(IniProcessesTest, AWriterKilledMidwayLeavesTheOldOrTheNewFile) {
   if (testing_support::childRole() == "writer") {
-    ini::IniFile file(testing_support::childArgs());
+    ini::IniFile file(testing_support::childArgs().at(0));
     for (int round = 1;; ++round) file.WriteString("Big", "Key" + std::to_string(round % kKeys), valueFor(round));
   }
   testing_support::ScratchDir dir;
@@ -54,7 +54,7 @@ TEST(IniProcessesTest, AWriterKilledMidwayLeavesTheOldOrTheNewFile) {
   for (int k = 0; k < kKeys; ++k) file.WriteString("Big", "Key" + std::to_string(k), valueFor(0));
   for (auto wait : {0ms, 3ms, 17ms, 60ms}) {
     const int pid = testing_support::startChild("IniProcessesTest.AWriterKilledMidwayLeavesTheOldOrTheNewFile",
-                                                "writer", path);
+                                                "writer", {path});
     ASSERT_GT(pid, 0);
     // Kill it only once it writes: starting a test program takes longer than the waits.
     const std::string before = file.ReadString("Big", "Key1", "");

@@ -25,7 +25,7 @@ class MemoInteropTest : public testing_support::EngineTest {
     int status = 0;
     const std::string out = runPython(
         "import dbfread\n"
-        "for r in dbfread.DBF('" + path + "', encoding='cp1252', char_decode_errors='strict'):\n"
+        "for r in dbfread.DBF(" + testing_support::pythonQuote(path) + ", encoding='cp1252', char_decode_errors='strict'):\n"
         "    print(r['NAME'] + '=' + repr(r['NOTES']))\n",
         status);
     EXPECT_EQ(status, 0) << out;
@@ -80,7 +80,8 @@ TEST_F(MemoInteropTest, WeReadMemosWrittenByPythonDbf) {
     int status = 0;
     const std::string out = runPython(
         "import dbf\n"
-        "t = dbf.Table('" + path + "', 'NAME C(10); NOTES M', dbf_type='" + kind + "', codepage='cp1252')\n"
+        "t = dbf.Table(" + testing_support::pythonQuote(path) + ", 'NAME C(10); NOTES M', dbf_type='" + kind +
+        "', codepage='cp1252')\n"
         "t.open(dbf.READ_WRITE)\n"
         "t.append(('one', 'first note'))\n"
         "t.append(('two', 'x' * 700 + '\\r\\nline two'))\n"
@@ -102,7 +103,7 @@ TEST_F(MemoInteropTest, WeReadMemosWrittenByPythonDbf) {
     CloseArea();
     const std::string check = runPython(
         "import dbf\n"
-        "t = dbf.Table('" + path + "')\n"
+        "t = dbf.Table(" + testing_support::pythonQuote(path) + ")\n"
         "t.open(dbf.READ_ONLY)\n"
         "print('|'.join(str(r.notes).strip() for r in t))\n",
         status);

@@ -85,14 +85,14 @@ class MemoProcessesTest : public testing_support::EngineTest {
 
 TEST_F(MemoProcessesTest, TwoWritersKeepEveryMemoIntact) {
   if (!testing_support::childRole().empty()) {
-    writer(testing_support::childArgs(), testing_support::childRole());
+    writer(testing_support::childArgs().at(0), testing_support::childRole());
     return;
   }
   const std::string path = dir.file("shared.dbf");
   memo_testing::createMemoTable(path, memo::Format::DBase4);
   const std::string test = "MemoProcessesTest.TwoWritersKeepEveryMemoIntact";
-  const int first = testing_support::startChild(test, "a", path);
-  const int second = testing_support::startChild(test, "b", path);
+  const int first = testing_support::startChild(test, "a", {path});
+  const int second = testing_support::startChild(test, "b", {path});
   ASSERT_GT(first, 0);
   ASSERT_GT(second, 0);
   EXPECT_EQ(testing_support::waitChild(first), 0);
@@ -142,7 +142,7 @@ void chainWriter(const std::string& path) {
 }
 
 TEST_F(MemoProcessesTest, AWriterKilledBeforeAnyOneOfItsWritesLeavesAFileTheNextWriterUses) {
-  if (testing_support::childRole() == "chain") chainWriter(testing_support::childArgs());
+  if (testing_support::childRole() == "chain") chainWriter(testing_support::childArgs().at(0));
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace cannot trace processes here";
   const std::string test = "MemoProcessesTest.AWriterKilledBeforeAnyOneOfItsWritesLeavesAFileTheNextWriterUses";
@@ -156,7 +156,7 @@ TEST_F(MemoProcessesTest, AWriterKilledBeforeAnyOneOfItsWritesLeavesAFileTheNext
     Memos kept = memoFixture(path);
     ASSERT_EQ(kept.size(), 4u);
     const int child = testing_support::startChild(
-        test, "chain", path,
+        test, "chain", {path},
         {"strace", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64",
          "-e", "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write)});
     ASSERT_GT(child, 0);

@@ -90,14 +90,14 @@ class PostCrashTest : public dataset_testing::IndexedDatasetTest {
   int postInChild(const std::string& folder, const std::string& shape, const std::vector<std::string>& wrapper) {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
                              std::string(".") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return testing_support::waitChild(testing_support::startChild(test, shape, folder, wrapper));
+    return testing_support::waitChild(testing_support::startChild(test, shape, {folder}, wrapper));
   }
   // In the child: opens the table shared and posts the second row's new values.
   static void childPost() {
     const auto shape = std::find_if(kShapes.begin(), kShapes.end(),
                                     [](const Shape& s) { return s.name == testing_support::childRole(); });
     qn::TQnTable table("TblNotes");
-    open(table, testing_support::childArgs());
+    open(table, testing_support::childArgs().at(0));
     table.SetIndexName("");
     table.First();
     table.Next();

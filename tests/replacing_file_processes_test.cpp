@@ -24,16 +24,17 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 TEST(ReplacingFileProcessesTest, AKilledWritersTemporaryIsSweptByALaterWrite) {
   if (testing_support::childRole() == "writer") {
+    const fs::path folder = testing_support::childArgs().at(0);
     os::ReplacingFile file;
-    if (file.open(testing_support::childArgs() + "/Corrindel.ini") != 0 || file.write("half") != 0) std::_Exit(3);
-    std::ofstream(testing_support::childArgs() + "/ready").close();
+    if (file.open(folder / "Corrindel.ini") != 0 || file.write("half") != 0) std::_Exit(3);
+    std::ofstream(folder / "ready").close();
     for (;;) std::this_thread::sleep_for(1s);
   }
   testing_support::ScratchDir dir;
   const fs::path target = dir.path() / "Corrindel.ini";
   ASSERT_EQ(os::replaceFileContents(target, "old"), 0);
   const int pid = testing_support::startChild("ReplacingFileProcessesTest.AKilledWritersTemporaryIsSweptByALaterWrite",
-                                              "writer", dir.path().string());
+                                              "writer", {dir.path().string()});
   for (int wait = 0; !fs::exists(dir.path() / "ready") && wait < 6000; ++wait) std::this_thread::sleep_for(10ms);
   ::kill(pid, SIGKILL);
   ASSERT_EQ(testing_support::waitChild(pid), 128 + SIGKILL);

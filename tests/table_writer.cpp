@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "engine/dataset/qn_table.h"
@@ -146,10 +145,9 @@ WriterRun RunWriter(const std::string& folder, int owner, std::chrono::steady_cl
 }
 
 int RunWriterChild(int stopAfterRefusals) {
-  std::istringstream args(childArgs());
-  std::string folder, runFile;
-  int owner = 0, seconds = 0, stopAfterWrites = 0;
-  args >> folder >> owner >> runFile >> seconds >> stopAfterWrites;
+  const std::vector<std::string> args = childArgs();
+  const std::string &folder = args.at(0), &runFile = args.at(2);
+  const int owner = std::stoi(args.at(1)), seconds = std::stoi(args.at(3)), stopAfterWrites = std::stoi(args.at(4));
   qn::StartEngine();
   qn::SetErrorCheck(false);
   qn::StartMemo();
@@ -167,8 +165,8 @@ int RunWriterChild(int stopAfterRefusals) {
 
 int StartWriterChild(const std::string& test, const std::string& role, const std::string& folder, int owner,
                      const std::string& runFile, int seconds, int stopAfterWrites) {
-  return startChild(test, role, folder + " " + std::to_string(owner) + " " + runFile + " " + std::to_string(seconds) +
-                                    " " + std::to_string(stopAfterWrites));
+  return startChild(test, role,
+                    {folder, std::to_string(owner), runFile, std::to_string(seconds), std::to_string(stopAfterWrites)});
 }
 
 WriterRun LoadRun(const std::string& file) {

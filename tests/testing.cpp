@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include <charconv>
@@ -111,21 +112,32 @@ MdxKeyOrder reversed(MdxKeyOrder order) {
   return [order = std::move(order)](const std::string& a, const std::string& b) { return order(b, a); };
 }
 
-int startChild(const std::string& test, const std::string& role, const std::string& args,
+namespace {
+constexpr std::string_view kChildVariables = "CORRINDEL_CHILD_";
+
+std::string childArgVariable(std::size_t n) { return std::string(kChildVariables) + "ARG" + std::to_string(n); }
+
+// The null-terminated list of `words` that exec and spawn take.
+std::vector<char*> pointers(std::vector<std::string>& words) {
+  std::vector<char*> list;
+  for (auto& word : words) list.push_back(word.data());
+  list.push_back(nullptr);
+  return list;
+}
+}  // namespace
+
+int startChild(const std::string& test, const std::string& role, const std::vector<std::string>& args,
                const std::vector<std::string>& wrapper) {
   std::vector<std::string> command = wrapper;
   command.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
   command.push_back("--gtest_filter=" + test);
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("CORRINDEL_CHILD_ROLE=" + role);
-  env.push_back("CORRINDEL_CHILD_ARGS=" + args);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (auto& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  // A child's own role and arguments never reach its children: only the ones given here.
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with(kChildVariables)) env.emplace_back(*e);
+  env.push_back(std::string(kChildVariables) + "ROLE=" + role);
+  for (std::size_t n = 0; n < args.size(); ++n) env.push_back(childArgVariable(n) + "=" + args[n]);
+  const std::vector<char*> envp = pointers(env), argv = pointers(command);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   return pid;
@@ -166,9 +178,10 @@ std::string childRole() {
   return role ? role : "";
 }
 
-std::string childArgs() {
-  const char* args = std::getenv("CORRINDEL_CHILD_ARGS");
-  return args ? args : "";
+std::vector<std::string> childArgs() {
+  std::vector<std::string> args;
+  while (const char* arg = std::getenv(childArgVariable(args.size()).c_str())) args.emplace_back(arg);
+  return args;
 }
 
 int crashRounds(int fallback) {
@@ -212,11 +225,8 @@ int countedReaders(const std::filesystem::path& folder) {
   return readers;
 }
 
-std::string runPython(const std::string& script, int& status) {
-  ScratchDir dir;
-  const auto path = dir.path() / "script.py";
-  std::ofstream(path) << script;
-  // Started without a shell: the script's folder may hold blanks and any letter.
+std::string runProgram(const std::vector<std::string>& command, int& status) {
+  // Started without a shell: a path among the arguments may hold blanks and any letter.
   status = -1;
   std::string out;
   int pipeEnds[2];
@@ -225,10 +235,10 @@ std::string runPython(const std::string& script, int& status) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-  std::string program = "/usr/bin/python3", file = path.string();
-  char* argv[] = {program.data(), file.data(), nullptr};
+  std::vector<std::string> words = command;
+  const std::vector<char*> argv = pointers(words);
   pid_t pid = 0;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0;
+  const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   std::array<char, 4096> buffer{};
@@ -240,11 +250,33 @@ std::string runPython(const std::string& script, int& status) {
   return out;
 }
 
+std::string runPython(const std::string& script, int& status) {
+  ScratchDir dir;
+  const auto path = dir.path() / "script.py";
+  std::ofstream(path) << script;
+  return runProgram({"/usr/bin/python3", path.string()}, status);
+}
+
+std::string pythonQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\'' || c == '\\' || byte < 0x20 || byte == 0x7f) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 std::string dbfread(const std::string& path) {
   int exit = 0;
   const std::string out = runPython(
       "import dbfread\n"
-      "for r in dbfread.DBF('" + path + "', encoding='cp1252', char_decode_errors='strict'):\n"
+      "for r in dbfread.DBF(" + pythonQuote(path) + ", encoding='cp1252', char_decode_errors='strict'):\n"
       "    print('|'.join(repr(v) for v in r.values()))\n",
       exit);
   EXPECT_EQ(exit, 0) << out;

@@ -40,19 +40,21 @@ int numericKeyOrder(const std::string& a, const std::string& b);
 MdxKeyOrder reversed(MdxKeyOrder order);
 
 // Runs this test program again as a child with only `test` selected, `role` in the
-// environment variable CORRINDEL_CHILD_ROLE and the given arguments in CORRINDEL_CHILD_ARGS.
-// Returns the child's pid; wait for it with waitChild. A `wrapper` (a program and its
-// arguments) runs the child, as in `strace ... program`.
-int startChild(const std::string& test, const std::string& role, const std::string& args,
+// environment variable CORRINDEL_CHILD_ROLE and each argument in a variable of its own
+// (CORRINDEL_CHILD_ARG0, 1, ...), so that an argument keeps every byte but NUL: blanks in a
+// folder's name, any letter. Returns the child's pid; wait for it with waitChild. A `wrapper`
+// (a program and its arguments) runs the child, as in `strace ... program`.
+int startChild(const std::string& test, const std::string& role, const std::vector<std::string>& args,
                const std::vector<std::string>& wrapper = {});
 int waitChild(int pid);  // exit status, or 128 + signal
 // Waits for all children, each one's status in the order given. A child that fails, or the
 // end of `limit`, ends the wait at once: the others are killed (status 128 + 9), so a fault
 // shows without waiting for the rest to time out.
 std::vector<int> waitChildren(const std::vector<int>& pids, std::chrono::milliseconds limit);
-// In a test body: the role this process runs as ("" in the parent).
+// In a test body: the role this process runs as ("" in the parent) and its arguments (none in
+// the parent).
 std::string childRole();
-std::string childArgs();
+std::vector<std::string> childArgs();
 
 // The crash rounds' number of rounds: CORRINDEL_CRASH_ROUNDS, else `fallback`.
 int crashRounds(int fallback);
@@ -80,9 +82,16 @@ class Journal {
 // counts itself in, a single move does not.
 int countedReaders(const std::filesystem::path& folder);
 
+// Runs a program found on PATH with its arguments, without a shell, and returns what it
+// printed (standard output and error); `status` receives its exit status, -1 when it could
+// not start.
+std::string runProgram(const std::vector<std::string>& command, int& status);
 // Runs Debian's python3 (the system one, where python3-dbfread lives) with a script and
 // returns what it printed; `status` receives its exit status.
 std::string runPython(const std::string& script, int& status);
+// `text` (a path, a value) as a Python string literal, whatever quotes, backslashes or
+// letters beyond ASCII it holds.
+std::string pythonQuote(const std::string& text);
 // Every record of a table as python3-dbfread reads it (cp1252), one line each: the values'
 // Python reprs joined by "|".
 std::string dbfread(const std::string& path);

@@ -384,8 +384,8 @@ TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
   QTest::mouseClick(find<QPushButton>("BtnPrintNote"), Qt::LeftButton);
   int exitCode = 0;
   const std::string text =
-      testing_support::runPython("import subprocess\nprint(subprocess.run(['pdftotext', '" + pdf.string() +
-                                     "', '-'], capture_output=True, text=True).stdout)",
+      testing_support::runPython("import subprocess\nprint(subprocess.run(['pdftotext', " +
+                                     testing_support::pythonQuote(pdf.string()) + ", '-'], capture_output=True, text=True).stdout)",
                                  exitCode);
   EXPECT_NE(text.find("Quarterly review due in March."), std::string::npos) << text;
 }

@@ -57,7 +57,7 @@ class SlipHolder {
   // In the holder process: holds the record until the parent releases it, then true.
   static bool runChild() {
     if (testing_support::childRole() != "holder") return false;
-    const std::string folder = testing_support::childArgs();
+    const std::string folder = testing_support::childArgs().at(0);
     qn::TQnTable slips("Slip");
     slips.SetTable(folder, "Sample_Slip.dbf");
     slips.Open();
@@ -70,7 +70,7 @@ class SlipHolder {
   // Starts the holder of `test` on the company folder; true once it holds the record.
   bool start(const std::string& test, const std::string& folder) {
     folder_ = folder;
-    pid_ = testing_support::startChild(test, "holder", folder);
+    pid_ = testing_support::startChild(test, "holder", {folder});
     return pid_ > 0 && waitFor(folder + "held");
   }
   // Lets the record go; the holder's exit status.

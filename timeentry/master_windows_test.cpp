@@ -158,8 +158,8 @@ TEST_F(MasterWindowsTest, ProjectNotesAreEditedInRichTextSavedAndPrinted) {
   click(reopened, "BtnPrintNote");
   int exitCode = 0;
   const std::string printed = testing_support::runPython(
-      "import subprocess\nfor tool in (['pdftotext', '" + pdf.string() + "', '-'], ['pdfinfo', '" +
-          pdf.string() + "']):\n  print(subprocess.run(tool, capture_output=True, text=True).stdout)",
+      "import subprocess\nfor tool in (['pdftotext', " + testing_support::pythonQuote(pdf.string()) + ", '-'], ['pdfinfo', " +
+          testing_support::pythonQuote(pdf.string()) + "]):\n  print(subprocess.run(tool, capture_output=True, text=True).stdout)",
       exitCode);
   EXPECT_NE(printed.find("Lease renewal due in May"), std::string::npos) << printed;
   const std::size_t title = printed.find("Title:");

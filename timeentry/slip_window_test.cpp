@@ -78,7 +78,7 @@ class SlipWindowTest : public timeentry_testing::SampleCompanyTest {
     int exit = 0;
     const std::string out = testing_support::runPython(
         "import dbfread, json\n"
-        "for r in dbfread.DBF('" + tablePath("Slip") + "', encoding='cp1252'):\n"
+        "for r in dbfread.DBF(" + testing_support::pythonQuote(tablePath("Slip")) + ", encoding='cp1252'):\n"
         "    if r['SL_NUMBER'] == " + std::to_string(static_cast<long>(number)) + ":\n"
         // dbfread reads a dBase IV memo's length after its block header, which the length
         // counts: eight bytes past the text trail it.

@@ -271,8 +271,8 @@ TEST_F(DbControlsTest, AMemoStopsAtTheLimitAndALongerOneIsShownCutAndKept) {
 }
 
 TEST_F(DbControlsTest, ALockHeldByAnotherProcessRefusesTheEditAndShowsTheStoredValue) {
-  const std::filesystem::path folder = testing_support::childArgs();
   if (testing_support::childRole() == "holder") {
+    const std::filesystem::path folder = testing_support::childArgs().at(0);
     qn::TQnTable other("TblSlip");
     other.SetTable(folder.string(), "SLIP.dbf");
     other.Open();
@@ -292,7 +292,7 @@ TEST_F(DbControlsTest, ALockHeldByAnotherProcessRefusesTheEditAndShowsTheStoredV
   done->bind(&slips, "DONE");
   showActive(form);
   const int child = testing_support::startChild(
-      "DbControlsTest.ALockHeldByAnotherProcessRefusesTheEditAndShowsTheStoredValue", "holder", dir.path().string());
+      "DbControlsTest.ALockHeldByAnotherProcessRefusesTheEditAndShowsTheStoredValue", "holder", {dir.path().string()});
   ASSERT_GT(child, 0);
   for (int i = 0; i < 2000 && !std::filesystem::exists(dir.path() / "locked"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

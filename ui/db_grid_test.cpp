@@ -269,7 +269,7 @@ TEST_F(DbGridTest, PageFillsReadInsideOneRunAndEndIt) {
   if (testing_support::childRole() == "writer") {
     qn::StaleWait = std::chrono::seconds(3);  // a count left behind fails the post
     qn::TQnTable other("TblClientWriter");
-    open(other, testing_support::childArgs());
+    open(other, testing_support::childArgs().at(0));
     other.Open();
     other.Last();
     other.Edit();
@@ -318,7 +318,7 @@ TEST_F(DbGridTest, PageFillsReadInsideOneRunAndEndIt) {
   EXPECT_EQ(cell(grid, grid.windowRows() - 1, 2), QString("Name %1").arg(1000 + grid.windowRows()));
 
   const int writer = testing_support::startChild(
-      "DbGridTest.PageFillsReadInsideOneRunAndEndIt", "writer", dir.path().string());
+      "DbGridTest.PageFillsReadInsideOneRunAndEndIt", "writer", {dir.path().string()});
   ASSERT_EQ(testing_support::waitChildren({writer}, std::chrono::seconds(60)), std::vector<int>{0});
   clients.First();
   EXPECT_EQ(cell(grid, 0, 2), "AAA first") << "the other process's new key is first";

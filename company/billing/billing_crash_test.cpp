@@ -275,14 +275,13 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
   // A child: runs the operation named in its arguments on the company there, then exits
   // with 0 when the operation did its work.
   static void runChild() {
-    std::istringstream args(testing_support::childArgs());
+    const std::vector<std::string> args = testing_support::childArgs();
     if (testing_support::childRole() == "other user") {
-      std::string installed, folder, client, ready, go;
-      args >> installed >> folder >> client >> ready >> go;
+      const std::string &installed = args.at(0), &folder = args.at(1), &client = args.at(2), &ready = args.at(3),
+                        &go = args.at(4);
       std::_Exit(otherUsersWork(sessionAt(installed, folder), client, [&] { waitForGo(ready, go); }) ? 0 : 3);
     }
-    std::string name, installed, folder;
-    args >> name >> installed >> folder;
+    const std::string &name = args.at(0), &installed = args.at(1), &folder = args.at(2);
     const Session session = sessionAt(installed, folder);
     try {
       std::_Exit(operationNamed(name).run(session) ? 0 : 3);
@@ -346,12 +345,13 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
     for (const char* table : kTables) script += std::string("'") + table + "',";
     script += "]:\n"
               "    print(name)\n"
-              "    for r in dbfread.DBF('" + folder.string() + "/" + kPrefix + "_' + name + '.dbf', encoding='cp1252'):\n"
+              "    for r in dbfread.DBF(" + testing_support::pythonQuote(folder.string() + "/" + kPrefix + "_") +
+              " + name + '.dbf', encoding='cp1252'):\n"
               "        if r.get('POSTEDSTAT') == 2: r['POSTEDSTAT'] = 0\n"
               "        print(sorted((k, v.rstrip('\\0') if isinstance(v, str) else v) for k, v in r.items()))\n"
-              "ledger = '" + installed.string() + "/glentry.txt'\n"
+              "ledger = " + testing_support::pythonQuote(installed.string() + "/glentry.txt") + "\n"
               "print(open(ledger).read() if os.path.exists(ledger) else 'no ledger file')\n"
-              "merged = '" + folder.string() + "/" + kPrefix + "_RemoteSlips.txt'\n"
+              "merged = " + testing_support::pythonQuote(folder.string() + "/" + kPrefix + "_RemoteSlips.txt") + "\n"
               "print(open(merged).read() if os.path.exists(merged) else 'no merged slips')\n";
     int exit = 0;
     const std::string out = testing_support::runPython(script, exit);
@@ -374,7 +374,7 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
 
   int run(const Operation& operation, const fs::path& folder, const std::vector<std::string>& wrapper) {
     return testing_support::startChild(test(), "operation",
-                                       std::string(operation.name) + " " + installed.string() + " " + folder.string(), wrapper);
+                                       {operation.name, installed.string(), folder.string()}, wrapper);
   }
 
   static std::string test() {
@@ -390,7 +390,8 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
     const std::string script =
         "import dbfread\n"
         "def t(folder, name): return list(dbfread.DBF(folder + '/" + std::string(kPrefix) + "_' + name + '.dbf', encoding='cp1252'))\n"
-        "B, N = '" + pristine.string() + "', '" + folder.string() + "'\n" +
+        "B, N = " + testing_support::pythonQuote(pristine.string()) + ", " +
+        testing_support::pythonQuote(folder.string()) + "\n" +
         R"py(
 def key(*texts): return tuple(x.strip().upper() for x in texts)
 old = {i['INV_NUMBER'] for i in t(B, 'Invoice')} | {a['INV_NUMBER'] for a in t(B, 'ArchiveH')}
@@ -547,7 +548,9 @@ constexpr const char* kSmallDisk =
 
 bool smallDisksWork(const fs::path& where) {
   fs::create_directories(where);
-  return std::system(("unshare -m mount -t tmpfs -o size=4k tmpfs '" + where.string() + "' >/dev/null 2>&1").c_str()) == 0;
+  int status = 0;
+  testing_support::runProgram({"unshare", "-m", "mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", where.string()}, status);
+  return status == 0;
 }
 
 // The operation on a disk with little room: refused with nothing changed, or done; when it
@@ -569,7 +572,7 @@ TEST_P(BillingCrashTest, OnAFullDiskItIsWholeOrNotThereForTheNextUser) {
       fs::create_directories(emptied);
     }
     const int ended = testing_support::waitChild(testing_support::startChild(
-        test(), "operation", std::string(operation.name) + " " + installed.string() + " " + disk.string(),
+        test(), "operation", {operation.name, installed.string(), disk.string()},
         {"unshare", "-m", "sh", "-c", kSmallDisk, "sh", disk.string(), company.string(), stage.string(), std::to_string(freeKb)}));
     ASSERT_LT(ended, 90) << "the small disk could not be made";
     if (freeKb == kRoomy) {
@@ -601,7 +604,7 @@ TEST_P(BillingTwoUsersTest, KilledWhileAnotherUserWorksBothStand) {
 
   const fs::path folder = copyOf("shared"), ready = dir.path() / "ready", go = dir.path() / "go";
   const int otherUser = testing_support::startChild(
-      test(), "other user", installed.string() + " " + folder.string() + " " + other + " " + ready.string() + " " + go.string());
+      test(), "other user", {installed.string(), folder.string(), other, ready.string(), go.string()});
   ASSERT_TRUE(waitForFile(ready)) << "the other user never got to work";
   EXPECT_EQ(testing_support::waitChild(run(operation, folder,
                                            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",

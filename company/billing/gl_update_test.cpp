@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "company/catalogue.h"
@@ -168,7 +167,7 @@ TEST_F(GlUpdateTest, AnotherProcessHoldingTheInvoicesRefusesStepOne) {
   const fs::path signals = dir.path() / "signals";
   fs::create_directories(signals);
   const int child = testing_support::startChild("GlUpdateChild.HoldsTheInvoiceTable", "gl-holder",
-                                                session.CompanyFolder + " " + signals.string());
+                                                {session.CompanyFolder, signals.string()});
   for (int wait = 0; !fs::exists(signals / "ready") && wait < 6000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "ready"));
@@ -186,11 +185,10 @@ TEST_F(GlUpdateTest, AnotherProcessHoldingTheInvoicesRefusesStepOne) {
 // The other process of the test above: holds Invoice open until told to let go.
 TEST(GlUpdateChild, HoldsTheInvoiceTable) {
   if (testing_support::childRole() != "gl-holder") GTEST_SKIP() << "runs only as a child of the G/L tests";
-  std::istringstream args(testing_support::childArgs());
+  const std::vector<std::string> args = testing_support::childArgs();
   Session session = StartCompanyChild(args);
   session.CompanyPrefix = "Sample";
-  std::string signals;
-  args >> signals;
+  const std::string signals = args.at(1);
   qn::TQnTable invoices("TblInvoice");
   if (!OpenInvoiceTable(session, invoices)) std::_Exit(3);
   std::ofstream(signals + "/ready").close();

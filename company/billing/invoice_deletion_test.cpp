@@ -114,10 +114,9 @@ TEST_F(InvoiceDeletionTest, AnInvoiceWithAPaymentAppliedIsKept) {
 TEST_F(InvoiceDeletionTest, ASlipHeldByAnotherProcessLeavesEverythingUnchanged) {
   namespace fs = std::filesystem;
   if (testing_support::childRole() == "slip holder") {
-    std::istringstream args(testing_support::childArgs());
-    std::string folder, signals;
-    args >> folder >> signals;
-    session.CompanyFolder = folder;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string& signals = args.at(1);
+    session.CompanyFolder = args.at(0);
     qn::TQnTable slips("TblSlip");
     ASSERT_TRUE(OpenSlipTable(session, slips));
     slips.SetIndexName("SL_NUMBER");
@@ -134,7 +133,7 @@ TEST_F(InvoiceDeletionTest, ASlipHeldByAnotherProcessLeavesEverythingUnchanged) 
   const fs::path signals = dir.path() / "signals";
   fs::create_directories(signals);
   const int child = testing_support::startChild("InvoiceDeletionTest.ASlipHeldByAnotherProcessLeavesEverythingUnchanged",
-                                                "slip holder", session.CompanyFolder + " " + signals.string());
+                                                "slip holder", {session.CompanyFolder, signals.string()});
   for (int wait = 0; !fs::exists(signals / "held") && wait < 6000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "held"));

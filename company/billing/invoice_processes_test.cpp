@@ -1,7 +1,6 @@
 // Invoice runs of two workstations: real processes on one company.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "company/billing/invoice_finalize.h"
 #include "company/billing/invoice_testing.h"
@@ -15,9 +14,9 @@ using namespace std::chrono_literals;
 
 // The child's session: the company "Acme" in the folder of its first argument, the installed
 // folder in its second.
-Session ChildSession(std::istringstream& args) {
+Session ChildSession(const std::vector<std::string>& args) {
   Session session = StartCompanyChild(args);
-  args >> session.InstalledFolder;
+  session.InstalledFolder = args.at(1);
   return session;
 }
 
@@ -25,8 +24,7 @@ Session ChildSession(std::istringstream& args) {
 // told another user is printing, 2 on any other failure.
 TEST(InvoiceChild, StartsARun) {
   if (testing_support::childRole() != "run") GTEST_SKIP() << "runs only as a child of the invoice process tests";
-  std::istringstream args(testing_support::childArgs());
-  const Session session = ChildSession(args);
+  const Session session = ChildSession(testing_support::childArgs());
   InvoiceWorkTables work(session);
   switch (work.Prepare()) {
     case InvoiceWorkTables::Outcome::Ready: std::_Exit(0);
@@ -39,8 +37,7 @@ TEST(InvoiceChild, StartsARun) {
 // Another user edits slip 2 (a new total) and deletes slip 3.
 TEST(InvoiceChild, ChangesSlips) {
   if (testing_support::childRole() != "change") GTEST_SKIP() << "runs only as a child of the invoice process tests";
-  std::istringstream args(testing_support::childArgs());
-  const Session session = ChildSession(args);
+  const Session session = ChildSession(testing_support::childArgs());
   qn::TQnTable slips("TblSlip");
   if (!OpenSlipTable(session, slips)) std::_Exit(3);
   slips.SetIndexName("SL_NUMBER");
@@ -77,7 +74,7 @@ class InvoiceProcessesTest : public InvoiceFixture {
   }
   int child(const std::string& test, const std::string& role) {
     const int pid = testing_support::startChild("InvoiceChild." + test, role,
-                                                session.CompanyFolder + " " + session.InstalledFolder);
+                                                {session.CompanyFolder, session.InstalledFolder});
     return testing_support::waitChildren({pid}, 60s).front();
   }
   // Slip number -> status and invoice, as stored.

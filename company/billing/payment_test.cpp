@@ -286,9 +286,8 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
   constexpr int kPayments = 12;
   const std::string role = testing_support::childRole();
   if (!role.empty()) {
-    std::istringstream args(testing_support::childArgs());
-    std::string folder, signals, client;
-    args >> folder >> signals >> client;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string &folder = args.at(0), &signals = args.at(1), &client = args.at(2);
     work.Close();
     invoices.Close();
     clients.Close();
@@ -342,8 +341,10 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
   fs::create_directories(signals);
   addClient("PAYTWO", 0);
   const std::string test = "PaymentTest.TwoProcessesPayingAtOnce";
-  const std::string common = session.CompanyFolder + " " + signals.string() + " ";
-  const int holder = testing_support::startChild(test, "holder", common + "PAYCO");
+  const auto argsFor = [&](const std::string& client) {
+    return std::vector<std::string>{session.CompanyFolder, signals.string(), client};
+  };
+  const int holder = testing_support::startChild(test, "holder", argsFor("PAYCO"));
   for (int wait = 0; !fs::exists(signals / "held") && wait < 6000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "held"));
@@ -357,7 +358,7 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
 
   const long before = lastPayment();
   std::vector<int> payers;
-  for (const char* client : {"PAYCO", "PAYTWO"}) payers.push_back(testing_support::startChild(test, "payer", common + client));
+  for (const char* client : {"PAYCO", "PAYTWO"}) payers.push_back(testing_support::startChild(test, "payer", argsFor(client)));
   std::ofstream(signals / "go").close();
   EXPECT_EQ(testing_support::waitChildren(payers, std::chrono::minutes(3)), (std::vector<int>{0, 0}));
   EXPECT_EQ(lastPayment(), before + 2 * kPayments);
@@ -368,7 +369,7 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
             "True\nTrue\n");
 
   // A save that meets another workstation taking a number waits for it and takes the next.
-  const int numbering = testing_support::startChild(test, "number holder", common + "PAYTWO");
+  const int numbering = testing_support::startChild(test, "number holder", argsFor("PAYTWO"));
   for (int wait = 0; !fs::exists(signals / "numbering") && wait < 6000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "numbering"));

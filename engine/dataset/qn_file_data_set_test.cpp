@@ -4,7 +4,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include <signal.h>
@@ -451,9 +450,8 @@ TEST_F(FileDataSetTest, AReadOnlyFolderIsAccessDeniedAndTheIndexIsLeftAlone) {
 // the holder's next walk and post use the repaired tags.
 TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
   if (testing_support::childRole() == "torn") {
-    std::istringstream args(testing_support::childArgs());
-    std::string path, write;
-    args >> path >> write;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string &path = args.at(0), &write = args.at(1);
     qn::UseTable(path, {});
     qn::SetIndexTo("");
     ASSERT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
@@ -500,7 +498,7 @@ TEST_F(FileDataSetTest, AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt) {
         holder->FieldByName("NAME").SetAsString("baker");
       }
       const int child = testing_support::startChild(
-          "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " " + write);
+          "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", {path, write});
       ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
       ASSERT_TRUE(qn::IndexUnfinished(qn::ForceExt(path, "MDX")));
       status.warnings.clear();
@@ -555,7 +553,7 @@ TEST_F(FileDataSetTest, AWriterStillDyingIsWaitedForAndItsIndexRepaired) {
   qn::TQnDbf holder("TblPeople");
   open(holder, path, TCreateIndexType::ciNotFound);
   const int child = testing_support::startChild(
-      "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " append");
+      "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", {path, "append"});
   ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
   status.progress.clear();
   // The dying writer's update lock, not yet dropped.
@@ -634,9 +632,8 @@ TEST_F(FileDataSetTest, AMarkNobodyNoticedIsRepairedByWhoeverMeetsItNext) {
 // index itself, finds the dead writer's mark and repairs once the live reader has left.
 TEST_F(FileDataSetTest, ADeadWritersCountHiddenByALiveReadersIsStillRepaired) {
   if (testing_support::childRole() == "reader") {
-    std::istringstream args(testing_support::childArgs());
-    std::string path, ready;
-    args >> path >> ready;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string &path = args.at(0), &ready = args.at(1);
     qn::TQnDbf reader("TblPeople");
     open(reader, path, TCreateIndexType::ciNotFound);
     {
@@ -653,7 +650,7 @@ TEST_F(FileDataSetTest, ADeadWritersCountHiddenByALiveReadersIsStillRepaired) {
   qn::TQnDbf user("TblPeople");
   open(user, path, TCreateIndexType::ciNotFound);
   const int child = testing_support::startChild(
-      "FileDataSetTest.ADeadWritersCountHiddenByALiveReadersIsStillRepaired", "reader", path + " " + ready);
+      "FileDataSetTest.ADeadWritersCountHiddenByALiveReadersIsStillRepaired", "reader", {path, ready});
   for (int tries = 0; tries < 10'000 && !std::filesystem::exists(ready); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(std::filesystem::exists(ready));
@@ -707,7 +704,7 @@ TEST_F(FileDataSetTest, APostThatChangesNoKeyLeavesTheIndexUntouched) {
 
   writer.Close();
   const int child = testing_support::startChild(
-      "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", path + " keep");
+      "FileDataSetTest.AnIndexUpdateThatNeverFinishedIsNoticedAndRebuilt", "torn", {path, "keep"});
   ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
   EXPECT_FALSE(qn::IndexUnfinished(mdx));
   EXPECT_EQ(bytes(), before);
@@ -730,9 +727,8 @@ TEST_F(FileDataSetTest, APostThatChangesNoKeyLeavesTheIndexUntouched) {
 // window, and then opens with the new index.
 TEST_F(FileDataSetTest, AnOpenDuringAnotherProgramsIndexBuildWaitsForIt) {
   if (testing_support::childRole() == "builder") {
-    std::istringstream args(testing_support::childArgs());
-    std::string path, started;
-    args >> path >> started;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string &path = args.at(0), &started = args.at(1);
     // A slow build: each of its hundred steps takes a while, the first says it began.
     struct Slow : qn::ProgressWindow {
       explicit Slow(std::string s) : signal(std::move(s)) {}
@@ -752,7 +748,7 @@ TEST_F(FileDataSetTest, AnOpenDuringAnotherProgramsIndexBuildWaitsForIt) {
   const std::string path = people("building");
   const std::string started = dir.file("started");
   const int child = testing_support::startChild("FileDataSetTest.AnOpenDuringAnotherProgramsIndexBuildWaitsForIt",
-                                                "builder", path + " " + started);
+                                                "builder", {path, started});
   while (!std::filesystem::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   qn::TQnDbf dbf("TblPeople");
   EXPECT_NO_THROW(open(dbf, path, TCreateIndexType::ciNotFound));

@@ -606,7 +606,7 @@ void waitFor(const std::filesystem::path& file) {
 
 TEST(TableChild, HoldsARecordInEdit) {
   if (childRole() != "holder") GTEST_SKIP() << "runs only as a child of the table tests";
-  const std::filesystem::path folder = childArgs();
+  const std::filesystem::path folder = childArgs().at(0);
   qn::StartEngine();
   qn::SetErrorCheck(false);
   qn::StartMemo();
@@ -628,7 +628,7 @@ TEST(TableChild, HoldsARecordInEdit) {
 }
 
 TEST_F(TableTest, RecordInEditInAnotherProcess) {
-  const int pid = testing_support::startChild("TableChild.HoldsARecordInEdit", "holder", dir.path().string());
+  const int pid = testing_support::startChild("TableChild.HoldsARecordInEdit", "holder", {dir.path().string()});
   ASSERT_GT(pid, 0);
   waitFor(dir.path() / "editing");
   ASSERT_TRUE(std::filesystem::exists(dir.path() / "editing"));

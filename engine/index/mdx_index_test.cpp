@@ -989,7 +989,7 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
   const std::string test = "MdxTest.ProcessesSharingATableKeepEveryTagWhole";
   auto letter = [](int c) { return std::string(1, static_cast<char>('A' + c)); };
   if (!testing_support::childRole().empty()) {
-    table = testing_support::childArgs();
+    table = testing_support::childArgs().at(0);
     const std::filesystem::path folder = std::filesystem::path(table).parent_path();
     use(false);
     SetIndexTo("");
@@ -1033,7 +1033,7 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
   ASSERT_TRUE(MakeIndex(kTags, ""));
   CloseAll();
   std::vector<int> children;
-  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, letter(c), table));
+  for (int c = 0; c < kChildren; ++c) children.push_back(testing_support::startChild(test, letter(c), {table}));
   for (int status : testing_support::waitChildren(children, std::chrono::seconds(25))) EXPECT_EQ(status, 0);
   use();
   EXPECT_EQ(RecCount(), kChildren * kEach);
@@ -1157,12 +1157,13 @@ TEST_F(MdxTest, ASettleThatFailsLeavesTheIndexMarked) {
 TEST_F(MdxTest, AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked) {
   const std::string test = "MdxTest.AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked";
   if (testing_support::childRole() == "appender") {
-    table = testing_support::childArgs().substr(testing_support::childArgs().find(' ') + 1);
+    const std::vector<std::string> args = testing_support::childArgs();
+    table = args.at(1);
     use();
     SetIndexTo("");
     std::mt19937 random(9);
     for (int i = 0; i < 400; ++i) ASSERT_TRUE(appendRecord({name(random, 60), std::to_string(random() % 100)}));
-    if (testing_support::childArgs().rfind("flush", 0) == 0) FlushIndex();
+    if (args.at(0) == "flush") FlushIndex();
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
     ::raise(SIGKILL);
   }
@@ -1171,7 +1172,7 @@ TEST_F(MdxTest, AnExclusiveTableKilledBeforeItsFlushLeavesTheIndexMarked) {
   CloseAll();
   for (const std::string when : {"held", "flush"}) {
     SCOPED_TRACE(when);
-    const int child = testing_support::startChild(test, "appender", when + " " + table);
+    const int child = testing_support::startChild(test, "appender", {when, table});
     ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
     EXPECT_EQ(IndexUnfinished(mdx), when == "held");
     use();

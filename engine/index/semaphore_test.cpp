@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "engine/index/mdx_index.h"
@@ -101,9 +100,8 @@ TEST_F(SemaphoreTest, AFileLeftByAProcessThatDiedIsResetByTheNextFirstLogin) {
 // writer of another process goes ahead at once instead of waiting for the stale time-out.
 TEST_F(SemaphoreTest, AProcessKilledInsideABracketKeepsNobodyWaiting) {
   if (testing_support::childRole() == "bracket") {
-    std::istringstream args(testing_support::childArgs());
-    std::string bracket, path;
-    args >> bracket >> path;
+    const std::vector<std::string> args = testing_support::childArgs();
+    const std::string &bracket = args.at(0), &path = args.at(1);
     Select(3);
     UseTable(path, {});
     Semaphore mine;
@@ -118,7 +116,7 @@ TEST_F(SemaphoreTest, AProcessKilledInsideABracketKeepsNobodyWaiting) {
     SCOPED_TRACE(bracket);
     login(one, 1);
     const int child = testing_support::startChild("SemaphoreTest.AProcessKilledInsideABracketKeepsNobodyWaiting",
-                                                  "bracket", bracket + " " + table);
+                                                  "bracket", {bracket, table});
     ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
     EXPECT_EQ(bytes()[1], bracket == "descent" ? 0 : 1) << "the dead process's count is still there";
     StaleWait = std::chrono::seconds(5);

@@ -32,19 +32,18 @@ class LocksTest : public testing_support::EngineTest {
 // Another process opens the table and tries a lock on record n (or the append lock):
 // exit 0 when it got it, 1 when refused, 2 when it could not open or move.
 int lockInChild(const std::string& path, std::int32_t n, bool append) {
-  const std::string args = path + "|" + std::to_string(n) + "|" + (append ? "A" : "R");
-  return testing_support::waitChild(testing_support::startChild("LockChild.TryLock", "lock", args));
+  return testing_support::waitChild(
+      testing_support::startChild("LockChild.TryLock", "lock", {path, std::to_string(n), append ? "A" : "R"}));
 }
 
 TEST(LockChild, TryLock) {
   if (testing_support::childRole() != "lock") GTEST_SKIP() << "runs only as a child of the lock tests";
-  const std::string args = testing_support::childArgs();
-  const auto first = args.find('|'), second = args.rfind('|');
+  const std::vector<std::string> args = testing_support::childArgs();
   StartEngine();
   SetErrorCheck(false);
-  USE(args.substr(0, first));
-  GO(std::stoi(args.substr(first + 1, second - first - 1)));
-  const bool append = args.substr(second + 1) == "A";
+  USE(args.at(0));
+  GO(std::stoi(args.at(1)));
+  const bool append = args.at(2) == "A";
   std::_Exit(ErrorCode != 0 ? 2 : (append ? ALock() : RLock()) ? 0 : 1);
 }
 
