@@ -22,7 +22,7 @@ bench::BenchHost host;
 
 // The window showing the slips in order `position` (0 slip number ... 4 invoice).
 struct Review {
-  explicit Review(int position) : window(std::make_unique<timeentry::SlipReviewWindow>(host)) {
+  explicit Review(int position) : window(std::make_unique<timeentry::TFrmSlipReview>(host)) {
     window->resize(1000, 700);
     window->show();
     auto* orders = window->findChild<QComboBox*>("SlipTypestoView");
@@ -31,7 +31,7 @@ struct Review {
     QApplication::processEvents();
   }
   ui::DbGrid& grid() { return *window->findChild<ui::DbGrid*>("DBGridSlips"); }
-  std::unique_ptr<timeentry::SlipReviewWindow> window;
+  std::unique_ptr<timeentry::TFrmSlipReview> window;
 };
 
 void Open(benchmark::State& state) {

@@ -42,7 +42,7 @@ struct Recorded {
   void attach(Window& window) {
     window.dialogs.warning = [this](QWidget*, const QString& t) { warnings.push_back(t); };
     window.dialogs.information = [this](QWidget*, const QString& t) { informations.push_back(t); };
-    if constexpr (std::is_same_v<Window, GlWindow>) {
+    if constexpr (std::is_same_v<Window, TFrmUpdateGL>) {
       window.dialogs.exitUnfinished = [this](QWidget*, const QString& t) {
         questions.push_back(t);
         return exitAnswer;
@@ -68,7 +68,7 @@ class GlWindowTest : public company::billing::GlCompanyFixture {
 };
 
 TEST_F(GlWindowTest, StepOnePreviewsAndStepTwoWritesTheEntryAndCloses) {
-  GlWindow window(host);
+  TFrmUpdateGL window(host);
   seen.attach(window);
   window.show();
   EXPECT_EQ(window.windowTitle(), "Update Balances to G/L");
@@ -94,7 +94,7 @@ TEST_F(GlWindowTest, StepOnePreviewsAndStepTwoWritesTheEntryAndCloses) {
 
 TEST_F(GlWindowTest, ClosingBeforeStepTwoAsksAndLeavesTheRecordsTaken) {
   {
-    GlWindow window(host);
+    TFrmUpdateGL window(host);
     seen.attach(window);
     window.show();
     QTest::mouseClick(button(window, "BtnCalc"), Qt::LeftButton);
@@ -115,7 +115,7 @@ TEST_F(GlWindowTest, ClosingBeforeStepTwoAsksAndLeavesTheRecordsTaken) {
 TEST_F(GlWindowTest, AnotherWindowHoldingAReceivablesTableRefusesStepOne) {
   qn::TQnTable fund("TblFund");  // as the client window holds it
   ASSERT_TRUE(company::OpenFundTable(session, fund));
-  GlWindow window(host);
+  TFrmUpdateGL window(host);
   seen.attach(window);
   window.show();
   QTest::mouseClick(button(window, "BtnCalc"), Qt::LeftButton);
@@ -138,7 +138,7 @@ TEST_F(GlWindowTest, AHeldTableWithoutItsIndexIsRefusedUntouched) {
   const std::string base = session.CompanyFolder + session.CompanyPrefix + "_Fund";
   ASSERT_TRUE(fs::remove(os::findExisting(base + ".mdx")));
   const std::string before = testing_support::ReadWholeFile(base + ".dbf");
-  GlWindow window(host);
+  TFrmUpdateGL window(host);
   seen.attach(window);
   window.show();
   QTest::mouseClick(button(window, "BtnCalc"), Qt::LeftButton);
@@ -239,7 +239,7 @@ class PayrollWindowTest : public company::billing::PayrollCompanyFixture {
   T* child(QWidget& w, const char* name) {
     return w.findChild<T*>(name);
   }
-  void setDates(PayrollWindow& window, const QString& from, const QString& to) {
+  void setDates(TFrmPayroll& window, const QString& from, const QString& to) {
     child<QLineEdit>(window, "DateSelect1")->setText(from);
     child<QLineEdit>(window, "DateSelect2")->setText(to);
   }
@@ -251,7 +251,7 @@ class PayrollWindowTest : public company::billing::PayrollCompanyFixture {
 
 TEST_F(PayrollWindowTest, OpensOnTheWholeRangeOfThisMonthWithTheUsersWords) {
   session.Terms.TermTimekeeper = "Lawyer";
-  PayrollWindow window(host);
+  TFrmPayroll window(host);
   window.show();
   EXPECT_EQ(window.windowTitle(), "Update Time Data to Payroll");
   EXPECT_EQ(child<QComboBox>(window, "StaffEdit1")->currentText(), "ADAMS");
@@ -269,19 +269,19 @@ TEST_F(PayrollWindowTest, TheChosenFormIsRememberedInTheUsersSettings) {
   session.SettingsIniName = "Corrindel.ini";
   for (const char* chosen : {"RdDetailed", "RdSummarized", "RdDetailed"}) {
     {
-      PayrollWindow window(host);
+      TFrmPayroll window(host);
       window.show();
       child<QRadioButton>(window, chosen)->setChecked(true);
       QTest::mouseClick(child<QPushButton>(window, "BtnCancel"), Qt::LeftButton);
     }
-    PayrollWindow again(host);
+    TFrmPayroll again(host);
     EXPECT_TRUE(child<QRadioButton>(again, chosen)->isChecked()) << chosen;
   }
   EXPECT_TRUE(company::Read(company::SettingsFile(session), company::ini_keys::PayrollDetailed));
 }
 
 TEST_F(PayrollWindowTest, OkWritesTheFileTellsWhereAndCloses) {
-  PayrollWindow window(host);
+  TFrmPayroll window(host);
   seen.attach(window);
   window.show();
   setDates(window, date(3, 1), date(3, 31));
@@ -296,7 +296,7 @@ TEST_F(PayrollWindowTest, OkWritesTheFileTellsWhereAndCloses) {
 
 TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
   {
-    PayrollWindow window(host);
+    TFrmPayroll window(host);
     seen.attach(window);
     window.show();
     child<QComboBox>(window, "StaffEdit1")->setCurrentText("CHEN");
@@ -308,7 +308,7 @@ TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(fs::exists(session.InstalledFolder + "TimeCloc.txt"));
   }
-  PayrollWindow window(host);
+  TFrmPayroll window(host);
   seen.attach(window);
   window.show();
   setDates(window, "13/45/99", "");

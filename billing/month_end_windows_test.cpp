@@ -100,7 +100,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
   {
     session.TimeSlipMode = 3;
     session.TimeSlipClient = "ZZMONTH";
-    timeentry::SlipWindow slip(host);
+    timeentry::TFrmTimeSlip slip(host);
     slip.setAttribute(Qt::WA_DeleteOnClose, false);
     slip.show();
     for (const auto& [lookup, key] : {std::pair{"DBLupActivity", "AUDIT"}, std::pair{"DBLupTimekeeper", "101"}}) {
@@ -208,7 +208,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
   // The queued labels to PDF: the statement's among them.
   const std::string labelPdf = dir.file("labels.pdf");
   {
-    reports::PrintLabelsWindow labels(host);
+    reports::TFrmPrintLabels labels(host);
     record(labels.dialogs.warning);
     record(labels.dialogs.information);
     labels.dialogs.prepareRun = [&](report::TReportSystem& system) {
@@ -230,7 +230,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
 
   // The payroll export of the slip's day: its timekeeper's SSN and hours.
   {
-    PayrollWindow payroll(host);
+    TFrmPayroll payroll(host);
     record(payroll.dialogs.warning);
     record(payroll.dialogs.information);
     payroll.show();
@@ -243,7 +243,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
 
   // Both steps of the G/L update, every other window closed.
   {
-    GlWindow gl(host);
+    TFrmUpdateGL gl(host);
     record(gl.dialogs.warning);
     record(gl.dialogs.information);
     int previewed = 0;
