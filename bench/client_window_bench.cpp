@@ -23,7 +23,7 @@ constexpr int kClients = 1000;
 
 void MoveThroughClients(benchmark::State& state, fs::path folder, std::string prefix) {
   bench::BenchHost host;
-  host.session_.CompanyFolder = folder.string() + "/";
+  host.session_.CompanyFolder = folder;
   host.session_.CompanyPrefix = prefix;
   host.session_.SettingsIniName = "Corrindel.ini";
   auto* window = new timeentry::TFrmClients(host);

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     qn::AnsiTables = true;
-    host.session_.CompanyFolder = company.string() + "/";
+    host.session_.CompanyFolder = company;
     host.session_.CompanyPrefix = "LargeCompany";
     std::printf("resident before the window: %.1f MB\n", bench::ResidentMegabytes("VmRSS:"));
     const char* const names[] = {"slip_number", "client", "activity", "timekeeper", "invoice"};

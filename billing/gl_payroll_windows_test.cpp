@@ -61,7 +61,7 @@ class GlWindowTest : public company::billing::GlCompanyFixture {
     session.EditionName = "Corrindel";
   }
   QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
-  std::string reportFile() const { return session.CompanyFolder + "Rpt" + session.CurrentUserID + ".rpt"; }
+  std::string reportFile() const { return session.CompanyFolder / ("Rpt" + session.CurrentUserID + ".rpt"); }
 
   TestHost host{session};
   Recorded seen;
@@ -84,7 +84,7 @@ TEST_F(GlWindowTest, StepOnePreviewsAndStepTwoWritesTheEntryAndCloses) {
 
   QTest::mouseClick(button(window, "BtnFinalize"), Qt::LeftButton);
   EXPECT_EQ(seen.informations, Boxes{QString::fromStdString("Finalization process complete.  The Journal Entry import file, " +
-                                                            session.InstalledFolder + "glentry.txt has been created.")});
+                                                            (session.InstalledFolder / "glentry.txt").string() + " has been created.")});
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(seen.questions.empty()) << "nothing is left to warn about";
@@ -105,10 +105,10 @@ TEST_F(GlWindowTest, ClosingBeforeStepTwoAsksAndLeavesTheRecordsTaken) {
     seen.exitAnswer = true;
     window.reject();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(fs::exists(session.CompanyFolder + "Sample_ActivityWk.dbf"));
+    EXPECT_TRUE(fs::exists(session.CompanyFolder / "Sample_ActivityWk.dbf"));
   }
-  EXPECT_FALSE(fs::exists(session.CompanyFolder + "Sample_ActivityWk.dbf")) << "the work copy goes with the window";
-  EXPECT_FALSE(fs::exists(session.InstalledFolder + "glentry.txt"));
+  EXPECT_FALSE(fs::exists(session.CompanyFolder / "Sample_ActivityWk.dbf")) << "the work copy goes with the window";
+  EXPECT_FALSE(fs::exists(session.InstalledFolder / "glentry.txt"));
   EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
 }
 
@@ -135,7 +135,7 @@ TEST_F(GlWindowTest, AnotherWindowHoldingAReceivablesTableRefusesStepOne) {
 TEST_F(GlWindowTest, AHeldTableWithoutItsIndexIsRefusedUntouched) {
   qn::TQnTable fund("TblFund");
   ASSERT_TRUE(company::OpenFundTable(session, fund));
-  const std::string base = session.CompanyFolder + session.CompanyPrefix + "_Fund";
+  const std::string base = session.CompanyFolder / (session.CompanyPrefix + "_Fund");
   ASSERT_TRUE(fs::remove(os::findExisting(base + ".mdx")));
   const std::string before = testing_support::ReadWholeFile(base + ".dbf");
   TFrmUpdateGL window(host);
@@ -288,7 +288,7 @@ TEST_F(PayrollWindowTest, OkWritesTheFileTellsWhereAndCloses) {
   child<QRadioButton>(window, "RdDetailed")->setChecked(true);
   QTest::mouseClick(child<QPushButton>(window, "BtnOk"), Qt::LeftButton);
   EXPECT_EQ(seen.informations,
-            Boxes{QString::fromStdString("The Payroll data has been exported to " + session.InstalledFolder + "TimeCloc.txt.")});
+            Boxes{QString::fromStdString("The Payroll data has been exported to " + (session.InstalledFolder / "TimeCloc.txt").string() + ".")});
   EXPECT_EQ(fileBytes(), "111-11-1111\tD100\t6\t\r\n111-11-1111\tD200\t4\t\r\n222-22-2222\tD100\t\t7.5\r\n222-22-2222\t\t\t1\r\n");
   EXPECT_EQ(fileMode(), 0600u);
   EXPECT_EQ(window.result(), QDialog::Accepted);
@@ -306,7 +306,7 @@ TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
     EXPECT_EQ(seen.informations, Boxes{"There was no payroll information to update for the selected criteria.  "
                                        "Timekeepers without a Social Security Number are left out of the payroll update."});
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(fs::exists(session.InstalledFolder + "TimeCloc.txt"));
+    EXPECT_FALSE(fs::exists(session.InstalledFolder / "TimeCloc.txt"));
   }
   TFrmPayroll window(host);
   seen.attach(window);
@@ -316,7 +316,7 @@ TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
   EXPECT_EQ(seen.warnings, Boxes{"'13/45/99' is not a valid date."});
   EXPECT_TRUE(window.isVisible());
 
-  fs::create_directories(session.InstalledFolder + "TimeCloc.txt/in-the-way");
+  fs::create_directories(session.InstalledFolder / "TimeCloc.txt/in-the-way");
   setDates(window, date(3, 1), date(3, 31));
   QTest::mouseClick(child<QPushButton>(window, "BtnOk"), Qt::LeftButton);
   ASSERT_EQ(seen.warnings.size(), 2u);

@@ -239,7 +239,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
     child<QLineEdit>(payroll, "DateSelect2")->setText(today);
     click(payroll, "BtnOk");
   }
-  EXPECT_EQ(testing_support::ReadWholeFile(session.InstalledFolder + "TimeCloc.txt"), "987-65-4320\t\t\t2.5\r\n");
+  EXPECT_EQ(testing_support::ReadWholeFile(session.InstalledFolder / "TimeCloc.txt"), "987-65-4320\t\t\t2.5\r\n");
 
   // Both steps of the G/L update, every other window closed.
   {
@@ -253,7 +253,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
     EXPECT_EQ(previewed, 1);
     click(gl, "BtnFinalize");
   }
-  const std::string entry = testing_support::ReadWholeFile(session.InstalledFolder + "glentry.txt");
+  const std::string entry = testing_support::ReadWholeFile(session.InstalledFolder / "glentry.txt");
   for (const char* amount : {"400.00", "150.00"})
     EXPECT_NE(entry.find(amount), std::string::npos) << amount << "\n" << entry;
 
@@ -281,7 +281,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
     for (const std::string& word : r.words) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   }
   // What the windows told on the way, and nothing else: no warning, no refusal.
-  const std::string installed = session.InstalledFolder;
+  const std::string installed = session.InstalledFolder.string() + "/";
   EXPECT_EQ(told, (std::vector<std::string>{
                       "Invoice " + number + " was finalized.",
                       "The Payroll data has been exported to " + installed + "TimeCloc.txt.",

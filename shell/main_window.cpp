@@ -40,6 +40,7 @@
 #include "shell/welcome_window.h"
 #include "ui/command_runner.h"
 #include "ui/field_binding.h"
+#include "ui/path_text.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui/window_arrangement.h"
@@ -123,7 +124,9 @@ void TMainForm::FormCreate() {
   session_.LastLoginName = company::Read(settings, company::ini_keys::LoginName);
   session_.InstalledFolder = company::FindInstalledFolder(settings, shippedData_);
   // Settings that cannot be written cost their values, not the start: the user is told.
-  ui::WriteSettingsNoThrow([&] { company::Write(settings, company::ini_keys::InstalledPath, session_.InstalledFolder); });
+  // Written as it always was, with its trailing "/".
+  ui::WriteSettingsNoThrow(
+      [&] { company::Write(settings, company::ini_keys::InstalledPath, (session_.InstalledFolder / "").string()); });
 
   hints_ = company::Read(settings, company::ini_keys::Hints);
   ui_->ShowHints1->setChecked(hints_);
@@ -149,7 +152,7 @@ void TMainForm::FormCreate() {
   if (!firstRun_) {
     const std::string given = JoinCommandLine(arguments_);
     if (!given.empty()) StartupCompanyPath = given;
-    if (StartupCompanyPath.empty()) StartupCompanyPath = session_.InstalledFolder + "Sample/SampleCompany.hxf";
+    if (StartupCompanyPath.empty()) StartupCompanyPath = (session_.InstalledFolder / "Sample/SampleCompany.hxf").string();
     if (!OpenCompany(StartupCompanyPath)) session_.CompanyPrefix.clear();
   }
   company::LoadTerminology(session_);
@@ -161,7 +164,7 @@ void TMainForm::FormCreate() {
 void TMainForm::registerShellWindows() {
   // A window the given registry already has (a test's stand-in) stays.
   WindowRegistry own;
-  const std::string sample = session_.InstalledFolder + "Sample/SampleCompany.hxf";
+  const std::string sample = (session_.InstalledFolder / "Sample/SampleCompany.hxf").string();
   own.add({"FrmSampleInfo", "", WindowKind::SingleChild, [this, sample](ui::WindowHost&) {
                    // Queued: closing the company closes the welcome window whose click runs these.
                    const auto later = [this](std::function<void()> step) { QTimer::singleShot(0, this, step); };
@@ -310,7 +313,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString TMainForm::helpFolder() const {
-  return QString::fromStdString(session_.InstalledFolder + company::kHelpFolder);
+  return ui::fromPath(session_.InstalledFolder / company::kHelpFolder);
 }
 
 QString TMainForm::helpTopicOf(const QWidget* widget) const {
@@ -559,7 +562,7 @@ bool TMainForm::OpenCompany(const std::string& path) {
   }
   ShowRecentFiles();
   ShowCompanyTitle();
-  panels_[0]->setText(QStringLiteral("File: ") + FromUtf8(session_.CompanyFolder + session_.CompanyPrefix + ".hxf"));
+  panels_[0]->setText(QStringLiteral("File: ") + ui::fromPath(session_.CompanyFolder / (session_.CompanyPrefix + ".hxf")));
   SetCompanyMenus(true);
   return true;
 }
@@ -586,7 +589,7 @@ bool TMainForm::CloseCompany() {
 }
 
 void TMainForm::OpenCompanyFile() {
-  QFileDialog dialog(this, QStringLiteral("Select Company File to Open"), FromUtf8(session_.InstalledFolder));
+  QFileDialog dialog(this, QStringLiteral("Select Company File to Open"), ui::fromPath(session_.InstalledFolder));
   dialog.setNameFilter(QStringLiteral("Vevi & Rizidar Data File (*.hxf)"));
   dialog.setDefaultSuffix(QStringLiteral("hxf"));
   dialog.setFileMode(QFileDialog::ExistingFile);

@@ -19,7 +19,7 @@ TFrmTutorial::TFrmTutorial(const company::Session& session, QWidget* parent)
   placement_.IniFileName = company::SettingsFile(session).FileName();
   connect(ui_->BtnSearch, &QToolButton::clicked, this, &TFrmTutorial::previousStep);
   connect(ui_->ToolButton1, &QToolButton::clicked, this, &TFrmTutorial::nextStep);
-  const bool opened = qn::FileExist(session.InstalledFolder + "Tutorial.dbf") &&
+  const bool opened = qn::FileExist((session.InstalledFolder / "Tutorial.dbf").string()) &&
                       company::OpenInstalledTable(session, wwTable1_, "Tutorial.dbf");
   if (!opened) {
     ui::ShowMessage(parent, QMessageBox::Information, QStringLiteral("Information"),

@@ -25,11 +25,11 @@ class UnsavedWorkTest : public ui_testing::KitTestOn<company::SampleCompanyFixtu
     KitTestOn::SetUp();
     session.SettingsIniName = "Corrindel.ini";
     ini::IniFile settings = company::SettingsFile(session);
-    company::Write(settings, company::ini_keys::DrivePath, session.InstalledFolder);
+    company::Write(settings, company::ini_keys::DrivePath, session.InstalledFolder.string());
     ini::IniFile config = company::ConfigFile(session);
     company::Write(config, company::cfg_keys::IntroScreen, "46000");  // not the first run
     sample = session;
-    companyFile = session.CompanyFolder + session.CompanyPrefix + ".hxf";
+    companyFile = session.CompanyFolder / (session.CompanyPrefix + ".hxf");
   }
   void TearDown() override {
     window.reset();

@@ -232,7 +232,7 @@ TEST_F(MasterWindowsTest, NewTimekeepersNeedAUsableUniqueIdAndStartAtTheLowestLe
   click(window, "BtnSave");
   EXPECT_EQ(hand.boxes.back(), "Reminder: A Social Security Number has not been assigned to this Timekeeper.");
   EXPECT_EQ(window.table().State(), data::DataSetState::Browse) << "saved all the same";
-  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
+  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder / "Staff.dbf");
   EXPECT_NE(staff.find("'Jane Doe'|'JDOE'|''"), std::string::npos) << staff;
   EXPECT_EQ(window.table().FieldByName("EMPLEVEL").AsInteger(), 1);
   EXPECT_EQ(field(window, "EMPPAYTYPE"), "H");
@@ -285,7 +285,7 @@ TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed
   EXPECT_EQ(shown->text(), "********");
   click(window, "BtnSave");
   EXPECT_TRUE(company::StaffPasswordMatches(window.table(), "s3cret"));
-  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
+  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder / "Staff.dbf");
   EXPECT_EQ(staff.find("S3CRET"), std::string::npos) << "never stored in the clear";
 
   // Letters the table cannot hold are refused, as the security dialog does: never stored as

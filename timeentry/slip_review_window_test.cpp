@@ -176,7 +176,7 @@ TEST_F(SlipReviewWindowTest, ASlipHeldByAnotherProcessShowsTheLockMessage) {
   if (timeentry_testing::SlipHolder::runChild()) return;
   timeentry_testing::SlipHolder holder;
   ASSERT_TRUE(holder.start("SlipReviewWindowTest.ASlipHeldByAnotherProcessShowsTheLockMessage",
-                           host.session_.CompanyFolder));
+                           host.session_.CompanyFolder.string()));
   {
     TFrmSlipReview window(host);
     window.show();

@@ -557,7 +557,7 @@ TEST_F(SlipWindowTest, AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited) {
 
   timeentry_testing::SlipHolder holder;
   ASSERT_TRUE(holder.start("SlipWindowTest.AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited",
-                           host.session_.CompanyFolder));
+                           host.session_.CompanyFolder.string()));
   {
     qn::TQnTable slips("Slip");
     ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));
