@@ -23,10 +23,10 @@ constexpr int kClients = 1000;
 
 void MoveThroughClients(benchmark::State& state, fs::path folder, std::string prefix) {
   bench::BenchHost host;
-  host.session_.CompanyFolder = folder.string() + "/";
+  host.session_.CompanyFolder = folder;
   host.session_.CompanyPrefix = prefix;
   host.session_.SettingsIniName = "Corrindel.ini";
-  auto* window = new timeentry::ClientWindow(host);
+  auto* window = new timeentry::TFrmClients(host);
   if (window->openFailed()) {
     state.SkipWithError("the company's tables do not open");
     delete window;

@@ -80,9 +80,9 @@ struct Run {
     Unpost(scratch / "company" / "LargeCompany_PaymentH.dbf", "PMT_DATE", since);
     Unpost(scratch / "company" / "LargeCompany_Fund.dbf", "DATE", since);
     fs::create_directories(scratch / "installed");
-    session.CompanyFolder = (scratch / "company").string() + "/";
+    session.CompanyFolder = scratch / "company";
     session.CompanyPrefix = "LargeCompany";
-    session.InstalledFolder = (scratch / "installed").string() + "/";
+    session.InstalledFolder = scratch / "installed";
     session.CurrentCompanyName = "Large Company";
     session.CurrentUserID = "000";
     update = std::make_unique<cb::GlUpdate>(session);

@@ -34,9 +34,9 @@ struct Run {
     folder = fs::temp_directory_path() / "corrindel-invoice-bench";
     fs::remove_all(folder);
     fs::copy(CORRINDEL_LARGE_COMPANY, folder, fs::copy_options::recursive);
-    session.CompanyFolder = folder.string() + "/";
+    session.CompanyFolder = folder;
     session.CompanyPrefix = "LargeCompany";
-    session.InstalledFolder = std::string(CORRINDEL_DATA_DIR) + "/";
+    session.InstalledFolder = CORRINDEL_DATA_DIR;
     session.CurrentUserID = "000";
     work = std::make_unique<cb::InvoiceWorkTables>(session);
     generator = std::make_unique<cb::InvoiceGenerator>(session);

@@ -271,10 +271,10 @@ int run(const Options& options) {
   copyFolder(options.company, scratch / "company");
   copyFolder(CORRINDEL_DATA_DIR, scratch / "installed");
   company::Session session;
-  session.CompanyFolder = (scratch / "company").string() + "/";
+  session.CompanyFolder = scratch / "company";
   session.CompanyPrefix = "LargeCompany";
   session.CurrentCompanyName = "Large Company";
-  session.InstalledFolder = (scratch / "installed").string() + "/";
+  session.InstalledFolder = scratch / "installed";
   session.CurrentUserID = "000";
   session.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
   const data::TDateTime today = company::CurrentDate();

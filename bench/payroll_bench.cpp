@@ -24,14 +24,14 @@ namespace cb = company::billing;
 
 void Export(benchmark::State& state, bool detailed) {
   company::Session session;
-  session.CompanyFolder = std::string(CORRINDEL_LARGE_COMPANY) + "/";
+  session.CompanyFolder = CORRINDEL_LARGE_COMPANY;
   session.CompanyPrefix = "LargeCompany";
   // Staff comes from the shipped folder; the file goes to a scratch copy of it.
   const fs::path installed = bench::ScratchFolder("payroll");
   for (const fs::directory_entry& file : fs::directory_iterator(CORRINDEL_DATA_DIR))
     if (qn::Upper(file.path().stem().string()) == "STAFF")
       fs::copy_file(file.path(), installed / file.path().filename(), fs::copy_options::overwrite_existing);
-  session.InstalledFolder = installed.string() + "/";
+  session.InstalledFolder = installed;
   cb::PayrollExport payroll(session);
   if (!payroll.OpenTables()) return state.SkipWithError("the large company's tables do not open");
   const std::vector<std::string> ids = payroll.TimekeeperIds();

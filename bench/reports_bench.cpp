@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 void RunReport(benchmark::State& state, fs::path folder, std::string prefix, std::string report, bool spooled) {
   bench::BenchHost host;
   company::Session& session = host.session_;
-  session.CompanyFolder = folder.string() + "/";
+  session.CompanyFolder = folder;
   session.CompanyPrefix = prefix;
-  session.InstalledFolder = std::string(CORRINDEL_DATA_DIR) + "/";
+  session.InstalledFolder = CORRINDEL_DATA_DIR;
   session.CurrentCompanyName = prefix;
   session.CurrentUserID = "000";
   company::reports::ReportTables tables;

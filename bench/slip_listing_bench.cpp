@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     qn::AnsiTables = true;
-    host.session_.CompanyFolder = company.string() + "/";
+    host.session_.CompanyFolder = company;
     host.session_.CompanyPrefix = "LargeCompany";
-    host.session_.InstalledFolder = std::string(CORRINDEL_DATA_DIR) + "/";
+    host.session_.InstalledFolder = CORRINDEL_DATA_DIR;
     host.session_.CurrentCompanyName = "Large Company";
     host.session_.CurrentUserID = "000";
     benchmark::RegisterBenchmark("slip_listing_by_client/report_file", ListingToReportFile)

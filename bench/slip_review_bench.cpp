@@ -22,7 +22,7 @@ bench::BenchHost host;
 
 // The window showing the slips in order `position` (0 slip number ... 4 invoice).
 struct Review {
-  explicit Review(int position) : window(std::make_unique<timeentry::SlipReviewWindow>(host)) {
+  explicit Review(int position) : window(std::make_unique<timeentry::TFrmSlipReview>(host)) {
     window->resize(1000, 700);
     window->show();
     auto* orders = window->findChild<QComboBox*>("SlipTypestoView");
@@ -31,7 +31,7 @@ struct Review {
     QApplication::processEvents();
   }
   ui::DbGrid& grid() { return *window->findChild<ui::DbGrid*>("DBGridSlips"); }
-  std::unique_ptr<timeentry::SlipReviewWindow> window;
+  std::unique_ptr<timeentry::TFrmSlipReview> window;
 };
 
 void Open(benchmark::State& state) {
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     qn::AnsiTables = true;
-    host.session_.CompanyFolder = company.string() + "/";
+    host.session_.CompanyFolder = company;
     host.session_.CompanyPrefix = "LargeCompany";
     std::printf("resident before the window: %.1f MB\n", bench::ResidentMegabytes("VmRSS:"));
     const char* const names[] = {"slip_number", "client", "activity", "timekeeper", "invoice"};

@@ -27,7 +27,7 @@ using Boxes = std::vector<QString>;  // texts of the message boxes seen
 class FormFilesPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.InstalledFolder = dir.path().string() + "/";
+    session.InstalledFolder = dir.path();
     session.CurrentUserLevel = 9;
     for (const char* file : {"Forms/Professional Invoice on Blank Paper.inv", "Forms/Service Invoice on Letterhead.inv",
                              "Forms/Mine.inv", "Forms/Statement on Company Letterhead.stm", "Letters/Thank You.ltr",

@@ -42,7 +42,7 @@ struct Recorded {
   void attach(Window& window) {
     window.dialogs.warning = [this](QWidget*, const QString& t) { warnings.push_back(t); };
     window.dialogs.information = [this](QWidget*, const QString& t) { informations.push_back(t); };
-    if constexpr (std::is_same_v<Window, GlWindow>) {
+    if constexpr (std::is_same_v<Window, TFrmUpdateGL>) {
       window.dialogs.exitUnfinished = [this](QWidget*, const QString& t) {
         questions.push_back(t);
         return exitAnswer;
@@ -61,14 +61,14 @@ class GlWindowTest : public company::billing::GlCompanyFixture {
     session.EditionName = "Corrindel";
   }
   QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
-  std::string reportFile() const { return session.CompanyFolder + "Rpt" + session.CurrentUserID + ".rpt"; }
+  std::string reportFile() const { return session.CompanyFolder / ("Rpt" + session.CurrentUserID + ".rpt"); }
 
   TestHost host{session};
   Recorded seen;
 };
 
 TEST_F(GlWindowTest, StepOnePreviewsAndStepTwoWritesTheEntryAndCloses) {
-  GlWindow window(host);
+  TFrmUpdateGL window(host);
   seen.attach(window);
   window.show();
   EXPECT_EQ(window.windowTitle(), "Update Balances to G/L");
@@ -84,7 +84,7 @@ TEST_F(GlWindowTest, StepOnePreviewsAndStepTwoWritesTheEntryAndCloses) {
 
   QTest::mouseClick(button(window, "BtnFinalize"), Qt::LeftButton);
   EXPECT_EQ(seen.informations, Boxes{QString::fromStdString("Finalization process complete.  The Journal Entry import file, " +
-                                                            session.InstalledFolder + "glentry.txt has been created.")});
+                                                            (session.InstalledFolder / "glentry.txt").string() + " has been created.")});
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(seen.questions.empty()) << "nothing is left to warn about";
@@ -94,7 +94,7 @@ TEST_F(GlWindowTest, StepOnePreviewsAndStepTwoWritesTheEntryAndCloses) {
 
 TEST_F(GlWindowTest, ClosingBeforeStepTwoAsksAndLeavesTheRecordsTaken) {
   {
-    GlWindow window(host);
+    TFrmUpdateGL window(host);
     seen.attach(window);
     window.show();
     QTest::mouseClick(button(window, "BtnCalc"), Qt::LeftButton);
@@ -105,17 +105,17 @@ TEST_F(GlWindowTest, ClosingBeforeStepTwoAsksAndLeavesTheRecordsTaken) {
     seen.exitAnswer = true;
     window.reject();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(fs::exists(session.CompanyFolder + "Sample_ActivityWk.dbf"));
+    EXPECT_TRUE(fs::exists(session.CompanyFolder / "Sample_ActivityWk.dbf"));
   }
-  EXPECT_FALSE(fs::exists(session.CompanyFolder + "Sample_ActivityWk.dbf")) << "the work copy goes with the window";
-  EXPECT_FALSE(fs::exists(session.InstalledFolder + "glentry.txt"));
+  EXPECT_FALSE(fs::exists(session.CompanyFolder / "Sample_ActivityWk.dbf")) << "the work copy goes with the window";
+  EXPECT_FALSE(fs::exists(session.InstalledFolder / "glentry.txt"));
   EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
 }
 
 TEST_F(GlWindowTest, AnotherWindowHoldingAReceivablesTableRefusesStepOne) {
   qn::TQnTable fund("TblFund");  // as the client window holds it
   ASSERT_TRUE(company::OpenFundTable(session, fund));
-  GlWindow window(host);
+  TFrmUpdateGL window(host);
   seen.attach(window);
   window.show();
   QTest::mouseClick(button(window, "BtnCalc"), Qt::LeftButton);
@@ -135,10 +135,10 @@ TEST_F(GlWindowTest, AnotherWindowHoldingAReceivablesTableRefusesStepOne) {
 TEST_F(GlWindowTest, AHeldTableWithoutItsIndexIsRefusedUntouched) {
   qn::TQnTable fund("TblFund");
   ASSERT_TRUE(company::OpenFundTable(session, fund));
-  const std::string base = session.CompanyFolder + session.CompanyPrefix + "_Fund";
+  const std::string base = session.CompanyFolder / (session.CompanyPrefix + "_Fund");
   ASSERT_TRUE(fs::remove(os::findExisting(base + ".mdx")));
   const std::string before = testing_support::ReadWholeFile(base + ".dbf");
-  GlWindow window(host);
+  TFrmUpdateGL window(host);
   seen.attach(window);
   window.show();
   QTest::mouseClick(button(window, "BtnCalc"), Qt::LeftButton);
@@ -248,7 +248,7 @@ class PayrollWindowTest : public company::billing::PayrollCompanyFixture {
   T* child(QWidget& w, const char* name) {
     return w.findChild<T*>(name);
   }
-  void setDates(PayrollWindow& window, const QString& from, const QString& to) {
+  void setDates(TFrmPayroll& window, const QString& from, const QString& to) {
     child<QLineEdit>(window, "DateSelect1")->setText(from);
     child<QLineEdit>(window, "DateSelect2")->setText(to);
   }
@@ -260,7 +260,7 @@ class PayrollWindowTest : public company::billing::PayrollCompanyFixture {
 
 TEST_F(PayrollWindowTest, OpensOnTheWholeRangeOfThisMonthWithTheUsersWords) {
   session.Terms.TermTimekeeper = "Lawyer";
-  PayrollWindow window(host);
+  TFrmPayroll window(host);
   window.show();
   EXPECT_EQ(window.windowTitle(), "Update Time Data to Payroll");
   EXPECT_EQ(child<QComboBox>(window, "StaffEdit1")->currentText(), "ADAMS");
@@ -278,26 +278,26 @@ TEST_F(PayrollWindowTest, TheChosenFormIsRememberedInTheUsersSettings) {
   session.SettingsIniName = "Corrindel.ini";
   for (const char* chosen : {"RdDetailed", "RdSummarized", "RdDetailed"}) {
     {
-      PayrollWindow window(host);
+      TFrmPayroll window(host);
       window.show();
       child<QRadioButton>(window, chosen)->setChecked(true);
       QTest::mouseClick(child<QPushButton>(window, "BtnCancel"), Qt::LeftButton);
     }
-    PayrollWindow again(host);
+    TFrmPayroll again(host);
     EXPECT_TRUE(child<QRadioButton>(again, chosen)->isChecked()) << chosen;
   }
   EXPECT_TRUE(company::Read(company::SettingsFile(session), company::ini_keys::PayrollDetailed));
 }
 
 TEST_F(PayrollWindowTest, OkWritesTheFileTellsWhereAndCloses) {
-  PayrollWindow window(host);
+  TFrmPayroll window(host);
   seen.attach(window);
   window.show();
   setDates(window, date(3, 1), date(3, 31));
   child<QRadioButton>(window, "RdDetailed")->setChecked(true);
   QTest::mouseClick(child<QPushButton>(window, "BtnOk"), Qt::LeftButton);
   EXPECT_EQ(seen.informations,
-            Boxes{QString::fromStdString("The Payroll data has been exported to " + session.InstalledFolder + "TimeCloc.txt.")});
+            Boxes{QString::fromStdString("The Payroll data has been exported to " + (session.InstalledFolder / "TimeCloc.txt").string() + ".")});
   EXPECT_EQ(fileBytes(), "111-11-1111\tD100\t6\t\r\n111-11-1111\tD200\t4\t\r\n222-22-2222\tD100\t\t7.5\r\n222-22-2222\t\t\t1\r\n");
   EXPECT_EQ(fileMode(), 0600u);
   EXPECT_EQ(window.result(), QDialog::Accepted);
@@ -305,7 +305,7 @@ TEST_F(PayrollWindowTest, OkWritesTheFileTellsWhereAndCloses) {
 
 TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
   {
-    PayrollWindow window(host);
+    TFrmPayroll window(host);
     seen.attach(window);
     window.show();
     child<QComboBox>(window, "StaffEdit1")->setCurrentText("CHEN");
@@ -315,9 +315,9 @@ TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
     EXPECT_EQ(seen.informations, Boxes{"There was no payroll information to update for the selected criteria.  "
                                        "Timekeepers without a Social Security Number are left out of the payroll update."});
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(fs::exists(session.InstalledFolder + "TimeCloc.txt"));
+    EXPECT_FALSE(fs::exists(session.InstalledFolder / "TimeCloc.txt"));
   }
-  PayrollWindow window(host);
+  TFrmPayroll window(host);
   seen.attach(window);
   window.show();
   setDates(window, "13/45/99", "");
@@ -325,7 +325,7 @@ TEST_F(PayrollWindowTest, NothingToWriteAWrongDateAndAFailedWrite) {
   EXPECT_EQ(seen.warnings, Boxes{"'13/45/99' is not a valid date."});
   EXPECT_TRUE(window.isVisible());
 
-  fs::create_directories(session.InstalledFolder + "TimeCloc.txt/in-the-way");
+  fs::create_directories(session.InstalledFolder / "TimeCloc.txt/in-the-way");
   setDates(window, date(3, 1), date(3, 31));
   QTest::mouseClick(child<QPushButton>(window, "BtnOk"), Qt::LeftButton);
   ASSERT_EQ(seen.warnings.size(), 2u);

@@ -19,7 +19,7 @@
 
 namespace billing {
 
-GlWindow::GlWindow(ui::WindowHost& host, QWidget* parent)
+TFrmUpdateGL::TFrmUpdateGL(ui::WindowHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmUpdateGL>()) {
   ui_->setupUi(this);
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -38,19 +38,19 @@ GlWindow::GlWindow(ui::WindowHost& host, QWidget* parent)
   session.FormOpenFailed = false;
   update_ = std::make_unique<company::billing::GlUpdate>(session);
   if (!update_->ReadSetup()) session.FormOpenFailed = true;
-  connect(ui_->BtnCalc, &QPushButton::clicked, this, &GlWindow::BtnCalcClick);
-  connect(ui_->BtnFinalize, &QPushButton::clicked, this, &GlWindow::BtnFinalizeClick);
+  connect(ui_->BtnCalc, &QPushButton::clicked, this, &TFrmUpdateGL::BtnCalcClick);
+  connect(ui_->BtnFinalize, &QPushButton::clicked, this, &TFrmUpdateGL::BtnFinalizeClick);
 }
 
 // Destroying the update lets the tables go and deletes the work copy.
-GlWindow::~GlWindow() = default;
+TFrmUpdateGL::~TFrmUpdateGL() = default;
 
-void GlWindow::showEvent(QShowEvent* event) {
+void TFrmUpdateGL::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (host_.session().FormOpenFailed) QTimer::singleShot(0, this, [this] { QDialog::reject(); });
 }
 
-void GlWindow::BtnCalcClick() {
+void TFrmUpdateGL::BtnCalcClick() {
   using company::billing::GlAccess;
   ui_->BtnCalc->setEnabled(false);
   const company::Session& session = host_.session();
@@ -81,7 +81,7 @@ void GlWindow::BtnCalcClick() {
   ui_->BtnFinalize->setEnabled(journal_ != nullptr);
 }
 
-void GlWindow::BtnFinalizeClick() {
+void TFrmUpdateGL::BtnFinalizeClick() {
   ui_->BtnFinalize->setEnabled(false);
   std::string path;
   try {
@@ -107,7 +107,7 @@ void GlWindow::BtnFinalizeClick() {
   accept();
 }
 
-void GlWindow::reject() {
+void TFrmUpdateGL::reject() {
   if (ui_->BtnFinalize->isEnabled() &&
       !dialogs.exitUnfinished(this, "Warning!  The finalization step has not been performed.  Do you want to Exit now?"))
     return;

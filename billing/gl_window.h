@@ -21,7 +21,7 @@ struct GlJournal;
 
 namespace billing {
 
-class GlWindow : public QDialog {
+class TFrmUpdateGL : public QDialog {
   Q_OBJECT
 
  public:
@@ -32,8 +32,8 @@ class GlWindow : public QDialog {
     std::function<void(QWidget*, const QString& reportFile)> showReport;  // modal
   };
 
-  explicit GlWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~GlWindow() override;
+  explicit TFrmUpdateGL(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmUpdateGL() override;
 
   Dialogs dialogs;
 

@@ -289,7 +289,7 @@ TEST_F(InvoicesWindowTest, OpenedForOneClientAndRefusedWhileAnotherRunHoldsTheFi
   second.dialogs.warning = [&](QWidget*, const QString& t) { refused << t; };
   QTest::mouseClick(second.findChild<QPushButton*>("BtnPreview"), Qt::LeftButton);
   EXPECT_EQ(refused, QStringList{"An error occurred creating the temporary invoice files."});
-  EXPECT_TRUE(fs::exists(session.CompanyFolder + "Sample_Invoicewk.dbf"));
+  EXPECT_TRUE(fs::exists(session.CompanyFolder / "Sample_Invoicewk.dbf"));
 }
 
 TEST_F(InvoicesWindowTest, TheDetailOrderFollowsSeparateInvoicesAndTheSettingsAreKept) {

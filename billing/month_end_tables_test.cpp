@@ -36,7 +36,7 @@ TEST_F(MonthEndTablesTest, InvoicesAreFinalizedWithTheMonthEndsWindowsOpen) {
   ASSERT_TRUE(company::OpenMenuTable(session, menu) && company::OpenStaffTable(session, staff) &&
               company::OpenTrackTable(session, track));
   session.TimeSlipMode = 3;
-  timeentry::SlipWindow slip(host);
+  timeentry::TFrmTimeSlip slip(host);
   slip.setAttribute(Qt::WA_DeleteOnClose, false);
   slip.show();
   TFrmApplyPmts payments(host);

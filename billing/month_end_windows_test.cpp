@@ -100,7 +100,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
   {
     session.TimeSlipMode = 3;
     session.TimeSlipClient = "ZZMONTH";
-    timeentry::SlipWindow slip(host);
+    timeentry::TFrmTimeSlip slip(host);
     slip.setAttribute(Qt::WA_DeleteOnClose, false);
     slip.show();
     for (const auto& [lookup, key] : {std::pair{"DBLupActivity", "AUDIT"}, std::pair{"DBLupTimekeeper", "101"}}) {
@@ -208,7 +208,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
   // The queued labels to PDF: the statement's among them.
   const std::string labelPdf = dir.file("labels.pdf");
   {
-    reports::PrintLabelsWindow labels(host);
+    reports::TFrmPrintLabels labels(host);
     record(labels.dialogs.warning);
     record(labels.dialogs.information);
     labels.dialogs.prepareRun = [&](report::TReportSystem& system) {
@@ -230,7 +230,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
 
   // The payroll export of the slip's day: its timekeeper's SSN and hours.
   {
-    PayrollWindow payroll(host);
+    TFrmPayroll payroll(host);
     record(payroll.dialogs.warning);
     record(payroll.dialogs.information);
     payroll.show();
@@ -239,11 +239,11 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
     child<QLineEdit>(payroll, "DateSelect2")->setText(today);
     click(payroll, "BtnOk");
   }
-  EXPECT_EQ(testing_support::ReadWholeFile(session.InstalledFolder + "TimeCloc.txt"), "987-65-4320\t\t\t2.5\r\n");
+  EXPECT_EQ(testing_support::ReadWholeFile(session.InstalledFolder / "TimeCloc.txt"), "987-65-4320\t\t\t2.5\r\n");
 
   // Both steps of the G/L update, every other window closed.
   {
-    GlWindow gl(host);
+    TFrmUpdateGL gl(host);
     record(gl.dialogs.warning);
     record(gl.dialogs.information);
     int previewed = 0;
@@ -253,7 +253,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
     EXPECT_EQ(previewed, 1);
     click(gl, "BtnFinalize");
   }
-  const std::string entry = testing_support::ReadWholeFile(session.InstalledFolder + "glentry.txt");
+  const std::string entry = testing_support::ReadWholeFile(session.InstalledFolder / "glentry.txt");
   for (const char* amount : {"400.00", "150.00"})
     EXPECT_NE(entry.find(amount), std::string::npos) << amount << "\n" << entry;
 
@@ -281,7 +281,7 @@ TEST_F(MonthEndTest, TheMonthIsClosedThroughTheWindows) {
     for (const std::string& word : r.words) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   }
   // What the windows told on the way, and nothing else: no warning, no refusal.
-  const std::string installed = session.InstalledFolder;
+  const std::string installed = session.InstalledFolder.string() + "/";
   EXPECT_EQ(told, (std::vector<std::string>{
                       "Invoice " + number + " was finalized.",
                       "The Payroll data has been exported to " + installed + "TimeCloc.txt.",

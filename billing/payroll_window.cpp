@@ -17,7 +17,7 @@
 
 namespace billing {
 
-PayrollWindow::PayrollWindow(ui::WindowHost& host, QWidget* parent)
+TFrmPayroll::TFrmPayroll(ui::WindowHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmPayroll>()) {
   ui_->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -48,11 +48,11 @@ PayrollWindow::PayrollWindow(ui::WindowHost& host, QWidget* parent)
     ui_->StaffEdit2->setCurrentIndex(ui_->StaffEdit2->count() - 1);
   }
 
-  connect(ui_->BtnOk, &QPushButton::clicked, this, &PayrollWindow::BtnOkClick);
+  connect(ui_->BtnOk, &QPushButton::clicked, this, &TFrmPayroll::BtnOkClick);
   connect(ui_->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-PayrollWindow::~PayrollWindow() {
+TFrmPayroll::~TFrmPayroll() {
   if (host_.session().SettingsIniName.empty()) return;
   ui::WriteSettingsNoThrow([this] {
     ini::IniFile settings = company::SettingsFile(host_.session());
@@ -60,13 +60,13 @@ PayrollWindow::~PayrollWindow() {
   });
 }
 
-void PayrollWindow::showEvent(QShowEvent* event) {
+void TFrmPayroll::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ui_->StaffEdit1->setFocus();
   if (host_.session().FormOpenFailed) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
-bool PayrollWindow::dateOf(QLineEdit* picker, double& day) {
+bool TFrmPayroll::dateOf(QLineEdit* picker, double& day) {
   const std::string text = company::Trim(picker->text().toStdString());
   day = 0;
   if (text.empty()) return true;
@@ -80,7 +80,7 @@ bool PayrollWindow::dateOf(QLineEdit* picker, double& day) {
   }
 }
 
-void PayrollWindow::BtnOkClick() {
+void TFrmPayroll::BtnOkClick() {
   company::billing::PayrollCriteria criteria;
   if (!dateOf(ui_->DateSelect1, criteria.from) || !dateOf(ui_->DateSelect2, criteria.to)) return;
   criteria.beginId = ui::toTable(ui_->StaffEdit1->currentText());

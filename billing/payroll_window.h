@@ -21,7 +21,7 @@ class PayrollExport;
 
 namespace billing {
 
-class PayrollWindow : public QDialog {
+class TFrmPayroll : public QDialog {
   Q_OBJECT
 
  public:
@@ -30,8 +30,8 @@ class PayrollWindow : public QDialog {
     ui::MessageDialog warning = ui::WarningBox, information = ui::InformationBox;
   };
 
-  explicit PayrollWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~PayrollWindow() override;
+  explicit TFrmPayroll(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmPayroll() override;
 
   Dialogs dialogs;
 

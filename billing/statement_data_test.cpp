@@ -29,7 +29,7 @@ class StatementDataTest : public StatementFixture {
     TDMStatement module(session, today);
     EXPECT_TRUE(module.OpenTables(false));
     module.StartRun(criteria, false);
-    const std::string file = session.InstalledFolder + "Forms/" + form + ".stm";
+    const std::string file = session.InstalledFolder / ("Forms/" + form + ".stm");
     report::forms::FormRunner runner(report::forms::ReadFormFile(file), file);
     for (const auto& [name, connection] : module.Connections()) runner.AddConnection(name, *connection);
     for (const auto& [name, value] : module.Parameters()) runner.SetParameter(name, value);

@@ -165,7 +165,7 @@ void ClientRunWindow::BtnPreviewClick(Output output) {
   if (output == Output::Printer && !dialogs.printer(this, printer)) return;
   QString target;
   if (output == Output::RtfFile) {
-    target = dialogs.saveFile(this, ui::fromPath(session.CompanyFolder + "Report.rtf"));
+    target = dialogs.saveFile(this, ui::fromPath(session.CompanyFolder / "Report.rtf"));
     if (target.isEmpty()) return;
   }
 

@@ -131,7 +131,7 @@ TEST_F(StatementWindowsTest, StatementSettingsAreKeptButNotTheRanges) {
 }
 
 TEST_F(StatementWindowsTest, TheDesignerListsTheFieldsOfTheWindowsDataModule) {
-  fs::copy_file(session.InstalledFolder + "Forms/Statement on Blank Paper.stm", session.InstalledFolder + "Forms/Mine.stm");
+  fs::copy_file(session.InstalledFolder / "Forms/Statement on Blank Paper.stm", session.InstalledFolder / "Forms/Mine.stm");
   const auto designed = [](ClientRunWindow& window, const std::string& form) {
     std::map<QString, QStringList> fields;  // connection -> its fields
     testing_support::ModalHand hand;
@@ -205,7 +205,7 @@ TEST_F(StatementWindowsTest, PreviewShowsTheReportFileAndRemovesItAfterwards) {
   range(*window, "ZZSTATE", "ZZSTATE");
   click(*window, "BtnPreview");
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(shown.toStdString(), session.CompanyFolder + "Rpt000.rpt");
+  EXPECT_EQ(shown.toStdString(), session.CompanyFolder / "Rpt000.rpt");
   EXPECT_TRUE(shownExisted);
   EXPECT_FALSE(fs::exists(shown.toStdString()));
 }
@@ -252,7 +252,7 @@ TEST_F(StatementWindowsTest, LettersToRtfReadTheSameInLibreOfficeAndUnrtf) {
   saveAs = QString::fromStdString(dir.file("letters.rtf"));
   desktopHasProgram = false;
   click(*window, "BtnToFile");
-  EXPECT_EQ(initialFile.toStdString(), session.CompanyFolder + "Report.rtf");
+  EXPECT_EQ(initialFile.toStdString(), session.CompanyFolder / "Report.rtf");
   EXPECT_EQ(boxes, (std::vector<QString>{"A report file has been created - (" + saveAs + ").  Do you wish to load file now?",
                                          "A windows default application has not been defined for this document type."}));
   EXPECT_EQ(opened, saveAs);
@@ -295,7 +295,7 @@ TEST_F(StatementWindowsTest, ACancelledToFileWritesNothingAndLeavesTheWindowUsab
   click(*window, "BtnToFile");
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(opened.isEmpty());
-  EXPECT_FALSE(fs::exists(session.CompanyFolder + "Report.rtf"));
+  EXPECT_FALSE(fs::exists(session.CompanyFolder / "Report.rtf"));
   EXPECT_TRUE(usable(*window));
   // And it runs again.
   saveAs = QString::fromStdString(dir.file("again.rtf"));
@@ -362,16 +362,16 @@ TEST_F(StatementWindowsTest, TheSaveDialogStartsInTheCompanyFolderAndAddsTheRtfE
   });
   click(*window, "BtnToFile");
   EXPECT_EQ(title, "Save Report To File");
-  EXPECT_EQ(folder.toStdString(), session.CompanyFolder);
+  EXPECT_EQ(folder.toStdString(), session.CompanyFolder.string() + "/");
   EXPECT_TRUE(fs::exists(dir.file("letters.rtf")));
   EXPECT_EQ(opened.toStdString(), dir.file("letters.rtf"));
 }
 
 TEST_F(StatementWindowsTest, AFormThatCannotRunIsReportedAndQueuesNoLabel) {
-  report::forms::Form asksTooMuch = report::forms::ReadFormFile(session.InstalledFolder + "Letters/Past Due Reminder.ltr");
+  report::forms::Form asksTooMuch = report::forms::ReadFormFile(session.InstalledFolder / "Letters/Past Due Reminder.ltr");
   asksTooMuch.bands.front().items.front().text = "{Client.NoSuchField}";
-  report::forms::WriteFormFile(session.InstalledFolder + "Letters/Asks Too Much.ltr", asksTooMuch);
-  std::ofstream(session.InstalledFolder + "Letters/Damaged.ltr") << "{\"format\": \"Corrindel form\", \"bands\": [";
+  report::forms::WriteFormFile(session.InstalledFolder / "Letters/Asks Too Much.ltr", asksTooMuch);
+  std::ofstream(session.InstalledFolder / "Letters/Damaged.ltr") << "{\"format\": \"Corrindel form\", \"bands\": [";
   const struct {
     const char* letter;
     const char* told;  // a part of the message

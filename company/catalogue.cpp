@@ -22,6 +22,8 @@
 
 namespace company {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr int kNotATable = 210;   // the engine's "Not a dBASE data file"
@@ -82,21 +84,21 @@ std::vector<std::string> tagList(const TableLayout& layout) {
 
 // Company and installation tables hold Windows-1252 text. A deleted record is gone: no
 // window, count or key search may show it.
-void useTable(qn::TQnTable& table, const std::string& folder, const std::string& fileName) {
+void useTable(qn::TQnTable& table, const fs::path& folder, const std::string& fileName) {
   table.Close();
   table.TableLanguage = qn::TQnTableLanguage::tlAnsi;
   table.HideDeletedRecs = true;
-  table.SetTable(folder, fileName);
+  table.SetTable(folder.string(), fileName);
 }
 
 // A table opened with its layout's tags has an index that a writer killed half way through
 // left unfinished rebuilt (or, while others hold the table, repaired) by the open that
 // finds it; without them such an index would refuse the open. An index that could not be
 // made (others held the table) stays missing, and the table opens without it as before.
-bool openAt(qn::TQnTable& table, const std::string& folder, const std::string& fileName, bool tell,
+bool openAt(qn::TQnTable& table, const fs::path& folder, const std::string& fileName, bool tell,
             const TableLayout* layout = nullptr) {
   useTable(table, folder, fileName);
-  const bool indexed = layout && qn::FileExist(qn::ForceExt(folder + fileName, "MDX"));
+  const bool indexed = layout && qn::FileExist(qn::ForceExt((folder / fileName).string(), "MDX"));
   table.IndexList = indexed ? tagList(*layout) : std::vector<std::string>{};
   // Another program holding the table alone (re-creating its index) is waited for.
   std::string refused;
@@ -116,7 +118,7 @@ bool openAt(qn::TQnTable& table, const std::string& folder, const std::string& f
   if (!refused.empty())
     warning(refused);
   else if (!opened && tell)
-    information("Unable to open the file: " + folder + fileName);
+    information("Unable to open the file: " + (folder / fileName).string());
   return opened;
 }
 
@@ -133,13 +135,13 @@ bool inUseElsewhere(const std::string& dbfPath) {
 // index the other is building): the second waits and finds the index made. While others keep
 // the table open no index is made, and the table opens without one. An index the records
 // refuse is reported with the engine's error and the table is not opened: false.
-bool recreateIndex(const std::string& folder, const std::string& fileName, const std::string& mdx,
+bool recreateIndex(const fs::path& folder, const std::string& fileName, const std::string& mdx,
                    const TableLayout& layout) {
   qn::TQnTable scratch("TblIndexRepair");
   scratch.IndexList = tagList(layout);
   try {
     qn::Retry(kAloneWait, [&] {
-      return qn::FileExist(mdx) || RebuildIndexes(scratch, fileName, folder) || !inUseElsewhere(folder + fileName);
+      return qn::FileExist(mdx) || RebuildIndexes(scratch, fileName, folder.string()) || !inUseElsewhere(folder / fileName);
     });
   } catch (const std::runtime_error& refused) {
     warning(refused.what());
@@ -148,7 +150,7 @@ bool recreateIndex(const std::string& folder, const std::string& fileName, const
   if (qn::FileExist(mdx)) return true;
   try {
     // Kept by others: the header must not name the missing index, or nobody could open it.
-    ClearProductionIndexFlag(folder + fileName);
+    ClearProductionIndexFlag((folder / fileName).string());
   } catch (const std::runtime_error&) {
     // Held alone by a repair that outlasted the wait: the open that follows reports the table.
   }
@@ -158,16 +160,16 @@ bool recreateIndex(const std::string& folder, const std::string& fileName, const
 // The files a table must have, the first one missing reported with its full path; then a
 // missing index is re-created. A company that is not open has no folder: its files are
 // reported missing without looking in the current folder.
-bool prepare(const std::string& folder, const std::string& base, const TableLayout& layout) {
+bool prepare(const fs::path& folder, const std::string& base, const TableLayout& layout) {
   std::vector<std::string> required = {".dbf"};
   if (layout.hasMemo()) required.push_back(".dbt");
   for (const std::string& ext : required)
-    if (folder.empty() || !qn::FileExist(folder + base + ext)) {
-      warning("Missing File: " + folder + base + ext);
+    if (folder.empty() || !qn::FileExist((folder / (base + ext)).string())) {
+      warning("Missing File: " + (folder / (base + ext)).string());
       return false;
     }
-  return layout.tags.empty() || qn::FileExist(folder + base + ".mdx") ||
-         recreateIndex(folder, base + ".dbf", folder + base + ".mdx", layout);
+  const std::string mdx = (folder / (base + ".mdx")).string();
+  return layout.tags.empty() || qn::FileExist(mdx) || recreateIndex(folder, base + ".dbf", mdx, layout);
 }
 
 // Completes what writers that are gone left of their transactions; false, with the reason
@@ -193,14 +195,14 @@ bool openCompanyLike(const Session& session, qn::TQnTable& table, Table kind, co
 
 bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) {
   const TableLayout& layout = Layout(kind);
-  const std::string& folder = session.InstalledFolder;
+  const fs::path& folder = session.InstalledFolder;
   const std::string file = layout.name + ".dbf";
-  if (!qn::FileExist(folder + file)) {
-    RemoveTableFiles(folder + file);  // an index or memo file left without its table
-    CopyFileContents(os::findExisting(folder + "Startfiles/" + file), folder + file);
+  if (!qn::FileExist((folder / file).string())) {
+    RemoveTableFiles(folder / file);  // an index or memo file left without its table
+    CopyFileContents(os::findExisting(folder / "Startfiles" / file), folder / file);
   }
   const auto indexed = [&] {
-    const std::string mdx = folder + layout.name + ".mdx";
+    const std::string mdx = (folder / (layout.name + ".mdx")).string();
     return qn::FileExist(mdx) || recreateIndex(folder, file, mdx, layout);
   };
   // A table whose header names an index opens only with it, and an upgrade rewrites it without.
@@ -211,7 +213,7 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
       UpgradeStaffTable(folder, file);
     } catch (const std::exception& error) {
       qn::ErrorCode = 0;
-      warning(std::string("Unable to update the file ") + folder + file + ": " + error.what());
+      warning("Unable to update the file " + (folder / file).string() + ": " + error.what());
       return false;
     }
   }
@@ -231,7 +233,7 @@ bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::
   return openAt(table, session.InstalledFolder, fileName, true);
 }
 
-bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const std::string& folder) {
+bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const fs::path& folder) {
   Session company;
   company.CompanyFolder = folder;
   company.CompanyPrefix = prefix;

@@ -10,6 +10,7 @@
 //
 // Before a company table opens, the work of writers that died inside a transaction is
 // completed (transaction.h); a table such work still needs is refused, with the reason.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -29,7 +30,7 @@ struct CatalogueMessages {
 };
 void SetCatalogueMessages(CatalogueMessages messages);
 
-// Opens CompanyFolder + CompanyPrefix + "_" + fileName ("Slip.dbf"). False at once, without
+// Opens CompanyFolder / (CompanyPrefix + "_" + fileName) ("Slip.dbf"). False at once, without
 // a message, when no company is open.
 bool OpenCompanyTable(const Session& session, qn::TQnTable& table, const std::string& fileName);
 // The layout family of the company table `name` ("Slip", "ArchiveH", "Track"); none when the
@@ -38,11 +39,11 @@ std::optional<Table> CompanyTableLayout(const std::string& name);
 // Opens the company table `name` with its family's layout and tags.
 bool OpenCompanyTableNamed(const Session& session, qn::TQnTable& table, const std::string& name);
 
-// Opens InstalledFolder + fileName.
+// Opens InstalledFolder / fileName.
 bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::string& fileName);
-// The Client table of any company (prefix and folder with its trailing "/"); an open failure
-// returns false without a message.
-bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const std::string& folder);
+// The Client table of any company (prefix and folder); an open failure returns false without
+// a message.
+bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const std::filesystem::path& folder);
 
 bool OpenClientTable(const Session& session, qn::TQnTable& table);
 bool OpenTrackTable(const Session& session, qn::TQnTable& table);

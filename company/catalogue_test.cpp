@@ -155,7 +155,7 @@ TEST_F(CatalogueTest, AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen
     ASSERT_TRUE(OpenSlipTable(session, holder));
     if (!held) holder.Close();
     const int child = testing_support::startChild("CatalogueTest.AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen",
-                                                  "torn slip", {session.CompanyFolder, std::to_string(number)});
+                                                  "torn slip", {session.CompanyFolder.string(), std::to_string(number)});
     ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
     const std::string mdx = mdxOf(file("Slip.dbf"));
     ASSERT_TRUE(qn::IndexUnfinished(mdx));
@@ -362,7 +362,7 @@ TEST_F(CatalogueTest, AnOpenFailureIsReportedWithTheTablesPath) {
     qn::TQnTable table("TblTest");
     EXPECT_FALSE(name == "Track" ? OpenTrackTable(session, table) : OpenFundTable(session, table));
     EXPECT_FALSE(table.Active());
-    EXPECT_EQ(informations, std::vector<std::string>{"Unable to open the file: " + session.CompanyFolder + "Acme_" + name + ".dbf"});
+    EXPECT_EQ(informations, std::vector<std::string>{"Unable to open the file: " + (session.CompanyFolder / ("Acme_" + name + ".dbf")).string()});
     EXPECT_FALSE(anyIndexFile()) << "no half index is left behind";
   }
 
@@ -431,7 +431,7 @@ TEST_F(CatalogueTest, ARebuildWhileAnotherProcessHoldsTheTableLeavesItWorking) {
   const fs::path signals = dir.path() / "signals";
   fs::create_directories(signals);
   const int child = testing_support::startChild("CatalogueChild.HoldsTheSlipTable", "holder",
-                                                {session.CompanyFolder, signals.string()});
+                                                {session.CompanyFolder.string(), signals.string()});
   for (int wait = 0; !fs::exists(signals / "ready") && wait < 3000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "ready"));
@@ -490,7 +490,7 @@ TEST_F(CatalogueTest, ProcessesOpeningATableAtTheSameInstantAllGetIt) {
     std::vector<int> children;
     for (int n = 0; n < 4; ++n)
       children.push_back(testing_support::startChild("CatalogueChild.OpensTheSlipTable", std::to_string(n),
-                                                     {session.CompanyFolder, signals.string(), "20"}));
+                                                     {session.CompanyFolder.string(), signals.string(), "20"}));
     const auto allReady = [&] {
       for (int n = 0; n < 4; ++n)
         if (!fs::exists(signals / ("ready-" + std::to_string(n)))) return false;

@@ -60,8 +60,8 @@ class CompanyFixture : public CatalogueFixture {
     for (Table table : CompanyTables()) copyTemplate(Layout(table).name, Layout(table).name);
     copyTemplate("Invoice", "ArchiveH");
     copyTemplate("Slip", "ArchiveD");
-    session.InstalledFolder = installed.string() + "/";
-    session.CompanyFolder = company.string() + "/";
+    session.InstalledFolder = installed;
+    session.CompanyFolder = company;
     session.CompanyPrefix = "Acme";
   }
   void copyTemplate(const std::string& from, const std::string& to) {

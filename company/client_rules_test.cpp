@@ -56,7 +56,7 @@ class ClientRulesTest : public CatalogueFixture {
     company = dir.path() / "acme";
     fs::create_directories(company);
     for (const TableRows& table : CompanyRows()) write(table, table.rows);
-    session.CompanyFolder = company.string() + "/";
+    session.CompanyFolder = company;
     session.CompanyPrefix = "Acme";
     session.Terms.TermClient = "Customer";
   }
@@ -93,7 +93,7 @@ class ClientRulesTest : public CatalogueFixture {
   // In the child: the company of the parent, and the hold until the parent releases it.
   static fs::path childCompany(Session& session) {
     const fs::path folder = testing_support::childArgs().at(0);
-    session.CompanyFolder = folder.string() + "/";
+    session.CompanyFolder = folder;
     return folder;
   }
   static void holdUntilReleased(const fs::path& folder) {

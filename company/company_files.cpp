@@ -27,7 +27,7 @@ std::string withSlash(std::string folder) {
   return folder;
 }
 
-bool readableFile(const std::string& path) {
+bool readableFile(const fs::path& path) {
   const fs::path found = os::findExisting(path);
   std::error_code error;
   return fs::is_regular_file(found, error) && ::access(found.c_str(), R_OK) == 0;
@@ -80,7 +80,7 @@ CompanyLocation LocateCompany(const std::string& path) {
   const fs::path p(path);
   const std::string folder = p.parent_path().string();
   const std::string file = p.filename().string();
-  return {withSlash(folder.empty() ? "." : folder), file.substr(0, file.find('.'))};
+  return {folder.empty() ? "." : folder, file.substr(0, file.find('.'))};
 }
 
 const std::vector<std::string>& RequiredCompanyFiles() {
@@ -93,7 +93,7 @@ const std::vector<std::string>& RequiredCompanyFiles() {
 
 bool HasRequiredFiles(const CompanyLocation& company) {
   for (const std::string& file : RequiredCompanyFiles())
-    if (!readableFile(company.folder + company.prefix + file)) return false;
+    if (!readableFile(company.folder / (company.prefix + file))) return false;
   return true;
 }
 
@@ -111,7 +111,7 @@ bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, 
     }
   }
   // Last, so a settings file that cannot be written leaves the company fully open.
-  AddToRecentFiles(settings, company.folder + company.prefix + ".hxf");
+  AddToRecentFiles(settings, (company.folder / (company.prefix + ".hxf")).string());
   return true;
 }
 
@@ -143,13 +143,13 @@ void CreateCompany(const Session& session, const NewCompany& company, const std:
   std::error_code error;
   if (!fs::is_directory(company.folder, error) && !fs::create_directory(company.folder, error))
     throw std::runtime_error("Unable to create " + os::utf8To1252(company.folder));
-  const std::string templates = session.InstalledFolder + "Startfiles/";
+  const fs::path templates = session.InstalledFolder / "Startfiles";
   auto copy = [&](const std::string& from, const std::string& to) {
     const std::string target = company.folder + to;
     // A table made anew must not take over an index or memo file an earlier one left.
     if (to.ends_with(".dbf") && RemoveTableFiles(target).outcome != TableRemoval::Removed)
       throw std::runtime_error("Unable to create " + os::utf8To1252(target));
-    CopyFileContents(os::findExisting(templates + from), target);
+    CopyFileContents(os::findExisting(templates / from), target);
   };
   copy("Defaulthxf.dbf", company.prefix + ".hxf");
   for (const std::vector<Copy>& group : templateGroups()) {

@@ -3,6 +3,7 @@
 // read) and the tables `<prefix>_<Table>.dbf` with their memo and index files. Opening one
 // sets the session's company values; making one copies the templates of the installed
 // folder's "Startfiles/". Paths use "/" and keep their case.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,10 +18,11 @@ namespace company {
 // The letters A-Z, a-z and digits of a company name, in order.
 std::string CompanyPrefixOf(std::string_view name);
 
-// The folder of a company file's path (with its trailing "/"; "./" for a bare name) and its
-// prefix: the file name up to its first ".", the whole name when it has none.
+// The folder of a company file's path ("." for a bare name) and its prefix: the file name up
+// to its first ".", the whole name when it has none.
 struct CompanyLocation {
-  std::string folder, prefix;
+  std::filesystem::path folder;
+  std::string prefix;
 };
 CompanyLocation LocateCompany(const std::string& path);
 
@@ -57,7 +59,7 @@ NewCompany MakeNewCompany(const std::string& name, const std::string& folder);
 std::string NewCompanyProblem(const NewCompany& company);
 // The number of steps CreateCompany reports to `step` (the status window's maximum).
 inline constexpr int kNewCompanySteps = 8;
-// Makes the folder (one level) and copies the templates of InstalledFolder + "Startfiles/",
+// Makes the folder (one level) and copies the templates of InstalledFolder / "Startfiles",
 // calling `step` after each group, then writes the name and the defaults into the Setup
 // record. Throws FileCopyError or std::runtime_error with the message to show ("Unable to
 // create " + folder when the folder cannot be made); what was copied so far remains.

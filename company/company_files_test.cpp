@@ -18,7 +18,7 @@ class CompanyFilesTest : public CatalogueFixture {
     CatalogueFixture::SetUp();
     installed = dir.path() / "Installed";
     WriteTemplates(installed);
-    session.InstalledFolder = installed.string() + "/";
+    session.InstalledFolder = installed;
   }
   // Makes a company as the New Company command does, counting the steps.
   NewCompany create(const std::string& name, const std::string& folder) {
@@ -36,7 +36,7 @@ class CompanyFilesTest : public CatalogueFixture {
 };
 
 TEST_F(CompanyFilesTest, ANewCompanyHasEveryFileAndItsSetupValuesAndOpens) {
-  const NewCompany company = create("Smith & Jones, CPA", session.InstalledFolder + "SmithJonesCPA");
+  const NewCompany company = create("Smith & Jones, CPA", session.InstalledFolder / "SmithJonesCPA");
   EXPECT_EQ(company.prefix, "SmithJonesCPA");
   EXPECT_EQ(company.folder, installed.string() + "/SmithJonesCPA/");
   EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA.hxf"));
@@ -45,7 +45,7 @@ TEST_F(CompanyFilesTest, ANewCompanyHasEveryFileAndItsSetupValuesAndOpens) {
   EXPECT_EQ(NewCompanyProblem(company), os::utf8To1252(company.folder) + "SmithJonesCPA.hxf already exists!");
 
   ASSERT_TRUE(OpenCompany(session, settings, track, company.companyFile()));
-  EXPECT_EQ(session.CompanyFolder, company.folder);
+  EXPECT_EQ(session.CompanyFolder, installed / "SmithJonesCPA");
   EXPECT_EQ(session.CompanyPrefix, "SmithJonesCPA");
   EXPECT_EQ(session.CurrentCompanyName, "Smith & Jones, CPA");
   EXPECT_TRUE(track.Active());
@@ -60,20 +60,20 @@ TEST_F(CompanyFilesTest, ANewCompanyHasEveryFileAndItsSetupValuesAndOpens) {
   setup.Close();
   CloseCompany(session, track);
   EXPECT_FALSE(track.Active());
-  EXPECT_EQ(session.CompanyFolder + session.CompanyPrefix + session.CurrentCompanyName, "");
+  EXPECT_EQ(session.CompanyFolder.string() + session.CompanyPrefix + session.CurrentCompanyName, "");
   EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(CompanyFilesTest, NamesWithoutLettersOrDigitsAndMissingFoldersAreRefused) {
   for (const std::string name : {"", "  ", "&, -- !", "\xE9\xE8"}) {
-    const NewCompany company = MakeNewCompany(name, session.InstalledFolder);
+    const NewCompany company = MakeNewCompany(name, session.InstalledFolder.string());
     EXPECT_EQ(company.prefix, "");
     EXPECT_EQ(NewCompanyProblem(company), "The company name must hold at least one letter or digit.") << name;
   }
   EXPECT_EQ(MakeNewCompany("  M\xFCller 2 ", "/x/y").prefix, "Mller2");
   EXPECT_EQ(MakeNewCompany("A", "/x/y").folder, "/x/y/");
   EXPECT_EQ(MakeNewCompany("A", "/x/y/").folder, "/x/y/");
-  const NewCompany deep = MakeNewCompany("Deep", session.InstalledFolder + "no/such/");
+  const NewCompany deep = MakeNewCompany("Deep", session.InstalledFolder / "no/such/");
   EXPECT_THROW(
       {
         try {
@@ -106,7 +106,7 @@ TEST_F(CompanyFilesTest, ThePrefixEndsAtTheFirstDotAndTheNineteenFilesDecide) {
     const std::string full = made.folder + "Acme" + file;
     fs::rename(full, full + ".away");
     EXPECT_FALSE(OpenCompany(session, settings, track, path)) << file;
-    EXPECT_EQ(session.CompanyPrefix + session.CompanyFolder, "") << file;
+    EXPECT_EQ(session.CompanyPrefix + session.CompanyFolder.string(), "") << file;
     EXPECT_FALSE(track.Active());
     fs::rename(full + ".away", full);
   }

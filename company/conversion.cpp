@@ -479,8 +479,8 @@ class StagedTables {
  public:
   explicit StagedTables(const Session& session)
       : session_(session),
-        company_(session.CompanyFolder + session.CompanyPrefix + "_Conversion"),
-        installed_(session.InstalledFolder + session.CompanyPrefix + "_Conversion") {}
+        company_(session.CompanyFolder / (session.CompanyPrefix + "_Conversion")),
+        installed_(session.InstalledFolder / (session.CompanyPrefix + "_Conversion")) {}
   ~StagedTables() {
     if (!placed_) discard();
   }
@@ -500,8 +500,9 @@ class StagedTables {
       if (!target.open(session_, table)) throw ConversionRefused(Layout(target.kind).name + ": the table cannot be opened");
       table.Close();
       const bool installed = target.kind == Table::Staff;
-      const std::string base = (installed ? session_.InstalledFolder : session_.CompanyFolder + session_.CompanyPrefix + "_") +
-                               Layout(target.kind).name;
+      const std::string base =
+          installed ? (session_.InstalledFolder / Layout(target.kind).name).string()
+                    : (session_.CompanyFolder / (session_.CompanyPrefix + "_" + Layout(target.kind).name)).string();
       for (const char* extension : {".dbf", ".dbt", ".mdx"}) {
         if (!qn::FileExist(base + extension)) continue;
         const fs::path file = os::findExisting(base + extension);
@@ -515,8 +516,8 @@ class StagedTables {
       }
     }
     Session staged = session_;
-    staged.CompanyFolder = company_.string() + "/";
-    staged.InstalledFolder = installed_.string() + "/";
+    staged.CompanyFolder = company_;
+    staged.InstalledFolder = installed_;
     return staged;
   }
 

@@ -43,8 +43,8 @@ class ConversionTest : public CompanyFixture {
         "import dbfread\n"
         "def m(memo): return memo.rstrip('\\x00') if memo else memo  # the blocks' padding\n"
         "def t(name):\n"
-        "    path = " + testing_support::pythonQuote(session.InstalledFolder + "Staff.dbf") + " if name == 'Staff' else " +
-            testing_support::pythonQuote(session.CompanyFolder + "Acme_") + " + name + '.dbf'\n"
+        "    path = " + testing_support::pythonQuote((session.InstalledFolder / "Staff.dbf").string()) + " if name == 'Staff' else " +
+            testing_support::pythonQuote((session.CompanyFolder / "Acme_").string()) + " + name + '.dbf'\n"
         "    return list(dbfread.DBF(path, encoding='cp1252'))\n"
         "for line in " + facts + ":\n    print(line)\n",
         exit);
@@ -379,8 +379,8 @@ class ConversionCrashTest : public ConversionTest {
   // The next user opens every converted table, which completes renames left undone.
   std::string afterNextOpen(const fs::path& root) {
     Session next = session;
-    next.InstalledFolder = (root / "installed").string() + "/";
-    next.CompanyFolder = (root / "acme").string() + "/";
+    next.InstalledFolder = root / "installed";
+    next.CompanyFolder = root / "acme";
     for (const char* name : kConverted) {
       qn::TQnTable table("TblNextUser");
       EXPECT_TRUE(OpenCompanyTableNamed(next, table, name)) << name;

@@ -24,9 +24,9 @@ class CountersTest : public CatalogueFixture {
   void SetUp() override {
     CatalogueFixture::SetUp();
     WriteTemplates(dir.path());
-    session.InstalledFolder = dir.path().string() + "/";
-    CreateCompany(session, MakeNewCompany("Acme", session.InstalledFolder + "Acme"), [] {});
-    session.CompanyFolder = session.InstalledFolder + "Acme/";
+    session.InstalledFolder = dir.path();
+    CreateCompany(session, MakeNewCompany("Acme", session.InstalledFolder / "Acme"), [] {});
+    session.CompanyFolder = session.InstalledFolder / "Acme/";
     session.CompanyPrefix = "Acme";
     ASSERT_TRUE(OpenTrackTable(session, track));
     set({100, 200});
@@ -104,7 +104,7 @@ TEST_F(CountersTest, ANumberTakenElsewhereWhileTheDialogIsOpenIsNeverGivenAgain)
   const Counters shown = ReadCounters(track);  // the dialog opens with these
   ASSERT_EQ(shown.nextSlip, 100);
   const int child = testing_support::startChild("CountersChild.RaisesTheSlipNumber", "raiser",
-                                                {session.CompanyFolder, "180"});
+                                                {session.CompanyFolder.string(), "180"});
   ASSERT_EQ(testing_support::waitChildren({child}, 60s), std::vector<int>{0});
   // The user typed 150, above what the dialog showed but below what was taken meanwhile.
   EXPECT_EQ(StoreCounters(track, {150, 250}), std::string("Warning!  \n\r\r") + kSlipSentence + "\n\r\r");

@@ -238,12 +238,12 @@ TEST_F(CrashRecoveryTest, KilledWritersNeverLeaveTheCompanyToAHandRepair) {
       const std::string journal = dir.file("w" + std::to_string(round) + "_" + std::to_string(writer) + ".journal");
       ready.push_back(journal + ".ready");
       children.push_back(testing_support::startChild("CrashRecoveryTest.SlipWriter", "slip writer",
-                                                     {session.CompanyFolder, journal, std::to_string(round * 10 + writer)}));
+                                                     {session.CompanyFolder.string(), journal, std::to_string(round * 10 + writer)}));
     }
     const std::string tim = dir.file("merge" + std::to_string(round) + ".tim");
     ready.push_back(tim + ".ready");
     children.push_back(
-        testing_support::startChild("CrashRecoveryTest.Merger", "merger", {session.CompanyFolder, tim}));
+        testing_support::startChild("CrashRecoveryTest.Merger", "merger", {session.CompanyFolder.string(), tim}));
     // The moment comes once every child is writing.
     killedAll += testing_support::killAtRandom(ready, children, std::chrono::seconds(60), std::chrono::milliseconds(700));
     // A child that was not killed ends by itself, having met no refusal.
@@ -276,7 +276,7 @@ TEST_F(CrashRecoveryTest, AUserWhoHadTheTableOpenWhenAWriterDiedGoesOnSaving) {
   ASSERT_TRUE(saveSlip(session, survivor, 0, 2));
   const long before = static_cast<long>(survivor.FieldByName("SL_NUMBER").AsFloat());
   const int child = testing_support::startChild("CrashRecoveryTest.AUserWhoHadTheTableOpenWhenAWriterDiedGoesOnSaving",
-                                                "dying writer", {session.CompanyFolder});
+                                                "dying writer", {session.CompanyFolder.string()});
   ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
   ASSERT_TRUE(qn::IndexUnfinished(qn::ForceExt(tablePath("Slip"), "MDX")));
 

@@ -27,17 +27,17 @@ inline testing_support::MdxKeyOrder LayoutKeyOrder(const TableLayout& layout, co
   return [](const std::string& a, const std::string& b) { return a.compare(b); };
 }
 
-// `folder` (with its trailing "/") holds `name`.dbf with the tags of `layout`; `scratch` is
-// emptied and used for the rebuild.
-inline void ExpectIndexEqualsARebuild(const std::string& folder, const std::string& name, const TableLayout& layout,
+// `folder` holds `name`.dbf with the tags of `layout`; `scratch` is emptied and used for the
+// rebuild.
+inline void ExpectIndexEqualsARebuild(const std::filesystem::path& folder, const std::string& name, const TableLayout& layout,
                                       const std::filesystem::path& scratch) {
   if (layout.tags.empty()) return;
   SCOPED_TRACE(name);
   std::filesystem::remove_all(scratch);
   std::filesystem::create_directory(scratch);
   for (const char* ext : {".dbf", ".dbt"})
-    if (qn::FileExist(folder + name + ext))
-      std::filesystem::copy_file(os::findExisting(folder + name + ext), scratch / (name + ext));
+    if (qn::FileExist((folder / (name + ext)).string()))
+      std::filesystem::copy_file(os::findExisting(folder / (name + ext)), scratch / (name + ext));
   {
     qn::TQnTable rebuilt("TblRebuilt");
     rebuilt.TableLanguage = qn::TQnTableLanguage::tlAnsi;
@@ -47,7 +47,7 @@ inline void ExpectIndexEqualsARebuild(const std::string& folder, const std::stri
     rebuilt.Open();
     ASSERT_TRUE(rebuilt.Active());
   }
-  const std::string live = os::findExisting(folder + name + ".mdx").string();
+  const std::string live = os::findExisting(folder / (name + ".mdx")).string();
   const std::string fresh = os::findExisting((scratch / (name + ".mdx")).string()).string();
   for (const TagLayout& tag : layout.tags) {
     SCOPED_TRACE(tag.name);

@@ -27,7 +27,7 @@ void writeInstalled(const fs::path& installed) {
   WriteTemplates(installed);
   WriteStaffTable(installed, {{"101", "Jane Roe", 5, 90, ""}, {"102", "Level Ten", 10, 80, ""}});
   Session session;
-  session.InstalledFolder = installed.string() + "/";
+  session.InstalledFolder = installed;
   qn::TQnTable staff("TblSetPasswords");
   if (!OpenStaffTable(session, staff)) throw std::runtime_error("no Staff table");
   staff.SetIndexName("EMPNUMBER");
@@ -52,7 +52,7 @@ class LoginTest : public CatalogueFixture {
   void SetUp() override {
     CatalogueFixture::SetUp();
     writeInstalled(dir.path());
-    session.InstalledFolder = dir.path().string() + "/";
+    session.InstalledFolder = dir.path();
     ASSERT_TRUE(OpenStaffTable(session, staff));
     staff.SetIndexName("EMPNUMBER");
   }
@@ -203,7 +203,7 @@ TEST_F(LoginTest, AnotherProcessHoldsTheLoginUntilItEndsOrIsKilled) {
     const fs::path signals = dir.path() / (killed ? "killed" : "ended");
     fs::create_directories(signals);
     const int child = testing_support::startChild("LoginChild.LogsIn", "login",
-                                                  {session.InstalledFolder, signals.string(), "101", "PASS-101-LONG", ""});
+                                                  {session.InstalledFolder.string(), signals.string(), "101", "PASS-101-LONG", ""});
     ASSERT_TRUE(waitFor(signals / "ready"));
     EXPECT_EQ(login("101", "pass-101-long"), LoginResult::AlreadyLoggedIn);
     EXPECT_EQ(login("000", ""), LoginResult::LoggedIn);
@@ -224,7 +224,7 @@ TEST_F(LoginTest, AWrongPasswordInAnotherProcessLeavesNoLock) {
   const fs::path signals = dir.path() / "wrong";
   fs::create_directories(signals);
   const int child = testing_support::startChild(
-      "LoginChild.LogsIn", "login", {session.InstalledFolder, signals.string(), "101", "unused", "typo"});
+      "LoginChild.LogsIn", "login", {session.InstalledFolder.string(), signals.string(), "101", "unused", "typo"});
   ASSERT_TRUE(waitFor(signals / "ready"));
   EXPECT_EQ(login("101", "Pass-101-Long"), LoginResult::LoggedIn);
   std::ofstream(signals / "end").close();
@@ -237,7 +237,7 @@ class MenuRightsTest : public CatalogueFixture {
   void SetUp() override {
     CatalogueFixture::SetUp();
     WriteTemplates(dir.path());
-    session.InstalledFolder = dir.path().string() + "/";
+    session.InstalledFolder = dir.path();
   }
   // The installed Menu table with the shipped rows but `without`, and `key` at `level`.
   void writeMenu(const std::string& without, const std::string& key, int level) {

@@ -32,8 +32,8 @@ class MasterRulesTest : public CatalogueFixture {
     WriteStaffTable(installed, {{"101", "Ann Lee", 5, 90, ""}, {"ab", "Bo Ray", 3, 70, ""}});
     const fs::path company = dir.path() / "acme";
     fs::create_directories(company);
-    session.InstalledFolder = installed.string() + "/";
-    session.CompanyFolder = company.string() + "/";
+    session.InstalledFolder = installed;
+    session.CompanyFolder = company;
     session.CompanyPrefix = "Acme";
     {
       TableWriter projectRows(company, "Acme_Project.dbf", Layout(Table::Project));

@@ -51,7 +51,7 @@ void hashInPlace(qn::TQnTable& staff) {
 // The table lacks the hash field: it is written anew with the current layout beside the old
 // one, with every record but the deleted ones and the clear passwords hashed, then copied
 // over it. The old index goes first: it belongs to the old file.
-void rewrite(qn::TQnTable& staff, const std::string& folder, const std::string& fileName) {
+void rewrite(qn::TQnTable& staff, const std::filesystem::path& folder, const std::string& fileName) {
   const TableLayout& layout = Layout(Table::Staff);
   const std::string tempName = "Staff-upgrade.dbf";
   {
@@ -72,9 +72,9 @@ void rewrite(qn::TQnTable& staff, const std::string& folder, const std::string& 
     writer.close();
   }
   std::error_code ignored;
-  std::filesystem::remove(os::findExisting(qn::ForceExt(folder + fileName, "MDX")), ignored);
-  CopyFileContents(folder + tempName, os::findExisting(folder + fileName));
-  std::filesystem::remove(folder + tempName, ignored);
+  std::filesystem::remove(os::findExisting(qn::ForceExt((folder / fileName).string(), "MDX")), ignored);
+  CopyFileContents(folder / tempName, os::findExisting(folder / fileName));
+  std::filesystem::remove(folder / tempName, ignored);
 }
 
 }  // namespace
@@ -111,11 +111,11 @@ void SetStaffPassword(data::DataSet& staff, std::string_view typed) {
   staff.FieldByName("EMPPASS").SetAsString("");
 }
 
-bool UpgradeStaffTable(const std::string& folder, const std::string& fileName) {
+bool UpgradeStaffTable(const std::filesystem::path& folder, const std::string& fileName) {
   qn::TQnTable staff("TblStaffUpgrade");
   staff.TableLanguage = qn::TQnTableLanguage::tlAnsi;
   staff.CreateIfNotFound = false;
-  staff.SetTable(folder, fileName);
+  staff.SetTable(folder.string(), fileName);
   staff.Open();
   if (!needsUpgrade(staff)) return true;
   staff.Close();

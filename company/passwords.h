@@ -4,6 +4,7 @@
 // stays case-insensitive and no file holds it in the clear. EMPPASS, where the old format
 // kept the clear password, stays blank. A timekeeper without a password has an empty hash
 // and logs in with an empty one.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,6 @@ void SetStaffPassword(data::DataSet& staff, std::string_view typed);
 // the catalogue builds it anew. Returns false, changing nothing, when the table is in use
 // elsewhere (the next open tries again); throws std::runtime_error when it cannot be read
 // or written. A table that needs nothing is left untouched.
-bool UpgradeStaffTable(const std::string& folder, const std::string& fileName);
+bool UpgradeStaffTable(const std::filesystem::path& folder, const std::string& fileName);
 
 }  // namespace company

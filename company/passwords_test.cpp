@@ -51,7 +51,7 @@ class StaffUpgradeTest : public CatalogueFixture {
     CatalogueFixture::SetUp();
     installed = dir.path() / "installed";
     WriteTemplates(installed);
-    session.InstalledFolder = installed.string() + "/";
+    session.InstalledFolder = installed;
   }
   void writeOldStaff(bool withHashField) {
     TableLayout old = Layout(Table::Staff);
@@ -105,7 +105,7 @@ TEST_F(StaffUpgradeTest, ATableInUseIsLeftAsItIsUntilItIsFree) {
   writeOldStaff(true);
   qn::TQnTable holder("TblHolder");
   holder.TableLanguage = qn::TQnTableLanguage::tlAnsi;
-  holder.SetTable(session.InstalledFolder, "Staff.dbf");
+  holder.SetTable(session.InstalledFolder.string(), "Staff.dbf");
   holder.Open();
   EXPECT_FALSE(UpgradeStaffTable(session.InstalledFolder, "Staff.dbf"));
   EXPECT_NE(fileBytes(installed / "Staff.dbf").find("ROSEBUD7"), std::string::npos);

@@ -38,7 +38,7 @@ TEST_F(RemoteExportTest, EachTablesWalkIsOneReadRunThatAWriterFollowsAtOnce) {
   EXPECT_EQ(counted(), 0);
 
   const int writer = testing_support::startChild("RemoteExportTest.EachTablesWalkIsOneReadRunThatAWriterFollowsAtOnce",
-                                                 "writer", {session.CompanyFolder});
+                                                 "writer", {session.CompanyFolder.string()});
   ASSERT_EQ(testing_support::waitChildren({writer}, std::chrono::seconds(60)), std::vector<int>{0});
   ASSERT_EQ(exporter.Write(file), "");
   EXPECT_EQ(static_cast<long>(readers.size()), 2 * exporter.RecordCount() - 1) << "the new client exported too";

@@ -72,7 +72,7 @@ bool ticked(qn::TQnVFile& table) { return table.FieldByName("SELECTED").AsBoolea
 
 // The list of fingerprints of the slips merged into the company, one a line.
 std::filesystem::path mergedSlipsFile(const Session& session) {
-  return session.CompanyFolder + session.CompanyPrefix + "_RemoteSlips.txt";
+  return session.CompanyFolder / (session.CompanyPrefix + "_RemoteSlips.txt");
 }
 
 std::string fingerprint(const std::string& text) {

@@ -49,7 +49,7 @@ class RemoteRetrievalTest : public SampleCompanyFixture {
 
   // What a merge writes: the list tables, the slips and the list of merged slips.
   std::string mergedTables() {
-    const std::string list = testing_support::pythonQuote(session.CompanyFolder + "Sample_RemoteSlips.txt");
+    const std::string list = testing_support::pythonQuote((session.CompanyFolder / "Sample_RemoteSlips.txt").string());
     return dbfread("[t('Client'), t('Activity'), t('Project'), t('Slip'), __import__('os').path.exists(" + list +
                    ") and open(" + list + ").read()]");
   }
@@ -484,7 +484,7 @@ TEST_F(RemoteRetrievalTest, TwoProcessesMergingAtOnceNeverShareASlipNumber) {
   std::vector<int> pids;
   for (const char* name : {"a.tim", "b.tim"})
     pids.push_back(testing_support::startChild("RemoteRetrievalTest.TwoProcessesMergingAtOnceNeverShareASlipNumber",
-                                               "merge", {session.CompanyFolder, dir.file(name)}));
+                                               "merge", {session.CompanyFolder.string(), dir.file(name)}));
   EXPECT_EQ(testing_support::waitChildren(pids, std::chrono::minutes(3)), (std::vector<int>{0, 0}));
   EXPECT_EQ(nextSlip(), next + 2 * kSlips);
   const std::string numbers =

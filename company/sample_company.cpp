@@ -448,7 +448,7 @@ void WriteSampleCompany(const std::filesystem::path& folder, const std::string& 
 
   // Every index is made the way a user's first opening makes it.
   Session session;
-  session.CompanyFolder = (folder / "").string();
+  session.CompanyFolder = folder;
   session.CompanyPrefix = prefix;
   qn::TQnTable opened("TblSample");
   const std::vector<std::function<bool()>> openers = {

@@ -250,7 +250,7 @@ TEST_F(SampleCompanyTest, OpensThroughTheCatalogueWithEveryTagEqualToARebuild) {
   fs::copy(kData / "Sample", company);
   fs::create_directories(rebuilt);
   Session session;
-  session.CompanyFolder = company.string() + "/";
+  session.CompanyFolder = company;
   session.CompanyPrefix = "SampleCompany";
   struct Case {
     std::string name;

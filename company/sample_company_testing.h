@@ -21,8 +21,8 @@ class SampleCompanyFixture : public CatalogueFixture {
     WriteTemplates(installed);
     WriteSampleStaff(installed);
     WriteSampleCompany(folder, "Sample", sample);
-    session.InstalledFolder = installed.string() + "/";
-    session.CompanyFolder = folder.string() + "/";
+    session.InstalledFolder = installed;
+    session.CompanyFolder = folder;
     session.CompanyPrefix = "Sample";
     session.CurrentCompanyName = "Sample Company";
     session.CurrentUserID = "000";
@@ -33,14 +33,14 @@ class SampleCompanyFixture : public CatalogueFixture {
     ::unsetenv("XDG_CONFIG_HOME");
     CatalogueFixture::TearDown();
   }
-  std::string tablePath(const std::string& name) const { return session.CompanyFolder + "Sample_" + name + ".dbf"; }
+  std::string tablePath(const std::string& name) const { return session.CompanyFolder / ("Sample_" + name + ".dbf"); }
   // The lines of `facts`, a Python expression over t(name) (a company table's records as
   // python3-dbfread reads them) giving a list.
   std::string dbfread(const std::string& facts) {
     int exit = 0;
     const std::string out = testing_support::runPython(
         "import dbfread\n"
-        "def t(name): return list(dbfread.DBF(" + testing_support::pythonQuote(session.CompanyFolder + "Sample_") +
+        "def t(name): return list(dbfread.DBF(" + testing_support::pythonQuote((session.CompanyFolder / "Sample_").string()) +
         " + name + '.dbf', encoding='cp1252'))\n"
         "for line in " + facts + ":\n    print(line)\n",
         exit);

@@ -2,7 +2,9 @@
 // The process-wide values of the main program: the open company, the installed folder, the
 // logged-in user, the terminology and the settings names. The program owns one Session and
 // hands it to its windows; tests make their own. Everything is empty, zero or false until
-// the step that owns a value sets it. Texts are Windows-1252 bytes, as the tables hold them.
+// the step that owns a value sets it. Texts are Windows-1252 bytes, as the tables hold them;
+// folders are paths (UTF-8 file names), joined with "/".
+#include <filesystem>
 #include <string>
 
 namespace company {
@@ -32,11 +34,20 @@ void ForEachTerm(Terms& terms, Visit visit) {
   visit("Timekeepers", terms.TermTimekeepers);
 }
 
+// A folder the session holds: a path that never turns into a std::string unasked, so it is
+// joined with "/" and leaves as text only through .string(), never glued to a name as bytes.
+struct FolderPath : std::filesystem::path {
+  using path::path;
+  FolderPath() = default;
+  FolderPath(const path& p) : path(p) {}
+  operator std::string() const = delete;
+};
+
 struct Session {
-  std::string CompanyFolder;       // folder of the open company with a trailing "/"; empty when none
+  FolderPath CompanyFolder;        // folder of the open company; empty when none
   std::string CompanyPrefix;       // file-name prefix of the open company's tables
   std::string CurrentCompanyName;  // COMPNAME of the company's Setup record
-  std::string InstalledFolder;     // the installed (data) folder with a trailing "/"
+  FolderPath InstalledFolder;      // the installed (data) folder
   std::string CurrentUserID;       // EMPNUMBER of the logged-in timekeeper
   int CurrentUserLevel = 0;        // EMPLEVEL of the logged-in timekeeper
   std::string LastLoginName;       // the ID the login offers first; [HXSettings] Login Name

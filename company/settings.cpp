@@ -8,6 +8,7 @@
 
 #include "company/file_copy.h"
 #include "company/helpers.h"
+#include "platform/os/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +22,6 @@ fs::path xdgFolder(const char* variable, const char* fallback) {
   if (value && fs::path(value).is_absolute()) return fs::path(value) / "Corrindel";
   const char* home = std::getenv("HOME");
   return fs::path(home ? home : "/") / fallback / "Corrindel";
-}
-
-std::string withSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
 }
 
 }  // namespace
@@ -57,7 +53,7 @@ TextSetting Placement(std::string_view entry) { return {"Screens", std::string(e
 
 namespace cfg_keys {
 TextSetting LastRemoteFile(const Session& session) {
-  return {"HXSettings", "LastRemoteFile", session.InstalledFolder + session.CompanyPrefix + ".tim"};
+  return {"HXSettings", "LastRemoteFile", (session.InstalledFolder / (session.CompanyPrefix + ".tim")).string()};
 }
 }  // namespace cfg_keys
 
@@ -72,7 +68,7 @@ ini::IniFile SettingsFile(const Session& session) {
 
 ini::IniFile ConfigFile(const Session& session) {
   const std::string& name = session.SettingsIniName;
-  return ini::IniFile(session.InstalledFolder + name.substr(0, name.find("ini")) + "cfg");
+  return ini::IniFile(session.InstalledFolder / (name.substr(0, name.find("ini")) + "cfg"));
 }
 
 namespace {
@@ -102,16 +98,16 @@ void copyFolder(const fs::path& from, const fs::path& to, bool replace) {
 
 void SeedFolder(const fs::path& from, const fs::path& to) { copyFolder(from, to, false); }
 
-std::string FindInstalledFolder(const ini::IniFile& settings, const fs::path& shippedData) {
-  std::string folder = Read(settings, ini_keys::DrivePath);
+fs::path FindInstalledFolder(const ini::IniFile& settings, const fs::path& shippedData) {
+  const std::string folder = Read(settings, ini_keys::DrivePath);
   if (folder.empty()) {
     fs::create_directories(DataFolder());
     SeedFolder(shippedData, DataFolder());
     // The help belongs to the program, not the user: a newer program brings its own pages.
     copyFolder(shippedData / kHelpFolder, DataFolder() / kHelpFolder, true);
-    folder = DataFolder().string();
+    return DataFolder();
   }
-  return withSlash(folder);
+  return os::folderPath(folder);
 }
 
 bool MarkFirstRun(ini::IniFile& config, data::TDateTime today) {

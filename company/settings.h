@@ -90,7 +90,7 @@ inline const TextSetting ReturnFromTop{"EnvelopeSettings", "ReturnFromTop", "0"}
 namespace cfg_keys {
 inline const TextSetting IntroScreen{"Screens", "IntroScreen", ""};
 inline const TextSetting OrganizationType{"HXSettings", "OrganizationType", "Other Professional Service"};
-// The last remote data file written; by default InstalledFolder + CompanyPrefix + ".tim".
+// The last remote data file written; by default InstalledFolder / (CompanyPrefix + ".tim").
 TextSetting LastRemoteFile(const Session& session);
 inline const TextSetting LastRemoteFileRetrieved{"HXSettings", "LastRemoteFileRetrieved", ""};
 inline const TextSetting InvoiceFormName{"Invoices", "SelectedFormName", "Service Invoice on Blank Paper"};
@@ -115,17 +115,17 @@ std::filesystem::path DataFolder();
 
 // "Corrindel.ini" in SettingsFolder(), which is made when missing.
 ini::IniFile SettingsFile(const Session& session);
-// "Corrindel.cfg": InstalledFolder + SettingsIniName with "cfg" for its "ini".
+// "Corrindel.cfg": InstalledFolder / SettingsIniName with "cfg" for its "ini".
 ini::IniFile ConfigFile(const Session& session);
 
 // The installed folder's help pages.
 inline constexpr const char* kHelpFolder = "help";
 
-// The installed folder, with a trailing "/" and its case kept: [Drive] Path when set, else
+// The installed folder, its case kept: [Drive] Path when set, else
 // DataFolder(), made when missing and given every file of `shippedData` it lacks (a file
 // there already is never overwritten, but for the help pages, which follow the program's).
 // The program writes it back as [HXSettings] InstalledPath. FileCopyError when seeding fails.
-std::string FindInstalledFolder(const ini::IniFile& settings, const std::filesystem::path& shippedData);
+std::filesystem::path FindInstalledFolder(const ini::IniFile& settings, const std::filesystem::path& shippedData);
 
 // Copies every file of `from` (and its sub-folders) that `to` lacks.
 void SeedFolder(const std::filesystem::path& from, const std::filesystem::path& to);

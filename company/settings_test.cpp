@@ -50,11 +50,11 @@ TEST_F(SettingsTest, AFreshInstallationStartsWithTheDefaultsAndASeededDataFolder
   EXPECT_EQ(Read(settings, ini_keys::LoginName), "Administrator");
   EXPECT_EQ(Read(settings, ini_keys::ReportFont), "Arial");
 
-  const std::string data = (dir.path() / "data" / "Corrindel").string() + "/";
+  const std::filesystem::path data = dir.path() / "data" / "Corrindel";
   EXPECT_EQ(FindInstalledFolder(settings, shipped), data);
-  EXPECT_EQ(contents(data + "Sample/SampleCompany.hxf"), "sample");
+  EXPECT_EQ(contents(data / "Sample/SampleCompany.hxf"), "sample");
   session.InstalledFolder = data;
-  EXPECT_EQ(ConfigFile(session).FileName(), data + "Corrindel.cfg");
+  EXPECT_EQ(ConfigFile(session).FileName(), data / "Corrindel.cfg");
 }
 
 // The user's files stay as they are; the help pages follow the program's.
@@ -83,16 +83,16 @@ TEST_F(SettingsTest, TheDrivePathIsTheInstalledFolderAsWritten) {
     const char* folder;
   };
   ini::IniFile settings = SettingsFile(session);
-  for (const Case& c : {Case{"/srv/Corrindel/Shared Data", "/srv/Corrindel/Shared Data/"},
-                        {" /srv/Corrindel/ ", "/srv/Corrindel/"}, {"/mnt/HX", "/mnt/HX/"}}) {
+  for (const Case& c : {Case{"/srv/Corrindel/Shared Data", "/srv/Corrindel/Shared Data"},
+                        {" /srv/Corrindel/ ", "/srv/Corrindel"}, {"/mnt/HX", "/mnt/HX"}}) {
     Write(settings, ini_keys::DrivePath, c.path);
-    EXPECT_EQ(FindInstalledFolder(settings, shipped), c.folder) << c.path;
+    EXPECT_EQ(FindInstalledFolder(settings, shipped).native(), c.folder) << c.path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data")) << "no data folder is made for a set path";
 }
 
 TEST_F(SettingsTest, TheFirstRunIsMarkedOnce) {
-  session.InstalledFolder = dir.path().string() + "/";
+  session.InstalledFolder = dir.path();
   ini::IniFile config = ConfigFile(session);
   EXPECT_TRUE(MarkFirstRun(config, 46367));
   EXPECT_EQ(Read(config, cfg_keys::IntroScreen), "46367");
@@ -105,7 +105,7 @@ TEST_F(SettingsTest, TheFirstRunIsMarkedOnce) {
 }
 
 TEST_F(SettingsTest, TerminologyAndTheOrganisationType) {
-  session.InstalledFolder = dir.path().string() + "/";
+  session.InstalledFolder = dir.path();
   ini::IniFile config = ConfigFile(session);
   Terminology terms = ReadTerminology(config);
   EXPECT_EQ(terms.TermClient, "Client");

@@ -42,7 +42,7 @@ TEST_F(TableFilesTest, NoWorkFileOfAnyCaseIsTakenOverOrOutlivesItsTable) {
     std::vector<std::string> tables;
     std::function<void()> run;
   };
-  const std::string folder = session.CompanyFolder;
+  const std::string folder = session.CompanyFolder.string() + "/";
   const Case cases[] = {
       {"the G/L work copy", {folder + "Sample_ActivityWk"}, [&] {
          billing::GlUpdate update(session);
@@ -73,7 +73,7 @@ TEST_F(TableFilesTest, NoWorkFileOfAnyCaseIsTakenOverOrOutlivesItsTable) {
 
 // A file another open holds stops the removal there, and is kept.
 TEST_F(TableFilesTest, AFileHeldElsewhereStopsTheRemoval) {
-  const std::string base = session.CompanyFolder + "Sample_Activity";
+  const std::string base = session.CompanyFolder / "Sample_Activity";
   qn::TQnTable held("TblActivity");
   ASSERT_TRUE(OpenActivityTable(session, held));
   held.SetExclusive(true);

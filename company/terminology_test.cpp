@@ -17,7 +17,7 @@ Terminology defaults() {
 TEST(TerminologyTest, WordsAreTrimmedCutAndSavedAndAChangeIsNoted) {
   testing_support::ScratchDir dir;
   Session session;
-  session.InstalledFolder = dir.path().string() + "/";
+  session.InstalledFolder = dir.path();
   session.SettingsIniName = "Corrindel.ini";
   LoadTerminology(session);
   EXPECT_EQ(session.Terms, defaults());

@@ -299,7 +299,7 @@ std::string journalBase(const Session& session) {
   unsigned char random[8];
   randombytes_buf(random, sizeof random);
   static const char hex[] = "0123456789abcdef";
-  std::string name = session.CompanyFolder + session.CompanyPrefix + "_";
+  std::string name = (session.CompanyFolder / (session.CompanyPrefix + "_")).string();
   for (unsigned char c : random) name += {hex[c >> 4], hex[c & 15]};
   return name;
 }

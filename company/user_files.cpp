@@ -25,7 +25,7 @@ std::optional<std::string> UserFileId(const Session& session) {
 std::optional<std::string> UserReportFile(const Session& session) {
   const std::optional<std::string> id = UserFileId(session);
   if (!id || session.CompanyFolder.empty()) return std::nullopt;
-  return session.CompanyFolder + "Rpt" + *id + ".rpt";
+  return (session.CompanyFolder / ("Rpt" + *id + ".rpt")).string();
 }
 
 }  // namespace company

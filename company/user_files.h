@@ -18,7 +18,7 @@ bool IsFileNameId(std::string_view id);
 // The logged-in user's ID as a part of a file name; nullopt when it is empty, longer than a
 // timekeeper ID or not IsFileNameId, and then it names no file.
 std::optional<std::string> UserFileId(const Session& session);
-// The user's report file: CompanyFolder + "Rpt" + the checked user ID + ".rpt".
+// The user's report file: CompanyFolder / ("Rpt" + the checked user ID + ".rpt").
 std::optional<std::string> UserReportFile(const Session& session);
 
 }  // namespace company

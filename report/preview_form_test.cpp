@@ -20,6 +20,7 @@
 #include "report/testing/sample_report.h"
 #include "report/testing/tools.h"
 #include "tests/scratch_dir.h"
+#include "ui/path_text.h"
 
 namespace report {
 namespace {
@@ -32,7 +33,7 @@ std::string readBytes(const QString& path) {
 class PreviewFormTest : public ::testing::Test {
  protected:
   PreviewFormTest() {
-    session.CompanyFolder = dir.path().string() + "/";
+    session.CompanyFolder = dir.path();
     session.CurrentUserID = "7";
     session.EditionName = "Corrindel";
   }
@@ -69,7 +70,7 @@ class PreviewFormTest : public ::testing::Test {
 // The report file every report writes for the viewer is named after the checked user ID: an
 // ID that names no file (a damaged or converted Staff table) names no report file either.
 TEST_F(PreviewFormTest, TheReportFileIsNamedOnlyAfterAnIdThatCanNameAFile) {
-  const QString folder = QString::fromStdString(session.CompanyFolder);
+  const QString folder = ui::fromPath(session.CompanyFolder / "");
   for (const auto& [id, file] : {std::pair<const char*, QString>{"7", folder + "Rpt7.rpt"},
                                  {"J.SMITH", folder + "RptJ.SMITH.rpt"},
                                  {"x/../../escaped", ""},
@@ -183,7 +184,7 @@ TEST_F(PreviewFormTest, SaveAsCopiesUnderMrpAndNeverEmptiesAFile) {
 
   saveAnswer = QString::fromStdString(dir.file("Report1"));
   form->SaveAs1Click();
-  EXPECT_EQ(proposed, QString::fromStdString(session.CompanyFolder + "MorvaneReport.MRP"));
+  EXPECT_EQ(proposed, QString::fromStdString(session.CompanyFolder / "MorvaneReport.MRP"));
   const QString saved = QString::fromStdString(dir.file("Report1.MRP"));
   EXPECT_EQ(form->CurrentReportFile(), saved) << (errors.empty() ? "" : errors[0].toStdString());
   EXPECT_EQ(form->StatusPanel(1), "File: " + saved);
@@ -214,7 +215,7 @@ TEST_F(PreviewFormTest, APreviewInAFolderThatGoesIsSavedOnlyWhereItLasts) {
 
   saveAnswer = temporary + "/Kept";
   form->SaveAs1Click();
-  EXPECT_EQ(proposed, QString::fromStdString(session.CompanyFolder + "MorvaneReport.MRP"));
+  EXPECT_EQ(proposed, QString::fromStdString(session.CompanyFolder / "MorvaneReport.MRP"));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].contains("removed when the viewer closes")) << errors[0].toStdString();
   EXPECT_FALSE(std::filesystem::exists((temporary + "/Kept.MRP").toStdString()));

@@ -33,7 +33,7 @@ std::string Text(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
-PrintLabelsWindow::PrintLabelsWindow(ui::WindowHost& host, QWidget* parent)
+TFrmPrintLabels::TFrmPrintLabels(ui::WindowHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmPrintLabels>()) {
   ui_->setupUi(this);
   dialogs.confirm = [](QWidget* p, const QString& text) {
@@ -59,20 +59,20 @@ PrintLabelsWindow::PrintLabelsWindow(ui::WindowHost& host, QWidget* parent)
 
   connect(ui_->BtnSelectAll, &QPushButton::clicked, this, [this] { BtnSelectAllClick(true); });
   connect(ui_->BtnUnMarkAll, &QPushButton::clicked, this, [this] { BtnSelectAllClick(false); });
-  connect(ui_->BtnRemoveAll, &QPushButton::clicked, this, &PrintLabelsWindow::BtnRemoveAllClick);
+  connect(ui_->BtnRemoveAll, &QPushButton::clicked, this, &TFrmPrintLabels::BtnRemoveAllClick);
   connect(ui_->BtnEdit, &QPushButton::clicked, this, [this] { dialogs.editRecord(this); });
   connect(ui_->wwDBGrid1->view(), &QAbstractItemView::doubleClicked, this, [this] { dialogs.editRecord(this); });
   connect(ui_->wwDBGrid1->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (index.column() == kPrintColumn) toggleMark(index.row());
   });
-  connect(ui_->CmBxLabelType, &QComboBox::activated, this, &PrintLabelsWindow::CmBxLabelTypeCloseUp);
-  connect(ui_->PaperSize, &QComboBox::activated, this, &PrintLabelsWindow::PaperSizeCloseUp);
+  connect(ui_->CmBxLabelType, &QComboBox::activated, this, &TFrmPrintLabels::CmBxLabelTypeCloseUp);
+  connect(ui_->PaperSize, &QComboBox::activated, this, &TFrmPrintLabels::PaperSizeCloseUp);
   connect(ui_->RdTall, &QRadioButton::clicked, this, [this] { RdTallClick(false); });
   connect(ui_->RdWide, &QRadioButton::clicked, this, [this] { RdTallClick(true); });
   connect(ui_->Button9, &QPushButton::clicked, this, [this] { chooseFont(&company::LabelForm::labelFont); });
   connect(ui_->Button7, &QPushButton::clicked, this, [this] { chooseFont(&company::LabelForm::deliveryFont); });
   connect(ui_->Button8, &QPushButton::clicked, this, [this] { chooseFont(&company::LabelForm::returnFont); });
-  connect(ui_->BtnPrint, &QPushButton::clicked, this, &PrintLabelsWindow::BtnPrintClick);
+  connect(ui_->BtnPrint, &QPushButton::clicked, this, &TFrmPrintLabels::BtnPrintClick);
   connect(ui_->Button6, &QPushButton::clicked, this, &QDialog::accept);
 
   company::Session& session = host_.session();
@@ -104,14 +104,14 @@ PrintLabelsWindow::PrintLabelsWindow(ui::WindowHost& host, QWidget* parent)
   UpdateQueueButtons();
 }
 
-PrintLabelsWindow::~PrintLabelsWindow() = default;
+TFrmPrintLabels::~TFrmPrintLabels() = default;
 
-void PrintLabelsWindow::showEvent(QShowEvent* event) {
+void TFrmPrintLabels::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!opened_) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
-company::LabelForm PrintLabelsWindow::form() const {
+company::LabelForm TFrmPrintLabels::form() const {
   company::LabelForm f = fonts_;
   f.paperSize = Text(ui_->PaperSize->currentText());
   f.width = ui::toTable(ui_->Width->text());
@@ -133,7 +133,7 @@ company::LabelForm PrintLabelsWindow::form() const {
   return f;
 }
 
-void PrintLabelsWindow::showForm(const company::LabelForm& f) {
+void TFrmPrintLabels::showForm(const company::LabelForm& f) {
   fonts_.labelFont = f.labelFont;
   fonts_.deliveryFont = f.deliveryFont;
   fonts_.returnFont = f.returnFont;
@@ -158,7 +158,7 @@ void PrintLabelsWindow::showForm(const company::LabelForm& f) {
   ui_->ReturnFromTop->setText(ui::fromTable(f.returnFromTop));
 }
 
-void PrintLabelsWindow::LoadLabelSettings() {
+void TFrmPrintLabels::LoadLabelSettings() {
   company::LabelForm f = company::ReadLabelForm(company::SettingsFile(host_.session()));
   const std::vector<std::string> types = LabelTypes();
   if (std::find(types.begin(), types.end(), f.labelType) == types.end()) f.labelType = report::kDefaultLabelSheet;
@@ -167,7 +167,7 @@ void PrintLabelsWindow::LoadLabelSettings() {
   showForm(f);
 }
 
-void PrintLabelsWindow::SaveLabelSettings() {
+void TFrmPrintLabels::SaveLabelSettings() {
   const company::LabelForm f = form();
   ui::WriteSettingsNoThrow([&] {
     ini::IniFile settings = company::SettingsFile(host_.session());
@@ -175,12 +175,12 @@ void PrintLabelsWindow::SaveLabelSettings() {
   });
 }
 
-void PrintLabelsWindow::UpdateQueueButtons() {
+void TFrmPrintLabels::UpdateQueueButtons() {
   const bool rows = !labels_.IsEmpty();
   for (QPushButton* button : {ui_->BtnSelectAll, ui_->BtnUnMarkAll, ui_->BtnRemoveAll}) button->setEnabled(rows);
 }
 
-void PrintLabelsWindow::toggleMark(int row) {
+void TFrmPrintLabels::toggleMark(int row) {
   ui_->wwDBGrid1->model()->setCurrentRow(row);
   if (labels_.IsEmpty()) return;
   ui::RunCommand([this] {
@@ -191,30 +191,30 @@ void PrintLabelsWindow::toggleMark(int row) {
   });
 }
 
-void PrintLabelsWindow::BtnSelectAllClick(bool include) {
+void TFrmPrintLabels::BtnSelectAllClick(bool include) {
   ui::RunCommand([&] { company::MarkAllRows(labels_, include, LetMessagesThrough); }, true);
 }
 
-void PrintLabelsWindow::BtnRemoveAllClick() {
+void TFrmPrintLabels::BtnRemoveAllClick() {
   if (dialogs.confirm(this, "This option will delete all records from the label queue.  Continue?") !=
       QMessageBox::Yes)
     return;
   ui::RunCommand([&] { company::RemoveAllRows(labels_, LetMessagesThrough); }, true);
 }
 
-void PrintLabelsWindow::CmBxLabelTypeCloseUp() {
+void TFrmPrintLabels::CmBxLabelTypeCloseUp() {
   company::LabelForm f = form();
   ApplyLabelType(f, shell_, f.labelType);
   showForm(f);
 }
 
-void PrintLabelsWindow::PaperSizeCloseUp() {
+void TFrmPrintLabels::PaperSizeCloseUp() {
   company::LabelForm f = form();
   company::ChoosePaper(f, f.paperSize);
   showForm(f);
 }
 
-void PrintLabelsWindow::RdTallClick(bool wide) {
+void TFrmPrintLabels::RdTallClick(bool wide) {
   company::LabelForm f = form();
   // The buttons have moved already: the swap goes from the orientation shown before.
   f.wide = wideShown_;
@@ -223,11 +223,11 @@ void PrintLabelsWindow::RdTallClick(bool wide) {
   showForm(f);
 }
 
-void PrintLabelsWindow::chooseFont(company::FontChoice company::LabelForm::*font) {
+void TFrmPrintLabels::chooseFont(company::FontChoice company::LabelForm::*font) {
   if (const auto chosen = dialogs.chooseFont(this, fonts_.*font)) fonts_.*font = *chosen;
 }
 
-bool PrintLabelsWindow::checkNumber(QLineEdit* edit) {
+bool TFrmPrintLabels::checkNumber(QLineEdit* edit) {
   const std::string text = ui::toTable(edit->text());
   const bool count = edit == ui_->Columns || edit == ui_->Rows;
   const std::optional<int> whole = company::ReadCount(text);
@@ -241,7 +241,7 @@ bool PrintLabelsWindow::checkNumber(QLineEdit* edit) {
   return false;
 }
 
-bool PrintLabelsWindow::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmPrintLabels::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->CmBxLabelType || watched == ui_->PaperSize) {
     auto* list = static_cast<QComboBox*>(watched);
     if (event->type() == QEvent::KeyPress) {
@@ -265,7 +265,7 @@ bool PrintLabelsWindow::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void PrintLabelsWindow::BtnPrintClick() {
+void TFrmPrintLabels::BtnPrintClick() {
   if (!opened_) return;
   if (!ui::RunCommand([this] {
         if (labels_.State() == data::DataSetState::Edit || labels_.State() == data::DataSetState::Insert)

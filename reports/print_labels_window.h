@@ -27,7 +27,7 @@ class TReportSystem;
 
 namespace reports {
 
-class PrintLabelsWindow : public QDialog {
+class TFrmPrintLabels : public QDialog {
   Q_OBJECT
 
  public:
@@ -41,8 +41,8 @@ class PrintLabelsWindow : public QDialog {
     std::function<void(report::TReportSystem&)> prepareRun;
   };
 
-  explicit PrintLabelsWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~PrintLabelsWindow() override;
+  explicit TFrmPrintLabels(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmPrintLabels() override;
 
   Dialogs dialogs;
 

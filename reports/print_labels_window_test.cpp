@@ -39,8 +39,8 @@ class PrintLabelsWindowTest : public ui_testing::KitTestOn<company::SampleCompan
     session.SettingsIniName = "Corrindel.ini";
   }
   ini::IniFile settings() const { return company::SettingsFile(session); }
-  std::unique_ptr<PrintLabelsWindow> open() {
-    auto window = std::make_unique<PrintLabelsWindow>(host);
+  std::unique_ptr<TFrmPrintLabels> open() {
+    auto window = std::make_unique<TFrmPrintLabels>(host);
     window->dialogs.warning = [this](QWidget*, const QString& t) { told.push_back("warning: " + t.toStdString()); };
     window->dialogs.information = [this](QWidget*, const QString& t) { told.push_back("info: " + t.toStdString()); };
     window->dialogs.confirm = [this](QWidget*, const QString& t) {
@@ -50,7 +50,7 @@ class PrintLabelsWindowTest : public ui_testing::KitTestOn<company::SampleCompan
     return window;
   }
   template <class T>
-  static T* child(PrintLabelsWindow& window, const char* name) {
+  static T* child(TFrmPrintLabels& window, const char* name) {
     T* found = window.findChild<T*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found;

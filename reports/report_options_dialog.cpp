@@ -356,7 +356,7 @@ void TFrmRptOptions::runTo(Output output) {
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!dialogs.printer(this, *printer_)) return;
   } else if (output == Output::ToFile) {
-    target = dialogs.saveFile(this, ui::fromPath(session_.CompanyFolder + "Report.rtf"));
+    target = dialogs.saveFile(this, ui::fromPath(session_.CompanyFolder / "Report.rtf"));
     if (target.isEmpty()) return;
   }
   const QString reportFile = report::TPreviewForm::PreviewFileName(session_);

@@ -304,7 +304,7 @@ TEST_F(ManyClientsTest, PdfViewerFileAndRtfHoldTheSameTextsOnTheSamePages) {
   const std::string rtf = dir.file("Report.rtf");
   QString offered, told;
   options.dialogs.saveFile = [&](QWidget*, const QString& initial) {
-    EXPECT_EQ(initial.toStdString(), session.CompanyFolder + "Report.rtf");
+    EXPECT_EQ(initial.toStdString(), session.CompanyFolder / "Report.rtf");
     return QString::fromStdString(rtf);
   };
   options.dialogs.askYes = [&](QWidget*, const QString& question) {
@@ -330,8 +330,8 @@ TEST_F(ReportPdfTest, CancelledDialogsRunNothing) {
   options.BtnPrintClick(TFrmRptOptions::Output::Print);
   options.BtnPrintClick(TFrmRptOptions::Output::ToFile);
   EXPECT_FALSE(shown);
-  EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder + "Rpt000.rpt"));
-  EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder + "Report.rtf"));
+  EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder / "Rpt000.rpt"));
+  EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder / "Report.rtf"));
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class ReportPdfFixture : public company::SampleCompanyFixture {
     };
     options.dialogs.error = [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); };
     options.BtnPrintClick(TFrmRptOptions::Output::Print);
-    EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder + "Rpt000.rpt")) << "the run's file is gone after";
+    EXPECT_FALSE(std::filesystem::exists(session.CompanyFolder / "Rpt000.rpt")) << "the run's file is gone after";
     return report::testing::PdfWords(pdf);
   }
   // The lines below the column titles and above the footer, page after page.

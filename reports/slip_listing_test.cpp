@@ -22,7 +22,7 @@ class ReportsPdfTest : public ReportPdfFixture {
   const std::string activeClients =
       "{c['NUMBER'] for c in t('Client') if c['ACTIVE'] == 'Y' and 1 <= c['CYCLE'] <= 10}";
   std::string staff() const {
-    return "{s['EMPNUMBER'] for s in dbfread.DBF(" + testing_support::pythonQuote(session.InstalledFolder + "Staff.dbf") +
+    return "{s['EMPNUMBER'] for s in dbfread.DBF(" + testing_support::pythonQuote((session.InstalledFolder / "Staff.dbf").string()) +
            ", encoding='cp1252')}";
   }
   std::string cents(const std::string& values) { return "[round(sum(" + values + ") * 100)]"; }

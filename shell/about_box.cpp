@@ -5,12 +5,12 @@
 
 namespace shell {
 
-AboutBox::AboutBox(const std::string& editionName, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::AboutBox>()) {
+TAboutBox::TAboutBox(const std::string& editionName, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TAboutBox>()) {
   ui_->setupUi(this);
   ui_->Label2->setText(ui::fromTable(editionName + " Time Billing"));
 }
 
-AboutBox::~AboutBox() = default;
+TAboutBox::~TAboutBox() = default;
 
 }  // namespace shell

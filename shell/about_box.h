@@ -4,20 +4,20 @@
 #include <memory>
 
 namespace Ui {
-class AboutBox;
+class TAboutBox;
 }
 
 namespace shell {
 
-class AboutBox : public QDialog {
+class TAboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit AboutBox(const std::string& editionName, QWidget* parent = nullptr);
-  ~AboutBox() override;
+  explicit TAboutBox(const std::string& editionName, QWidget* parent = nullptr);
+  ~TAboutBox() override;
 
  private:
-  std::unique_ptr<Ui::AboutBox> ui_;
+  std::unique_ptr<Ui::TAboutBox> ui_;
 };
 
 }  // namespace shell

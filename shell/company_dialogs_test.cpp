@@ -28,8 +28,8 @@ class CompanyDialogsTest : public shell_testing::ShellTest {
   // The company Acme, open in the session.
   void openAcme() {
     company::Session& session = host.session();
-    company::CreateCompany(session, company::MakeNewCompany("Acme", session.InstalledFolder + "Acme"), [] {});
-    session.CompanyFolder = session.InstalledFolder + "Acme/";
+    company::CreateCompany(session, company::MakeNewCompany("Acme", session.InstalledFolder / "Acme"), [] {});
+    session.CompanyFolder = session.InstalledFolder / "Acme/";
     session.CompanyPrefix = "Acme";
   }
   company::Counters storedCounters() {
@@ -43,7 +43,7 @@ TEST_F(CompanyDialogsTest, ANewCompanyIsNamedAndPlacedByItsPrefixAndOffersToOpen
   std::vector<std::string> opened;
   TFrmNewCompany dialog(host, [&](const std::string& path) { opened.push_back(path); });
   showActive(dialog);
-  const std::string installed = host.session().InstalledFolder;
+  const std::string installed = host.session().InstalledFolder.string() + "/";
   EXPECT_EQ(dialog.findChild<QLineEdit*>("EdFolder")->text().toStdString(), installed);
   retype(dialog, "EdName", "Smith & Jones, CPA");
   EXPECT_EQ(dialog.findChild<QLineEdit*>("EdFolder")->text().toStdString(), installed + "SmithJonesCPA/");
@@ -66,7 +66,7 @@ TEST_F(CompanyDialogsTest, ANameWithoutLettersOrAnExistingCompanyStopsBeforeAnyt
     QString message;
   } cases[] = {
       {"&, -- !", "The company name must hold at least one letter or digit."},
-      {"Acme", QString::fromStdString(host.session().InstalledFolder + "Acme/Acme.hxf already exists!")},
+      {"Acme", QString::fromStdString((host.session().InstalledFolder / "Acme/Acme.hxf").string() + " already exists!")},
   };
   openAcme();
   const auto before = std::distance(fs::directory_iterator(dir.path() / "Installed"), fs::directory_iterator());

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   int status = 0;
   bool restart = false;
   try {
-    shell::MainWindow window(session, shell::ProgramWindows(), shell::ProgramServices(session), arguments,
+    shell::TMainForm window(session, shell::ProgramWindows(), shell::ProgramServices(session), arguments,
                              ui::ShippedDataFolder(), splash);
     QObject::connect(&guard, &shell::SingleInstance::raiseRequested, &window, [&window] {
       if (window.isMinimized()) window.showNormal();

@@ -40,6 +40,7 @@
 #include "shell/welcome_window.h"
 #include "ui/command_runner.h"
 #include "ui/field_binding.h"
+#include "ui/path_text.h"
 #include "ui/settings_writes.h"
 #include "ui/table_text.h"
 #include "ui/window_arrangement.h"
@@ -62,9 +63,9 @@ data::TDateTime Today() {
 
 }  // namespace
 
-MainWindow::MainWindow(company::Session& session, WindowRegistry registry, ShellServices services,
+TMainForm::TMainForm(company::Session& session, WindowRegistry registry, ShellServices services,
                        std::vector<std::string> arguments, std::filesystem::path shippedData, QWidget* splash)
-    : ui_(std::make_unique<Ui::MainWindow>()),
+    : ui_(std::make_unique<Ui::TMainForm>()),
       session_(session),
       registry_(std::move(registry)),
       services_(std::move(services)),
@@ -77,16 +78,16 @@ MainWindow::MainWindow(company::Session& session, WindowRegistry registry, Shell
   FormCreate();
 }
 
-MainWindow::~MainWindow() {
+TMainForm::~TMainForm() {
   // The work area outlives this part of the window and reports its children going.
   disconnect(workArea(), nullptr, this, nullptr);
 }
 
-QMdiArea* MainWindow::workArea() const { return ui_->mdiArea; }
+QMdiArea* TMainForm::workArea() const { return ui_->mdiArea; }
 
-QAction* MainWindow::action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+QAction* TMainForm::action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 
-void MainWindow::FormCreate() {
+void TMainForm::FormCreate() {
   session_.EditionName = "Corrindel";
   session_.SettingsIniName = "Corrindel.ini";
   setWindowTitle(kProductTitle);
@@ -123,7 +124,9 @@ void MainWindow::FormCreate() {
   session_.LastLoginName = company::Read(settings, company::ini_keys::LoginName);
   session_.InstalledFolder = company::FindInstalledFolder(settings, shippedData_);
   // Settings that cannot be written cost their values, not the start: the user is told.
-  ui::WriteSettingsNoThrow([&] { company::Write(settings, company::ini_keys::InstalledPath, session_.InstalledFolder); });
+  // Written as it always was, with its trailing "/".
+  ui::WriteSettingsNoThrow(
+      [&] { company::Write(settings, company::ini_keys::InstalledPath, (session_.InstalledFolder / "").string()); });
 
   hints_ = company::Read(settings, company::ini_keys::Hints);
   ui_->ShowHints1->setChecked(hints_);
@@ -149,7 +152,7 @@ void MainWindow::FormCreate() {
   if (!firstRun_) {
     const std::string given = JoinCommandLine(arguments_);
     if (!given.empty()) StartupCompanyPath = given;
-    if (StartupCompanyPath.empty()) StartupCompanyPath = session_.InstalledFolder + "Sample/SampleCompany.hxf";
+    if (StartupCompanyPath.empty()) StartupCompanyPath = (session_.InstalledFolder / "Sample/SampleCompany.hxf").string();
     if (!OpenCompany(StartupCompanyPath)) session_.CompanyPrefix.clear();
   }
   company::LoadTerminology(session_);
@@ -158,14 +161,14 @@ void MainWindow::FormCreate() {
   connectCommands();
 }
 
-void MainWindow::registerShellWindows() {
+void TMainForm::registerShellWindows() {
   // A window the given registry already has (a test's stand-in) stays.
   WindowRegistry own;
-  const std::string sample = session_.InstalledFolder + "Sample/SampleCompany.hxf";
+  const std::string sample = (session_.InstalledFolder / "Sample/SampleCompany.hxf").string();
   own.add({"FrmSampleInfo", "", WindowKind::SingleChild, [this, sample](ui::WindowHost&) {
                    // Queued: closing the company closes the welcome window whose click runs these.
                    const auto later = [this](std::function<void()> step) { QTimer::singleShot(0, this, step); };
-                   return new WelcomeWindow(session_.EditionName,
+                   return new TFrmSampleInfo(session_.EditionName,
                                             {[this] { openWindow("FrmTutorial"); },
                                              [this, sample, later] { later([this, sample] { OpenCompany(sample); }); },
                                              [this, later] { later([this] { ui_->NewCompany1->trigger(); }); }});
@@ -174,25 +177,25 @@ void MainWindow::registerShellWindows() {
                    return new TFrmNewCompany(host, [this](const std::string& path) { OpenCompanyOrSay(path); });
                  }});
   own.add({"FrmTutorial", "", WindowKind::SingleChild,
-                 [this](ui::WindowHost&) { return new TutorialWindow(session_); }});
+                 [this](ui::WindowHost&) { return new TFrmTutorial(session_); }});
   own.add({"FrmHelp", "", WindowKind::SingleChild, [this](ui::WindowHost&) {
                    return new HelpWindow(helpFolder());
                  }});
   own.add({"AboutBox", "", WindowKind::Modal,
-                 [this](ui::WindowHost&) { return new AboutBox(session_.EditionName); }});
+                 [this](ui::WindowHost&) { return new TAboutBox(session_.EditionName); }});
   for (const char* name : {"FrmNewCompany", "FrmSampleInfo", "FrmTutorial", "FrmHelp", "AboutBox"})
     if (!registry_.find(name)) registry_.add(*own.find(name));
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
+void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
   // After the window is on the screen, as the login box belongs over it.
-  QTimer::singleShot(0, this, &MainWindow::FormShow);
+  QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
-void MainWindow::FormShow() {
+void TMainForm::FormShow() {
   if (splash_) splash_->hide();
   bool staffOpened = false;
   // A missing template is shown: nobody can log in.
@@ -223,7 +226,7 @@ void MainWindow::FormShow() {
   }
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
+void TMainForm::closeEvent(QCloseEvent* event) {
   if (!appTerminating_) {
     const std::vector<std::string> open = openChildNames();
     // Each child asks about its unsaved work; one that is kept open keeps the program running.
@@ -234,14 +237,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-std::vector<std::string> MainWindow::openChildNames() const {
+std::vector<std::string> TMainForm::openChildNames() const {
   std::vector<std::string> names;
   for (QMdiSubWindow* child : workArea()->subWindowList())
     if (child->widget()) names.push_back(child->widget()->objectName().toStdString());
   return names;
 }
 
-bool MainWindow::CloseChildren(bool all) {
+bool TMainForm::CloseChildren(bool all) {
   QList<QPointer<QMdiSubWindow>> children;
   for (QMdiSubWindow* child : workArea()->subWindowList()) children.push_back(child);
   for (QMdiSubWindow* child : children) {
@@ -254,13 +257,13 @@ bool MainWindow::CloseChildren(bool all) {
   return true;
 }
 
-void MainWindow::discardChild(QMdiSubWindow* child) {
+void TMainForm::discardChild(QMdiSubWindow* child) {
   // The window goes before its frame, so that it still finds the frame's place to keep.
   delete child->widget();
   delete child;
 }
 
-void MainWindow::FormClose(const std::vector<std::string>& open) {
+void TMainForm::FormClose(const std::vector<std::string>& open) {
   ui::WriteSettingsNoThrow([&] {
     ini::IniFile settings = company::SettingsFile(session_);
     company::Write(settings, company::ini_keys::ReportFont, session_.ReportFontName);
@@ -272,7 +275,7 @@ void MainWindow::FormClose(const std::vector<std::string>& open) {
   });
 }
 
-void MainWindow::FormDestroy() {
+void TMainForm::FormDestroy() {
   if (!appTerminating_) ui::SavePlacementNoThrow(placement_);
   // The children go first: they hold tables of the company.
   for (QMdiSubWindow* child : workArea()->subWindowList()) discardChild(child);
@@ -294,7 +297,7 @@ void MainWindow::FormDestroy() {
   restartRequested_ = true;
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !hints_) return true;
   // F1 anywhere in the program, dialogs included, which no shortcut of this window reaches. An
   // open menu keeps its keys: help over a popup would outlive it.
@@ -309,11 +312,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-QString MainWindow::helpFolder() const {
-  return QString::fromStdString(session_.InstalledFolder + company::kHelpFolder);
+QString TMainForm::helpFolder() const {
+  return ui::fromPath(session_.InstalledFolder / company::kHelpFolder);
 }
 
-QString MainWindow::helpTopicOf(const QWidget* widget) const {
+QString TMainForm::helpTopicOf(const QWidget* widget) const {
   bool ownWindow = false;  // inside a window of its own: the main window's page is not its page
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     if (w == this) {
@@ -330,7 +333,7 @@ QString MainWindow::helpTopicOf(const QWidget* widget) const {
   return QString();
 }
 
-void MainWindow::ShowHelpFor(QWidget* widget) {
+void TMainForm::ShowHelpFor(QWidget* widget) {
   const QString topic = helpTopicOf(widget);
   QWidget* window = widget->window();
   if (window == this) {
@@ -363,32 +366,32 @@ void MainWindow::ShowHelpFor(QWidget* widget) {
   help->activateWindow();
 }
 
-void MainWindow::connectCommands() {
+void TMainForm::connectCommands() {
   for (QAction* command : findChildren<QAction*>()) {
     const QString window = command->property("window").toString();
     if (window.isEmpty()) continue;
     command->setEnabled(registry_.find(window.toStdString()) != nullptr);
     connect(command, &QAction::triggered, this, [this, command] { runWindowCommand(command); });
   }
-  connect(ui_->OpenCompany1, &QAction::triggered, this, &MainWindow::OpenCompanyFile);
-  connect(ui_->CloseCompany1, &QAction::triggered, this, &MainWindow::CloseCompany);
+  connect(ui_->OpenCompany1, &QAction::triggered, this, &TMainForm::OpenCompanyFile);
+  connect(ui_->CloseCompany1, &QAction::triggered, this, &TMainForm::CloseCompany);
   connect(ui_->FileExitMn, &QAction::triggered, this, &QWidget::close);
   for (QAction* mru : {ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4})
     connect(mru, &QAction::triggered, this, [this, mru] { OpenRecentFile(mru->data().toString().toStdString()); });
   connect(ui_->Cut1, &QAction::triggered, this, [this] { sendEditCommand("cut"); });
   connect(ui_->Copy1, &QAction::triggered, this, [this] { sendEditCommand("copy"); });
   connect(ui_->Paste1, &QAction::triggered, this, [this] { sendEditCommand("paste"); });
-  connect(ui_->SelectAll1, &QAction::triggered, this, &MainWindow::SelectAll);
+  connect(ui_->SelectAll1, &QAction::triggered, this, &TMainForm::SelectAll);
   connect(ui_->Toolbar1, &QAction::toggled, this,
           [this](bool on) { ui_->ToolBar2->setVisible(on && !session_.CompanyPrefix.empty()); });
   connect(ui_->Statusbar1, &QAction::toggled, statusBar(), &QWidget::setVisible);
   connect(ui_->ShowHints1, &QAction::toggled, this, [this](bool on) { hints_ = on; });
-  connect(ui_->CompressDataFiles1, &QAction::triggered, this, &MainWindow::Repair);
+  connect(ui_->CompressDataFiles1, &QAction::triggered, this, &TMainForm::Repair);
   connect(ui_->Cascade1, &QAction::triggered, this, [this] { ui::CascadeChildWindows(*workArea()); });
   connect(ui_->Tile1, &QAction::triggered, this, [this] { ui::TileChildWindows(*workArea()); });
   connect(ui_->CloseWindow1, &QAction::triggered, workArea(), &QMdiArea::closeActiveSubWindow);
-  connect(ui_->Window1, &QMenu::aboutToShow, this, &MainWindow::ListChildWindows);
-  connect(ui_->ArrangeIcons1, &QAction::triggered, this, &MainWindow::ArrangeIcons);
+  connect(ui_->Window1, &QMenu::aboutToShow, this, &TMainForm::ListChildWindows);
+  connect(ui_->ArrangeIcons1, &QAction::triggered, this, &TMainForm::ArrangeIcons);
   connect(ui_->MinimizeAll1, &QAction::triggered, this, [this] {
     for (QMdiSubWindow* child : workArea()->subWindowList()) child->showMinimized();
   });
@@ -399,13 +402,13 @@ void MainWindow::connectCommands() {
     if (QMdiSubWindow* help = findChildWindow("FrmHelp")) static_cast<HelpWindow*>(help->widget())->startSearch();
   });
   connect(ui_->HelpHowToUseItem, &QAction::triggered, this, [this] { ShowHelp("FrmHelp"); });
-  connect(ui_->ProductInformation1, &QAction::triggered, this, &MainWindow::ProductInformation);
-  connect(workArea(), &QMdiArea::subWindowActivated, this, &MainWindow::MergeChildMenus);
+  connect(ui_->ProductInformation1, &QAction::triggered, this, &TMainForm::ProductInformation);
+  connect(workArea(), &QMdiArea::subWindowActivated, this, &TMainForm::MergeChildMenus);
 }
 
-bool MainWindow::checkMenuRights(const std::string& key) { return services_.checkMenuRights(tables_, key); }
+bool TMainForm::checkMenuRights(const std::string& key) { return services_.checkMenuRights(tables_, key); }
 
-void MainWindow::runWindowCommand(QAction* command) {
+void TMainForm::runWindowCommand(QAction* command) {
   const std::string window = command->property("window").toString().toStdString();
   if (window == "FrmTimeSlip") {  // an empty slip
     session_.TimeSlipMode = 4;
@@ -423,13 +426,13 @@ void MainWindow::runWindowCommand(QAction* command) {
     }
 }
 
-QMdiSubWindow* MainWindow::findChildWindow(const std::string& name) const {
+QMdiSubWindow* TMainForm::findChildWindow(const std::string& name) const {
   for (QMdiSubWindow* child : workArea()->subWindowList())
     if (child->widget() && child->widget()->objectName().toStdString() == name) return child;
   return nullptr;
 }
 
-void MainWindow::openWindow(const std::string& name) {
+void TMainForm::openWindow(const std::string& name) {
   const RegisteredWindow* entry = registry_.find(name);
   if (!entry) return;
   if (entry->kind == WindowKind::SingleChild)
@@ -473,7 +476,7 @@ void MainWindow::openWindow(const std::string& name) {
     child->setGeometry(ui::OntoScreen(child->geometry(), {workArea()->viewport()->rect()}));
 }
 
-void MainWindow::MergeChildMenus(QMdiSubWindow* active) {
+void TMainForm::MergeChildMenus(QMdiSubWindow* active) {
   for (const QPointer<QAction>& merged : std::as_const(mergedMenus_))
     if (merged) menuBar()->removeAction(merged);
   mergedMenus_.clear();
@@ -485,7 +488,7 @@ void MainWindow::MergeChildMenus(QMdiSubWindow* active) {
     }
 }
 
-void MainWindow::ApplySecurityItems() {
+void TMainForm::ApplySecurityItems() {
   for (QAction* item : {ui_->N7, ui_->StaffSecurity1, ui_->MenuSecurity1}) item->setVisible(true);
   for (QAction* item : {ui_->StaffSecurity1, ui_->MenuSecurity1}) {
     const RegisteredWindow* entry = registry_.find(item->property("window").toString().toStdString());
@@ -493,13 +496,13 @@ void MainWindow::ApplySecurityItems() {
   }
 }
 
-void MainWindow::SetCompanyMenus(bool visible) {
+void TMainForm::SetCompanyMenus(bool visible) {
   for (QMenu* menu : {ui_->Settings1, ui_->Options1, ui_->Lists1, ui_->Reports1, ui_->Window1})
     menu->menuAction()->setVisible(visible);
   ui_->ToolBar2->setVisible(visible && ui_->Toolbar1->isChecked());
 }
 
-void MainWindow::ApplyTermsToMenus() {
+void TMainForm::ApplyTermsToMenus() {
   const company::Terminology& t = session_.Terms;
   const auto set = [](QAction* item, const std::string& text) { item->setText(ui::fromTable(text)); };
   set(ui_->StaffSecurity1, t.TermTimekeeper + " Security...");
@@ -537,7 +540,7 @@ void MainWindow::ApplyTermsToMenus() {
     panels_[2]->setText(ui::fromTable(t.TermTimekeeper + ": " + session_.CurrentUserID));
 }
 
-void MainWindow::ShowRecentFiles() {
+void TMainForm::ShowRecentFiles() {
   const auto paths = company::RecentFiles(company::SettingsFile(session_));
   bool any = false;
   const std::array items{ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4};
@@ -551,7 +554,7 @@ void MainWindow::ShowRecentFiles() {
   ui_->PreviouslyOpenedCompanyFiles1->setEnabled(any);
 }
 
-bool MainWindow::OpenCompany(const std::string& path) {
+bool TMainForm::OpenCompany(const std::string& path) {
   if (!session_.CompanyPrefix.empty() && !CloseCompany()) return false;
   if (!services_.openCompany(tables_, path)) {
     SetCompanyMenus(false);
@@ -559,16 +562,16 @@ bool MainWindow::OpenCompany(const std::string& path) {
   }
   ShowRecentFiles();
   ShowCompanyTitle();
-  panels_[0]->setText(QStringLiteral("File: ") + FromUtf8(session_.CompanyFolder + session_.CompanyPrefix + ".hxf"));
+  panels_[0]->setText(QStringLiteral("File: ") + ui::fromPath(session_.CompanyFolder / (session_.CompanyPrefix + ".hxf")));
   SetCompanyMenus(true);
   return true;
 }
 
-void MainWindow::ShowCompanyTitle() {
+void TMainForm::ShowCompanyTitle() {
   setWindowTitle(ui::fromTable(session_.EditionName + " Time Billing - " + session_.CurrentCompanyName));
 }
 
-void MainWindow::SetupChanged() {
+void TMainForm::SetupChanged() {
   if (!session_.CompanyPrefix.empty()) ShowCompanyTitle();
   for (QMdiSubWindow* child : workArea()->subWindowList()) {
     QEvent changed(ui::SetupChangedEvent());
@@ -576,7 +579,7 @@ void MainWindow::SetupChanged() {
   }
 }
 
-bool MainWindow::CloseCompany() {
+bool TMainForm::CloseCompany() {
   if (!CloseChildren(false)) return false;
   services_.closeCompany(tables_);
   setWindowTitle(kProductTitle);
@@ -585,28 +588,28 @@ bool MainWindow::CloseCompany() {
   return true;
 }
 
-void MainWindow::OpenCompanyFile() {
-  QFileDialog dialog(this, QStringLiteral("Select Company File to Open"), FromUtf8(session_.InstalledFolder));
+void TMainForm::OpenCompanyFile() {
+  QFileDialog dialog(this, QStringLiteral("Select Company File to Open"), ui::fromPath(session_.InstalledFolder));
   dialog.setNameFilter(QStringLiteral("Vevi & Rizidar Data File (*.hxf)"));
   dialog.setDefaultSuffix(QStringLiteral("hxf"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() == QDialog::Accepted) OpenCompanyOrSay(dialog.selectedFiles().value(0).toStdString());
 }
 
-void MainWindow::OpenCompanyOrSay(const std::string& path) {
+void TMainForm::OpenCompanyOrSay(const std::string& path) {
   // A window that keeps its unsaved work open keeps the company open: nothing to say then.
   if (!session_.CompanyPrefix.empty() && !CloseCompany()) return;
   if (!OpenCompany(path)) services_.information(company::UnableToLoad(path));
 }
 
-void MainWindow::OpenRecentFile(const std::string& path) {
+void TMainForm::OpenRecentFile(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
     return services_.information(company::CannotBeLocated(path));
   OpenCompanyOrSay(path);
 }
 
-void MainWindow::Repair() {
+void TMainForm::Repair() {
   if (!checkMenuRights("O40")) return;
   if (!services_.confirm(
           "This option will repair any damage to the database files that may have been caused by a system crash, or "
@@ -618,21 +621,21 @@ void MainWindow::Repair() {
   if (!close()) repairRequested_ = false;  // a window kept its unsaved work open
 }
 
-void MainWindow::sendEditCommand(const char* slot) {
+void TMainForm::sendEditCommand(const char* slot) {
   if (workArea()->subWindowList().isEmpty()) return;
   QMdiSubWindow* active = workArea()->activeSubWindow();
   QWidget* control = active ? active->widget()->focusWidget() : nullptr;
   if (control) QMetaObject::invokeMethod(control, slot);  // edits and memos have these slots; others ignore it
 }
 
-void MainWindow::SelectAll() {
+void TMainForm::SelectAll() {
   QWidget* control = QApplication::focusWidget();
   if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
   if (auto* memo = qobject_cast<QTextEdit*>(control)) memo->selectAll();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->selectAll();
 }
 
-void MainWindow::ListChildWindows() {
+void TMainForm::ListChildWindows() {
   for (QAction* item : std::as_const(windowItems_)) delete item;
   windowItems_.clear();
   const QList<QMdiSubWindow*> children = workArea()->subWindowList();
@@ -655,7 +658,7 @@ void MainWindow::ListChildWindows() {
   }
 }
 
-void MainWindow::ArrangeIcons() {
+void TMainForm::ArrangeIcons() {
   // Minimised windows in a row along the bottom of the work area.
   int x = 0;
   for (QMdiSubWindow* child : workArea()->subWindowList()) {
@@ -667,7 +670,7 @@ void MainWindow::ArrangeIcons() {
 
 // The address comes from a settings file anyone with the file can edit: only a web page is
 // opened, never a program, a local file or another scheme's handler.
-void MainWindow::ProductInformation() {
+void TMainForm::ProductInformation() {
   const ini::IniFile settings = company::SettingsFile(session_);
   const std::string address = company::Read(settings, kProductPage);
   const QUrl page(FromUtf8(address), QUrl::StrictMode);
@@ -677,7 +680,7 @@ void MainWindow::ProductInformation() {
   QDesktopServices::openUrl(page);
 }
 
-void MainWindow::ShowHelp(const std::string& topic) {
+void TMainForm::ShowHelp(const std::string& topic) {
   openWindow("FrmHelp");
   if (QMdiSubWindow* help = findChildWindow("FrmHelp"))
     static_cast<HelpWindow*>(help->widget())->showTopic(QString::fromStdString(topic));

@@ -23,21 +23,21 @@ class QMdiArea;
 class QMdiSubWindow;
 
 namespace Ui {
-class MainWindow;
+class TMainForm;
 }
 
 namespace shell {
 
-class MainWindow : public QMainWindow, public ui::WindowHost {
+class TMainForm : public QMainWindow, public ui::WindowHost {
   Q_OBJECT
 
  public:
   // `arguments`: the command line without the program's name. `shippedData`: the data the
   // installed folder is seeded from. `splash` is hidden at the login and closed after the
   // first showing, unless the user closed it already.
-  MainWindow(company::Session& session, WindowRegistry registry, ShellServices services,
+  TMainForm(company::Session& session, WindowRegistry registry, ShellServices services,
              std::vector<std::string> arguments, std::filesystem::path shippedData, QWidget* splash = nullptr);
-  ~MainWindow() override;
+  ~TMainForm() override;
 
   company::Session& session() override { return session_; }
   const qn::TQnTable* loginStaff() override { return &tables_.TblStaff; }
@@ -112,7 +112,7 @@ class MainWindow : public QMainWindow, public ui::WindowHost {
   void ProductInformation();
   QAction* action(const char* name) const;
 
-  std::unique_ptr<Ui::MainWindow> ui_;
+  std::unique_ptr<Ui::TMainForm> ui_;
   company::Session& session_;
   WindowRegistry registry_;
   ShellServices services_;

@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
   EXPECT_FALSE(window->findChild<QToolBar*>("ToolBar2")->isVisible());
   EXPECT_TRUE(window->statusBar()->isVisible());
   EXPECT_EQ(shellSession.ReportFontName, "Courier New");
-  EXPECT_EQ(shellSession.InstalledFolder, installed.string() + "/");
+  EXPECT_EQ(shellSession.InstalledFolder, installed);
   EXPECT_EQ(window->findChild<QLabel*>("Panel0")->text(), "File: /firms/Last.hxf");
   const QDate today = QDate::currentDate();
   EXPECT_EQ(window->findChild<QLabel*>("Panel1")->text().toStdString(),

@@ -98,7 +98,7 @@ class MainWindowFixture : public company::CatalogueFixture {
 
   // Makes the main window (its creation) and shows it (its first showing with the login).
   void start(std::vector<std::string> arguments = {}) {
-    window = std::make_unique<shell::MainWindow>(shellSession, registry, services(), std::move(arguments), installed);
+    window = std::make_unique<shell::TMainForm>(shellSession, registry, services(), std::move(arguments), installed);
     window->show();
     QApplication::processEvents();
     QApplication::processEvents();
@@ -122,7 +122,7 @@ class MainWindowFixture : public company::CatalogueFixture {
   fs::path installed;
   company::Session shellSession;
   shell::WindowRegistry registry;
-  std::unique_ptr<shell::MainWindow> window;
+  std::unique_ptr<shell::TMainForm> window;
 
   std::set<std::string> refused;
   std::vector<std::string> asked, made, opened, informed;

@@ -7,6 +7,7 @@
 #include "company/helpers.h"
 #include "engine/storage/runtime.h"
 #include "shell/message_boxes.h"
+#include "ui/path_text.h"
 #include "ui/qn_msg.h"
 #include "ui/status_form.h"
 #include "ui/status_windows.h"
@@ -23,7 +24,7 @@ TFrmNewCompany::TFrmNewCompany(ui::WindowHost& host, OpenCompanyCall openCompany
   connect(form_->Button3, &QPushButton::clicked, this, &TFrmNewCompany::Button3Click);
   connect(form_->Button1, &QPushButton::clicked, this, &TFrmNewCompany::Button1Click);
   form_->EdName->installEventFilter(this);
-  form_->EdFolder->setText(QString::fromStdString(host_.session().InstalledFolder));
+  form_->EdFolder->setText(ui::fromPath(host_.session().InstalledFolder / ""));  // a folder shows its "/"
 }
 
 TFrmNewCompany::~TFrmNewCompany() = default;
@@ -35,7 +36,7 @@ bool TFrmNewCompany::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrmNewCompany::EdNameChange() {
   const std::string prefix = company::CompanyPrefixOf(ui::toTable(form_->EdName->text()));
-  form_->EdFolder->setText(QString::fromStdString(host_.session().InstalledFolder + prefix + "/"));
+  form_->EdFolder->setText(ui::fromPath(host_.session().InstalledFolder / prefix / ""));
 }
 
 void TFrmNewCompany::EdNameExit() {

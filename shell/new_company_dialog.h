@@ -1,6 +1,6 @@
 #pragma once
 // TFrmNewCompany: the New Company File command. Asks for the name and the folder (by default
-// InstalledFolder + the name's prefix), then on Ok makes the company from the templates
+// InstalledFolder / the name's prefix), then on Ok makes the company from the templates
 // with a status window, and offers to open it through `openCompany` (the host's own: close
 // the current company, open the one at the path, report a failure). Accepted when the
 // company was made.

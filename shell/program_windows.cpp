@@ -39,17 +39,17 @@ WindowRegistry ProgramWindows() {
   const auto child = [&windows](const char* name, const char* key, auto make) {
     windows.add({name, key, WindowKind::SingleChild, make});
   };
-  child("FrmClients", "C10", [](ui::WindowHost& host) { return new timeentry::ClientWindow(host); });
-  child("FrmActivities", "A10", [](ui::WindowHost& host) { return new timeentry::ActivityWindow(host); });
-  child("FrmProject", "P10", [](ui::WindowHost& host) { return new timeentry::ProjectWindow(host); });
-  child("FrmEmployee", "T10", [](ui::WindowHost& host) { return new timeentry::TimekeeperWindow(host); });
-  child("FrmSlipReview", "O12", [](ui::WindowHost& host) { return new timeentry::SlipReviewWindow(host); });
+  child("FrmClients", "C10", [](ui::WindowHost& host) { return new timeentry::TFrmClients(host); });
+  child("FrmActivities", "A10", [](ui::WindowHost& host) { return new timeentry::TFrmActivities(host); });
+  child("FrmProject", "P10", [](ui::WindowHost& host) { return new timeentry::TFrmProject(host); });
+  child("FrmEmployee", "T10", [](ui::WindowHost& host) { return new timeentry::TFrmEmployee(host); });
+  child("FrmSlipReview", "O12", [](ui::WindowHost& host) { return new timeentry::TFrmSlipReview(host); });
   // A slip window for each call: several slips may be open at once.
   windows.add({"FrmTimeSlip", "O10", WindowKind::NewChild,
-               [](ui::WindowHost& host) { return new timeentry::SlipWindow(host); }});
+               [](ui::WindowHost& host) { return new timeentry::TFrmTimeSlip(host); }});
   modal("FrmGenerateTS", "O11",
-        [](ui::WindowHost& host) { return new timeentry::GenerateAutoBillingsDialog(host); });
-  modal("FrmRetrieveTim", "", [](ui::WindowHost& host) { return new timeentry::RemoteRetrieveWizard(host); });
+        [](ui::WindowHost& host) { return new timeentry::TFrmGenerateTS(host); });
+  modal("FrmRetrieveTim", "", [](ui::WindowHost& host) { return new timeentry::TFrmRetrieveTim(host); });
   modal("FrmCompanySetup", "S10", [](ui::WindowHost& host) { return new TFrmCompanyPref(host); });
   modal("FrmCustomFields", "S11", [](ui::WindowHost& host) { return new TFrmCustomFields(host); });
   modal("FrmInvoicePrefs", "S12", [](ui::WindowHost& host) { return new TFrmInvoicePref(host); });
@@ -67,11 +67,11 @@ WindowRegistry ProgramWindows() {
   modal("FrmPrintForms", "O22", [](ui::WindowHost& host) { return new billing::TFrmPrintForms(host); });
   // Payments: the client window checks its own key before it opens the window.
   modal("FrmApplyPmts", "", [](ui::WindowHost& host) { return new billing::TFrmApplyPmts(host); });
-  modal("FrmUpdateGL", "O30", [](ui::WindowHost& host) { return new billing::GlWindow(host); });
-  modal("FrmPayroll", "O31", [](ui::WindowHost& host) { return new billing::PayrollWindow(host); });
+  modal("FrmUpdateGL", "O30", [](ui::WindowHost& host) { return new billing::TFrmUpdateGL(host); });
+  modal("FrmPayroll", "O31", [](ui::WindowHost& host) { return new billing::TFrmPayroll(host); });
   // Reports: the catalogue opens on the report its command names (the session's ReportNode).
   child("FrmReports", "R10", [](ui::WindowHost& host) { return new reports::TFrmReports(host); });
-  modal("FrmPrintLabels", "O23", [](ui::WindowHost& host) { return new reports::PrintLabelsWindow(host); });
+  modal("FrmPrintLabels", "O23", [](ui::WindowHost& host) { return new reports::TFrmPrintLabels(host); });
   // The conversion creates timekeepers with their levels: the administrator's level only.
   windows.add({"FrmConvert", "", WindowKind::Modal, [](ui::WindowHost& host) { return new TFrmConvert(host); },
                company::kAdministratorLevel});

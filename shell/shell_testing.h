@@ -71,7 +71,7 @@ class ShellTest : public company::CatalogueFixture {
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     company::WriteTemplates(dir.path() / "Installed");
     company::Session& session = host.session();
-    session.InstalledFolder = dir.file("Installed") + "/";
+    session.InstalledFolder = dir.file("Installed");
     session.EditionName = "Corrindel";
     session.SettingsIniName = "Corrindel.ini";
     session.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};

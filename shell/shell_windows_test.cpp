@@ -42,7 +42,7 @@ TEST_F(ShellWindowsTest, TheWelcomeWindowLightsItsOptionsAndRunsThem) {
   window->setGeometry(window->screen()->availableGeometry());
   settle();
   command("ShowWelcomeScreen1")->trigger();
-  auto* welcome = child<shell::WelcomeWindow>("FrmSampleInfo");
+  auto* welcome = child<shell::TFrmSampleInfo>("FrmSampleInfo");
   ASSERT_NE(welcome, nullptr);
   settle();
   const QMdiSubWindow* frame = window->findChildWindow("FrmSampleInfo");
@@ -86,7 +86,7 @@ TEST_F(ShellWindowsTest, TheWelcomeWindowLightsItsOptionsAndRunsThem) {
 TEST_F(ShellWindowsTest, TheWelcomesSampleOptionClosesTheCompanyAndItsWindowsButTheTutorial) {
   command("QuickStartTutorial1")->trigger();
   command("ShowWelcomeScreen1")->trigger();
-  QTest::mouseClick(child<shell::WelcomeWindow>("FrmSampleInfo")->optionLabel(2), Qt::LeftButton);
+  QTest::mouseClick(child<shell::TFrmSampleInfo>("FrmSampleInfo")->optionLabel(2), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(opened.back(), installed.string() + "/Sample/SampleCompany.hxf");
@@ -96,7 +96,7 @@ TEST_F(ShellWindowsTest, TheWelcomesSampleOptionClosesTheCompanyAndItsWindowsBut
 
 TEST_F(ShellWindowsTest, TheTutorialPagesThroughItsStepsAndStopsAtBothEnds) {
   command("QuickStartTutorial1")->trigger();
-  auto* tutorial = child<shell::TutorialWindow>("FrmTutorial");
+  auto* tutorial = child<shell::TFrmTutorial>("FrmTutorial");
   ASSERT_NE(tutorial, nullptr);
   ASSERT_TRUE(tutorial->tableOpen());
   EXPECT_EQ(tutorial->windowTitle(), "Quick Start Tutorial");

@@ -64,9 +64,9 @@ std::vector<std::filesystem::path> RepairIndexFiles(const company::Session& sess
   if (!session.CompanyPrefix.empty())
     for (const char* table : {"Client", "Activity", "Project", "Slip", "Invoice", "PaymentD", "PaymentH", "Fund",
                               "Labels", "ArchiveH", "ArchiveD"})
-      files.emplace_back(session.CompanyFolder + session.CompanyPrefix + "_" + table + ".mdx");
-  files.emplace_back(session.InstalledFolder + "Staff.mdx");
-  files.emplace_back(session.InstalledFolder + "Menu.mdx");
+      files.emplace_back(session.CompanyFolder / (session.CompanyPrefix + "_" + table + ".mdx"));
+  files.emplace_back(session.InstalledFolder / "Staff.mdx");
+  files.emplace_back(session.InstalledFolder / "Menu.mdx");
   return files;
 }
 

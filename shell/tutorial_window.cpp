@@ -12,14 +12,14 @@
 
 namespace shell {
 
-TutorialWindow::TutorialWindow(const company::Session& session, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TutorialWindow>()), placement_(this) {
+TFrmTutorial::TFrmTutorial(const company::Session& session, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TFrmTutorial>()), placement_(this) {
   ui_->setupUi(this);
   placement_.Entry = QStringLiteral("FrmTutorial");
   placement_.IniFileName = company::SettingsFile(session).FileName();
-  connect(ui_->BtnSearch, &QToolButton::clicked, this, &TutorialWindow::previousStep);
-  connect(ui_->ToolButton1, &QToolButton::clicked, this, &TutorialWindow::nextStep);
-  const bool opened = qn::FileExist(session.InstalledFolder + "Tutorial.dbf") &&
+  connect(ui_->BtnSearch, &QToolButton::clicked, this, &TFrmTutorial::previousStep);
+  connect(ui_->ToolButton1, &QToolButton::clicked, this, &TFrmTutorial::nextStep);
+  const bool opened = qn::FileExist((session.InstalledFolder / "Tutorial.dbf").string()) &&
                       company::OpenInstalledTable(session, wwTable1_, "Tutorial.dbf");
   if (!opened) {
     ui::ShowMessage(parent, QMessageBox::Information, QStringLiteral("Information"),
@@ -32,30 +32,30 @@ TutorialWindow::TutorialWindow(const company::Session& session, QWidget* parent)
   showStep();
 }
 
-TutorialWindow::~TutorialWindow() {
+TFrmTutorial::~TFrmTutorial() {
   if (wwTable1_.Active()) ui::SavePlacementNoThrow(placement_);
 }
 
-void TutorialWindow::showEvent(QShowEvent* event) {
+void TFrmTutorial::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   placement_.RestorePlacement();
 }
 
-QString TutorialWindow::stepText() const { return ui_->wwDBRichEdit1->toPlainText(); }
+QString TFrmTutorial::stepText() const { return ui_->wwDBRichEdit1->toPlainText(); }
 
-void TutorialWindow::previousStep() {
+void TFrmTutorial::previousStep() {
   if (!wwTable1_.Active()) return;
   wwTable1_.Prior();
   showStep();
 }
 
-void TutorialWindow::nextStep() {
+void TFrmTutorial::nextStep() {
   if (!wwTable1_.Active()) return;
   wwTable1_.Next();
   showStep();
 }
 
-void TutorialWindow::showStep() {
+void TFrmTutorial::showStep() {
   ui_->wwDBRichEdit1->setHtml(wwTable1_.IsEmpty() ? QString() : ui::fromTable(wwTable1_.FieldByName("MEMO").AsString()));
 }
 

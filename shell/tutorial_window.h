@@ -12,18 +12,18 @@ struct Session;
 }
 
 namespace Ui {
-class TutorialWindow;
+class TFrmTutorial;
 }
 
 namespace shell {
 
-class TutorialWindow : public QWidget {
+class TFrmTutorial : public QWidget {
   Q_OBJECT
 
  public:
   // When the table cannot be opened the window says so and closes itself.
-  explicit TutorialWindow(const company::Session& session, QWidget* parent = nullptr);
-  ~TutorialWindow() override;
+  explicit TFrmTutorial(const company::Session& session, QWidget* parent = nullptr);
+  ~TFrmTutorial() override;
 
   bool tableOpen() const { return wwTable1_.Active(); }
   QString stepText() const;
@@ -36,7 +36,7 @@ class TutorialWindow : public QWidget {
  private:
   void showStep();
 
-  std::unique_ptr<Ui::TutorialWindow> ui_;
+  std::unique_ptr<Ui::TFrmTutorial> ui_;
   qn::TQnTable wwTable1_{"wwTable1"};
   ui::TPOAPlace placement_;
 };

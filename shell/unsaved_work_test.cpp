@@ -25,11 +25,11 @@ class UnsavedWorkTest : public ui_testing::KitTestOn<company::SampleCompanyFixtu
     KitTestOn::SetUp();
     session.SettingsIniName = "Corrindel.ini";
     ini::IniFile settings = company::SettingsFile(session);
-    company::Write(settings, company::ini_keys::DrivePath, session.InstalledFolder);
+    company::Write(settings, company::ini_keys::DrivePath, session.InstalledFolder.string());
     ini::IniFile config = company::ConfigFile(session);
     company::Write(config, company::cfg_keys::IntroScreen, "46000");  // not the first run
     sample = session;
-    companyFile = session.CompanyFolder + session.CompanyPrefix + ".hxf";
+    companyFile = session.CompanyFolder / (session.CompanyPrefix + ".hxf");
   }
   void TearDown() override {
     window.reset();
@@ -46,7 +46,7 @@ class UnsavedWorkTest : public ui_testing::KitTestOn<company::SampleCompanyFixtu
     };
     services.checkMenuRights = [](shell::ShellTables&, const std::string&) { return true; };
     services.information = [this](const std::string& text) { informed.push_back(text); };
-    window = std::make_unique<shell::MainWindow>(session, shell::ProgramWindows(), services,
+    window = std::make_unique<shell::TMainForm>(session, shell::ProgramWindows(), services,
                                                  std::vector<std::string>{companyFile}, session.InstalledFolder);
     showActive(*window);
     QApplication::processEvents();
@@ -58,7 +58,7 @@ class UnsavedWorkTest : public ui_testing::KitTestOn<company::SampleCompanyFixtu
     QMdiSubWindow* frame = window->findChildWindow("FrmClients");
     EXPECT_NE(frame, nullptr);
     if (!frame) return {};
-    auto* clients = static_cast<timeentry::ClientWindow*>(frame->widget());
+    auto* clients = static_cast<timeentry::TFrmClients*>(frame->widget());
     retype(clients->findChild<QWidget*>("EdName"), name);
     return company::Trim(clients->clients().FieldByName("NUMBER").AsString());
   }
@@ -74,21 +74,21 @@ class UnsavedWorkTest : public ui_testing::KitTestOn<company::SampleCompanyFixtu
 
   company::Session sample;  // the company, for reading its tables
   std::string companyFile;
-  std::unique_ptr<shell::MainWindow> window;
+  std::unique_ptr<shell::TMainForm> window;
   std::vector<std::string> informed;
 };
 
 TEST_F(UnsavedWorkTest, CloseCompanyAndExitAskAboutAnEditedClient) {
   const struct {
     const char* what;
-    std::function<bool(shell::MainWindow&)> close;  // true when it went through
+    std::function<bool(shell::TMainForm&)> close;  // true when it went through
   } closings[] = {
       {"Close Company",
-       [](shell::MainWindow& main) {
+       [](shell::TMainForm& main) {
          main.findChild<QAction*>("CloseCompany1")->trigger();
          return main.findChildWindow("FrmClients") == nullptr;
        }},
-      {"Exit", [](shell::MainWindow& main) { return main.close(); }},
+      {"Exit", [](shell::TMainForm& main) { return main.close(); }},
   };
   for (const auto& closing : closings) {
     SCOPED_TRACE(closing.what);
@@ -123,7 +123,7 @@ TEST_F(UnsavedWorkTest, ExitWithAnUnsavedSlipMayBeCancelled) {
   window->findChild<QAction*>("InputTimeExpenseEntries1")->trigger();
   QMdiSubWindow* frame = window->findChildWindow("FrmTimeSlip");
   ASSERT_NE(frame, nullptr);
-  auto* slip = static_cast<timeentry::SlipWindow*>(frame->widget());
+  auto* slip = static_cast<timeentry::TFrmTimeSlip*>(frame->widget());
   slip->findChild<QPushButton*>("BtnNew")->click();
   retype(slip->findChild<QWidget*>("EdTotalTime"), "2");
 

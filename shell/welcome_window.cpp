@@ -18,8 +18,8 @@ const QColor kCloseHighlight(Qt::black);
 
 }  // namespace
 
-WelcomeWindow::WelcomeWindow(const std::string& editionName, WelcomeActions actions, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::WelcomeWindow>()), actions_(std::move(actions)) {
+TFrmSampleInfo::TFrmSampleInfo(const std::string& editionName, WelcomeActions actions, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TFrmSampleInfo>()), actions_(std::move(actions)) {
   ui_->setupUi(this);
   // Its parts are placed by hand, with no layout to size the window: it keeps its drawn size.
   setFixedSize(size());
@@ -39,15 +39,15 @@ WelcomeWindow::WelcomeWindow(const std::string& editionName, WelcomeActions acti
   FormMouseMove();
 }
 
-WelcomeWindow::~WelcomeWindow() = default;
+TFrmSampleInfo::~TFrmSampleInfo() = default;
 
-QLabel* WelcomeWindow::optionLabel(int option) const {
+QLabel* TFrmSampleInfo::optionLabel(int option) const {
   return std::array{ui_->LblOpt1, ui_->LblOpt2, ui_->LblOpt3, ui_->Label6}[option - 1];
 }
 
-QColor WelcomeWindow::textColor(int option) const { return optionLabel(option)->palette().color(QPalette::WindowText); }
+QColor TFrmSampleInfo::textColor(int option) const { return optionLabel(option)->palette().color(QPalette::WindowText); }
 
-void WelcomeWindow::paint(QLabel* label, const QColor& color, bool circle) {
+void TFrmSampleInfo::paint(QLabel* label, const QColor& color, bool circle) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, circle ? Qt::white : color);
   label->setPalette(palette);
@@ -57,7 +57,7 @@ void WelcomeWindow::paint(QLabel* label, const QColor& color, bool circle) {
                              .arg(label->width() / 2));
 }
 
-void WelcomeWindow::FormMouseMove() {
+void TFrmSampleInfo::FormMouseMove() {
   for (int option = 1; option <= 3; ++option) {
     paint(optionLabel(option), kNormal, false);
     paint(std::array{ui_->Shape1, ui_->Shape2, ui_->Shape3}[option - 1], kNormal, true);
@@ -65,7 +65,7 @@ void WelcomeWindow::FormMouseMove() {
   paint(ui_->Label6, kCloseNormal, false);
 }
 
-void WelcomeWindow::highlight(int option) {
+void TFrmSampleInfo::highlight(int option) {
   if (option == 4) {
     paint(ui_->Label6, kCloseHighlight, false);
     return;
@@ -74,7 +74,7 @@ void WelcomeWindow::highlight(int option) {
   paint(std::array{ui_->Shape1, ui_->Shape2, ui_->Shape3}[option - 1], kHighlight, true);
 }
 
-void WelcomeWindow::choose(int option) {
+void TFrmSampleInfo::choose(int option) {
   switch (option) {
     case 1: actions_.learn(); break;
     case 2: actions_.openSample(); break;
@@ -83,7 +83,7 @@ void WelcomeWindow::choose(int option) {
   }
 }
 
-bool WelcomeWindow::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmSampleInfo::eventFilter(QObject* watched, QEvent* event) {
   const std::array<QObject*, 7> owners{ui_->Shape1, ui_->Shape2, ui_->Shape3, ui_->LblOpt1,
                                        ui_->LblOpt2, ui_->LblOpt3, ui_->Label6};
   const auto at = std::find(owners.begin(), owners.end(), watched);
@@ -103,12 +103,12 @@ bool WelcomeWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void WelcomeWindow::mouseMoveEvent(QMouseEvent* event) {
+void TFrmSampleInfo::mouseMoveEvent(QMouseEvent* event) {
   FormMouseMove();
   QWidget::mouseMoveEvent(event);
 }
 
-void WelcomeWindow::showEvent(QShowEvent* event) {
+void TFrmSampleInfo::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_ || !screen()) return;
   centred_ = true;

@@ -10,7 +10,7 @@
 class QLabel;
 
 namespace Ui {
-class WelcomeWindow;
+class TFrmSampleInfo;
 }
 
 namespace shell {
@@ -19,12 +19,12 @@ struct WelcomeActions {
   std::function<void()> learn, openSample, createCompany;
 };
 
-class WelcomeWindow : public QWidget {
+class TFrmSampleInfo : public QWidget {
   Q_OBJECT
 
  public:
-  WelcomeWindow(const std::string& editionName, WelcomeActions actions, QWidget* parent = nullptr);
-  ~WelcomeWindow() override;
+  TFrmSampleInfo(const std::string& editionName, WelcomeActions actions, QWidget* parent = nullptr);
+  ~TFrmSampleInfo() override;
 
   // The colour the text of option 1..3 is drawn in, or of "Close This Window" for 4.
   QColor textColor(int option) const;
@@ -41,7 +41,7 @@ class WelcomeWindow : public QWidget {
   void choose(int option);
   void paint(QLabel* label, const QColor& color, bool circle);
 
-  std::unique_ptr<Ui::WelcomeWindow> ui_;
+  std::unique_ptr<Ui::TFrmSampleInfo> ui_;
   WelcomeActions actions_;
   bool centred_ = false;
 };

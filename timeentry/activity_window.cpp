@@ -14,7 +14,7 @@
 
 namespace timeentry {
 
-ActivityWindow::ActivityWindow(ui::WindowHost& host, QWidget* parent)
+TFrmActivities::TFrmActivities(ui::WindowHost& host, QWidget* parent)
     : MasterWindow(host, {company::NearMatchKind::Activity, "FrmActivities", "Activity", "ACTIVITY", "A11", "A12"},
                    parent),
       form_(std::make_unique<Ui::ActivityPages>()) {
@@ -52,14 +52,14 @@ ActivityWindow::ActivityWindow(ui::WindowHost& host, QWidget* parent)
     form_->CmbType->bind(&table_, "ACTTYPE");
     form_->CmbDefStat->bind(&table_, "DEFSTAT");
     form_->MemDefNote->bind(&table_, "DEFNOTE");
-    connect(form_->TaxableCheckBox, &QCheckBox::clicked, this, &ActivityWindow::TaxableCheckBoxClick);
+    connect(form_->TaxableCheckBox, &QCheckBox::clicked, this, &TFrmActivities::TaxableCheckBoxClick);
   }
   start(opened, form_->PageControl1, "ACTIVITY");
 }
 
-ActivityWindow::~ActivityWindow() { dropControls(); }
+TFrmActivities::~TFrmActivities() { dropControls(); }
 
-void ActivityWindow::newRecord() {
+void TFrmActivities::newRecord() {
   ui::TInputDialog dialog(session_.Terms, this);
   dialog.Tag = ui::TInputDialog::NewActivity;
   table_.DisableControls();
@@ -77,7 +77,7 @@ void ActivityWindow::newRecord() {
   form_->EdDesc->setFocus();
 }
 
-bool ActivityWindow::saveAllowed() {
+bool TFrmActivities::saveAllowed() {
   const std::string billing = table_.FieldByName("ACTGLACCT").AsString();
   const std::string refusal = company::ActivitySaveRefusal(billing, table_.FieldByName("ACTEXPACCT").AsString());
   if (refusal.empty()) return true;
@@ -87,13 +87,13 @@ bool ActivityWindow::saveAllowed() {
   return false;
 }
 
-void ActivityWindow::TaxableCheckBoxClick(bool ticked) {
+void TFrmActivities::TaxableCheckBoxClick(bool ticked) {
   // The tick itself has put the activity into edit when it could.
   if (!ticked || !editing() || TblSetup.IsEmpty()) return;
   ui::RunCommand([&] { table_.FieldByName("TAXRATE").SetAsFloat(TblSetup.FieldByName("DEFTAXRATE").AsFloat()); });
 }
 
-void ActivityWindow::deleteRecord() {
+void TFrmActivities::deleteRecord() {
   const std::string code = table_.FieldByName("ACTIVITY").AsString();
   if (!slipsAllowDelete([&](qn::TQnTable& slips) { return company::ActivityDeleteRefusal(slips, code); })) return;
   confirmDelete("Delete " + qn::RTrim(table_.FieldByName("DESC").AsString()) + "?");

@@ -11,10 +11,10 @@ class ActivityPages;
 
 namespace timeentry {
 
-class ActivityWindow : public MasterWindow {
+class TFrmActivities : public MasterWindow {
  public:
-  explicit ActivityWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~ActivityWindow() override;
+  explicit TFrmActivities(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmActivities() override;
 
  protected:
   void newRecord() override;

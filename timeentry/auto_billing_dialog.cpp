@@ -28,7 +28,7 @@ double typed(const QLineEdit* edit) {
 
 }  // namespace
 
-AutoBillingDialog::AutoBillingDialog(ui::WindowHost& host, qn::TQnTable& client, int slot, QWidget* parent)
+TFrmAutoBillings::TFrmAutoBillings(ui::WindowHost& host, qn::TQnTable& client, int slot, QWidget* parent)
     : QDialog(parent), host_(host), client_(client), slot_(slot < 1 || slot > company::kAutoBillingSlots ? 1 : slot),
       ui_(std::make_unique<Ui::TFrmAutoBillings>()) {
   ui_->setupUi(this);
@@ -70,20 +70,20 @@ AutoBillingDialog::AutoBillingDialog(ui::WindowHost& host, qn::TQnTable& client,
   ui_->EdTotal->setText(moneyText(data::Currency::FromDouble(values.total)));
   for (QLineEdit* edit : {ui_->EdHours, ui_->EdRate, ui_->EdTotal}) {
     edit->installEventFilter(this);
-    connect(edit, &QLineEdit::textEdited, this, &AutoBillingDialog::recalculate);
+    connect(edit, &QLineEdit::textEdited, this, &TFrmAutoBillings::recalculate);
   }
   connect(ui_->BtnSave, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-AutoBillingDialog::~AutoBillingDialog() = default;
+TFrmAutoBillings::~TFrmAutoBillings() = default;
 
-void AutoBillingDialog::showEvent(QShowEvent* event) {
+void TFrmAutoBillings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (host_.session().FormOpenFailed) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
 // Entering an amount shows its plain number, selected; leaving shows it formatted.
-bool AutoBillingDialog::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmAutoBillings::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit && event->type() == QEvent::FocusIn) {
     edit->setText(ui::fromTable(company::CleanNumberText(ui::toTable(edit->text()))));
@@ -95,14 +95,14 @@ bool AutoBillingDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void AutoBillingDialog::recalculate() {
+void TFrmAutoBillings::recalculate() {
   if (client_.State() == data::DataSetState::Browse) company::TryEdit(client_, false);
   const data::Currency total =
       data::Currency::FromDouble(typed(ui_->EdHours)) * data::Currency::FromDouble(typed(ui_->EdRate));
   ui_->EdTotal->setText(moneyText(total.RoundedToCents()));
 }
 
-void AutoBillingDialog::done(int result) {
+void TFrmAutoBillings::done(int result) {
   if (client_.State() == data::DataSetState::Browse) company::TryEdit(client_, false);
   if (client_.State() != data::DataSetState::Browse) {
     const std::string n = std::to_string(slot_);

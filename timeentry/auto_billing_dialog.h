@@ -16,14 +16,14 @@ class TFrmAutoBillings;
 
 namespace timeentry {
 
-class AutoBillingDialog : public QDialog {
+class TFrmAutoBillings : public QDialog {
   Q_OBJECT
 
  public:
   // `client`: the caller's Client table on the client, in edit; `slot` 1 to 5 (any other
   // value is slot 1).
-  AutoBillingDialog(ui::WindowHost& host, qn::TQnTable& client, int slot, QWidget* parent = nullptr);
-  ~AutoBillingDialog() override;
+  TFrmAutoBillings(ui::WindowHost& host, qn::TQnTable& client, int slot, QWidget* parent = nullptr);
+  ~TFrmAutoBillings() override;
 
   int Slot() const { return slot_; }
   void done(int result) override;

@@ -21,8 +21,8 @@ QString MoneyText(double amount) {
   return ui::fromTable(company::Trim(data::FormatMoney(data::Currency::FromDouble(amount))));
 }
 
-BillingRatesDialog::BillingRatesDialog(const company::Terminology& terms, data::DataSet& client, QWidget* parent)
-    : QDialog(parent), form_(std::make_unique<Ui::BillingRatesDialog>()), client_(client) {
+TFrmBillingRates::TFrmBillingRates(const company::Terminology& terms, data::DataSet& client, QWidget* parent)
+    : QDialog(parent), form_(std::make_unique<Ui::TFrmBillingRates>()), client_(client) {
   form_->setupUi(this);
   setWindowTitle(ui::fromTable(terms.TermClient) + " Billing Rates");
   form_->CmbxDefault->addItems({"Rate One", "Rate Two", "Rate Three", "Rate Four", "Rate Five"});
@@ -38,20 +38,20 @@ BillingRatesDialog::BillingRatesDialog(const company::Terminology& terms, data::
   form_->R1->setFocus();
 }
 
-BillingRatesDialog::~BillingRatesDialog() = default;
+TFrmBillingRates::~TFrmBillingRates() = default;
 
-QLineEdit* BillingRatesDialog::rateEdit(int n) const {
+QLineEdit* TFrmBillingRates::rateEdit(int n) const {
   QLineEdit* edits[] = {form_->R1, form_->R2, form_->R3, form_->R4, form_->R5};
   return edits[n - 1];
 }
 
-QLineEdit* BillingRatesDialog::descriptionEdit(int n) const {
+QLineEdit* TFrmBillingRates::descriptionEdit(int n) const {
   QLineEdit* edits[] = {form_->D1, form_->D2, form_->D3, form_->D4, form_->D5};
   return edits[n - 1];
 }
 
 // A rate is edited as a bare number and shown as money once left.
-bool BillingRatesDialog::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmBillingRates::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit && event->type() == QEvent::FocusIn) {
     edit->setText(ui::fromTable(company::CleanNumberText(ui::toTable(edit->text()))));
@@ -62,7 +62,7 @@ bool BillingRatesDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void BillingRatesDialog::store() {
+void TFrmBillingRates::store() {
   company::TryEdit(client_, true);
   for (int n = 1; n <= 5; ++n) {
     client_.FieldByName(FieldName("B_RATE", n)).SetAsString(company::CleanNumberText(ui::toTable(rateEdit(n)->text())));

@@ -9,16 +9,16 @@
 #include "platform/data/data_set.h"
 
 namespace Ui {
-class BillingRatesDialog;
+class TFrmBillingRates;
 }
 class QLineEdit;
 
 namespace timeentry {
 
-class BillingRatesDialog : public QDialog {
+class TFrmBillingRates : public QDialog {
  public:
-  BillingRatesDialog(const company::Terminology& terms, data::DataSet& client, QWidget* parent = nullptr);
-  ~BillingRatesDialog() override;
+  TFrmBillingRates(const company::Terminology& terms, data::DataSet& client, QWidget* parent = nullptr);
+  ~TFrmBillingRates() override;
 
   // Raises the table component's error when the client record cannot be put into edit.
   void store();
@@ -30,7 +30,7 @@ class BillingRatesDialog : public QDialog {
   QLineEdit* rateEdit(int n) const;
   QLineEdit* descriptionEdit(int n) const;
 
-  std::unique_ptr<Ui::BillingRatesDialog> form_;
+  std::unique_ptr<Ui::TFrmBillingRates> form_;
   data::DataSet& client_;
 };
 

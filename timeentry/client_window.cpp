@@ -84,15 +84,15 @@ void FitColumns(QTreeWidget& list, const int (&least)[N]) {
 
 }  // namespace
 
-const ClientWindow::StatusRange ClientWindow::kStatusRanges[6] = {
+const TFrmClients::StatusRange TFrmClients::kStatusRanges[6] = {
     {"Show All Slip Entries", 0, 9},           {"Show All Unbilled Slip Entries", 0, 8},
     {"Show Pending Slip Entries Only", 0, 0},  {"Show On Hold Slip Entries Only", 1, 1},
     {"Show Ready To Bill Slip Entries Only", 2, 2}, {"Show Billed Slip Entries Only", 9, 9}};
 
-ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
+TFrmClients::TFrmClients(ui::WindowHost& host, QWidget* parent)
     : QWidget(parent),
       host_(host),
-      form_(std::make_unique<Ui::ClientWindow>()),
+      form_(std::make_unique<Ui::TFrmClients>()),
       tblClient_(std::make_unique<qn::TQnTable>("TblClient")),
       tblSlip_(std::make_unique<qn::TQnTable>("TblSlip")),
       tblInvoice_(std::make_unique<qn::TQnTable>("TblInvoice")),
@@ -130,7 +130,7 @@ ClientWindow::ClientWindow(ui::WindowHost& host, QWidget* parent)
   buildChart();
 }
 
-ClientWindow::~ClientWindow() {
+TFrmClients::~TFrmClients() {
   if (openFailed_) return;
   ui::TPOAPlace place(this);
   place.Entry = "FrmClients";
@@ -151,7 +151,7 @@ ClientWindow::~ClientWindow() {
   form_->ClientNotes->bind(nullptr, {}, nullptr);
 }
 
-void ClientWindow::openTables() {
+void TFrmClients::openTables() {
   company::Session& session = host_.session();
   data::Field& status = tblSlip_->AddField(std::make_unique<data::StringField>("STATUSTEXT", 13));
   status.SetKind(data::FieldKind::Calculated);
@@ -175,7 +175,7 @@ void ClientWindow::openTables() {
   tblFund_->FieldByName("AMOUNT").Money = true;
 }
 
-void ClientWindow::loadCustomFieldCaptions() {
+void TFrmClients::loadCustomFieldCaptions() {
   qn::TQnTable setup("TblSetup");
   if (!company::OpenSetupTable(host_.session(), setup)) return;
   setup.First();
@@ -185,7 +185,7 @@ void ClientWindow::loadCustomFieldCaptions() {
     labels[n - 1]->setText(ui::fromTable(setup.FieldByName("USERFIELD" + std::to_string(n % 10)).AsString()));
 }
 
-void ClientWindow::setTerminology() {
+void TFrmClients::setTerminology() {
   const company::Terminology& t = host_.session().Terms;
   const QString client = ui::fromTable(t.TermClient);
   form_->CmBxIndex->addItems({client + " ID", client + " Name", "Contact Name", "Phone Number", "Fax Number"});
@@ -203,7 +203,7 @@ void ClientWindow::setTerminology() {
   setWindowTitle(client);
 }
 
-void ClientWindow::buildMenu() {
+void TFrmClients::buildMenu() {
   const company::Terminology& t = host_.session().Terms;
   const QString client = ui::fromTable(t.TermClient);
   menu_ = new QMenu(client, this);
@@ -235,7 +235,7 @@ void ClientWindow::buildMenu() {
   add("Search Time/Expense Slips...", [this] { searchSlip(); });
 }
 
-void ClientWindow::bindControls() {
+void TFrmClients::bindControls() {
   qn::TQnTable* client = tblClient_.get();
   form_->ClientNotes->bind(client, "MEMO", &host_.session(), "RichEditClientNotes", "Edit Client Notes");
   const std::pair<ui::DbEdit*, const char*> edits[] = {
@@ -332,7 +332,7 @@ void ClientWindow::bindControls() {
   form_->DBGridFunds->setColumns({column("DATE", "Date"), column("DESC", "Description"), column("AMOUNT", "Amount")});
 }
 
-void ClientWindow::connectCommands() {
+void TFrmClients::connectCommands() {
   auto button = [this](QAbstractButton* b, std::function<void()> handler) {
     connect(b, &QAbstractButton::clicked, this, ui::Guarded(handler));
   };
@@ -373,11 +373,11 @@ void ClientWindow::connectCommands() {
     connect(form_->DBNavigator->button(b), &QToolButton::clicked, form_->EdSearch, &QLineEdit::clear);
 }
 
-std::string ClientWindow::clientId() { return tblClient_->FieldByName("NUMBER").AsString(); }
+std::string TFrmClients::clientId() { return tblClient_->FieldByName("NUMBER").AsString(); }
 
-bool ClientWindow::editing() { return InEdit(*tblClient_); }
+bool TFrmClients::editing() { return InEdit(*tblClient_); }
 
-void ClientWindow::showEvent(QShowEvent* event) {
+void TFrmClients::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
@@ -398,12 +398,12 @@ void ClientWindow::showEvent(QShowEvent* event) {
   }
 }
 
-bool ClientWindow::event(QEvent* event) {
+bool TFrmClients::event(QEvent* event) {
   if (event->type() == ui::SetupChangedEvent() && !openFailed_) loadCustomFieldCaptions();
   return QWidget::event(event);
 }
 
-void ClientWindow::closeEvent(QCloseEvent* event) {
+void TFrmClients::closeEvent(QCloseEvent* event) {
   if (!openFailed_ && !settleEdit()) {
     event->ignore();
     return;
@@ -412,13 +412,13 @@ void ClientWindow::closeEvent(QCloseEvent* event) {
 }
 
 // The main window refreshes the slips when the window comes back to the front.
-void ClientWindow::changeEvent(QEvent* event) {
+void TFrmClients::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_ && !openFailed_)
     ui::RunCommand([this] { tblSlip_->Refresh(); });
 }
 
-bool ClientWindow::settleEdit() {
+bool TFrmClients::settleEdit() {
   if (!editing()) return true;
   const auto answer = boxes.ask(this, "Save changes to this " + ui::fromTable(host_.session().Terms.TermClient) + "?",
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -426,7 +426,7 @@ bool ClientWindow::settleEdit() {
   return ui::RunCommand([&] { answer == QMessageBox::Yes ? tblClient_->Post() : tblClient_->Cancel(); });
 }
 
-void ClientWindow::clientStateChanged() {
+void TFrmClients::clientStateChanged() {
   if (!shown_) return;
   const bool edit = editing();
   const bool any = !tblClient_->IsEmpty();
@@ -440,7 +440,7 @@ void ClientWindow::clientStateChanged() {
   form_->BtnCancel->setEnabled(edit);
 }
 
-void ClientWindow::clientScrolled() {
+void TFrmClients::clientScrolled() {
   if (!shown_) return;
   const int position = form_->SlipTypestoView->currentIndex();
   position == 0 ? setClientSlipRange() : applyStatusRange(position);
@@ -453,14 +453,14 @@ void ClientWindow::clientScrolled() {
                  ui::fromTable(tblClient_->IsEmpty() ? std::string() : tblClient_->FieldByName("NAME").AsString()));
 }
 
-void ClientWindow::sortChanged(int position) {
+void TFrmClients::sortChanged(int position) {
   if (position < 0 || position > 4) return;
   tblClient_->SetIndexName(kClientTags[position]);
   form_->EdSearch->setUpperCase(position <= 2);
   form_->EdSearch->clear();
 }
 
-void ClientWindow::showListing() {
+void TFrmClients::showListing() {
   if (!PickNearMatch(host_.session(), company::NearMatchKind::Client, *tblClient_, this)) return;
   form_->EdSearch->clear();
   clientScrolled();
@@ -468,7 +468,7 @@ void ClientWindow::showListing() {
 
 // Slip page.
 
-void ClientWindow::setClientSlipRange() {
+void TFrmClients::setClientSlipRange() {
   qn::TQnTable& slips = *tblSlip_;
   const std::string id = clientId();
   slips.CancelRange();
@@ -489,7 +489,7 @@ void ClientWindow::setClientSlipRange() {
   slips.SetRange(low, high);
 }
 
-void ClientWindow::applyStatusRange(int position) {
+void TFrmClients::applyStatusRange(int position) {
   if (position < 0 || position > 5) return;
   qn::TQnTable& slips = *tblSlip_;
   const std::string id = clientId();
@@ -507,7 +507,7 @@ void ClientWindow::applyStatusRange(int position) {
   slips.EnableControls();
 }
 
-void ClientWindow::slipTitleClicked(int column) {
+void TFrmClients::slipTitleClicked(int column) {
   const std::vector<ui::GridColumn> columns = form_->DBGridSlips->columns();
   if (column < 0 || column >= static_cast<int>(columns.size())) return;
   const std::string& field = columns[static_cast<std::size_t>(column)].field;
@@ -527,7 +527,7 @@ void ClientWindow::slipTitleClicked(int column) {
 }
 
 // The title of the column the slips are sorted by is drawn bold.
-void ClientWindow::markSortedSlipColumn() {
+void TFrmClients::markSortedSlipColumn() {
   const std::string& tag = tblSlip_->IndexName();
   const std::string sorted = tag == "SL_CPROJ" ? "SL_PROJECT" : tag == "SL_CACT" ? "SL_ACT" : tag == "SL_CDATE" ? "SL_DATEBEG" : "";
   std::vector<ui::GridColumn> columns = form_->DBGridSlips->columns();
@@ -535,12 +535,12 @@ void ClientWindow::markSortedSlipColumn() {
   form_->DBGridSlips->setColumns(std::move(columns));
 }
 
-bool ClientWindow::slipOfClient() {
+bool TFrmClients::slipOfClient() {
   return !tblSlip_->IsEmpty() && !tblClient_->IsEmpty() &&
          tblSlip_->FieldByName("SL_CLIENT").AsString() == clientId();
 }
 
-void ClientWindow::slipChanged() {
+void TFrmClients::slipChanged() {
   const bool own = slipOfClient();
   form_->BtnEditSlip->setEnabled(own);
   form_->BtnDeleteSlip->setEnabled(own);
@@ -548,7 +548,7 @@ void ClientWindow::slipChanged() {
   mnDeleteSlip_->setEnabled(own);
 }
 
-void ClientWindow::openSlipWindow(int mode, long number) {
+void TFrmClients::openSlipWindow(int mode, long number) {
   company::Session& session = host_.session();
   session.TimeSlipMode = mode;
   session.TimeSlipNumber = number;
@@ -557,7 +557,7 @@ void ClientWindow::openSlipWindow(int mode, long number) {
   host_.openWindow("FrmTimeSlip");
 }
 
-void ClientWindow::editSlip() {
+void TFrmClients::editSlip() {
   if (!host_.checkMenuRights("C14") || !slipOfClient()) return;
   // The slip window cannot edit a slip somebody else holds: test its lock first.
   try {
@@ -571,12 +571,12 @@ void ClientWindow::editSlip() {
   openSlipWindow(status == 9 ? 2 : 1, tblSlip_->FieldByName("SL_NUMBER").AsInteger());
 }
 
-void ClientWindow::newSlip() {
+void TFrmClients::newSlip() {
   if (!host_.checkMenuRights("C13")) return;
   openSlipWindow(3, tblSlip_->IsEmpty() ? 0 : tblSlip_->FieldByName("SL_NUMBER").AsInteger());
 }
 
-void ClientWindow::deleteSlip() {
+void TFrmClients::deleteSlip() {
   if (!host_.checkMenuRights("C15") || !slipOfClient()) return;
   if (tblSlip_->FieldByName("SL_STATUS").AsInteger() == 9) {
     boxes.ask(this, "This slip has been billed and cannot be deleted!", QMessageBox::Ok);
@@ -590,7 +590,7 @@ void ClientWindow::deleteSlip() {
   tblSlip_->Refresh();
 }
 
-void ClientWindow::searchSlip() {
+void TFrmClients::searchSlip() {
   if (tblSlip_->IsEmpty()) return;
   LocateDialog dialog(*tblSlip_, company::SlipSearchFields(host_.session().Terms), this);
   dialog.setWindowTitle("Locate Time Entry");
@@ -599,7 +599,7 @@ void ClientWindow::searchSlip() {
 
 // Client commands.
 
-void ClientWindow::newClient() {
+void TFrmClients::newClient() {
   if (!host_.checkMenuRights("C11")) return;
   company::Session& session = host_.session();
   ClientIdDialog dialog(ClientIdDialog::Purpose::NewClient, session.Terms, boxes, nullptr, this);
@@ -635,7 +635,7 @@ void ClientWindow::newClient() {
   form_->EdName->setFocus();
 }
 
-void ClientWindow::deleteClient() {
+void TFrmClients::deleteClient() {
   if (!host_.checkMenuRights("C12") || tblClient_->IsEmpty()) return;
   const std::string refusal = company::ClientDeleteRefusal(host_.session(), clientId());
   if (!refusal.empty()) {
@@ -659,7 +659,7 @@ void ClientWindow::deleteClient() {
 }
 
 // Rewrites the client across the company, as a delete does: it asks the delete key.
-void ClientWindow::changeClientId() {
+void TFrmClients::changeClientId() {
   if (tblClient_->IsEmpty() || !host_.checkMenuRights("C12") || !settleEdit()) return;
   company::Session& session = host_.session();
   qn::TQnTable shadow("TblClientShadow");
@@ -681,7 +681,7 @@ void ClientWindow::changeClientId() {
   clientScrolled();
 }
 
-void ClientWindow::addToLabelQueue() {
+void TFrmClients::addToLabelQueue() {
   if (tblClient_->IsEmpty()) return;
   qn::TQnTable labels("TblLabels");
   if (!company::OpenLabelsTable(host_.session(), labels)) return;
@@ -691,7 +691,7 @@ void ClientWindow::addToLabelQueue() {
 
 // Rates page.
 
-void ClientWindow::fillRateList() {
+void TFrmClients::fillRateList() {
   form_->LBRates->clear();
   if (tblClient_->IsEmpty()) return;
   const int def = tblClient_->FieldByName("B_RATEDEF").AsInteger();
@@ -706,9 +706,9 @@ void ClientWindow::fillRateList() {
   FitColumns(*form_->LBRates, kRateWidths);
 }
 
-void ClientWindow::editRates() {
+void TFrmClients::editRates() {
   if (tblClient_->IsEmpty()) return;
-  BillingRatesDialog dialog(host_.session().Terms, *tblClient_, this);
+  TFrmBillingRates dialog(host_.session().Terms, *tblClient_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   dialog.store();
   fillRateList();
@@ -716,7 +716,7 @@ void ClientWindow::editRates() {
 
 // Automatic billings page: the slots of the client record.
 
-void ClientWindow::fillAutoBillingList() {
+void TFrmClients::fillAutoBillingList() {
   form_->LBAutoBillings->clear();
   if (tblClient_->IsEmpty()) return;
   for (int n = 1; n <= company::kAutoBillingSlots; ++n) {
@@ -727,21 +727,21 @@ void ClientWindow::fillAutoBillingList() {
   FitColumns(*form_->LBAutoBillings, kAutoWidths);
 }
 
-int ClientWindow::selectedAutoBillingSlot() {
+int TFrmClients::selectedAutoBillingSlot() {
   const int slot = form_->LBAutoBillings->indexOfTopLevelItem(form_->LBAutoBillings->currentItem()) + 1;
   return slot >= 1 && slot <= company::kAutoBillingSlots ? slot : 1;
 }
 
 // The client stays in edit after the dialog: the window's Save or Cancel ends it.
-void ClientWindow::editAutoBilling() {
+void TFrmClients::editAutoBilling() {
   if (tblClient_->IsEmpty()) return;
   company::TryEdit(*tblClient_, true);
-  AutoBillingDialog dialog(host_, *tblClient_, selectedAutoBillingSlot(), this);
+  TFrmAutoBillings dialog(host_, *tblClient_, selectedAutoBillingSlot(), this);
   dialog.exec();
   fillAutoBillingList();
 }
 
-void ClientWindow::deleteAutoBilling() {
+void TFrmClients::deleteAutoBilling() {
   if (tblClient_->IsEmpty()) return;
   const int slot = selectedAutoBillingSlot();
   company::TryEdit(*tblClient_, true);
@@ -751,7 +751,7 @@ void ClientWindow::deleteAutoBilling() {
 
 // Receivables: the snapshot page.
 
-void ClientWindow::buildChart() {
+void TFrmClients::buildChart() {
   agingSeries_ = new QPieSeries(this);
   agingSeries_->setPieSize(0.55);  // room for the amounts beside the slices
   auto* chart = new QChart();
@@ -770,7 +770,7 @@ void ClientWindow::buildChart() {
   form_->SnapshotMiddle->setStretch(1, 2);  // the chart, its amounts and its legend take the room
 }
 
-void ClientWindow::clearSnapshot() {
+void TFrmClients::clearSnapshot() {
   for (QLineEdit* money : {form_->EdTotalAR, form_->EdBillMTD, form_->EdBillYTD, form_->EdBillOverall, form_->EdExpMTD,
                            form_->EdExpYTD, form_->EdExpOverall, form_->EdUnbilledAmt})
     money->setText(MoneyBox({}));
@@ -779,7 +779,7 @@ void ClientWindow::clearSnapshot() {
   agingSeries_->clear();
 }
 
-void ClientWindow::calculateSnapshot() {
+void TFrmClients::calculateSnapshot() {
   if (tblClient_->IsEmpty()) return;
   qn::TQnTable slips("TblSlipShadow"), invoices("TblInvoiceShadow");
   slips.HideDeletedRecs = true;
@@ -832,42 +832,42 @@ void ClientWindow::calculateSnapshot() {
 
 // Receivables: the invoices page and the funds group.
 
-void ClientWindow::setClientRanges() {
+void TFrmClients::setClientRanges() {
   const std::string id = clientId();
   tblInvoice_->SetRange(tblInvoice_->KeyOf({{"INV_CLIENT", id}}), tblInvoice_->KeyOf({{"INV_CLIENT", id}}));
   tblFund_->SetRange(tblFund_->KeyOf({{"CLIENT", id}}), tblFund_->KeyOf({{"CLIENT", id}}));
 }
 
-bool ClientWindow::invoiceOfClient() {
+bool TFrmClients::invoiceOfClient() {
   return !tblInvoice_->IsEmpty() && !tblClient_->IsEmpty() &&
          tblInvoice_->FieldByName("INV_CLIENT").AsString() == clientId();
 }
 
-void ClientWindow::invoiceChanged() {
+void TFrmClients::invoiceChanged() {
   const bool own = invoiceOfClient();
   for (QWidget* w : {form_->BtnViewDetail, form_->BtnDeleteInvoice, form_->BtnReprint, form_->BtnApplyPayment})
     w->setEnabled(own);
 }
 
-void ClientWindow::showFundBalance() {
+void TFrmClients::showFundBalance() {
   form_->EdUnapplied->setText(
       MoneyBox(tblClient_->IsEmpty() ? data::Currency() : tblClient_->FieldByName("FUNDBAL").AsCurrency()));
 }
 
-void ClientWindow::viewInvoiceDetail() {
+void TFrmClients::viewInvoiceDetail() {
   if (!invoiceOfClient()) return boxes.information(this, kNoInvoices);
   billing::TFrmInvDetail detail(host_.session(), *tblInvoice_, this);
   if (detail.openFailed()) return;
   detail.exec();
 }
 
-void ClientWindow::reprintInvoice() {
+void TFrmClients::reprintInvoice() {
   if (!invoiceOfClient()) return boxes.information(this, kNoInvoices);
   host_.session().ReprintInvoiceNumber = tblInvoice_->FieldByName("INV_NUMBER").AsInteger();
   host_.openWindow("ReprintInvoice");
 }
 
-void ClientWindow::deleteInvoice() {
+void TFrmClients::deleteInvoice() {
   if (!host_.checkMenuRights("C17")) return;
   if (!invoiceOfClient()) return boxes.information(this, kNoInvoices);
   if (tblInvoice_->FieldByName("INV_UTOTAL").AsCurrency() != tblInvoice_->FieldByName("INV_OTOTAL").AsCurrency())
@@ -884,7 +884,7 @@ void ClientWindow::deleteInvoice() {
   tblSlip_->Refresh();
 }
 
-void ClientWindow::receivePayment() {
+void TFrmClients::receivePayment() {
   if (!host_.checkMenuRights("C18")) return;
   if (!invoiceOfClient())
     return boxes.information(this, "There are no invoices for " + ui::fromTable(tblClient_->FieldByName("NAME").AsString()));
@@ -895,14 +895,14 @@ void ClientWindow::receivePayment() {
   showFundBalance();
 }
 
-void ClientWindow::newInvoice() {
+void TFrmClients::newInvoice() {
   if (tblClient_->IsEmpty()) return;
   host_.session().InvoiceClientID = clientId();
   host_.openWindow("FrmInvoices");
 }
 
 // The client stays in edit when the dialog is cancelled: the window's Save or Cancel ends it.
-void ClientWindow::receiveFunds() {
+void TFrmClients::receiveFunds() {
   if (tblClient_->IsEmpty() || !host_.checkMenuRights("C16")) return;
   company::TryEdit(*tblClient_, true);
   qn::TQnTable& fund = *tblFund_;

@@ -21,7 +21,7 @@
 #include "ui/window_host.h"
 
 namespace Ui {
-class ClientWindow;
+class TFrmClients;
 }
 class QMenu;
 class QAction;
@@ -29,10 +29,10 @@ class QPieSeries;
 
 namespace timeentry {
 
-class ClientWindow : public QWidget {
+class TFrmClients : public QWidget {
  public:
-  explicit ClientWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~ClientWindow() override;
+  explicit TFrmClients(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmClients() override;
 
   bool openFailed() const { return openFailed_; }
   QMenu* clientMenu() const { return menu_; }
@@ -115,7 +115,7 @@ class ClientWindow : public QWidget {
   std::string clientId();
 
   ui::WindowHost& host_;
-  std::unique_ptr<Ui::ClientWindow> form_;
+  std::unique_ptr<Ui::TFrmClients> form_;
   std::unique_ptr<qn::TQnTable> tblClient_, tblSlip_, tblInvoice_, tblFund_;
   std::unique_ptr<data::DataSource> dsClient_, dsSlip_, dsInvoice_;
   QPieSeries* agingSeries_ = nullptr;

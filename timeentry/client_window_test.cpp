@@ -61,7 +61,7 @@ class TestHost : public ui::WindowHost {
   void openWindow(const std::string& name) override {
     opened.push_back(name + " " + std::to_string(session_.TimeSlipMode) + " " + session_.TimeSlipClient);
     if (realSlipWindow) {
-      slipWindow = new SlipWindow(*this);
+      slipWindow = new TFrmTimeSlip(*this);
       slipWindow->show();
       return;
     }
@@ -78,7 +78,7 @@ class TestHost : public ui::WindowHost {
   company::Session& session_;
   std::vector<std::string> rights, opened;
   bool realSlipWindow = false;
-  QPointer<SlipWindow> slipWindow;
+  QPointer<TFrmTimeSlip> slipWindow;
 };
 
 // The window over the whole sample company, with its boxes recorded.
@@ -88,7 +88,7 @@ class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixt
     sample = {0, 300, true, 2002};  // a few hundred slips, and the notes
     KitTestOn::SetUp();
     session.SettingsIniName = "Corrindel.ini";
-    window = new ClientWindow(host);
+    window = new TFrmClients(host);
     window->boxes.information = [this](QWidget*, const QString& text) { boxes.push_back(text.toStdString()); };
     window->boxes.ask = [this](QWidget*, const QString& text, QMessageBox::StandardButtons buttons) {
       boxes.push_back(text.toStdString());
@@ -150,7 +150,7 @@ class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixt
   }
 
   TestHost host{session};
-  QPointer<ClientWindow> window;
+  QPointer<TFrmClients> window;
   std::vector<std::string> boxes;
 };
 
@@ -182,7 +182,7 @@ TEST_F(ClientWindowTest, EachSlipStatusRangeShowsTheClientsSlipsOfThoseStatuses)
   ASSERT_GT(byStatus[9], 0);
   ASSERT_GT(byStatus[0] + byStatus[1] + byStatus[2], 0);
   for (const int position : {0, 1, 2, 3, 4, 5, 0}) {  // "all" again after a status filter
-    const ClientWindow::StatusRange& range = ClientWindow::kStatusRanges[position];
+    const TFrmClients::StatusRange& range = TFrmClients::kStatusRanges[position];
     SCOPED_TRACE(range.caption);
     choose("SlipTypestoView", position);
     int expected = 0, shown = 0;
@@ -312,7 +312,7 @@ TEST_F(ClientWindowTest, ASlipSavedInTheSlipWindowShowsOnTheSlipPage) {
   QTest::mouseClick(find<QPushButton>("BtnNewSlip"), Qt::LeftButton);
   EXPECT_EQ(host.opened, std::vector<std::string>{"FrmTimeSlip 3 " + id});
   ASSERT_FALSE(host.slipWindow.isNull());
-  SlipWindow& slip = *host.slipWindow;
+  TFrmTimeSlip& slip = *host.slipWindow;
   ASSERT_FALSE(slip.openFailed());
   showActive(slip);
   EXPECT_EQ(slip.findChild<QLineEdit*>("EdClient")->text().toStdString(), "Anderson Hardware Supply");
@@ -408,7 +408,7 @@ TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWind
   EXPECT_EQ(company::Read(settings, company::ini_keys::SlipIndex), 3);
   EXPECT_EQ(company::Read(settings, company::ini_keys::NotesSplitter(0)), 240) << "300 is stored as 240";
 
-  window = new ClientWindow(host);
+  window = new TFrmClients(host);
   showActive(*window);
   EXPECT_EQ(find<QComboBox>("SlipTypestoView")->currentIndex(), 3);
   EXPECT_EQ(window->clients().IndexName(), "NAME");

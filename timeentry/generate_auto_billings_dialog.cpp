@@ -18,7 +18,7 @@
 
 namespace timeentry {
 
-GenerateAutoBillingsDialog::GenerateAutoBillingsDialog(ui::WindowHost& host, QWidget* parent)
+TFrmGenerateTS::TFrmGenerateTS(ui::WindowHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmGenerateTS>()) {
   ui_->setupUi(this);
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -68,7 +68,7 @@ GenerateAutoBillingsDialog::GenerateAutoBillingsDialog(ui::WindowHost& host, QWi
   });
 }
 
-GenerateAutoBillingsDialog::~GenerateAutoBillingsDialog() {
+TFrmGenerateTS::~TFrmGenerateTS() {
   try {
     placement_->SavePlacement();
   } catch (const std::exception&) {
@@ -76,13 +76,13 @@ GenerateAutoBillingsDialog::~GenerateAutoBillingsDialog() {
   }
 }
 
-void GenerateAutoBillingsDialog::showEvent(QShowEvent* event) {
+void TFrmGenerateTS::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   placement_->RestorePlacement();
   if (host_.session().FormOpenFailed) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
-void GenerateAutoBillingsDialog::OKBtnClick(bool listing) {
+void TFrmGenerateTS::OKBtnClick(bool listing) {
   const company::AutoBillingRange range{ui::toTable(ui_->LupBeg->currentText()),
                                         ui::toTable(ui_->LupEnd->currentText()),
                                         ui_->BegCycle->currentText().toInt(), ui_->EndCycle->currentText().toInt()};

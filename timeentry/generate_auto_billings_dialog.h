@@ -25,7 +25,7 @@ class TPOAPlace;
 
 namespace timeentry {
 
-class GenerateAutoBillingsDialog : public QDialog {
+class TFrmGenerateTS : public QDialog {
   Q_OBJECT
 
  public:
@@ -37,8 +37,8 @@ class GenerateAutoBillingsDialog : public QDialog {
     std::function<bool(QWidget*, QPrinter&)> pageSetup;
   };
 
-  explicit GenerateAutoBillingsDialog(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~GenerateAutoBillingsDialog() override;
+  explicit TFrmGenerateTS(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmGenerateTS() override;
 
   Dialogs dialogs;
 

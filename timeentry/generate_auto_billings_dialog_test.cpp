@@ -86,7 +86,7 @@ TEST_F(AutoBillingWindowsTest, TheProformaListingPrintsColumnsTotalsAndPageNOfN)
 }
 
 TEST_F(AutoBillingWindowsTest, GenerateAndListFromTheDialog) {
-  GenerateAutoBillingsDialog dialog(host);
+  TFrmGenerateTS dialog(host);
   std::vector<QString> warned, informed, reports;
   dialog.dialogs.warning = [&](QWidget*, const QString& t) { warned.push_back(t); };
   dialog.dialogs.information = [&](QWidget*, const QString& t) { informed.push_back(t); };
@@ -123,7 +123,7 @@ TEST_F(AutoBillingWindowsTest, GenerateAndListFromTheDialog) {
 
 // The paper and orientation chosen in Printer Setup are the listing's.
 TEST_F(AutoBillingWindowsTest, PrinterSetupLaysOutTheListing) {
-  GenerateAutoBillingsDialog dialog(host);
+  TFrmGenerateTS dialog(host);
   std::vector<report::PageSetup> setups;
   dialog.dialogs.showReport = [&](QWidget*, const QString& file) {
     setups.push_back(report::ReportFile(file.toStdString()).setup());
@@ -149,7 +149,7 @@ TEST_F(AutoBillingWindowsTest, PrinterSetupLaysOutTheListing) {
 TEST_F(AutoBillingWindowsTest, TheSlotDialogKeepsTheTotalAtHoursTimesRate) {
   ASSERT_TRUE(clients.FindKey("BRIGHTSIDE"));
   clients.Edit();
-  AutoBillingDialog dialog(host, clients, 2);
+  TFrmAutoBillings dialog(host, clients, 2);
   EXPECT_EQ(dialog.windowTitle(), "Auto Billing: Two");
   dialog.show();
   auto* hours = dialog.findChild<QLineEdit*>("EdHours");

@@ -103,8 +103,8 @@ class SampleCompanyTest : public company::CatalogueFixture {
     std::filesystem::create_directories(company);
     company::WriteSampleCompany(company, "Sample", {0, 300, false, 2002, data::EncodeDate(2025, 12, 31)});
     company::Session& s = host.session_;
-    s.InstalledFolder = installed.string() + "/";
-    s.CompanyFolder = company.string() + "/";
+    s.InstalledFolder = installed;
+    s.CompanyFolder = company;
     s.CompanyPrefix = "Sample";
     s.Terms = {"Client", "Clients", "Activity", "Activities", "Project", "Projects", "Timekeeper", "Timekeepers"};
   }
@@ -114,7 +114,7 @@ class SampleCompanyTest : public company::CatalogueFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CatalogueFixture::TearDown();
   }
-  std::string tablePath(const std::string& name) const { return host.session_.CompanyFolder + "Sample_" + name + ".dbf"; }
+  std::string tablePath(const std::string& name) const { return host.session_.CompanyFolder / ("Sample_" + name + ".dbf"); }
 
   RecordingHost host;
 };

@@ -57,7 +57,7 @@ class MasterWindowsTest : public timeentry_testing::SampleCompanyTest {
 };
 
 TEST_F(MasterWindowsTest, ProjectsAreUniqueNeedAClientAndKeepTheirSlips) {
-  ProjectWindow window(host);
+  TFrmProject window(host);
   window.show();
   ASSERT_FALSE(window.openFailed());
   window.table().First();
@@ -110,7 +110,7 @@ TEST_F(MasterWindowsTest, ProjectsAreUniqueNeedAClientAndKeepTheirSlips) {
 }
 
 TEST_F(MasterWindowsTest, ProjectNotesAreEditedInRichTextSavedAndPrinted) {
-  auto* window = new ProjectWindow(host);
+  auto* window = new TFrmProject(host);
   window->show();
   ASSERT_FALSE(window->openFailed());
   const std::string code = field(*window, "PJ_CODE");
@@ -137,7 +137,7 @@ TEST_F(MasterWindowsTest, ProjectNotesAreEditedInRichTextSavedAndPrinted) {
   EXPECT_EQ(window->table().State(), data::DataSetState::Browse);
   ASSERT_TRUE(window->close());
 
-  ProjectWindow reopened(host);
+  TFrmProject reopened(host);
   reopened.show();
   ASSERT_TRUE(seek(reopened, "PJ_CODE", code));
   const std::string memo = reopened.table().FieldByName("PJ_MEMO").AsString();
@@ -168,7 +168,7 @@ TEST_F(MasterWindowsTest, ProjectNotesAreEditedInRichTextSavedAndPrinted) {
 }
 
 TEST_F(MasterWindowsTest, ClosingWhileEditingAsksToSave) {
-  auto* window = new ActivityWindow(host);
+  auto* window = new TFrmActivities(host);
   window->show();
   window->table().Edit();
   ModalHand hand;
@@ -181,7 +181,7 @@ TEST_F(MasterWindowsTest, ClosingWhileEditingAsksToSave) {
 }
 
 TEST_F(MasterWindowsTest, NewActivitiesStartBillableReadyToBillAndTakeTheCompanysTaxRate) {
-  ActivityWindow window(host);
+  TFrmActivities window(host);
   window.show();
   ModalHand hand;
   hand.thenCode("deposition");
@@ -214,7 +214,7 @@ TEST_F(MasterWindowsTest, NewActivitiesStartBillableReadyToBillAndTakeTheCompany
 }
 
 TEST_F(MasterWindowsTest, NewTimekeepersNeedAUsableUniqueIdAndStartAtTheLowestLevel) {
-  TimekeeperWindow window(host);
+  TFrmEmployee window(host);
   window.show();
   ModalHand hand;
   hand.thenCode("../x");
@@ -232,7 +232,7 @@ TEST_F(MasterWindowsTest, NewTimekeepersNeedAUsableUniqueIdAndStartAtTheLowestLe
   click(window, "BtnSave");
   EXPECT_EQ(hand.boxes.back(), "Reminder: A Social Security Number has not been assigned to this Timekeeper.");
   EXPECT_EQ(window.table().State(), data::DataSetState::Browse) << "saved all the same";
-  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
+  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder / "Staff.dbf");
   EXPECT_NE(staff.find("'Jane Doe'|'JDOE'|''"), std::string::npos) << staff;
   EXPECT_EQ(window.table().FieldByName("EMPLEVEL").AsInteger(), 1);
   EXPECT_EQ(field(window, "EMPPAYTYPE"), "H");
@@ -259,7 +259,7 @@ TEST_F(MasterWindowsTest, NewTimekeepersNeedAUsableUniqueIdAndStartAtTheLowestLe
 }
 
 TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed) {
-  TimekeeperWindow window(host);
+  TFrmEmployee window(host);
   window.show();
   ASSERT_TRUE(seek(window, "EMPNUMBER", "101"));
   auto* shown = window.findChild<QLineEdit*>("EdPassword");
@@ -285,7 +285,7 @@ TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed
   EXPECT_EQ(shown->text(), "********");
   click(window, "BtnSave");
   EXPECT_TRUE(company::StaffPasswordMatches(window.table(), "s3cret"));
-  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder + "Staff.dbf");
+  const std::string staff = testing_support::dbfread(host.session_.InstalledFolder / "Staff.dbf");
   EXPECT_EQ(staff.find("S3CRET"), std::string::npos) << "never stored in the clear";
 
   // Letters the table cannot hold are refused, as the security dialog does: never stored as
@@ -309,7 +309,7 @@ TEST_F(MasterWindowsTest, APasswordChangesOnlyWithTheCurrentOneAndIsStoredHashed
 
 // The project's money custom field ("Field 2 ($)") shows as money.
 TEST_F(MasterWindowsTest, TheProjectsMoneyFieldShowsAsMoney) {
-  ProjectWindow window(host);
+  TFrmProject window(host);
   window.show();
   window.table().First();
   window.table().Edit();
@@ -321,7 +321,7 @@ TEST_F(MasterWindowsTest, TheProjectsMoneyFieldShowsAsMoney) {
 // The main window's Lists menu takes the same keys; while a record window has the focus, its
 // own win.
 TEST_F(MasterWindowsTest, CtrlNAndCtrlPMoveOverTheMainWindowsKeys) {
-  ProjectWindow window(host);
+  TFrmProject window(host);
   int listsRun = 0;
   QAction projects("Projects");
   projects.setShortcut(QKeySequence("Ctrl+P"));  // as the main window's, the window of its children
@@ -360,9 +360,9 @@ TEST_F(MasterWindowsTest, ExportedFieldsHoldingTheirFilesSeparatorsAreNotSaved) 
     SCOPED_TRACE(c.value);
     std::unique_ptr<MasterWindow> window;
     if (c.activity)
-      window = std::make_unique<ActivityWindow>(host);
+      window = std::make_unique<TFrmActivities>(host);
     else
-      window = std::make_unique<TimekeeperWindow>(host);
+      window = std::make_unique<TFrmEmployee>(host);
     window->show();
     ASSERT_TRUE(c.activity ? seek(*window, "ACTIVITY", "CONSULT") : seek(*window, "EMPNUMBER", "101"));
     window->table().Edit();
@@ -388,7 +388,7 @@ TEST_F(MasterWindowsTest, TheLoggedInTimekeeperEditsTheirOwnRecord) {
   company::PositionOnUser(login, "101");
   ASSERT_EQ(company::Login(login, host.session_, "101", ""), company::LoginResult::LoggedIn);
   host.login = &login;
-  TimekeeperWindow window(host);
+  TFrmEmployee window(host);
   window.show();
   ASSERT_TRUE(seek(window, "EMPNUMBER", "101"));
   type(window, "EdName2", "Renamed Self");

@@ -15,7 +15,7 @@ namespace {
 constexpr int kCharWidth = 7;  // pixels per character of the lookup's columns
 }
 
-ProjectWindow::ProjectWindow(ui::WindowHost& host, QWidget* parent)
+TFrmProject::TFrmProject(ui::WindowHost& host, QWidget* parent)
     : MasterWindow(host, {company::NearMatchKind::Project, "FrmProject", "Project", "PJ_DESC", "P11", "P12"},
                    parent),
       form_(std::make_unique<Ui::ProjectPages>()) {
@@ -60,9 +60,9 @@ ProjectWindow::ProjectWindow(ui::WindowHost& host, QWidget* parent)
   start(opened, form_->PageControl1, "PJ_CODE");
 }
 
-ProjectWindow::~ProjectWindow() { dropControls(); }
+TFrmProject::~TFrmProject() { dropControls(); }
 
-void ProjectWindow::newRecord() {
+void TFrmProject::newRecord() {
   ui::TInputDialog dialog(session_.Terms, this);
   dialog.Tag = ui::TInputDialog::NewProject;
   if (dialog.exec() != QDialog::Accepted) return;
@@ -79,7 +79,7 @@ void ProjectWindow::newRecord() {
   form_->EdDesc->setFocus();
 }
 
-bool ProjectWindow::saveAllowed() {
+bool TFrmProject::saveAllowed() {
   const std::string refusal = company::ProjectSaveRefusal(table_.FieldByName("PJ_CLIENT").AsString(), session_.Terms);
   if (refusal.empty()) return true;
   warn(refusal);
@@ -88,7 +88,7 @@ bool ProjectWindow::saveAllowed() {
   return false;
 }
 
-void ProjectWindow::deleteRecord() {
+void TFrmProject::deleteRecord() {
   const std::string client = table_.FieldByName("PJ_CLIENT").AsString(), code = table_.FieldByName("PJ_CODE").AsString();
   if (!slipsAllowDelete([&](qn::TQnTable& slips) { return company::ProjectDeleteRefusal(slips, client, code, session_.Terms); }))
     return;

@@ -12,10 +12,10 @@ class ProjectPages;
 
 namespace timeentry {
 
-class ProjectWindow : public MasterWindow {
+class TFrmProject : public MasterWindow {
  public:
-  explicit ProjectWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~ProjectWindow() override;
+  explicit TFrmProject(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmProject() override;
 
  protected:
   void newRecord() override;

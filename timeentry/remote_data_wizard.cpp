@@ -11,6 +11,7 @@
 #include "timeentry/ui_remote_data_wizard.h"
 #include "ui/command_runner.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/qn_msg.h"
 #include "ui/table_text.h"
 #include "ui/window_host.h"
@@ -105,7 +106,7 @@ void TFrmCreateTim::runExport() {
   ui::PumpPaintEvents();
 
   if (f.ExportFile->text().trimmed().isEmpty())
-    f.ExportFile->setText(QString::fromStdString(session.InstalledFolder + "RemoteData.tim"));
+    f.ExportFile->setText(ui::fromPath(session.InstalledFolder / "RemoteData.tim"));
   const std::string path = f.ExportFile->text().toStdString();
   const std::string shown = os::utf8To1252(path);  // in the messages, which are table text
   f.LblStatus->setText("Creating Remote Data File...");

@@ -38,7 +38,7 @@ TEST_F(RemoteDataWizardTest, ThreePagesThenTheSampleCompanysFile) {
   auto w = wizard();
   Ui::TFrmCreateTim& f = w->form();
   showActive(*w);
-  const std::string fallback = session.InstalledFolder + "Sample.tim";
+  const std::string fallback = session.InstalledFolder / "Sample.tim";
   EXPECT_EQ(f.ExportFile->text().toStdString(), fallback);
   EXPECT_TRUE(f.MemoWiz1->toPlainText().contains("remote data file containing your Matters, Activities, Projects &\n"
                                                  "Timekeepers to be used by FieldCLOCK."));

@@ -106,7 +106,7 @@ class StagedCellDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-RemoteRetrieveWizard::RemoteRetrieveWizard(ui::WindowHost& host, QWidget* parent)
+TFrmRetrieveTim::TFrmRetrieveTim(ui::WindowHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TFrmRetrieveTim>()) {
   ui_->setupUi(this);
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -152,9 +152,9 @@ RemoteRetrieveWizard::RemoteRetrieveWizard(ui::WindowHost& host, QWidget* parent
   selectButtons(ui_->BtnSelectAllProjects, ui_->BtnSelectNoProjects, RemoteSection::Projects);
   selectButtons(ui_->BtnSelectAllSlips, ui_->BtnSelectNoSlips, RemoteSection::Slips);
 
-  connect(ui_->BtnNext, &QPushButton::clicked, this, &RemoteRetrieveWizard::BtnNextClick);
-  connect(ui_->BtnBack, &QPushButton::clicked, this, &RemoteRetrieveWizard::BtnBackClick);
-  connect(ui_->BtnBrowse, &QPushButton::clicked, this, &RemoteRetrieveWizard::BtnBrowseClick);
+  connect(ui_->BtnNext, &QPushButton::clicked, this, &TFrmRetrieveTim::BtnNextClick);
+  connect(ui_->BtnBack, &QPushButton::clicked, this, &TFrmRetrieveTim::BtnBackClick);
+  connect(ui_->BtnBrowse, &QPushButton::clicked, this, &TFrmRetrieveTim::BtnBrowseClick);
   connect(ui_->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ui_->ExportFile, &QLineEdit::textChanged, this, [this] { setButtons(); });
 
@@ -168,22 +168,22 @@ RemoteRetrieveWizard::RemoteRetrieveWizard(ui::WindowHost& host, QWidget* parent
   showStep();
 }
 
-RemoteRetrieveWizard::~RemoteRetrieveWizard() = default;
+TFrmRetrieveTim::~TFrmRetrieveTim() = default;
 
-ui::DbGrid& RemoteRetrieveWizard::Grid(RemoteSection section) const { return *grids_[indexOf(section)]; }
+ui::DbGrid& TFrmRetrieveTim::Grid(RemoteSection section) const { return *grids_[indexOf(section)]; }
 
-QLabel* RemoteRetrieveWizard::rightsNote(RemoteSection section) const {
+QLabel* TFrmRetrieveTim::rightsNote(RemoteSection section) const {
   QLabel* notes[] = {ui_->RightsNote2, ui_->RightsNote3, ui_->RightsNote4, ui_->RightsNote5};
   return notes[indexOf(section)];
 }
 
-void RemoteRetrieveWizard::showEvent(QShowEvent* event) {
+void TFrmRetrieveTim::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (host_.session().FormOpenFailed) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
 // No staged row can be inserted or deleted from a grid.
-bool RemoteRetrieveWizard::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmRetrieveTim::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier))
@@ -192,29 +192,29 @@ bool RemoteRetrieveWizard::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void RemoteRetrieveWizard::setButtons() {
+void TFrmRetrieveTim::setButtons() {
   ui_->BtnBack->setEnabled(!merged_);
   ui_->BtnNext->setEnabled(!merged_ && (step_ != 1 || QFileInfo(ui_->ExportFile->text()).isFile()));
   ui_->BtnNext->setText(step_ == 6 || ui_->BtnNext->text() == "&Finish" ? "&Finish" : "&Next  >");
 }
 
-void RemoteRetrieveWizard::showStep() {
+void TFrmRetrieveTim::showStep() {
   ui_->Notebook1->setCurrentIndex(step_ - 1);
   setButtons();
 }
 
-void RemoteRetrieveWizard::BtnBackClick() {
+void TFrmRetrieveTim::BtnBackClick() {
   if (step_ > 1) --step_;
   showStep();
 }
 
-void RemoteRetrieveWizard::BtnBrowseClick() {
+void TFrmRetrieveTim::BtnBrowseClick() {
   const QString chosen = dialogs.openFile(this, ui_->ExportFile->text());
   if (!chosen.isEmpty()) ui_->ExportFile->setText(chosen);
   setButtons();
 }
 
-void RemoteRetrieveWizard::BtnNextClick() {
+void TFrmRetrieveTim::BtnNextClick() {
   if (ui_->BtnNext->text() == "&Finish") {
     merge();
     return;
@@ -226,7 +226,7 @@ void RemoteRetrieveWizard::BtnNextClick() {
 
 // Stages the file; false when the user would rather not go on with another company's file.
 // Slips merged before stay ticked only when the user says so.
-bool RemoteRetrieveWizard::load() {
+bool TFrmRetrieveTim::load() {
   const QString path = ui_->ExportFile->text();
   company::RemoteFileResult result;
   {
@@ -258,7 +258,7 @@ bool RemoteRetrieveWizard::load() {
   return true;
 }
 
-void RemoteRetrieveWizard::markMoney() {
+void TFrmRetrieveTim::markMoney() {
   // The staging makes its fields anew at each load.
   for (int n = 1; n <= 5; ++n) {
     retrieval_->VClients.FieldByName("B_RATE" + std::to_string(n)).Money = true;
@@ -268,7 +268,7 @@ void RemoteRetrieveWizard::markMoney() {
   for (const char* name : {"SL_TOTAL", "SL_RATE"}) retrieval_->VSlips.FieldByName(name).Money = true;
 }
 
-void RemoteRetrieveWizard::merge() {
+void TFrmRetrieveTim::merge() {
   company::Session& session = host_.session();
   ui_->Label1->show();
   ui_->LblStatus->show();
@@ -324,12 +324,12 @@ void RemoteRetrieveWizard::merge() {
   }
 }
 
-void RemoteRetrieveWizard::cellClicked(RemoteSection section, int column) {
+void TFrmRetrieveTim::cellClicked(RemoteSection section, int column) {
   if (column != 0 || merged_) return;
   retrieval_->Toggle(section);
 }
 
-void RemoteRetrieveWizard::selectAll(RemoteSection section, bool on) {
+void TFrmRetrieveTim::selectAll(RemoteSection section, bool on) {
   Grid(section).setEnabled(false);
   retrieval_->TickAll(section, on);
   Grid(section).setEnabled(true);

@@ -27,7 +27,7 @@ class RemoteRetrieval;
 
 namespace timeentry {
 
-class RemoteRetrieveWizard : public QDialog {
+class TFrmRetrieveTim : public QDialog {
   Q_OBJECT
 
  public:
@@ -38,8 +38,8 @@ class RemoteRetrieveWizard : public QDialog {
     std::function<void(QWidget*, const QString&)> warning;
   };
 
-  explicit RemoteRetrieveWizard(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~RemoteRetrieveWizard() override;
+  explicit TFrmRetrieveTim(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmRetrieveTim() override;
 
   Dialogs dialogs;
   int Step() const { return step_; }

@@ -38,8 +38,8 @@ class RetrieveWizardTest : public company::SampleCompanyFixture {
   }
 
   // A wizard whose boxes are recorded; `answer` answers every question.
-  std::unique_ptr<RemoteRetrieveWizard> wizard(bool answer) {
-    auto w = std::make_unique<RemoteRetrieveWizard>(host);
+  std::unique_ptr<TFrmRetrieveTim> wizard(bool answer) {
+    auto w = std::make_unique<TFrmRetrieveTim>(host);
     w->dialogs.confirm = [this, answer](QWidget*, const QString& q) {
       questions.push_back(q);
       return answer;
@@ -49,7 +49,7 @@ class RetrieveWizardTest : public company::SampleCompanyFixture {
     return w;
   }
   static QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
-  void typeFile(RemoteRetrieveWizard& w, const QString& path) {
+  void typeFile(TFrmRetrieveTim& w, const QString& path) {
     auto* edit = w.findChild<QLineEdit*>("ExportFile");
     edit->clear();
     ui_testing::typeText(edit, path);

@@ -30,8 +30,8 @@ struct SlipColumn {
 
 }  // namespace
 
-SlipReviewWindow::SlipReviewWindow(ui::WindowHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), session_(host.session()), form_(std::make_unique<Ui::SlipReviewWindow>()),
+TFrmSlipReview::TFrmSlipReview(ui::WindowHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), session_(host.session()), form_(std::make_unique<Ui::TFrmSlipReview>()),
       orders_(company::SlipReviewOrders(session_.Terms)) {
   form_->setupUi(this);
   setObjectName("FrmSlipReview");
@@ -66,22 +66,22 @@ SlipReviewWindow::SlipReviewWindow(ui::WindowHost& host, QWidget* parent)
   form_->DBGridSlips->setDataSet(&TblSlip);
   setOrder(0);
   TblSlip.Last();  // the newest slip, the one a user most likely looks for
-  connect(form_->SlipTypestoView, &QComboBox::activated, this, &SlipReviewWindow::SlipTypestoViewCloseUp);
-  connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &SlipReviewWindow::DBGridSlipsTitleButtonClick);
-  connect(view, &QTableView::doubleClicked, this, &SlipReviewWindow::BtnEditSlipClick);
-  connect(form_->BtnEditSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnEditSlipClick);
-  connect(form_->BtnNewSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnNewSlipClick);
-  connect(form_->BtnDeleteSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnDeleteSlipClick);
-  connect(form_->BtnSearchSlip, &QPushButton::clicked, this, &SlipReviewWindow::BtnSearchSlipClick);
+  connect(form_->SlipTypestoView, &QComboBox::activated, this, &TFrmSlipReview::SlipTypestoViewCloseUp);
+  connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFrmSlipReview::DBGridSlipsTitleButtonClick);
+  connect(view, &QTableView::doubleClicked, this, &TFrmSlipReview::BtnEditSlipClick);
+  connect(form_->BtnEditSlip, &QPushButton::clicked, this, &TFrmSlipReview::BtnEditSlipClick);
+  connect(form_->BtnNewSlip, &QPushButton::clicked, this, &TFrmSlipReview::BtnNewSlipClick);
+  connect(form_->BtnDeleteSlip, &QPushButton::clicked, this, &TFrmSlipReview::BtnDeleteSlipClick);
+  connect(form_->BtnSearchSlip, &QPushButton::clicked, this, &TFrmSlipReview::BtnSearchSlipClick);
 }
 
-SlipReviewWindow::~SlipReviewWindow() {
+TFrmSlipReview::~TFrmSlipReview() {
   if (!openFailed_) ui::SavePlacementNoThrow(*placement_);
   // The controls go before the table they are bound to.
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-void SlipReviewWindow::showEvent(QShowEvent* event) {
+void TFrmSlipReview::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   if (openFailed_) {
@@ -93,7 +93,7 @@ void SlipReviewWindow::showEvent(QShowEvent* event) {
 
 // Sets the order and draws the title of its column in bold. The columns are laid out once,
 // as wide as their titles and values need; later orders keep the user's widths and order.
-void SlipReviewWindow::setOrder(int position) {
+void TFrmSlipReview::setOrder(int position) {
   const company::Terminology& t = session_.Terms;
   ui::DbGrid& grid = *form_->DBGridSlips;
   std::vector<ui::GridColumn> columns = grid.columns();
@@ -120,11 +120,11 @@ void SlipReviewWindow::setOrder(int position) {
   form_->SlipTypestoView->setCurrentIndex(position);
 }
 
-void SlipReviewWindow::SlipTypestoViewCloseUp(int position) {
+void TFrmSlipReview::SlipTypestoViewCloseUp(int position) {
   if (position >= 0) setOrder(position);
 }
 
-void SlipReviewWindow::DBGridSlipsTitleButtonClick(int column) {
+void TFrmSlipReview::DBGridSlipsTitleButtonClick(int column) {
   const std::vector<ui::GridColumn> columns = form_->DBGridSlips->columns();
   if (column < 0 || column >= static_cast<int>(columns.size())) return;
   const int position = company::SlipOrderOfColumn(orders_, columns[static_cast<std::size_t>(column)].field);
@@ -132,7 +132,7 @@ void SlipReviewWindow::DBGridSlipsTitleButtonClick(int column) {
   setOrder(position);
 }
 
-void SlipReviewWindow::BtnEditSlipClick() {
+void TFrmSlipReview::BtnEditSlipClick() {
   if (TblSlip.IsEmpty() || !host_.checkMenuRights("C14")) return;
   // Another slip window or user holding the slip shows here, before a window opens.
   if (!company::TryEdit(TblSlip, false))
@@ -145,14 +145,14 @@ void SlipReviewWindow::BtnEditSlipClick() {
   host_.openWindow("FrmTimeSlip");
 }
 
-void SlipReviewWindow::BtnNewSlipClick() {
+void TFrmSlipReview::BtnNewSlipClick() {
   if (!host_.checkMenuRights("C13")) return;
   const ui::WaitCursor wait;
   company::LaunchNewSlip(session_);
   host_.openWindow("FrmTimeSlip");
 }
 
-void SlipReviewWindow::BtnDeleteSlipClick() {
+void TFrmSlipReview::BtnDeleteSlipClick() {
   if (!host_.checkMenuRights("C15") || TblSlip.IsEmpty()) return;
   if (std::string refusal = company::SlipDeleteRefusal(TblSlip.FieldByName("SL_STATUS").AsInteger());
       !refusal.empty()) {
@@ -172,14 +172,14 @@ void SlipReviewWindow::BtnDeleteSlipClick() {
   });
 }
 
-void SlipReviewWindow::BtnSearchSlipClick() {
+void TFrmSlipReview::BtnSearchSlipClick() {
   if (TblSlip.IsEmpty()) return;
   LocateDialog dialog(TblSlip, company::SlipSearchFields(session_.Terms), this);
   dialog.setWindowTitle("Locate Time Entry");
   dialog.exec();
 }
 
-void SlipReviewWindow::inform(const std::string& text) {
+void TFrmSlipReview::inform(const std::string& text) {
   ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(), ui::fromTable(text));
 }
 

@@ -12,7 +12,7 @@
 #include "ui/window_host.h"
 
 namespace Ui {
-class SlipReviewWindow;
+class TFrmSlipReview;
 }
 namespace ui {
 class TPOAPlace;
@@ -20,10 +20,10 @@ class TPOAPlace;
 
 namespace timeentry {
 
-class SlipReviewWindow : public QWidget {
+class TFrmSlipReview : public QWidget {
  public:
-  explicit SlipReviewWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~SlipReviewWindow() override;
+  explicit TFrmSlipReview(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmSlipReview() override;
   bool openFailed() const { return openFailed_; }
   qn::TQnTable& table() { return TblSlip; }
 
@@ -42,7 +42,7 @@ class SlipReviewWindow : public QWidget {
 
   ui::WindowHost& host_;
   company::Session& session_;
-  std::unique_ptr<Ui::SlipReviewWindow> form_;
+  std::unique_ptr<Ui::TFrmSlipReview> form_;
   ui::TPOAPlace* placement_;
   std::vector<company::SlipOrder> orders_;
   qn::TQnTable TblSlip{"Slip"};

@@ -29,21 +29,21 @@ class SlipReviewWindowTest : public timeentry_testing::SampleCompanyTest {
   static void click(QWidget& window, const char* button) {
     QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
   }
-  static ui::DbGrid& grid(SlipReviewWindow& w) { return *w.findChild<ui::DbGrid*>("DBGridSlips"); }
-  static int columnOf(SlipReviewWindow& w, const std::string& field) {
+  static ui::DbGrid& grid(TFrmSlipReview& w) { return *w.findChild<ui::DbGrid*>("DBGridSlips"); }
+  static int columnOf(TFrmSlipReview& w, const std::string& field) {
     const auto columns = grid(w).columns();
     for (std::size_t n = 0; n < columns.size(); ++n)
       if (columns[n].field == field) return static_cast<int>(n);
     return -1;
   }
-  static void clickTitle(SlipReviewWindow& w, const std::string& field) {
+  static void clickTitle(TFrmSlipReview& w, const std::string& field) {
     emit grid(w).view()->horizontalHeader()->sectionClicked(columnOf(w, field));
   }
-  static bool boldTitle(SlipReviewWindow& w, const std::string& field) {
+  static bool boldTitle(TFrmSlipReview& w, const std::string& field) {
     return grid(w).view()->model()->headerData(columnOf(w, field), Qt::Horizontal, Qt::FontRole).value<QFont>().bold();
   }
   // Moves the window's table to the first slip of this status.
-  static bool toStatus(SlipReviewWindow& w, int status) {
+  static bool toStatus(TFrmSlipReview& w, int status) {
     qn::TQnTable& slips = w.table();
     for (slips.First(); !slips.Eof(); slips.Next())
       if (slips.FieldByName("SL_STATUS").AsInteger() == status) return true;
@@ -52,7 +52,7 @@ class SlipReviewWindowTest : public timeentry_testing::SampleCompanyTest {
 };
 
 TEST_F(SlipReviewWindowTest, EachOrderSortsTheGridAndMarksItsColumn) {
-  SlipReviewWindow window(host);
+  TFrmSlipReview window(host);
   window.show();
   ASSERT_FALSE(window.openFailed());
   EXPECT_EQ(window.windowTitle(), "Time Slip Review");
@@ -94,7 +94,7 @@ TEST_F(SlipReviewWindowTest, OpensAtTheNewestSlipInSight) {
     ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));
     for (slips.First(); !slips.Eof(); slips.Next()) newest = std::max(newest, slips.FieldByName("SL_NUMBER").AsFloat());
   }
-  SlipReviewWindow window(host);
+  TFrmSlipReview window(host);
   window.show();
   QApplication::processEvents();
   EXPECT_EQ(window.table().FieldByName("SL_NUMBER").AsFloat(), newest);
@@ -107,7 +107,7 @@ TEST_F(SlipReviewWindowTest, OpensAtTheNewestSlipInSight) {
 
 TEST_F(SlipReviewWindowTest, SearchOffersCaptionsAndFindsInTheChosenField) {
   host.session_.Terms.TermClient = "Customer";
-  SlipReviewWindow window(host);
+  TFrmSlipReview window(host);
   window.show();
   ASSERT_FALSE(window.openFailed());
   window.table().First();
@@ -131,7 +131,7 @@ TEST_F(SlipReviewWindowTest, SearchOffersCaptionsAndFindsInTheChosenField) {
 }
 
 TEST_F(SlipReviewWindowTest, OnlyTheKeyColumnsSortWhenTheirTitleIsClicked) {
-  SlipReviewWindow window(host);
+  TFrmSlipReview window(host);
   window.show();
   ModalHand hand;
   hand.thenBox();
@@ -148,7 +148,7 @@ TEST_F(SlipReviewWindowTest, OnlyTheKeyColumnsSortWhenTheirTitleIsClicked) {
 }
 
 TEST_F(SlipReviewWindowTest, SlipsOpenInTheSlipWindowBilledOnesOnlyToView) {
-  SlipReviewWindow window(host);
+  TFrmSlipReview window(host);
   window.show();
   struct Case {
     int status, mode;
@@ -176,9 +176,9 @@ TEST_F(SlipReviewWindowTest, ASlipHeldByAnotherProcessShowsTheLockMessage) {
   if (timeentry_testing::SlipHolder::runChild()) return;
   timeentry_testing::SlipHolder holder;
   ASSERT_TRUE(holder.start("SlipReviewWindowTest.ASlipHeldByAnotherProcessShowsTheLockMessage",
-                           host.session_.CompanyFolder));
+                           host.session_.CompanyFolder.string()));
   {
-    SlipReviewWindow window(host);
+    TFrmSlipReview window(host);
     window.show();
     window.table().First();  // slip 1
     ModalHand hand;
@@ -192,7 +192,7 @@ TEST_F(SlipReviewWindowTest, ASlipHeldByAnotherProcessShowsTheLockMessage) {
 }
 
 TEST_F(SlipReviewWindowTest, OnlyUnbilledSlipsAreDeletedAndOnlyAfterYes) {
-  SlipReviewWindow window(host);
+  TFrmSlipReview window(host);
   window.show();
   ModalHand hand;
   auto present = [&](long number) {

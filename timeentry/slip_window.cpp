@@ -48,8 +48,8 @@ data::Currency typedMoney(const QString& text) {
 
 }  // namespace
 
-SlipWindow::SlipWindow(ui::WindowHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), session_(host.session()), form_(std::make_unique<Ui::SlipWindow>()) {
+TFrmTimeSlip::TFrmTimeSlip(ui::WindowHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), session_(host.session()), form_(std::make_unique<Ui::TFrmTimeSlip>()) {
   form_->setupUi(this);
   setObjectName("FrmTimeSlip");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -77,7 +77,7 @@ SlipWindow::SlipWindow(ui::WindowHost& host, QWidget* parent)
   connectControls();
 }
 
-SlipWindow::~SlipWindow() {
+TFrmTimeSlip::~TFrmTimeSlip() {
   Timer1.stop();
   if (!openFailed_) ui::SavePlacementNoThrow(*placement_);
   // The controls go before the tables they are bound to.
@@ -85,7 +85,7 @@ SlipWindow::~SlipWindow() {
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-void SlipWindow::openTables() {
+void TFrmTimeSlip::openTables() {
   if (!ui::RunCommand([this] {
         openFailed_ = !company::OpenSlipTable(session_, TblSlip) || !company::OpenClientTable(session_, TblClient) ||
                       !company::OpenActivityTable(session_, TblActivity) ||
@@ -106,7 +106,7 @@ void SlipWindow::openTables() {
     openFailed_ = true;
 }
 
-void SlipWindow::setLookups() {
+void TFrmTimeSlip::setLookups() {
   const int c = fontMetrics().averageCharWidth();
   form_->DBLupClient->setList(&TblClient, "NUMBER", {{"NUMBER", "ID", 25 * c}, {"NAME", "Name", 35 * c}});
   form_->DBLupActivity->setList(&TblActivity, "ACTIVITY", {{"ACTIVITY", "Code", 22 * c}, {"DESC", "Description", 60 * c}});
@@ -123,45 +123,45 @@ void SlipWindow::setLookups() {
     table->AfterScroll = [this](data::DataSet&) { showNames(); };
 }
 
-void SlipWindow::connectControls() {
+void TFrmTimeSlip::connectControls() {
   DSSlip.SetDataSet(&TblSlip);
   DSSlip.OnStateChange = [this](data::DataSource&) { DSSlipStateChange(); };
   connect(form_->BtnSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-  connect(form_->BtnCancel, &QPushButton::clicked, this, &SlipWindow::BtnCancelClick);
-  connect(form_->BtnNew, &QPushButton::clicked, this, &SlipWindow::BtnNewClick);
+  connect(form_->BtnCancel, &QPushButton::clicked, this, &TFrmTimeSlip::BtnCancelClick);
+  connect(form_->BtnNew, &QPushButton::clicked, this, &TFrmTimeSlip::BtnNewClick);
   connect(form_->BtnClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(form_->BtnSpellCheck, &QPushButton::clicked, this, &SlipWindow::BtnSpellCheckClick);
-  connect(form_->BtnTimer, &QPushButton::clicked, this, &SlipWindow::BtnTimerClick);
-  connect(form_->BtnTotalTime, &QToolButton::clicked, this, &SlipWindow::BtnTotalTimeClick);
-  connect(&Timer1, &QTimer::timeout, this, &SlipWindow::Timer1Timer);
-  connect(form_->DBLupClient, &QComboBox::activated, this, &SlipWindow::DBLupClientChange);
-  connect(form_->DBLupActivity, &QComboBox::activated, this, &SlipWindow::DBLupActivityChange);
-  connect(form_->DBLupProject, &QComboBox::activated, this, &SlipWindow::showNames);
-  connect(form_->DBLupTimekeeper, &QComboBox::activated, this, &SlipWindow::DBLupTimekeeperChange);
-  connect(form_->CmBxRateSource, &QComboBox::activated, this, &SlipWindow::CmBxRateSourceChange);
-  connect(form_->CmBxRates, &QComboBox::activated, this, &SlipWindow::CmBxRatesChange);
+  connect(form_->BtnSpellCheck, &QPushButton::clicked, this, &TFrmTimeSlip::BtnSpellCheckClick);
+  connect(form_->BtnTimer, &QPushButton::clicked, this, &TFrmTimeSlip::BtnTimerClick);
+  connect(form_->BtnTotalTime, &QToolButton::clicked, this, &TFrmTimeSlip::BtnTotalTimeClick);
+  connect(&Timer1, &QTimer::timeout, this, &TFrmTimeSlip::Timer1Timer);
+  connect(form_->DBLupClient, &QComboBox::activated, this, &TFrmTimeSlip::DBLupClientChange);
+  connect(form_->DBLupActivity, &QComboBox::activated, this, &TFrmTimeSlip::DBLupActivityChange);
+  connect(form_->DBLupProject, &QComboBox::activated, this, &TFrmTimeSlip::showNames);
+  connect(form_->DBLupTimekeeper, &QComboBox::activated, this, &TFrmTimeSlip::DBLupTimekeeperChange);
+  connect(form_->CmBxRateSource, &QComboBox::activated, this, &TFrmTimeSlip::CmBxRateSourceChange);
+  connect(form_->CmBxRates, &QComboBox::activated, this, &TFrmTimeSlip::CmBxRatesChange);
   connect(form_->EdHourlyRate, &QLineEdit::textChanged, this, [this] {
     if (IsSlipEditing()) CalculateTotal();
   });
-  connect(form_->EdHourlyRate, &QLineEdit::editingFinished, this, &SlipWindow::EdHourlyRateExit);
+  connect(form_->EdHourlyRate, &QLineEdit::editingFinished, this, &TFrmTimeSlip::EdHourlyRateExit);
   connect(form_->EdTotalTime, &QLineEdit::textEdited, this, [this] { hoursEdited_ = true; });
   connect(form_->EdTotalTime, &QLineEdit::textChanged, this, [this] {
     if (IsSlipEditing()) CalculateTotal();
   });
-  connect(form_->EdTotalTime, &QLineEdit::editingFinished, this, &SlipWindow::EdTotalTimeExit);
+  connect(form_->EdTotalTime, &QLineEdit::editingFinished, this, &TFrmTimeSlip::EdTotalTimeExit);
   form_->DBLupActivity->installEventFilter(this);
   // Hours: up to four digits, a ":" or a decimal separator, two digits.
   form_->EdTotalTime->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("\\d{0,4}([:.,]\\d{0,2})?")), form_->EdTotalTime));
 }
 
-bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmTimeSlip::eventFilter(QObject* watched, QEvent* event) {
   if (watched == form_->DBLupActivity && event->type() == QEvent::FocusIn) ActivityChanged = false;
   return QWidget::eventFilter(watched, event);
 }
 
 // A child window has no dialog's default button: Enter that no control took presses Save.
-void SlipWindow::keyPressEvent(QKeyEvent* event) {
+void TFrmTimeSlip::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && form_->BtnSave->isVisible() &&
       form_->BtnSave->isEnabled()) {
@@ -171,7 +171,7 @@ void SlipWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void SlipWindow::showEvent(QShowEvent* event) {
+void TFrmTimeSlip::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous() || shown_) return;
   shown_ = true;
@@ -183,7 +183,7 @@ void SlipWindow::showEvent(QShowEvent* event) {
   placement_->RestorePlacement();
 }
 
-void SlipWindow::showLaunchedSlip() {
+void TFrmTimeSlip::showLaunchedSlip() {
   LaunchMode = session_.TimeSlipMode;
   const bool found = session_.TimeSlipNumber != 0 &&
                      TblSlip.FindKey(TblSlip.KeyOf({{"SL_NUMBER", std::to_string(session_.TimeSlipNumber)}}));
@@ -244,7 +244,7 @@ void SlipWindow::showLaunchedSlip() {
 
 // Buttons.
 
-bool SlipWindow::ButtonSaveClick() {
+bool TFrmTimeSlip::ButtonSaveClick() {
   if (!IsSlipEditing()) return false;
   try {
     TblSlip.UpdateRecord();  // what a box still holds
@@ -299,7 +299,7 @@ bool SlipWindow::ButtonSaveClick() {
   return true;
 }
 
-void SlipWindow::BtnCancelClick() {
+void TFrmTimeSlip::BtnCancelClick() {
   if (LaunchMode == 1) {
     cancelSlip();
     close();
@@ -316,13 +316,13 @@ void SlipWindow::BtnCancelClick() {
   DSSlipStateChange();
 }
 
-void SlipWindow::cancelSlip() {
+void TFrmTimeSlip::cancelSlip() {
   DisableTimer();
   hoursEdited_ = false;
   ui::RunCommand([this] { TblSlip.Cancel(); });
 }
 
-void SlipWindow::BtnNewClick() {
+void TFrmTimeSlip::BtnNewClick() {
   ui::RunCommand([&] {
     // Bound only once the new record stands, so that the lookups keep their choices.
     AppendNewSlip();
@@ -334,7 +334,7 @@ void SlipWindow::BtnNewClick() {
   form_->DBLupClient->setFocus();
 }
 
-void SlipWindow::BtnSpellCheckClick() {
+void TFrmTimeSlip::BtnSpellCheckClick() {
   const QString title = "Spell Checker";
   form_->PageControl1->setCurrentWidget(form_->TabInvoiceNote);
   if (!ui::CheckSpelling(this, form_->MemoInvoiceNotes, title)) return;
@@ -347,7 +347,7 @@ void SlipWindow::BtnSpellCheckClick() {
   inform("Spell check complete.");
 }
 
-void SlipWindow::closeEvent(QCloseEvent* event) {
+void TFrmTimeSlip::closeEvent(QCloseEvent* event) {
   if (openFailed_ || !IsSlipEditing()) return QWidget::closeEvent(event);
   if (!slipModified()) {
     cancelSlip();
@@ -371,14 +371,14 @@ void SlipWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void SlipWindow::resizeEvent(QResizeEvent* event) {
+void TFrmTimeSlip::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   form_->PageControl1->setFixedHeight(std::max(80, height() - kNotesMargin));
 }
 
 // The timer and the hours.
 
-void SlipWindow::BtnTimerClick() {
+void TFrmTimeSlip::BtnTimerClick() {
   if (!IsSlipEditing()) return;
   data::Field& timerOn = TblSlip.FieldByName("SL_TIMERON");
   if (timerOn.AsInteger() == 0) {
@@ -398,21 +398,21 @@ void SlipWindow::BtnTimerClick() {
   }
 }
 
-void SlipWindow::DisableTimer() {
+void TFrmTimeSlip::DisableTimer() {
   form_->BtnTimer->setText("Start &Timer");
   Timer1.stop();
   form_->Image1->hide();
   form_->BtnTotalTime->setEnabled(IsSlipEditing());
 }
 
-void SlipWindow::Timer1Timer() {
+void TFrmTimeSlip::Timer1Timer() {
   timer_.tick();
   setHoursBox(company::HoursText(timer_.hours()));
   CalculateTotal();
 }
 
 // A slip saved while its timer ran goes on counting, the time it was closed included.
-void SlipWindow::resumeTimer() {
+void TFrmTimeSlip::resumeTimer() {
   data::Field& timerOn = TblSlip.FieldByName("SL_TIMERON");
   if (timerOn.AsInteger() != 1) return;
   const auto elapsed = company::HoursSinceStamp(TblSlip.FieldByName("SL_TMRDATE").AsDateTime(),
@@ -427,7 +427,7 @@ void SlipWindow::resumeTimer() {
   setHoursBox(company::HoursText(timer_.hours()));
 }
 
-void SlipWindow::BtnTotalTimeClick() {
+void TFrmTimeSlip::BtnTotalTimeClick() {
   if (!IsSlipEditing()) return;
   TFrmSlipTimeInput dialog(this);
   dialog.SetSlipTimes(TblSlip.FieldByName("SL_TIMEBEG").AsString(), TblSlip.FieldByName("SL_TIMEEND").AsString(),
@@ -440,14 +440,14 @@ void SlipWindow::BtnTotalTimeClick() {
   hoursEdited_ = true;
 }
 
-void SlipWindow::EdTotalTimeExit() {
+void TFrmTimeSlip::EdTotalTimeExit() {
   if (IsSlipEditing() && !Timer1.isActive())
     setHoursBox(company::ConvertHoursText(ui::toTable(form_->EdTotalTime->text())));
 }
 
-void SlipWindow::setHoursBox(const std::string& text) { form_->EdTotalTime->setText(ui::fromTable(text)); }
+void TFrmTimeSlip::setHoursBox(const std::string& text) { form_->EdTotalTime->setText(ui::fromTable(text)); }
 
-void SlipWindow::CalculateTotal() {
+void TFrmTimeSlip::CalculateTotal() {
   if (!IsSlipEditing() || rateSource() == company::RateSource::FixedAmount) return;
   const double hours = company::ReadHours(ui::toTable(form_->EdTotalTime->text()));
   const data::Currency total = company::SlipTotal(hours, typedMoney(form_->EdHourlyRate->text()));
@@ -458,7 +458,7 @@ void SlipWindow::CalculateTotal() {
 
 // Lookups and rates.
 
-void SlipWindow::DBLupClientChange() {
+void TFrmTimeSlip::DBLupClientChange() {
   if (!IsSlipEditing()) return;
   TblSlip.FieldByName("SL_PROJECT").SetAsString("");
   form_->DBLupProject->reloadList();
@@ -467,30 +467,30 @@ void SlipWindow::DBLupClientChange() {
   CmBxRateSourceChange();
 }
 
-void SlipWindow::DBLupActivityChange() {
+void TFrmTimeSlip::DBLupActivityChange() {
   showNames();
   if (!IsSlipEditing()) return;
   applyActivityDefaults();
   ActivityChanged = true;
 }
 
-void SlipWindow::applyActivityDefaults() {
+void TFrmTimeSlip::applyActivityDefaults() {
   company::ApplyActivityDefaults(TblSlip, TblClient, TblActivity);
   if (rateSource() == company::RateSource::Activity) CmBxRateSourceChange();
   if (hasRecord(TblActivity)) setHoursBox(company::HoursText(TblActivity.FieldByName("DEFHOURS").AsFloat()));
   CalculateTotal();
 }
 
-void SlipWindow::DBLupTimekeeperChange() {
+void TFrmTimeSlip::DBLupTimekeeperChange() {
   showNames();
   if (rateSource() == company::RateSource::Timekeeper) CmBxRateSourceChange();
 }
 
-company::RateSource SlipWindow::rateSource() {
+company::RateSource TFrmTimeSlip::rateSource() {
   return static_cast<company::RateSource>(TblSlip.Active() ? TblSlip.FieldByName("SL_RATESRC").AsInteger() : 0);
 }
 
-void SlipWindow::FillRateList() {
+void TFrmTimeSlip::FillRateList() {
   form_->CmBxRates->clear();
   const company::RateSource source = rateSource();
   data::DataSet* record = source == company::RateSource::Timekeeper ? static_cast<data::DataSet*>(&TblStaff)
@@ -510,7 +510,7 @@ void SlipWindow::FillRateList() {
   form_->BtnTimer->setEnabled(editing && !fixed);
 }
 
-void SlipWindow::CmBxRateSourceChange() {
+void TFrmTimeSlip::CmBxRateSourceChange() {
   if (!IsSlipEditing()) return;
   FillRateList();
   switch (rateSource()) {
@@ -528,12 +528,12 @@ void SlipWindow::CmBxRateSourceChange() {
   CalculateTotal();
 }
 
-void SlipWindow::selectRate(int entry) {
+void TFrmTimeSlip::selectRate(int entry) {
   form_->CmBxRates->setCurrentIndex(entry);
   CmBxRatesChange();
 }
 
-void SlipWindow::CmBxRatesChange() {
+void TFrmTimeSlip::CmBxRatesChange() {
   if (!IsSlipEditing()) return;
   const int entry = form_->CmBxRates->currentIndex();
   const data::Currency rate =
@@ -541,14 +541,14 @@ void SlipWindow::CmBxRatesChange() {
   TblSlip.FieldByName("SL_RATE").SetAsCurrency(rate);
 }
 
-void SlipWindow::EdHourlyRateExit() {
+void TFrmTimeSlip::EdHourlyRateExit() {
   if (!IsSlipEditing() || rateSource() == company::RateSource::FixedAmount) return;
   SelectRateEntry(company::RateText(typedMoney(form_->EdHourlyRate->text())));
 }
 
 // The entry of the rate the box holds, a one-time rate when the list has none; the rate
 // itself stays as typed.
-void SlipWindow::SelectRateEntry(const std::string& rateText) {
+void TFrmTimeSlip::SelectRateEntry(const std::string& rateText) {
   int entry = company::FindRateEntry(rates_, rateText);
   if (entry < 0 && rateSource() != company::RateSource::FixedAmount) {
     rates_.push_back(company::OneTimeRateEntry(typedMoney(ui::fromTable(rateText))));
@@ -560,7 +560,7 @@ void SlipWindow::SelectRateEntry(const std::string& rateText) {
 
 // A new slip.
 
-void SlipWindow::AppendNewSlip() {
+void TFrmTimeSlip::AppendNewSlip() {
   TblSlip.Append();
   company::FillNewSlip(TblSlip, TblClient, TblActivity, TblStaff, LastSlipDate, company::CurrentDate());
   setHoursBox(company::HoursText(0));
@@ -572,7 +572,7 @@ void SlipWindow::AppendNewSlip() {
   if (ActivityChanged) applyActivityDefaults();
 }
 
-void SlipWindow::EnableSlipControls(bool enable, bool unbind) {
+void TFrmTimeSlip::EnableSlipControls(bool enable, bool unbind) {
   if (unbind) bindControls(nullptr);
   QWidget* const fields[] = {form_->DBLupClient,     form_->DBLupActivity,   form_->DBLupProject,
                              form_->DBLupTimekeeper, form_->CmBxRateSource,  form_->CmBxRates,
@@ -588,7 +588,7 @@ void SlipWindow::EnableSlipControls(bool enable, bool unbind) {
   if (!unbind) bindControls(&TblSlip);
 }
 
-void SlipWindow::bindControls(data::DataSet* slip) {
+void TFrmTimeSlip::bindControls(data::DataSet* slip) {
   form_->DBLupClient->bind(slip, "SL_CLIENT");
   form_->DBLupActivity->bind(slip, "SL_ACT");
   form_->DBLupProject->bind(slip, "SL_PROJECT");
@@ -602,7 +602,7 @@ void SlipWindow::bindControls(data::DataSet* slip) {
   form_->MemoInvoiceNotes->bind(slip, "SL_DESCCLN");
 }
 
-void SlipWindow::showNames() {
+void TFrmTimeSlip::showNames() {
   const company::Terminology& t = session_.Terms;
   const auto show = [](QComboBox* lookup, data::DataSet& table, const char* field, QLineEdit* box,
                        const std::string& term) {
@@ -617,14 +617,14 @@ void SlipWindow::showNames() {
 }
 
 // The internal note is rich text, kept as RTF.
-void SlipWindow::showInternalNote() {
+void TFrmTimeSlip::showInternalNote() {
   QTextDocument* document = form_->MemoInternalNotes->document();
   internalNoteWhole_ = ui::MemoToDocument(TblSlip.FieldByName("SL_DESCINT").AsString(), *document);
   document->setModified(false);
   if (!internalNoteWhole_) form_->MemoInternalNotes->setReadOnly(true);  // what is shown is not the note
 }
 
-void SlipWindow::DSSlipStateChange() {
+void TFrmTimeSlip::DSSlipStateChange() {
   if (readOnly_) return;
   const bool editing = IsSlipEditing();
   form_->BtnSave->setEnabled(editing);
@@ -635,19 +635,19 @@ void SlipWindow::DSSlipStateChange() {
   form_->BtnClose->setEnabled(!editing);
 }
 
-bool SlipWindow::IsSlipEditing() const {
+bool TFrmTimeSlip::IsSlipEditing() const {
   return TblSlip.State() == data::DataSetState::Edit || TblSlip.State() == data::DataSetState::Insert;
 }
 
-bool SlipWindow::slipModified() const {
+bool TFrmTimeSlip::slipModified() const {
   return TblSlip.Modified() || hoursEdited_ || form_->MemoInternalNotes->document()->isModified();
 }
 
-QString SlipWindow::slipNumberText() {
+QString TFrmTimeSlip::slipNumberText() {
   return QString::number(TblSlip.FieldByName("SL_NUMBER").AsInteger());
 }
 
-void SlipWindow::inform(const QString& text) {
+void TFrmTimeSlip::inform(const QString& text) {
   ui::ShowMessage(this, QMessageBox::Information, QApplication::applicationDisplayName(), text);
 }
 

@@ -19,7 +19,7 @@
 #include "ui/window_host.h"
 
 namespace Ui {
-class SlipWindow;
+class TFrmTimeSlip;
 }
 namespace ui {
 class TPOAPlace;
@@ -27,10 +27,10 @@ class TPOAPlace;
 
 namespace timeentry {
 
-class SlipWindow : public QWidget {
+class TFrmTimeSlip : public QWidget {
  public:
-  explicit SlipWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~SlipWindow() override;
+  explicit TFrmTimeSlip(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmTimeSlip() override;
   bool openFailed() const { return openFailed_; }
   qn::TQnTable& slips() { return TblSlip; }
 
@@ -88,7 +88,7 @@ class SlipWindow : public QWidget {
 
   ui::WindowHost& host_;
   company::Session& session_;
-  std::unique_ptr<Ui::SlipWindow> form_;
+  std::unique_ptr<Ui::TFrmTimeSlip> form_;
   ui::TPOAPlace* placement_;
   qn::TQnTable TblSlip{"TblSlip"}, TblClient{"TblClient"}, TblActivity{"TblActivity"}, TblProject{"TblProject"},
       TblStaff{"TblStaff"};

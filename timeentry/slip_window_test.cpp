@@ -88,11 +88,11 @@ class SlipWindowTest : public timeentry_testing::SampleCompanyTest {
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
   }
 
-  std::unique_ptr<SlipWindow> open(int mode, long number = 0, const std::string& client = "") {
+  std::unique_ptr<TFrmTimeSlip> open(int mode, long number = 0, const std::string& client = "") {
     host.session_.TimeSlipMode = mode;
     host.session_.TimeSlipNumber = number;
     host.session_.TimeSlipClient = client;
-    auto window = std::make_unique<SlipWindow>(host);
+    auto window = std::make_unique<TFrmTimeSlip>(host);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
     window->activateWindow();
@@ -101,14 +101,14 @@ class SlipWindowTest : public timeentry_testing::SampleCompanyTest {
     return window;
   }
   template <typename W = QWidget>
-  static W* control(SlipWindow& w, const char* name) {
+  static W* control(TFrmTimeSlip& w, const char* name) {
     W* found = w.findChild<W*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
-  static void click(SlipWindow& w, const char* button) { QTest::mouseClick(control<QAbstractButton>(w, button), Qt::LeftButton); }
+  static void click(TFrmTimeSlip& w, const char* button) { QTest::mouseClick(control<QAbstractButton>(w, button), Qt::LeftButton); }
   // Chooses the lookup's entry of this key.
-  static void choose(SlipWindow& w, const char* lookup, const QString& key) {
+  static void choose(TFrmTimeSlip& w, const char* lookup, const QString& key) {
     auto* box = control<QComboBox>(w, lookup);
     const int row = box->findText(key);
     ASSERT_GE(row, 0) << key.toStdString();
@@ -116,7 +116,7 @@ class SlipWindowTest : public timeentry_testing::SampleCompanyTest {
     box->setCurrentIndex(row);
     emit box->activated(row);
   }
-  static void retype(SlipWindow& w, const char* name, const QString& text) {
+  static void retype(TFrmTimeSlip& w, const char* name, const QString& text) {
     auto* box = control<QLineEdit>(w, name);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
@@ -124,13 +124,13 @@ class SlipWindowTest : public timeentry_testing::SampleCompanyTest {
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Tab);
   }
-  static QStringList rateList(SlipWindow& w) {
+  static QStringList rateList(TFrmTimeSlip& w) {
     QStringList items;
     auto* rates = control<QComboBox>(w, "CmBxRates");
     for (int i = 0; i < rates->count(); ++i) items << rates->itemText(i);
     return items;
   }
-  static double field(SlipWindow& w, const char* name) { return w.slips().FieldByName(name).AsFloat(); }
+  static double field(TFrmTimeSlip& w, const char* name) { return w.slips().FieldByName(name).AsFloat(); }
 };
 
 TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber) {
@@ -139,7 +139,7 @@ TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber)
   setRecord("Activity", "ACTIVITY", "COPIES", {{"DEFHOURS", "0"}, {"DEFNOTE", "Copies made."}, {"DEFSTAT", "1"}});
   const double next = nextSlip();
   auto window = open(3, 0, "MUELLER");
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   EXPECT_EQ(w.windowTitle(), "Time Slip Entry");
   EXPECT_EQ(control<QLineEdit>(w, "EdClient")->text(), QString::fromUtf8("Müller & Söhne"));
   EXPECT_EQ(rateList(w), (QStringList{"$100.00 - Rate 1", "$110.00 - Rate 2", "$120.00 - Rate 3",
@@ -198,7 +198,7 @@ TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber)
 TEST_F(SlipWindowTest, EnterSavesTheSlipWhereNoControlTakesIt) {
   const double next = nextSlip();
   auto window = open(3, 0, "MUELLER");
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   choose(w, "DBLupActivity", "CONSULT");
   auto* internal = control<QTextEdit>(w, "MemoInternalNotes");
   internal->setFocus();
@@ -224,7 +224,7 @@ TEST_F(SlipWindowTest, NewSlipsFollowTheClientsRatesAndTheLastSlipsDate) {
   setRecord("Client", "NUMBER", "CARVER", {{"B_RATESRC", "4"}});
   setRecord("Activity", "ACTIVITY", "AUDIT", {{"FLATAMOUNT", "350"}});
   auto window = open(4);
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   EXPECT_FALSE(control<QComboBox>(w, "DBLupClient")->isEnabled()) << "fields off until New";
   EXPECT_EQ(control<QLineEdit>(w, "EdClient")->text(), "No Client Selected");
   click(w, "BtnNew");
@@ -295,7 +295,7 @@ TEST_F(SlipWindowTest, AFixedAmountSlipTakesTheFlatAmountAndHasNoTimer) {
   setRecord("Client", "NUMBER", "CARVER", {{"B_RATESRC", "4"}});
   setRecord("Activity", "ACTIVITY", "AUDIT", {{"FLATAMOUNT", "350"}});  // the first activity
   auto window = open(3, 0, "CARVER");
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   EXPECT_EQ(control<QComboBox>(w, "CmBxRateSource")->currentText(), "Fixed Amount");
   EXPECT_EQ(field(w, "SL_RATE"), 0);
   EXPECT_EQ(field(w, "SL_TOTAL"), 350);
@@ -317,7 +317,7 @@ TEST_F(SlipWindowTest, ASlipSwitchedToTheFixedAmountIsStoredWithoutItsHourlyRate
   setRecord("Activity", "ACTIVITY", "COPIES", {{"FLATAMOUNT", "30"}});
   const double next = nextSlip();
   auto window = open(3, 0, "MUELLER");
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   choose(w, "DBLupActivity", "COPIES");
   EXPECT_EQ(field(w, "SL_RATE"), 160);
   choose(w, "CmBxRateSource", "Fixed Amount");
@@ -335,7 +335,7 @@ TEST_F(SlipWindowTest, ASlipSwitchedToTheFixedAmountIsStoredWithoutItsHourlyRate
 
 TEST_F(SlipWindowTest, TheTimerCountsMinutesAndSetsTheStatus) {
   auto window = open(3, 0, "ANDERSON");
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   retype(w, "EdTotalTime", "0.50");
   click(w, "BtnTimer");
   EXPECT_EQ(control<QPushButton>(w, "BtnTimer")->text(), "Stop Timer");
@@ -368,7 +368,7 @@ TEST_F(SlipWindowTest, ARunningSlipReopenedCountsTheTimeItWasClosedAndTimesComeF
   slips.Close();
 
   auto window = open(1, number);
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   EXPECT_EQ(control<QLineEdit>(w, "EdTotalTime")->text(), "2.50");
   EXPECT_EQ(control<QPushButton>(w, "BtnTimer")->text(), "Stop Timer");
   EXPECT_TRUE(w.findChild<QTimer*>("Timer1")->isActive());
@@ -396,7 +396,7 @@ TEST_F(SlipWindowTest, SpellCheckGoesThroughBothNotesAndTheChangesAreSaved) {
   setRecord("Activity", "ACTIVITY", "AUDIT", {{"DEFNOTE", "Recieved the ledgers."}});  // the first activity
   const double next = nextSlip();
   auto window = open(3, 0, "ANDERSON");
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   choose(w, "DBLupActivity", "AUDIT");
   auto* internal = control<QTextEdit>(w, "MemoInternalNotes");
   internal->setFocus();
@@ -506,7 +506,7 @@ TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
   const double hours = slips.FieldByName("SL_HOURS").AsFloat();
   slips.Close();
   auto window = open(2, number);
-  SlipWindow& w = *window;
+  TFrmTimeSlip& w = *window;
   EXPECT_EQ(w.slips().State(), data::DataSetState::Browse);
   for (const char* hidden : {"BtnSave", "BtnCancel", "BtnNew", "BtnTimer", "BtnSpellCheck"})
     EXPECT_FALSE(control(w, hidden)->isVisible()) << hidden;
@@ -525,7 +525,7 @@ TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
   hand.thenBox();
   host.session_.TimeSlipNumber = 999999;
   host.session_.TimeSlipMode = 1;
-  auto gone = std::make_unique<SlipWindow>(host);
+  auto gone = std::make_unique<TFrmTimeSlip>(host);
   gone->setAttribute(Qt::WA_DeleteOnClose, false);
   gone->show();
   ASSERT_EQ(hand.boxes.size(), 1u);
@@ -557,7 +557,7 @@ TEST_F(SlipWindowTest, AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited) {
 
   timeentry_testing::SlipHolder holder;
   ASSERT_TRUE(holder.start("SlipWindowTest.AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited",
-                           host.session_.CompanyFolder));
+                           host.session_.CompanyFolder.string()));
   {
     qn::TQnTable slips("Slip");
     ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));

@@ -23,7 +23,7 @@ namespace {
 const char* const kOrders[] = {"EMPNUMBER", "EMPNAME", "SSN"};
 }
 
-TimekeeperWindow::TimekeeperWindow(ui::WindowHost& host, QWidget* parent)
+TFrmEmployee::TFrmEmployee(ui::WindowHost& host, QWidget* parent)
     : MasterWindow(host, {company::NearMatchKind::Staff, "FrmEmployee", "Employee", "EMPNAME", "T11", "T12"},
                    parent),
       form_(std::make_unique<Ui::TimekeeperPages>()) {
@@ -69,13 +69,13 @@ TimekeeperWindow::TimekeeperWindow(ui::WindowHost& host, QWidget* parent)
     form_->CmbPayType->bind(&table_, "EMPPAYTYPE");
     passwordSource_.OnDataChange = [this](data::DataSource&, const data::Field*) { showPassword(); };
     passwordSource_.SetDataSet(&table_);
-    connect(CmBxIndex, &QComboBox::activated, this, &TimekeeperWindow::CmBxIndexChange);
-    connect(form_->Button1, &QPushButton::clicked, this, &TimekeeperWindow::Button1Click);
+    connect(CmBxIndex, &QComboBox::activated, this, &TFrmEmployee::CmBxIndexChange);
+    connect(form_->Button1, &QPushButton::clicked, this, &TFrmEmployee::Button1Click);
   }
   start(opened, form_->PageControl1, "EMPNUMBER");
 }
 
-TimekeeperWindow::~TimekeeperWindow() {
+TFrmEmployee::~TFrmEmployee() {
   passwordSource_.SetDataSet(nullptr);
   const int order = CmBxIndex->currentIndex();
   dropControls();
@@ -86,22 +86,22 @@ TimekeeperWindow::~TimekeeperWindow() {
   });
 }
 
-void TimekeeperWindow::setBrowsing(bool browsing) { CmBxIndex->setEnabled(browsing); }
+void TFrmEmployee::setBrowsing(bool browsing) { CmBxIndex->setEnabled(browsing); }
 
-void TimekeeperWindow::CmBxIndexChange(int entry) {
+void TFrmEmployee::CmBxIndexChange(int entry) {
   if (entry >= 0 && entry < 3) table_.SetIndexName(kOrders[entry]);
 }
 
 // Only whether a password is set is shown: the stored value is a hash, and no part of it
 // is anybody's business.
-void TimekeeperWindow::showPassword() {
+void TFrmEmployee::showPassword() {
   const bool set = table_.Active() && !table_.IsEmpty() && company::HasPassword(table_);
   form_->EdPassword->setText(set ? QString(8, QChar('*')) : QString());
 }
 
 // The typed password is checked against the stored hash; the new one is stored hashed and
 // saved with Save like any other change.
-void TimekeeperWindow::Button1Click() {
+void TFrmEmployee::Button1Click() {
   if (table_.IsEmpty() || !host_.checkMenuRights("T13")) return;
   ui::TInputDialog dialog(session_.Terms, this);
   dialog.Tag = ui::TInputDialog::ChangePassword;
@@ -118,7 +118,7 @@ void TimekeeperWindow::Button1Click() {
   showPassword();
 }
 
-void TimekeeperWindow::newRecord() {
+void TFrmEmployee::newRecord() {
   // A taken or unusable ID asks again, until the user gives a good one or cancels.
   for (;;) {
     ui::TInputDialog dialog(session_.Terms, this);
@@ -140,7 +140,7 @@ void TimekeeperWindow::newRecord() {
   }
 }
 
-bool TimekeeperWindow::saveAllowed() {
+bool TFrmEmployee::saveAllowed() {
   if (std::string refusal = company::TimekeeperSaveRefusal(table_.FieldByName("SSN").AsString()); !refusal.empty()) {
     warn(refusal);
     form_->PageControl1->setCurrentIndex(0);
@@ -153,7 +153,7 @@ bool TimekeeperWindow::saveAllowed() {
   return true;
 }
 
-void TimekeeperWindow::deleteRecord() {
+void TFrmEmployee::deleteRecord() {
   const std::string id = table_.FieldByName("EMPNUMBER").AsString();
   // The administrator first, whether or not a company is open; then the open company's
   // slips (Staff outlives companies: only those can be asked).

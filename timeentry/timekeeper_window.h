@@ -14,10 +14,10 @@ class TimekeeperPages;
 
 namespace timeentry {
 
-class TimekeeperWindow : public MasterWindow {
+class TFrmEmployee : public MasterWindow {
  public:
-  explicit TimekeeperWindow(ui::WindowHost& host, QWidget* parent = nullptr);
-  ~TimekeeperWindow() override;
+  explicit TFrmEmployee(ui::WindowHost& host, QWidget* parent = nullptr);
+  ~TFrmEmployee() override;
 
  protected:
   void newRecord() override;

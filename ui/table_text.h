@@ -1,7 +1,10 @@
 #pragma once
 // Table text is Windows-1252 bytes; Qt speaks Unicode. The conversion happens here, at the
-// boundary, through our own 1252 table.
+// boundary, through our own 1252 table. A file name is no table text: it meets Qt through
+// ui/path_text.h, and a path handed to these converters does not compile.
 #include <QString>
+#include <concepts>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,7 +13,11 @@
 
 namespace ui {
 
+template <class T>
+concept FilePath = std::derived_from<std::remove_cvref_t<T>, std::filesystem::path>;
+
 inline QString fromTable(const std::string& bytes) { return QString::fromStdString(os::utf8From1252(bytes)); }
+QString fromTable(const FilePath auto&) = delete;
 // Characters without a 1252 form become '?'.
 inline std::string toTable(const QString& text) { return os::utf8To1252(text.toStdString()); }
 

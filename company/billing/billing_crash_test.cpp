@@ -50,8 +50,8 @@ constexpr const char* kPrefix = "Sample";
 
 Session sessionAt(const fs::path& installed, const fs::path& folder) {
   Session session;
-  session.InstalledFolder = installed.string() + "/";
-  session.CompanyFolder = folder.string() + "/";
+  session.InstalledFolder = installed;
+  session.CompanyFolder = folder;
   session.CompanyPrefix = kPrefix;
   session.CurrentCompanyName = "Sample Company";
   session.CurrentUserID = "000";
@@ -176,7 +176,7 @@ bool updateTheLedger(const Session& session) {
 
 // Fieldclock's file beside the installed program: a new client, a changed one, a new project
 // and slips.
-fs::path remoteFile(const Session& session) { return session.InstalledFolder + "Sample.tim"; }
+fs::path remoteFile(const Session& session) { return session.InstalledFolder / "Sample.tim"; }
 
 bool mergeRemoteData(const Session& session) {
   RemoteRetrieval retrieval(session, [](const std::string&) { return true; });

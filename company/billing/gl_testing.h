@@ -73,7 +73,7 @@ class GlCompanyFixture : public SampleCompanyFixture {
   }
 
   std::string entryFile() {
-    std::ifstream in(session.InstalledFolder + "glentry.txt", std::ios::binary);
+    std::ifstream in(session.InstalledFolder / "glentry.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 };

@@ -77,9 +77,9 @@ void GlUpdate::closeAll() {
     table->Close();
 }
 
-std::string GlUpdate::workCopyBase() const { return session_.CompanyFolder + session_.CompanyPrefix + "_ActivityWk"; }
+std::string GlUpdate::workCopyBase() const { return (session_.CompanyFolder / (session_.CompanyPrefix + "_ActivityWk")).string(); }
 
-std::string GlUpdate::EntryFilePath() const { return session_.InstalledFolder + "glentry.txt"; }
+std::string GlUpdate::EntryFilePath() const { return (session_.InstalledFolder / "glentry.txt").string(); }
 
 bool GlUpdate::ReadSetup() {
   qn::TQnTable setup("TblSetup");
@@ -102,7 +102,7 @@ GlAccess GlUpdate::OpenAlone() {
   // holders to let a missing index be re-created, and another window of this program never
   // does while the user waits here.
   for (const auto& [table, name, open] : tables)
-    if (heldByAnyone(session_.CompanyFolder + session_.CompanyPrefix + "_" + name + ".dbf")) return GlAccess::InUse;
+    if (heldByAnyone(session_.CompanyFolder / (session_.CompanyPrefix + "_" + name + ".dbf"))) return GlAccess::InUse;
   // The catalogue's open first: it re-creates a missing index and refuses a table that is
   // not of its layout, either of which would fail the run half way.
   for (const auto& [table, name, open] : tables) {
@@ -111,7 +111,7 @@ GlAccess GlUpdate::OpenAlone() {
     if (!usable) return GlAccess::Unusable;
   }
   for (const auto& [table, name, open] : tables)
-    if (!openAlone(*table, session_.CompanyFolder, session_.CompanyPrefix + "_" + name + ".dbf")) {
+    if (!openAlone(*table, session_.CompanyFolder.string(), session_.CompanyPrefix + "_" + name + ".dbf")) {
       closeAll();
       return GlAccess::InUse;
     }
@@ -132,7 +132,7 @@ GlAccess GlUpdate::OpenAlone() {
 }
 
 bool GlUpdate::MakeWorkCopy() {
-  const std::string source = session_.CompanyFolder + session_.CompanyPrefix + "_Activity";
+  const std::string source = (session_.CompanyFolder / (session_.CompanyPrefix + "_Activity")).string();
   try {
     workCopy_ = true;
     // An index left by an earlier copy would not match the new records.

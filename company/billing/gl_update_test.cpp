@@ -43,16 +43,16 @@ TEST_F(GlUpdateTest, StepOneTakesTheNewRecordsAndFinalizeWritesTheFileAndPostsTh
     EXPECT_EQ(statuses(), "[2]\n[2]\n[2, 1]\n");
     EXPECT_EQ(dbfread("[(r['ACTIVITY'], r['ACTMISC8'], r['ACTMISC9']) for r in t('ActivityWk')]"),
               "('CONSULT', -100.0, 0.0)\n('TRAVEL', 0.0, 0.0)\n");
-    EXPECT_FALSE(fs::exists(session.InstalledFolder + "glentry.txt"));
+    EXPECT_FALSE(fs::exists(session.InstalledFolder / "glentry.txt"));
 
     EXPECT_EQ(update.TakenCount(), 3);
     int advanced = 0;
-    EXPECT_EQ(update.Finalize(journal, [&] { ++advanced; }), session.InstalledFolder + "glentry.txt");
+    EXPECT_EQ(update.Finalize(journal, [&] { ++advanced; }), session.InstalledFolder / "glentry.txt");
     EXPECT_EQ(advanced, 3);
     EXPECT_EQ(entryFile(), kAccrualFile);
     EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
   }
-  for (const char* ext : {".dbf", ".dbt", ".mdx"}) EXPECT_FALSE(fs::exists(session.CompanyFolder + "Sample_ActivityWk" + ext));
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) EXPECT_FALSE(fs::exists(session.CompanyFolder / (std::string("Sample_ActivityWk") + ext)));
 
   // Nothing is left to take: nothing is posted, and the file stays for the ledger to import.
   GlUpdate again(session);
@@ -87,7 +87,7 @@ TEST_F(GlUpdateTest, OnTheCashBasisTheInvoiceKeepsItsStatus) {
 }
 
 TEST_F(GlUpdateTest, AFailedWriteLeavesTheRecordsTakenForTheNextRun) {
-  fs::create_directories(session.InstalledFolder + "glentry.txt/in-the-way");
+  fs::create_directories(session.InstalledFolder / "glentry.txt/in-the-way");
   GlUpdate update(session);
   const GlJournal journal = stepOne(update);
   EXPECT_THROW(update.Finalize(journal), TransactionRefused);
@@ -151,15 +151,15 @@ TEST_F(GlUpdateTest, ATableOpenInAnotherWindowRefusesStepOneAndChangesNothing) {
 }
 
 TEST_F(GlUpdateTest, AMissingIndexIsMadeAgainAndAMissingTableStopsStepOne) {
-  fs::remove(session.CompanyFolder + "Sample_Invoice.mdx");
+  fs::remove(session.CompanyFolder / "Sample_Invoice.mdx");
   {
     GlUpdate update(session);
     EXPECT_EQ(GlEntryFileText(stepOne(update)), kAccrualFile);
   }
-  fs::remove(session.CompanyFolder + "Sample_Fund.dbf");
+  fs::remove(session.CompanyFolder / "Sample_Fund.dbf");
   GlUpdate update(session);
   EXPECT_EQ(update.OpenAlone(), GlAccess::Unusable);
-  EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + session.CompanyFolder + "Sample_Fund.dbf"});
+  EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + (session.CompanyFolder / "Sample_Fund.dbf").string()});
   EXPECT_EQ(dbfread("[r['POSTEDSTAT'] for r in t('PaymentH')]"), "2\n") << "left as the first run took it";
 }
 
@@ -167,7 +167,7 @@ TEST_F(GlUpdateTest, AnotherProcessHoldingTheInvoicesRefusesStepOne) {
   const fs::path signals = dir.path() / "signals";
   fs::create_directories(signals);
   const int child = testing_support::startChild("GlUpdateChild.HoldsTheInvoiceTable", "gl-holder",
-                                                {session.CompanyFolder, signals.string()});
+                                                {session.CompanyFolder.string(), signals.string()});
   for (int wait = 0; !fs::exists(signals / "ready") && wait < 6000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "ready"));

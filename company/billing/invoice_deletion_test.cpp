@@ -133,7 +133,7 @@ TEST_F(InvoiceDeletionTest, ASlipHeldByAnotherProcessLeavesEverythingUnchanged) 
   const fs::path signals = dir.path() / "signals";
   fs::create_directories(signals);
   const int child = testing_support::startChild("InvoiceDeletionTest.ASlipHeldByAnotherProcessLeavesEverythingUnchanged",
-                                                "slip holder", {session.CompanyFolder, signals.string()});
+                                                "slip holder", {session.CompanyFolder.string(), signals.string()});
   for (int wait = 0; !fs::exists(signals / "held") && wait < 6000; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(signals / "held"));

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Every file of the company folder with a checksum of its bytes.
-std::map<std::string, std::size_t> CompanyFiles(const std::string& folder) {
+std::map<std::string, std::size_t> CompanyFiles(const fs::path& folder) {
   std::map<std::string, std::size_t> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
     files[entry.path().filename().string()] = std::hash<std::string>()(testing_support::ReadWholeFile(entry.path()));

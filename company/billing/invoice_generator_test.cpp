@@ -298,7 +298,7 @@ TEST_F(InvoiceGeneratorTest, TheWorkTablesKeepOnlyTheTagsThePrintingSeeks) {
   }
   headers.Close();
   details.Close();
-  const std::string base = session.CompanyFolder + session.CompanyPrefix;
+  const std::string base = session.CompanyFolder / session.CompanyPrefix;
   EXPECT_EQ(qn::ReadTagList(base + "_Invoicewk.mdx"), (std::vector<std::string>{"INV_NUMBER,F,F,INV_NUMBER", ""}));
   EXPECT_EQ(qn::ReadTagList(base + "_Slipwk.mdx"), (std::vector<std::string>{"SL_INVOICE,F,F,SL_INVOICE", ""}));
 }

@@ -74,7 +74,7 @@ class InvoiceProcessesTest : public InvoiceFixture {
   }
   int child(const std::string& test, const std::string& role) {
     const int pid = testing_support::startChild("InvoiceChild." + test, role,
-                                                {session.CompanyFolder, session.InstalledFolder});
+                                                {session.CompanyFolder.string(), session.InstalledFolder.string()});
     return testing_support::waitChildren({pid}, 60s).front();
   }
   // Slip number -> status and invoice, as stored.
@@ -92,7 +92,7 @@ class InvoiceProcessesTest : public InvoiceFixture {
 TEST_F(InvoiceProcessesTest, ASecondWorkstationIsRefusedWhileARunHoldsItsWorkFiles) {
   pass1(criteria());
   ASSERT_EQ(invoices.size(), 2u);
-  const std::string workFile = session.CompanyFolder + "Acme_Slipwk.dbf";
+  const std::string workFile = session.CompanyFolder / "Acme_Slipwk.dbf";
   const auto before = fs::file_size(workFile);
 
   EXPECT_EQ(child("StartsARun", "run"), 1);

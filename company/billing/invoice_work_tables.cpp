@@ -38,7 +38,7 @@ InvoiceWorkTables::InvoiceWorkTables(const Session& session, std::string invoice
 InvoiceWorkTables::~InvoiceWorkTables() { Delete(); }
 
 std::string InvoiceWorkTables::path(const std::string& name, const char* extension) const {
-  return session_.CompanyFolder + session_.CompanyPrefix + "_" + name + extension;
+  return (session_.CompanyFolder / (session_.CompanyPrefix + "_" + name + extension)).string();
 }
 
 InvoiceWorkTables::Outcome InvoiceWorkTables::Prepare() {
@@ -57,7 +57,7 @@ InvoiceWorkTables::Outcome InvoiceWorkTables::Prepare() {
       case TableRemoval::Failed: error_ = "The work file " + removal.file.string() + " cannot be deleted."; return Outcome::Failed;
     }
   }
-  const fs::path templates = fs::path(session_.InstalledFolder) / "Startfiles";
+  const fs::path templates = session_.InstalledFolder / "Startfiles";
   try {
     const auto fresh = [&](const char* templateFile, const std::string& target) {
       return copyIfAbsent(os::findExisting(templates / templateFile), target);

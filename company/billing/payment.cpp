@@ -101,7 +101,7 @@ void StageFundBalance(Transaction& transaction, qn::TQnTable& clients, Currency 
 std::string WorkTableName(const Session& session) { return UserFileId(session).value_or("") + "_Invoicewk"; }
 
 std::filesystem::path WorkTablePath(const Session& session, const char* extension) {
-  return session.CompanyFolder + session.CompanyPrefix + "_" + WorkTableName(session) + extension;
+  return (session.CompanyFolder / (session.CompanyPrefix + "_" + WorkTableName(session) + extension)).string();
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ void DeletePaymentWorkTable(const Session& session) { RemoveTableFiles(WorkTable
 bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work) {
   DeletePaymentWorkTable(session);
   try {
-    CopyFileContents(session.InstalledFolder + "Startfiles/Invoice.dbf", WorkTablePath(session, ".dbf"));
+    CopyFileContents(session.InstalledFolder / "Startfiles/Invoice.dbf", WorkTablePath(session, ".dbf"));
   } catch (const std::exception&) {
     return false;
   }

@@ -21,8 +21,8 @@ namespace company::billing {
 inline constexpr const char* kPayField = "INV_MISC11";
 inline constexpr const char* kApplyField = "INV_MISC8";
 
-// The user's work table, CompanyFolder + CompanyPrefix + "_" + CurrentUserID +
-// "_Invoicewk.dbf": made anew from the Invoice template (an old one and its index deleted
+// The user's work table, CompanyFolder / (CompanyPrefix + "_" + CurrentUserID +
+// "_Invoicewk.dbf"): made anew from the Invoice template (an old one and its index deleted
 // first) and opened. One per user, so several users receive payments at once. False when it
 // cannot be made or opened; the caller warns.
 bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work);

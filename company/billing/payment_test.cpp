@@ -342,7 +342,7 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
   addClient("PAYTWO", 0);
   const std::string test = "PaymentTest.TwoProcessesPayingAtOnce";
   const auto argsFor = [&](const std::string& client) {
-    return std::vector<std::string>{session.CompanyFolder, signals.string(), client};
+    return std::vector<std::string>{session.CompanyFolder.string(), signals.string(), client};
   };
   const int holder = testing_support::startChild(test, "holder", argsFor("PAYCO"));
   for (int wait = 0; !fs::exists(signals / "held") && wait < 6000; ++wait)
@@ -384,9 +384,9 @@ TEST_F(PaymentTest, AUserIdThatNamesNoFileNeverPlacesTheWorkTableElsewhere) {
   namespace fs = std::filesystem;
   work.Close();
   DeletePaymentWorkTable(session);
-  fs::create_directory(session.CompanyFolder + session.CompanyPrefix + "_x");
+  fs::create_directory(session.CompanyFolder / (session.CompanyPrefix + "_x"));
   const fs::path escaped =
-      fs::path(session.CompanyFolder + session.CompanyPrefix + "_x/../../escaped_Invoicewk.dbf").lexically_normal();
+      fs::path(session.CompanyFolder / (session.CompanyPrefix + "_x/../../escaped_Invoicewk.dbf")).lexically_normal();
   session.CurrentUserID = "x/../../escaped";
   qn::TQnTable other("TblOther");
   EXPECT_TRUE(OpenPaymentWorkTable(session, other));

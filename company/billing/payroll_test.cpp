@@ -73,7 +73,7 @@ TEST_F(PayrollTest, TheRangeTakesItsFirstAndLastDaysOfEveryClient) {
 TEST_F(PayrollTest, TheFileIsWrittenWholeWithCrLfForItsOwnerOnly) {
   PayrollExport payroll(session);
   ASSERT_TRUE(payroll.OpenTables());
-  EXPECT_EQ(payroll.FilePath(), session.InstalledFolder + "TimeCloc.txt");
+  EXPECT_EQ(payroll.FilePath(), session.InstalledFolder / "TimeCloc.txt");
   payroll.Write({"111-11-1111\t\t10\t", "222-22-2222\t\t\t8.5"});
   EXPECT_EQ(fileBytes(), "111-11-1111\t\t10\t\r\n222-22-2222\t\t\t8.5\r\n");
   EXPECT_EQ(fileMode(), 0600u);
@@ -98,7 +98,7 @@ TEST_F(PayrollTest, TheFileIsWrittenWholeWithCrLfForItsOwnerOnly) {
 // and is not refused.
 TEST_F(PayrollTest, AFieldHoldingASeparatorRefusesTheExportNamingItsRecord) {
   const data::TDateTime march1 = data::EncodeDate(year, 3, 1), march31 = data::EncodeDate(year, 3, 31);
-  const std::string end = ", which would break the lines of " + session.InstalledFolder + "TimeCloc.txt.  Nothing was written.";
+  const std::string end = ", which would break the lines of " + (session.InstalledFolder / "TimeCloc.txt").string() + ".  Nothing was written.";
   struct Case {
     const char* name;
     const char* bakerSsn;

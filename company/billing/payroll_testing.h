@@ -51,7 +51,7 @@ class PayrollCompanyFixture : public SampleCompanyFixture {
   }
 
   template <class Fill>
-  void write(const std::string& folder, const std::string& name, Table kind, Fill fill) {
+  void write(const std::filesystem::path& folder, const std::string& name, Table kind, Fill fill) {
     const TableLayout& layout = Layout(kind);
     TableWriter w(folder, name + ".dbf", layout);
     fill(w);
@@ -60,12 +60,12 @@ class PayrollCompanyFixture : public SampleCompanyFixture {
   }
 
   std::string fileBytes() {
-    std::ifstream in(session.InstalledFolder + "TimeCloc.txt", std::ios::binary);
+    std::ifstream in(session.InstalledFolder / "TimeCloc.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   unsigned fileMode() {
     struct stat st {};
-    EXPECT_EQ(::stat((session.InstalledFolder + "TimeCloc.txt").c_str(), &st), 0);
+    EXPECT_EQ(::stat((session.InstalledFolder / "TimeCloc.txt").c_str(), &st), 0);
     return st.st_mode & 0777;
   }
 

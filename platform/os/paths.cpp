@@ -90,6 +90,10 @@ std::vector<fs::path> findEveryCase(const fs::path& path) {
   return found;
 }
 
+fs::path folderPath(const fs::path& folder) {
+  return folder.has_filename() || !folder.has_relative_path() ? folder : folder.parent_path();
+}
+
 fs::path uniqueTempFile(int& error) {
   const char* tmpdir = std::getenv("TMPDIR");
   const fs::path folder = tmpdir && *tmpdir ? tmpdir : "/tmp";

@@ -15,6 +15,10 @@ std::filesystem::path findExisting(const std::filesystem::path& path);
 // name order; the folder itself is found as findExisting() finds it.
 std::vector<std::filesystem::path> findEveryCase(const std::filesystem::path& path);
 
+// A folder as the program holds it: the path of the folder itself, without the trailing "/"
+// a typed or stored name may end with ("/" stays "/").
+std::filesystem::path folderPath(const std::filesystem::path& folder);
+
 // Creates a new empty file named QNP<unique>.tmp in the temporary folder ($TMPDIR or /tmp)
 // and returns its full name; `error` receives 0 or a DOS error (the result is then empty).
 std::filesystem::path uniqueTempFile(int& error);

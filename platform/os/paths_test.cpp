@@ -65,6 +65,15 @@ TEST_F(PathsTest, FindExistingIgnoresCaseAndPrefersAnExactMatch) {
   fs::current_path(cwd);
 }
 
+TEST(FolderPath, IsTheFolderWithoutATrailingSlash) {
+  struct Case {
+    const char *text, *folder;
+  };
+  for (const Case& c : {Case{"/srv/Shared Data/", "/srv/Shared Data"}, {"/srv/HX", "/srv/HX"}, {"/mnt/HX//", "/mnt/HX"},
+                        {"Acme/", "Acme"}, {"./", "."}, {"/", "/"}, {"", ""}})
+    EXPECT_EQ(os::folderPath(c.text).native(), c.folder) << c.text;
+}
+
 TEST_F(PathsTest, UniqueTempFile) {
   TmpDirOverride tmp(dir.path());
   int error = -1;
