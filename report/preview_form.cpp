@@ -236,9 +236,9 @@ void TPreviewForm::SaveAs1Click() {
   const bool showingPreview = temporary || sameFile(currentReportFile_, preview);
   // A report is kept where it lasts: the company folder, or the user's documents.
   const QString lasting = session_.CompanyFolder.empty()
-                              ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + '/'
+                              ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                               : ui::fromPath(session_.CompanyFolder);
-  const QString initial = showingPreview ? lasting + "MorvaneReport.MRP" : currentReportFile_;
+  const QString initial = showingPreview ? lasting + "/MorvaneReport.MRP" : currentReportFile_;
   const QString chosen = dialogs.saveFile(this, initial);
   if (chosen.isEmpty()) return;
   const QString target = SavedReportName(chosen);
