@@ -86,6 +86,13 @@ class TransactionTest : public CompanyFixture {
       names += Trim(clients.FieldByName("NUMBER").AsString()) + "=" + Trim(clients.FieldByName("NAME").AsString()) + " ";
     return names;
   }
+  // The client a journal appended goes again, for the next round.
+  void removeLastClient() {
+    qn::TQnTable clients("TblReset");
+    ASSERT_TRUE(OpenClientTable(session, clients));
+    clients.Last();
+    clients.Delete();
+  }
   // A journal as a writer that died after writing it leaves it.
   void leaveJournal(const Journal& journal, const std::string& name = "Acme_0123456789abcdef.jnl") {
     const std::vector<std::uint8_t> bytes = journal.Encode();
@@ -135,10 +142,7 @@ TEST_F(TransactionTest, ALeftJournalIsAppliedOnceByTheNextOpen) {
     EXPECT_TRUE(os::matchFiles(company, "*.jnl", error).empty());
     // Back to the start for the next round.
     rename(baker, "Baker Ltd");
-    qn::TQnTable clients("TblReset");
-    ASSERT_TRUE(OpenClientTable(session, clients));
-    clients.Last();
-    clients.Delete();
+    removeLastClient();
   }
 }
 
@@ -293,10 +297,7 @@ TEST_F(TransactionTest, AJournalMetWhileHoldingItsRecordIsCompletedUnderTheLock)
     // Back to the start for the next case.
     rename(anderson, "Anderson");
     rename(baker, "Baker Ltd");
-    qn::TQnTable reset("TblReset");
-    ASSERT_TRUE(OpenClientTable(session, reset));
-    reset.Last();
-    reset.Delete();
+    removeLastClient();
   }
 }
 
