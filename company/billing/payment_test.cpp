@@ -332,7 +332,7 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
     for (int n = 0; n < kPayments; ++n) {
       begin(client);
       const SavedPayment saved = SavePayment(session, clients, work, entry("5"));
-      ASSERT_EQ(saved.refusal, "");
+      ASSERT_EQ(saved.refusal, "") << testing::PrintToString(warnings) << testing::PrintToString(informations);
     }
     return;
   }
