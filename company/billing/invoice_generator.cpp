@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <ranges>
 #include <set>
 #include <stdexcept>
 
@@ -343,7 +342,9 @@ std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction, const
   // In record order, so that reads and writes move forward through the file.
   std::vector<std::size_t> order(batch.end - batch.begin);
   std::iota(order.begin(), order.end(), batch.begin);
-  std::ranges::sort(order, {}, [this](std::size_t n) { return qn::SlotInt(printed_[n].where.data()); });
+  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return qn::SlotInt(printed_[a].where.data()) < qn::SlotInt(printed_[b].where.data());
+  });
   std::vector<std::string> why(order.size());
   for (std::size_t n : order) {
     if (OnSlip) OnSlip();
@@ -424,7 +425,8 @@ std::vector<long> InvoiceGenerator::TakeOffUnbilled(InvoiceWorkTables& work, con
   std::set<long> changed;
   const auto first = printed_.begin() + static_cast<std::ptrdiff_t>(batch.begin);
   const auto last = printed_.begin() + static_cast<std::ptrdiff_t>(batch.end);
-  for (const Printed& slip : std::ranges::subrange(first, last)) {
+  for (auto it = first; it != last; ++it) {
+    const Printed& slip = *it;
     if (slip.billed) continue;
     changed.insert(slip.invoice);
     lines.GotoBookmark(slip.line);
