@@ -601,8 +601,10 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
       continue;
     }
     os::File file;
-    // A journal another open holds is being applied by its writer or another completion.
-    if (extension != ".JNL" || file.open(path, os::Access::ReadWrite, os::Share::Exclusive) != 0) continue;
+    // A journal another open holds is being applied by its writer or another completion. One
+    // its writer removed between our open and our lock was applied whole: it is not redone.
+    if (extension != ".JNL" || file.open(path, os::Access::ReadWrite, os::Share::Exclusive) != 0 || !file.stillNamed())
+      continue;
     std::uint64_t size = 0;
     std::vector<std::uint8_t> bytes;
     std::size_t got = 0;

@@ -95,6 +95,9 @@ class File {
   bool lockedByOthers(std::uint64_t offset, std::uint64_t length) const;
   // True when both opens are of one file (the same device and inode), whatever their paths.
   bool sameFileAs(const File& other) const;
+  // True while the path it was opened by still names this file: it was neither removed nor
+  // replaced since. A lock taken after the open may belong to a file its holder has dropped.
+  bool stillNamed() const;
 
  private:
   int takeShareLock(bool exclusive);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -206,6 +207,23 @@ TEST_F(FileTest, ExclusiveOpenNeedsTheFileToItself) {
   // but then held shared.
   ASSERT_EQ(exclusive.open(path, Access::ReadOnly, Share::Exclusive), 0);
   EXPECT_EQ(childOpen(Access::ReadWrite, Share::DenyNone), 0);
+}
+
+TEST_F(FileTest, StillNamedUntilItsPathIsRemovedOrReplaced) {
+  File file;
+  ASSERT_EQ(file.open(path, Access::ReadWrite, Share::Exclusive), 0);
+  EXPECT_TRUE(file.stillNamed());
+  const std::filesystem::path moved = path.string() + ".moved";
+  std::filesystem::rename(path, moved);
+  EXPECT_FALSE(file.stillNamed()) << "its path names nothing";
+  std::ofstream(path) << "another";
+  EXPECT_FALSE(file.stillNamed()) << "its path names another file";
+  std::filesystem::remove(path);
+  std::filesystem::rename(moved, path);
+  EXPECT_TRUE(file.stillNamed());
+  std::filesystem::remove(path);
+  EXPECT_FALSE(file.stillNamed()) << "removed while open";
+  EXPECT_FALSE(File().stillNamed());
 }
 
 TEST_F(FileTest, CreateNeverTruncatesAFileOthersHold) {
