@@ -162,10 +162,13 @@ TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber)
   internal->setFocus();
   QTest::keyClicks(internal, "Ask about the toner");
 
+  const int buttonWidth = control<QPushButton>(w, "BtnSave")->width();
   click(w, "BtnSave");
   EXPECT_EQ(nextSlip(), next + 1);
   EXPECT_EQ(control<QLabel>(w, "LblSlipNumber")->text(), "Slip " + QString::number(next) + " saved.")
       << "the user is told the new slip's number";
+  QApplication::processEvents();
+  EXPECT_EQ(control<QPushButton>(w, "BtnSave")->width(), buttonWidth) << "the message wraps inside the button column";
   const QJsonObject slip = storedSlip(next);
   ASSERT_FALSE(slip.isEmpty());
   EXPECT_EQ(slip["SL_CLIENT"].toString(), "MUELLER");
