@@ -237,12 +237,15 @@ bool readPieces(TWorkArea& area, std::size_t first, std::size_t count) {
 // up to its budget: a run that positions on a record or two takes little memory, and none
 // maps and unmaps the budget's worth each time. The pieces held so far are read again when
 // asked for.
+void giveSlots(HeldRecords& held, std::size_t slots) {
+  held.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(slots * kHeldPiece);
+  held.pieces.assign(slots, -1);
+}
+
 void makeRoom(HeldRecords& held, std::size_t count) {
   std::size_t slots = held.pieces.size();
   while (held.piecesRead + count > slots && slots < held.maxSlots) slots *= 2;
-  if (slots == held.pieces.size()) return;
-  held.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(slots * kHeldPiece);
-  held.pieces.assign(slots, -1);
+  if (slots != held.pieces.size()) giveSlots(held, slots);
 }
 
 // Record n from the held records, reading the pieces it lies in; false when it is to be read
@@ -290,9 +293,7 @@ void HoldRecords(TWorkArea& area, std::size_t budget) {
   auto held = std::make_unique<HeldRecords>();
   held->maxSlots = std::min(std::bit_ceil((size + kHeldPiece - 1) / kHeldPiece),
                             std::bit_floor(std::max(budget / kHeldPiece, std::size_t{1})));
-  const std::size_t slots = std::min(held->maxSlots, kRunPieces);
-  held->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(slots * kHeldPiece);
-  held->pieces.assign(slots, -1);
+  giveSlots(*held, std::min(held->maxSlots, kRunPieces));
   held->size = size;
   area.heldRecords = std::move(held);
 }
