@@ -13,6 +13,7 @@
 #include "company/file_copy.h"
 #include "report/forms/form_file.h"
 #include "ui/command_runner.h"
+#include "ui/path_text.h"
 
 namespace billing {
 namespace fs = std::filesystem;
@@ -91,7 +92,7 @@ void FormFilesPanel::editLayout(const std::string& name) {
         QStringLiteral("The selected form is a default system form and cannot be edited.  To design your own ") +
         text(texts.systemWarning));
   std::error_code ignored;
-  if (!fs::is_regular_file(form->path, ignored)) return warn(text(form->path.string()) + text(texts.missingSuffix));
+  if (!fs::is_regular_file(form->path, ignored)) return warn(ui::fromPath(form->path) + text(texts.missingSuffix));
   std::unique_ptr<report::designer::FormDesigner> designer;
   QString failure;
   {

@@ -22,11 +22,6 @@ namespace {
 
 bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-std::string withSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 bool readableFile(const fs::path& path) {
   const fs::path found = os::findExisting(path);
   std::error_code error;
@@ -55,7 +50,7 @@ void writeSetup(const NewCompany& company) {
   setup.TableLanguage = qn::TQnTableLanguage::tlAnsi;
   setup.CreateIfNotFound = false;
   setup.CreateIndex = qn::TCreateIndexType::ciNever;
-  setup.SetTable(company.folder, company.prefix + "_Setup.dbf");
+  setup.SetTable(company.folder.native(), company.prefix + "_Setup.dbf");
   setup.Open();
   setup.First();
   setup.Edit();
@@ -76,10 +71,9 @@ std::string CompanyPrefixOf(std::string_view name) {
   return prefix;
 }
 
-CompanyLocation LocateCompany(const std::string& path) {
-  const fs::path p(path);
-  const std::string folder = p.parent_path().string();
-  const std::string file = p.filename().string();
+CompanyLocation LocateCompany(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  const std::string file = path.filename().native();
   return {folder.empty() ? "." : folder, file.substr(0, file.find('.'))};
 }
 
@@ -97,7 +91,7 @@ bool HasRequiredFiles(const CompanyLocation& company) {
   return true;
 }
 
-bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, const std::string& path) {
+bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, const fs::path& path) {
   const CompanyLocation company = LocateCompany(path);
   if (!HasRequiredFiles(company)) return false;
   session.CompanyPrefix = company.prefix;
@@ -111,7 +105,7 @@ bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, 
     }
   }
   // Last, so a settings file that cannot be written leaves the company fully open.
-  AddToRecentFiles(settings, (company.folder / (company.prefix + ".hxf")).string());
+  AddToRecentFiles(settings, company.folder / (company.prefix + ".hxf"));
   return true;
 }
 
@@ -122,33 +116,34 @@ void CloseCompany(Session& session, qn::TQnTable& track) {
   session.CurrentCompanyName.clear();
 }
 
-std::string UnableToLoad(const std::string& path) { return "Unable to load Company " + path; }
+std::string UnableToLoad(const fs::path& path) { return "Unable to load Company " + os::utf8To1252(path.native()); }
 
-std::string CannotBeLocated(const std::string& path) {
-  return "The selected company file, " + path + ", Cannot be located.  Please select another company file.";
+std::string CannotBeLocated(const fs::path& path) {
+  return "The selected company file, " + os::utf8To1252(path.native()) +
+         ", Cannot be located.  Please select another company file.";
 }
 
-NewCompany MakeNewCompany(const std::string& name, const std::string& folder) {
-  return {name, withSlash(folder), CompanyPrefixOf(Trim(name))};
+NewCompany MakeNewCompany(const std::string& name, const fs::path& folder) {
+  return {name, os::folderPath(folder), CompanyPrefixOf(Trim(name))};
 }
 
 std::string NewCompanyProblem(const NewCompany& company) {
   // An empty prefix would make ".hxf" and "_Setup.dbf": a company that can never be opened.
   if (company.prefix.empty()) return "The company name must hold at least one letter or digit.";
-  if (fs::exists(os::findExisting(company.companyFile()))) return os::utf8To1252(company.companyFile()) + " already exists!";
+  if (fs::exists(os::findExisting(company.companyFile()))) return os::utf8To1252(company.companyFile().native()) + " already exists!";
   return {};
 }
 
 void CreateCompany(const Session& session, const NewCompany& company, const std::function<void()>& step) {
   std::error_code error;
   if (!fs::is_directory(company.folder, error) && !fs::create_directory(company.folder, error))
-    throw std::runtime_error("Unable to create " + os::utf8To1252(company.folder));
+    throw std::runtime_error("Unable to create " + os::utf8To1252(company.folder.native()));
   const fs::path templates = session.InstalledFolder / "Startfiles";
   auto copy = [&](const std::string& from, const std::string& to) {
-    const std::string target = company.folder + to;
+    const fs::path target = company.folder / to;
     // A table made anew must not take over an index or memo file an earlier one left.
     if (to.ends_with(".dbf") && RemoveTableFiles(target).outcome != TableRemoval::Removed)
-      throw std::runtime_error("Unable to create " + os::utf8To1252(target));
+      throw std::runtime_error("Unable to create " + os::utf8To1252(target.native()));
     CopyFileContents(os::findExisting(templates / from), target);
   };
   copy("Defaulthxf.dbf", company.prefix + ".hxf");

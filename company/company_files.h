@@ -24,7 +24,7 @@ struct CompanyLocation {
   std::filesystem::path folder;
   std::string prefix;
 };
-CompanyLocation LocateCompany(const std::string& path);
+CompanyLocation LocateCompany(const std::filesystem::path& path);
 
 // The 19 files a company must have to open, each behind the prefix ("_Client.dbf", ...).
 const std::vector<std::string>& RequiredCompanyFiles();
@@ -38,22 +38,23 @@ bool HasRequiredFiles(const CompanyLocation& company);
 // ".hxf" to the recent files of `settings` and returns true; a table that fails to open has
 // shown the catalogue's message, and the company still counts as open. A recent-files list
 // that cannot be written throws IniFileError with the company open.
-bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, const std::string& path);
+bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, const std::filesystem::path& path);
 // Closes `track` and clears the three company values.
 void CloseCompany(Session& session, qn::TQnTable& track);
-std::string UnableToLoad(const std::string& path);  // "Unable to load Company " + path
-// A recent company file that is no longer there (the open company stays open).
-std::string CannotBeLocated(const std::string& path);
+// The messages (table text) of a company file that does not open, and of a recent company file
+// that is no longer there (the open company stays open).
+std::string UnableToLoad(const std::filesystem::path& path);  // "Unable to load Company " + path
+std::string CannotBeLocated(const std::filesystem::path& path);
 
 // A new company: the checks before anything is written, then the copies.
 struct NewCompany {
   std::string name;    // as typed, 1252 text
-  std::string folder;  // a file name (UTF-8), ends with "/"
+  std::filesystem::path folder;
   std::string prefix;  // CompanyPrefixOf(name)
-  std::string companyFile() const { return folder + prefix + ".hxf"; }
+  std::filesystem::path companyFile() const { return folder / (prefix + ".hxf"); }
 };
-// The dialog's values made into a NewCompany: the folder gets its trailing "/".
-NewCompany MakeNewCompany(const std::string& name, const std::string& folder);
+// The dialog's values made into a NewCompany.
+NewCompany MakeNewCompany(const std::string& name, const std::filesystem::path& folder);
 // Empty when the company can be made, else the warning to show (table text, the file name
 // in it converted): a name without a letter or digit, or a company file that exists already.
 std::string NewCompanyProblem(const NewCompany& company);

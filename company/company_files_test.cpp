@@ -21,7 +21,7 @@ class CompanyFilesTest : public CatalogueFixture {
     session.InstalledFolder = installed;
   }
   // Makes a company as the New Company command does, counting the steps.
-  NewCompany create(const std::string& name, const std::string& folder) {
+  NewCompany create(const std::string& name, const fs::path& folder) {
     NewCompany company = MakeNewCompany(name, folder);
     EXPECT_EQ(NewCompanyProblem(company), "");
     int steps = 0;
@@ -38,11 +38,11 @@ class CompanyFilesTest : public CatalogueFixture {
 TEST_F(CompanyFilesTest, ANewCompanyHasEveryFileAndItsSetupValuesAndOpens) {
   const NewCompany company = create("Smith & Jones, CPA", session.InstalledFolder / "SmithJonesCPA");
   EXPECT_EQ(company.prefix, "SmithJonesCPA");
-  EXPECT_EQ(company.folder, installed.string() + "/SmithJonesCPA/");
-  EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA.hxf"));
-  EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA_Labels.dbf"));
-  for (const std::string& file : RequiredCompanyFiles()) EXPECT_TRUE(fs::exists(company.folder + "SmithJonesCPA" + file)) << file;
-  EXPECT_EQ(NewCompanyProblem(company), os::utf8To1252(company.folder) + "SmithJonesCPA.hxf already exists!");
+  EXPECT_EQ(company.folder, installed / "SmithJonesCPA");
+  EXPECT_TRUE(fs::exists(company.folder / "SmithJonesCPA.hxf"));
+  EXPECT_TRUE(fs::exists(company.folder / "SmithJonesCPA_Labels.dbf"));
+  for (const std::string& file : RequiredCompanyFiles()) EXPECT_TRUE(fs::exists(company.folder / ("SmithJonesCPA" + file))) << file;
+  EXPECT_EQ(NewCompanyProblem(company), os::utf8To1252(company.folder.native()) + "/SmithJonesCPA.hxf already exists!");
 
   ASSERT_TRUE(OpenCompany(session, settings, track, company.companyFile()));
   EXPECT_EQ(session.CompanyFolder, installed / "SmithJonesCPA");
@@ -71,15 +71,15 @@ TEST_F(CompanyFilesTest, NamesWithoutLettersOrDigitsAndMissingFoldersAreRefused)
     EXPECT_EQ(NewCompanyProblem(company), "The company name must hold at least one letter or digit.") << name;
   }
   EXPECT_EQ(MakeNewCompany("  M\xFCller 2 ", "/x/y").prefix, "Mller2");
-  EXPECT_EQ(MakeNewCompany("A", "/x/y").folder, "/x/y/");
-  EXPECT_EQ(MakeNewCompany("A", "/x/y/").folder, "/x/y/");
+  EXPECT_EQ(MakeNewCompany("A", "/x/y").companyFile(), "/x/y/A.hxf");
+  EXPECT_EQ(MakeNewCompany("A", "/x/y/").companyFile(), "/x/y/A.hxf");
   const NewCompany deep = MakeNewCompany("Deep", session.InstalledFolder / "no/such/");
   EXPECT_THROW(
       {
         try {
           CreateCompany(session, deep, [] {});
         } catch (const std::runtime_error& error) {
-          EXPECT_EQ(std::string(error.what()), "Unable to create " + os::utf8To1252(deep.folder));
+          EXPECT_EQ(std::string(error.what()), "Unable to create " + os::utf8To1252(deep.folder.native()));
           throw;
         }
       },
@@ -88,43 +88,43 @@ TEST_F(CompanyFilesTest, NamesWithoutLettersOrDigitsAndMissingFoldersAreRefused)
 }
 
 TEST_F(CompanyFilesTest, ThePrefixEndsAtTheFirstDotAndTheNineteenFilesDecide) {
-  const NewCompany made = create("Acme", (dir.path() / "Co").string());
-  fs::rename(made.companyFile(), made.folder + "Acme.2002.hxf");
-  const std::string path = made.folder + "Acme.2002.hxf";
+  const NewCompany made = create("Acme", dir.path() / "Co");
+  fs::rename(made.companyFile(), made.folder / "Acme.2002.hxf");
+  const fs::path path = made.folder / "Acme.2002.hxf";
   ASSERT_TRUE(OpenCompany(session, settings, track, path));
   EXPECT_EQ(session.CompanyPrefix, "Acme");
-  EXPECT_EQ(RecentFiles(settings)[0], made.folder + "Acme.hxf") << "the list names folder + prefix + \".hxf\"";
+  EXPECT_EQ(RecentFiles(settings)[0], made.folder / "Acme.hxf") << "the list names folder + prefix + \".hxf\"";
   CloseCompany(session, track);
   // Without extension the whole name is the prefix (New Company opens it so).
-  ASSERT_TRUE(OpenCompany(session, settings, track, made.folder + "Acme"));
+  ASSERT_TRUE(OpenCompany(session, settings, track, made.folder / "Acme"));
   CloseCompany(session, track);
 
-  fs::remove(made.folder + "Acme_Labels.dbf");
+  fs::remove(made.folder / "Acme_Labels.dbf");
   EXPECT_TRUE(OpenCompany(session, settings, track, path)) << "Labels.dbf is its opener's business";
   CloseCompany(session, track);
   for (const std::string& file : RequiredCompanyFiles()) {
-    const std::string full = made.folder + "Acme" + file;
-    fs::rename(full, full + ".away");
+    const fs::path full = made.folder / ("Acme" + file);
+    fs::rename(full, full.native() + ".away");
     EXPECT_FALSE(OpenCompany(session, settings, track, path)) << file;
     EXPECT_EQ(session.CompanyPrefix + session.CompanyFolder.string(), "") << file;
     EXPECT_FALSE(track.Active());
-    fs::rename(full + ".away", full);
+    fs::rename(full.native() + ".away", full);
   }
   // A company file in a folder that is a file, or in no folder at all.
-  EXPECT_FALSE(OpenCompany(session, settings, track, made.folder + "Acme_Track.dbf/Acme.hxf"));
+  EXPECT_FALSE(OpenCompany(session, settings, track, made.folder / "Acme_Track.dbf/Acme.hxf"));
   EXPECT_FALSE(OpenCompany(session, settings, track, "/no/such/folder/Acme.hxf"));
-  fs::create_directory(made.folder + "Acme_Slip.dbf.dir");
-  fs::rename(made.folder + "Acme_Slip.dbf", made.folder + "Acme_Slip.dbf.file");
-  fs::rename(made.folder + "Acme_Slip.dbf.dir", made.folder + "Acme_Slip.dbf");
+  fs::create_directory(made.folder / "Acme_Slip.dbf.dir");
+  fs::rename(made.folder / "Acme_Slip.dbf", made.folder / "Acme_Slip.dbf.file");
+  fs::rename(made.folder / "Acme_Slip.dbf.dir", made.folder / "Acme_Slip.dbf");
   EXPECT_FALSE(OpenCompany(session, settings, track, path)) << "a folder in place of a table";
-  EXPECT_EQ(UnableToLoad(path), "Unable to load Company " + path);
+  EXPECT_EQ(UnableToLoad(path), "Unable to load Company " + os::utf8To1252(path.native()));
   EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(CompanyFilesTest, RecentFilesPutTheNewestFirstWithoutRepeats) {
   struct Case {
-    std::vector<std::string> opened;
-    std::array<std::string, kRecentFiles> list;
+    std::vector<fs::path> opened;
+    std::array<fs::path, kRecentFiles> list;
   } cases[] = {
       {{"/a.hxf"}, {"/a.hxf", "", "", ""}},
       {{"/a.hxf", "/a.hxf"}, {"/a.hxf", "", "", ""}},
@@ -135,7 +135,7 @@ TEST_F(CompanyFilesTest, RecentFilesPutTheNewestFirstWithoutRepeats) {
   };
   for (const Case& c : cases) {
     fs::remove(settings.FileName());
-    for (const std::string& path : c.opened) AddToRecentFiles(settings, path);
+    for (const fs::path& path : c.opened) AddToRecentFiles(settings, path);
     EXPECT_EQ(RecentFiles(settings), c.list) << c.opened.back();
   }
   // Gaps in a hand-edited list close up.
@@ -143,9 +143,8 @@ TEST_F(CompanyFilesTest, RecentFilesPutTheNewestFirstWithoutRepeats) {
   Write(settings, ini_keys::Mru(2), "/b.hxf");
   Write(settings, ini_keys::Mru(4), "/d.hxf");
   AddToRecentFiles(settings, "/n.hxf");
-  EXPECT_EQ(RecentFiles(settings), (std::array<std::string, kRecentFiles>{"/n.hxf", "/b.hxf", "/d.hxf", ""}));
-  EXPECT_EQ(RecentFileCaption(2, "/b.hxf"), "&2 /b.hxf");
-  EXPECT_EQ(MissingRecentFile("/b.hxf"),
+  EXPECT_EQ(RecentFiles(settings), (std::array<fs::path, kRecentFiles>{"/n.hxf", "/b.hxf", "/d.hxf", ""}));
+  EXPECT_EQ(CannotBeLocated("/b.hxf"),
             "The selected company file, /b.hxf, Cannot be located.  Please select another company file.");
 }
 

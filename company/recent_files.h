@@ -2,7 +2,7 @@
 // The recently opened company files, [MRUList] MRU1 (the newest) to MRU4 of the user's
 // settings file.
 #include <array>
-#include <string>
+#include <filesystem>
 
 #include "platform/ini/ini_file.h"
 
@@ -12,12 +12,8 @@ inline constexpr int kRecentFiles = 4;
 
 // After a company opened: the path goes first, the older entries follow without it and
 // without gaps, the fifth drops off. Opening the newest entry again changes nothing.
-void AddToRecentFiles(ini::IniFile& settings, const std::string& path);
-// MRU1 .. MRU4 (an empty text for an empty key).
-std::array<std::string, kRecentFiles> RecentFiles(const ini::IniFile& settings);
-// The caption of menu item `number` (1-4): "&" + number + " " + path.
-std::string RecentFileCaption(int number, const std::string& path);
-// The box for a recent file that no longer exists.
-std::string MissingRecentFile(const std::string& path);
+void AddToRecentFiles(ini::IniFile& settings, const std::filesystem::path& path);
+// MRU1 .. MRU4 (an empty path for an empty key).
+std::array<std::filesystem::path, kRecentFiles> RecentFiles(const ini::IniFile& settings);
 
 }  // namespace company

@@ -35,6 +35,9 @@ bool Read(const ini::IniFile& file, const BoolSetting& setting) {
 int Read(const ini::IniFile& file, const IntSetting& setting) {
   return file.ReadInteger(setting.section, setting.key, setting.defaultValue);
 }
+fs::path Read(const ini::IniFile& file, const PathSetting& setting) {
+  return file.ReadString(setting.section, setting.key, setting.defaultValue.native());
+}
 void Write(ini::IniFile& file, const TextSetting& setting, std::string_view value) {
   file.WriteString(setting.section, setting.key, value);
 }
@@ -44,16 +47,19 @@ void Write(ini::IniFile& file, const BoolSetting& setting, bool value) {
 void Write(ini::IniFile& file, const IntSetting& setting, int value) {
   file.WriteInteger(setting.section, setting.key, value);
 }
+void Write(ini::IniFile& file, const PathSetting& setting, const fs::path& value) {
+  file.WriteString(setting.section, setting.key, value.native());
+}
 
 namespace ini_keys {
 IntSetting NotesSplitter(int designPosition) { return {"HXSettings", "NotesSplitter", designPosition}; }
-TextSetting Mru(int number) { return {"MRUList", "MRU" + std::to_string(number), ""}; }
+PathSetting Mru(int number) { return {"MRUList", "MRU" + std::to_string(number), ""}; }
 TextSetting Placement(std::string_view entry) { return {"Screens", std::string(entry), ""}; }
 }  // namespace ini_keys
 
 namespace cfg_keys {
-TextSetting LastRemoteFile(const Session& session) {
-  return {"HXSettings", "LastRemoteFile", (session.InstalledFolder / (session.CompanyPrefix + ".tim")).string()};
+PathSetting LastRemoteFile(const Session& session) {
+  return {"HXSettings", "LastRemoteFile", session.InstalledFolder / (session.CompanyPrefix + ".tim")};
 }
 }  // namespace cfg_keys
 
@@ -99,7 +105,7 @@ void copyFolder(const fs::path& from, const fs::path& to, bool replace) {
 void SeedFolder(const fs::path& from, const fs::path& to) { copyFolder(from, to, false); }
 
 fs::path FindInstalledFolder(const ini::IniFile& settings, const fs::path& shippedData) {
-  const std::string folder = Read(settings, ini_keys::DrivePath);
+  const fs::path folder = Read(settings, ini_keys::DrivePath);
   if (folder.empty()) {
     fs::create_directories(DataFolder());
     SeedFolder(shippedData, DataFolder());

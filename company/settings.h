@@ -26,19 +26,26 @@ struct IntSetting {
   std::string section, key;
   int defaultValue;
 };
+// A value that names a file or folder: the file name's own bytes (UTF-8), never table text.
+struct PathSetting {
+  std::string section, key;
+  std::filesystem::path defaultValue;
+};
 
 std::string Read(const ini::IniFile& file, const TextSetting& setting);
 bool Read(const ini::IniFile& file, const BoolSetting& setting);
 int Read(const ini::IniFile& file, const IntSetting& setting);
+std::filesystem::path Read(const ini::IniFile& file, const PathSetting& setting);
 void Write(ini::IniFile& file, const TextSetting& setting, std::string_view value);
 void Write(ini::IniFile& file, const BoolSetting& setting, bool value);
 void Write(ini::IniFile& file, const IntSetting& setting, int value);
+void Write(ini::IniFile& file, const PathSetting& setting, const std::filesystem::path& value);
 
 // Keys of "Corrindel.ini".
 namespace ini_keys {
 inline const TextSetting ReportFont{"HXSettings", "ReportFont", "Arial"};
 inline const TextSetting LoginName{"HXSettings", "Login Name", "Administrator"};
-inline const TextSetting InstalledPath{"HXSettings", "InstalledPath", ""};
+inline const PathSetting InstalledPath{"HXSettings", "InstalledPath", ""};
 inline const BoolSetting Hints{"HXSettings", "Hints", true};
 inline const BoolSetting ToolBar{"HXSettings", "ToolBar", true};
 inline const BoolSetting StatusBar{"HXSettings", "StatusBar", true};
@@ -47,11 +54,11 @@ inline const IntSetting SlipIndex{"HXSettings", "Slip Index", 0};
 inline const IntSetting StaffIndex{"HXSettings", "Staff Index", 0};
 inline const BoolSetting AutoApplyPayments{"HXSettings", "Auto Apply Payments", false};
 inline const BoolSetting PayrollDetailed{"HXSettings", "Payroll Detailed", false};
-inline const TextSetting DrivePath{"Drive", "Path", ""};
+inline const PathSetting DrivePath{"Drive", "Path", ""};
 // The position of the client window's notes splitter; the default is its design position.
 IntSetting NotesSplitter(int designPosition);
 // The recently opened company files, 1 the newest to 4.
-TextSetting Mru(int number);
+PathSetting Mru(int number);
 // The windows open at the last exit.
 inline const BoolSetting OpenActivity{"OpenScreens", "Activity", false};
 inline const BoolSetting OpenClient{"OpenScreens", "Client", false};
@@ -91,8 +98,8 @@ namespace cfg_keys {
 inline const TextSetting IntroScreen{"Screens", "IntroScreen", ""};
 inline const TextSetting OrganizationType{"HXSettings", "OrganizationType", "Other Professional Service"};
 // The last remote data file written; by default InstalledFolder / (CompanyPrefix + ".tim").
-TextSetting LastRemoteFile(const Session& session);
-inline const TextSetting LastRemoteFileRetrieved{"HXSettings", "LastRemoteFileRetrieved", ""};
+PathSetting LastRemoteFile(const Session& session);
+inline const PathSetting LastRemoteFileRetrieved{"HXSettings", "LastRemoteFileRetrieved", ""};
 inline const TextSetting InvoiceFormName{"Invoices", "SelectedFormName", "Service Invoice on Blank Paper"};
 inline const BoolSetting PreviousBalOnly{"Invoices", "PreviousBalOnly", false};
 inline const BoolSetting InvoiceAddLabelToQueue{"Invoices", "AddLabelToQueue", true};

@@ -30,7 +30,7 @@ namespace {
 
 using company::RemoteSection;
 
-const company::TextSetting kLastOpenFile{"Settings", "Last Open File", ""};
+const company::PathSetting kLastOpenFile{"Settings", "Last Open File", ""};
 // 0: none stored yet; the window then shows kDefaultRows slips.
 const company::IntSetting kDetailHeight{"Settings", "DetailHeight", 0};
 const company::BoolSetting kDetailShowing{"Settings", "DetailShowing", true};
@@ -85,13 +85,13 @@ class SlipCells : public QStyledItemDelegate {
 
 }  // namespace
 
-std::string FileArgument(const QStringList& arguments) {
-  std::string path;
-  for (int i = 1; i < arguments.size() && i <= 7; ++i) path += (i > 1 ? " " : "") + arguments[i].toStdString();
-  return company::Trim(path);
+std::filesystem::path FileArgument(const QStringList& arguments) {
+  QString path;
+  for (int i = 1; i < arguments.size() && i <= 7; ++i) path += (i > 1 ? " " : "") + arguments[i];
+  return ui::toPath(path.trimmed());
 }
 
-TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, QWidget* parent)
+TFrmRemote::TFrmRemote(const std::filesystem::path& fileArgument, RemoteDialogs dialogs, QWidget* parent)
     : QMainWindow(parent), form_(std::make_unique<Ui::TFrmRemote>()), dialogs_(std::move(dialogs)) {
   form_->setupUi(this);
   Ui::TFrmRemote& f = *form_;
@@ -190,7 +190,7 @@ TFrmRemote::TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs, Q
   toggleDetail();
 
   if (!remoteFileName_.empty() && !std::filesystem::exists(remoteFileName_)) {
-    say(QMessageBox::Information, "Unable to locate " + os::utf8To1252(remoteFileName_) +
+    say(QMessageBox::Information, "Unable to locate " + os::utf8To1252(remoteFileName_.native()) +
                                       "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
     remoteFileName_.clear();
   }
@@ -350,7 +350,7 @@ bool TFrmRemote::saveElsewhere() {
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::No) return true;
     if (answer != QMessageBox::Yes) return false;
-    const std::string before = remoteFileName_;
+    const std::filesystem::path before = remoteFileName_;
     if (saveAs(true)) return true;
     if (remoteFileName_ == before) return false;  // no other name chosen
   }
@@ -406,14 +406,14 @@ void TFrmRemote::fitCodeColumns() {
 }
 
 void TFrmRemote::openFile() {
-  const QString start = ui::fromPath(std::filesystem::path(remoteFileName_).parent_path());
+  const QString start = ui::fromPath(remoteFileName_.parent_path());
   const QString chosen = dialogs_.chooseFile
                              ? dialogs_.chooseFile(false, start)
                              : QFileDialog::getOpenFileName(this, "Select Remote Data File", start,
                                                             "Field Clock Input Data File (*.tim)");
   if (chosen.isEmpty() || !settleUnsaved()) return;
   cancelSlip();
-  remoteFileName_ = ui::toPath(chosen).string();
+  remoteFileName_ = ui::toPath(chosen);
   loadFile();
 }
 
@@ -424,7 +424,7 @@ bool TFrmRemote::settleUnsaved() {
   // With a slip open the question is about the slip; else about the file's other changes.
   const std::string question = !slipMode_.empty()
                                    ? std::string(kSaveSlipQuestion)
-                                   : "Do you want to save the changes to " + os::utf8To1252(remoteFileName_) + "?";
+                                   : "Do you want to save the changes to " + os::utf8To1252(remoteFileName_.native()) + "?";
   const auto answer = say(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel) return false;
   if (answer != QMessageBox::Yes) return true;
@@ -444,7 +444,7 @@ bool TFrmRemote::saveAs(bool choose) {
                                                                         "Field Clock Input Data File (*.tim)");
     if (chosen.isEmpty()) return false;
     if (!chosen.contains('.')) chosen += ".tim";
-    remoteFileName_ = ui::toPath(chosen).string();
+    remoteFileName_ = ui::toPath(chosen);
   }
   const bool saved = saveFile();
   setWindowTitle("Field CLOCK - " + ui::fromPath(remoteFileName_));

@@ -9,6 +9,7 @@
 // and forwards.
 #include <QMainWindow>
 #include <QMessageBox>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,12 +34,12 @@ struct RemoteDialogs {
 class TFrmRemote : public QMainWindow {
  public:
   // fileArgument: the remote data file named on the command line, "" for none.
-  explicit TFrmRemote(const std::string& fileArgument, RemoteDialogs dialogs = {}, QWidget* parent = nullptr);
+  explicit TFrmRemote(const std::filesystem::path& fileArgument, RemoteDialogs dialogs = {}, QWidget* parent = nullptr);
   ~TFrmRemote() override;
 
   Ui::TFrmRemote& form() { return *form_; }
   company::RemoteTables& tables() { return tables_; }
-  const std::string& RemoteFileName() const { return remoteFileName_; }
+  const std::filesystem::path& RemoteFileName() const { return remoteFileName_; }
   const std::string& SlipMode() const { return slipMode_; }
   int DetailHeight() const { return detailHeight_; }
 
@@ -94,7 +95,7 @@ class TFrmRemote : public QMainWindow {
   std::unique_ptr<Ui::TFrmRemote> form_;
   RemoteDialogs dialogs_;
   company::RemoteTables tables_;
-  std::string remoteFileName_;
+  std::filesystem::path remoteFileName_;
   std::string slipMode_;
   int detailHeight_ = 0;
   bool shown_ = false;
@@ -103,6 +104,6 @@ class TFrmRemote : public QMainWindow {
 
 // The path of a file named on the command line: the first seven arguments joined by blanks
 // and trimmed.
-std::string FileArgument(const QStringList& arguments);
+std::filesystem::path FileArgument(const QStringList& arguments);
 
 }  // namespace fieldclock

@@ -376,7 +376,7 @@ void TFrmRptOptions::runTo(Output output) {
       case Output::Preview: dialogs.preview(this, reportFile); break;
       case Output::Print: PrintReport(ui::toPath(reportFile), *printer_); break;
       case Output::ToFile:
-        WriteReportRtf(ui::toPath(reportFile), target);
+        WriteReportRtf(ui::toPath(reportFile), ui::toPath(target));
         offerFile(target);
         break;
     }

@@ -24,14 +24,9 @@ void PrintReport(const std::filesystem::path& reportFile, QPrinter& printer) {
   report::PrintReportFile(printer, report::ReportFile(reportFile));
 }
 
-void WriteReportPdf(const std::filesystem::path& reportFile, const QString& pdfFile) {
+void WriteReportRtf(const std::filesystem::path& reportFile, const std::filesystem::path& rtfFile) {
   const report::ReportFile file(reportFile);
-  report::WritePdf(pdfFile, file.title(), file.setup(), file.pageCount(), [&](int n) { return file.page(n); });
-}
-
-void WriteReportRtf(const std::filesystem::path& reportFile, const QString& rtfFile) {
-  const report::ReportFile file(reportFile);
-  report::WriteRtfFile(rtfFile.toStdString(), file.setup(), file.pageCount(), [&](int n) { return file.page(n); });
+  report::WriteRtfFile(rtfFile, file.setup(), file.pageCount(), [&](int n) { return file.page(n); });
 }
 
 }  // namespace reports

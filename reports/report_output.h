@@ -31,10 +31,9 @@ class ReportSpooler : public report::TReportFiler {
   std::filesystem::path file_;
 };
 
-// The finished report file to a printer (its page range if one was chosen), to a PDF file or
-// to an RTF file; the files are written whole or not at all. Throw on failure.
+// The finished report file to a printer (its page range if one was chosen) or to an RTF file,
+// written whole or not at all. Throw on failure.
 void PrintReport(const std::filesystem::path& reportFile, QPrinter& printer);
-void WriteReportPdf(const std::filesystem::path& reportFile, const QString& pdfFile);
-void WriteReportRtf(const std::filesystem::path& reportFile, const QString& rtfFile);
+void WriteReportRtf(const std::filesystem::path& reportFile, const std::filesystem::path& rtfFile);
 
 }  // namespace reports

@@ -7,6 +7,7 @@
 #include "company/conversion.h"
 #include "engine/storage/runtime.h"
 #include "shell/message_boxes.h"
+#include "ui/path_text.h"
 #include "ui/qn_msg.h"
 #include "ui/status_form.h"
 #include "ui_convert_dialog.h"
@@ -33,8 +34,7 @@ void TFrmConvert::Button3Click() {
 }
 
 void TFrmConvert::Button1Click() {
-  // The folder is a file name: the system's UTF-8.
-  const std::string folder = form_->EdFolder->text().trimmed().toStdString();
+  const std::filesystem::path folder = ui::toPath(form_->EdFolder->text().trimmed());
   if (!company::HasSourceData(folder)) {
     Information(this, company::kNoSourceData);
     form_->EdFolder->setFocus();
@@ -44,7 +44,7 @@ void TFrmConvert::Button1Click() {
   convert(folder);
 }
 
-void TFrmConvert::convert(const std::string& folder) {
+void TFrmConvert::convert(const std::filesystem::path& folder) {
   company::ConversionOutcome outcome;
   try {
     ui::TFrmStatus status(this);

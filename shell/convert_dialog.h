@@ -6,6 +6,7 @@
 // company that already holds data, is refused with a box and the dialog stays open; so does
 // a fault outside the steps.
 #include <QDialog>
+#include <filesystem>
 #include <memory>
 
 #include "ui/window_host.h"
@@ -24,7 +25,7 @@ class TFrmConvert : public QDialog {
  private:
   void Button3Click();
   void Button1Click();
-  void convert(const std::string& folder);
+  void convert(const std::filesystem::path& folder);
 
   std::unique_ptr<Ui::TFrmConvert> form_;
   ui::WindowHost& host_;

@@ -150,9 +150,9 @@ void TMainForm::FormCreate() {
 
   SetCompanyMenus(false);
   if (!firstRun_) {
-    const std::string given = JoinCommandLine(arguments_);
+    const std::filesystem::path given = JoinCommandLine(arguments_);
     if (!given.empty()) StartupCompanyPath = given;
-    if (StartupCompanyPath.empty()) StartupCompanyPath = (session_.InstalledFolder / "Sample/SampleCompany.hxf").string();
+    if (StartupCompanyPath.empty()) StartupCompanyPath = session_.InstalledFolder / "Sample/SampleCompany.hxf";
     if (!OpenCompany(StartupCompanyPath)) session_.CompanyPrefix.clear();
   }
   company::LoadTerminology(session_);
@@ -164,7 +164,7 @@ void TMainForm::FormCreate() {
 void TMainForm::registerShellWindows() {
   // A window the given registry already has (a test's stand-in) stays.
   WindowRegistry own;
-  const std::string sample = (session_.InstalledFolder / "Sample/SampleCompany.hxf").string();
+  const std::filesystem::path sample = session_.InstalledFolder / "Sample/SampleCompany.hxf";
   own.add({"FrmSampleInfo", "", WindowKind::SingleChild, [this, sample](ui::WindowHost&) {
                    // Queued: closing the company closes the welcome window whose click runs these.
                    const auto later = [this](std::function<void()> step) { QTimer::singleShot(0, this, step); };
@@ -174,7 +174,7 @@ void TMainForm::registerShellWindows() {
                                              [this, later] { later([this] { ui_->NewCompany1->trigger(); }); }});
                  }});
   own.add({"FrmNewCompany", "F10", WindowKind::Modal, [this](ui::WindowHost& host) {
-                   return new TFrmNewCompany(host, [this](const std::string& path) { OpenCompanyOrSay(path); });
+                   return new TFrmNewCompany(host, [this](const std::filesystem::path& path) { OpenCompanyOrSay(path); });
                  }});
   own.add({"FrmTutorial", "", WindowKind::SingleChild,
                  [this](ui::WindowHost&) { return new TFrmTutorial(session_); }});
@@ -211,7 +211,7 @@ void TMainForm::FormShow() {
     for (const ReopenedWindow& window : ReopenedWindows())
       if (ReopenList.find(window.letter) != std::string::npos) action(window.command)->trigger();
   } else if (!firstRun_) {
-    services_.information("Unable to load Company " + StartupCompanyPath);
+    services_.information(company::UnableToLoad(StartupCompanyPath));
   }
   placement_.RestorePlacement();
   if (splash_) splash_->close();
@@ -377,7 +377,7 @@ void TMainForm::connectCommands() {
   connect(ui_->CloseCompany1, &QAction::triggered, this, &TMainForm::CloseCompany);
   connect(ui_->FileExitMn, &QAction::triggered, this, &QWidget::close);
   for (QAction* mru : {ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4})
-    connect(mru, &QAction::triggered, this, [this, mru] { OpenRecentFile(mru->data().toString().toStdString()); });
+    connect(mru, &QAction::triggered, this, [this, mru] { OpenRecentFile(ui::toPath(mru->data().toString())); });
   connect(ui_->Cut1, &QAction::triggered, this, [this] { sendEditCommand("cut"); });
   connect(ui_->Copy1, &QAction::triggered, this, [this] { sendEditCommand("copy"); });
   connect(ui_->Paste1, &QAction::triggered, this, [this] { sendEditCommand("paste"); });
@@ -545,16 +545,16 @@ void TMainForm::ShowRecentFiles() {
   bool any = false;
   const std::array items{ui_->MRU1, ui_->MRU2, ui_->MRU3, ui_->MRU4};
   for (int i = 0; i < company::kRecentFiles; ++i) {
-    const std::string& path = paths[i];
+    const std::filesystem::path& path = paths[i];
     items[i]->setVisible(!path.empty());
-    items[i]->setText(FromUtf8(company::RecentFileCaption(i + 1, path)));
-    items[i]->setData(FromUtf8(path));
+    items[i]->setText(QStringLiteral("&%1 ").arg(i + 1) + ui::fromPath(path));
+    items[i]->setData(ui::fromPath(path));
     any = any || !path.empty();
   }
   ui_->PreviouslyOpenedCompanyFiles1->setEnabled(any);
 }
 
-bool TMainForm::OpenCompany(const std::string& path) {
+bool TMainForm::OpenCompany(const std::filesystem::path& path) {
   if (!session_.CompanyPrefix.empty() && !CloseCompany()) return false;
   if (!services_.openCompany(tables_, path)) {
     SetCompanyMenus(false);
@@ -593,18 +593,18 @@ void TMainForm::OpenCompanyFile() {
   dialog.setNameFilter(QStringLiteral("Vevi & Rizidar Data File (*.hxf)"));
   dialog.setDefaultSuffix(QStringLiteral("hxf"));
   dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() == QDialog::Accepted) OpenCompanyOrSay(dialog.selectedFiles().value(0).toStdString());
+  if (dialog.exec() == QDialog::Accepted) OpenCompanyOrSay(ui::toPath(dialog.selectedFiles().value(0)));
 }
 
-void TMainForm::OpenCompanyOrSay(const std::string& path) {
+void TMainForm::OpenCompanyOrSay(const std::filesystem::path& path) {
   // A window that keeps its unsaved work open keeps the company open: nothing to say then.
   if (!session_.CompanyPrefix.empty() && !CloseCompany()) return;
   if (!OpenCompany(path)) services_.information(company::UnableToLoad(path));
 }
 
-void TMainForm::OpenRecentFile(const std::string& path) {
+void TMainForm::OpenRecentFile(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
+  if (!std::filesystem::is_regular_file(path, error))
     return services_.information(company::CannotBeLocated(path));
   OpenCompanyOrSay(path);
 }

@@ -47,7 +47,7 @@ class TMainForm : public QMainWindow, public ui::WindowHost {
   // Closes the open company (its windows first, the tutorial and help stay) and opens the
   // one at `path`; false when it fails, with the company menus hidden, or when a window of
   // the open company was kept open (its unsaved work), with the company still open.
-  bool OpenCompany(const std::string& path);
+  bool OpenCompany(const std::filesystem::path& path);
   // Closes the company's windows, each asking about its unsaved work, then the company;
   // false, with the company open, when one of them is kept open.
   bool CloseCompany();
@@ -92,8 +92,8 @@ class TMainForm : public QMainWindow, public ui::WindowHost {
   void ApplySecurityItems();
   void ShowRecentFiles();
   void OpenCompanyFile();
-  void OpenCompanyOrSay(const std::string& path);
-  void OpenRecentFile(const std::string& path);
+  void OpenCompanyOrSay(const std::filesystem::path& path);
+  void OpenRecentFile(const std::filesystem::path& path);
   void ShowCompanyTitle();
   // After a dialog that may have changed the company's Setup record: the caption and the
   // open windows show it anew.
@@ -125,7 +125,7 @@ class TMainForm : public QMainWindow, public ui::WindowHost {
   QList<QPointer<QAction>> mergedMenus_;
   QList<QAction*> windowItems_;
 
-  std::string StartupCompanyPath;
+  std::filesystem::path StartupCompanyPath;
   std::string ReopenList;
   bool firstRun_ = false;
   bool appTerminating_ = false;

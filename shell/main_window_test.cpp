@@ -389,8 +389,10 @@ TEST_F(MainWindowTest, ARecentCompanyThatIsGoneIsReportedAndTheOpenOneStays) {
   const std::string gone = scratch.file("Gone.hxf");
   write(settings(), keys::Mru(1), gone);
   start({"/firms/Open.hxf"});
+  // The menu shows the file name as it is; the message, as all of them, is table text.
+  EXPECT_EQ(command("MRU1")->text(), "&1 " + QString::fromStdString(gone));
   command("MRU1")->trigger();
-  EXPECT_EQ(informed, std::vector<std::string>{"The selected company file, " + gone +
+  EXPECT_EQ(informed, std::vector<std::string>{"The selected company file, " + os::utf8To1252(gone) +
                                                ", Cannot be located.  Please select another company file."});
   EXPECT_EQ(closes, 0);
   EXPECT_EQ(opened, std::vector<std::string>{"/firms/Open.hxf"});

@@ -78,8 +78,8 @@ class MainWindowFixture : public company::CatalogueFixture {
       shellSession.CurrentUserLevel = userLevel;
       return loginSucceeds;
     };
-    s.openCompany = [this](shell::ShellTables&, const std::string& path) {
-      opened.push_back(path);
+    s.openCompany = [this](shell::ShellTables&, const std::filesystem::path& path) {
+      opened.push_back(path.native());
       if (!companyOpens) return false;
       shellSession.CompanyFolder = companyFolder;
       shellSession.CompanyPrefix = companyPrefix;

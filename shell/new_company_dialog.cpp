@@ -53,11 +53,11 @@ void TFrmNewCompany::Button1Click() {
   // The name goes into a table; the folder is a file name, the system's UTF-8.
   const std::optional<std::string> name = ui::TypedTableText(form_->EdName->text());
   if (!name) return Information(this, ui::kNot1252);
-  if (create(*name, form_->EdFolder->text().trimmed().toStdString())) return accept();
+  if (create(*name, ui::toPath(form_->EdFolder->text().trimmed()))) return accept();
   reject();
 }
 
-bool TFrmNewCompany::create(const std::string& name, const std::string& folder) {
+bool TFrmNewCompany::create(const std::string& name, const std::filesystem::path& folder) {
   const company::NewCompany company = company::MakeNewCompany(name, folder);
   if (const std::string problem = company::NewCompanyProblem(company); !problem.empty()) {
     Warning(this, problem);
@@ -84,7 +84,7 @@ bool TFrmNewCompany::create(const std::string& name, const std::string& folder) 
     ui::DelayWithMessages(200);
   }
   if (Confirm(parentWidget(), "New Company created.  Do you want to open " + name + " now?") && openCompany_)
-    openCompany_(company.folder + company.prefix);
+    openCompany_(company.folder / company.prefix);
   return true;
 }
 

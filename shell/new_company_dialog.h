@@ -5,6 +5,7 @@
 // the current company, open the one at the path, report a failure). Accepted when the
 // company was made.
 #include <QDialog>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ namespace shell {
 
 class TFrmNewCompany : public QDialog {
  public:
-  using OpenCompanyCall = std::function<void(const std::string& path)>;
+  using OpenCompanyCall = std::function<void(const std::filesystem::path& path)>;
   TFrmNewCompany(ui::WindowHost& host, OpenCompanyCall openCompany, QWidget* parent = nullptr);
   ~TFrmNewCompany() override;
 
@@ -31,7 +32,7 @@ class TFrmNewCompany : public QDialog {
   void EdNameExit();
   void Button3Click();
   void Button1Click();
-  bool create(const std::string& name, const std::string& folder);
+  bool create(const std::string& name, const std::filesystem::path& folder);
 
   std::unique_ptr<Ui::TFrmNewCompany> form_;
   ui::WindowHost& host_;

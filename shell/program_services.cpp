@@ -29,7 +29,7 @@ ShellServices ProgramServices(company::Session& session) {
                       ui::fromTable(refusal));
     });
   };
-  services.openCompany = [&session](ShellTables& tables, const std::string& path) {
+  services.openCompany = [&session](ShellTables& tables, const std::filesystem::path& path) {
     ini::IniFile settings = company::SettingsFile(session);
     try {
       return company::OpenCompany(session, settings, tables.TblTrack, path);

@@ -1,6 +1,7 @@
 #pragma once
 // What the main window asks of the login, the rights check and the company layer. The
 // program fills these with the real steps; tests give recording ones.
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -25,7 +26,7 @@ struct ShellServices {
   std::function<bool(QWidget* parent, ShellTables& tables)> login;
   // Opens the company file at `path` into the session (and TblTrack) and adds it to the
   // recent files; false when it fails.
-  std::function<bool(ShellTables& tables, const std::string& path)> openCompany;
+  std::function<bool(ShellTables& tables, const std::filesystem::path& path)> openCompany;
   // Closes the open company's tables and clears the session's company values.
   std::function<void(ShellTables& tables)> closeCompany;
   // Message boxes (texts in UTF-8): an information box, and a Yes/No question.

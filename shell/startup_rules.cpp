@@ -29,7 +29,7 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-std::string JoinCommandLine(const std::vector<std::string>& arguments) {
+std::filesystem::path JoinCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty() || arguments.front().empty()) return {};
   std::string joined;
   for (std::size_t i = 0; i < arguments.size() && i < 7; ++i) joined += (i ? " " : "") + arguments[i];

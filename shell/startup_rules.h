@@ -12,7 +12,7 @@ namespace shell {
 
 // The company path given on the command line (arguments without the program's name): the
 // first seven joined by single blanks and trimmed; empty when the first one is empty.
-std::string JoinCommandLine(const std::vector<std::string>& arguments);
+std::filesystem::path JoinCommandLine(const std::vector<std::string>& arguments);
 
 // A window that is reopened at start when it was open at the last exit.
 struct ReopenedWindow {

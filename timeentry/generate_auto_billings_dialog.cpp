@@ -12,6 +12,7 @@
 #include "timeentry/proforma_listing.h"
 #include "ui/command_runner.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/table_text.h"
 #include "ui/window_placement.h"
 #include "ui_generate_auto_billings_dialog.h"
@@ -111,7 +112,7 @@ void TFrmGenerateTS::OKBtnClick(bool listing) {
     }
     if (written) dialogs.showReport(this, file);
     std::error_code ignored;
-    std::filesystem::remove(file.toStdString(), ignored);
+    std::filesystem::remove(ui::toPath(file), ignored);
     return;
   }
   const company::AutoBillingResult result = ui::Waiting([&] { return run_->Generate(range); });

@@ -30,8 +30,7 @@ TFrmCreateTim::TFrmCreateTim(ui::WindowHost& host, QWidget* parent)
 
   company::Session& session = host_.session();
   session.FormOpenFailed = false;
-  // File names are the system's (UTF-8), not table text.
-  form_->ExportFile->setText(QString::fromStdString(company::Read(company::ConfigFile(session), company::cfg_keys::LastRemoteFile(session))));
+  form_->ExportFile->setText(ui::fromPath(company::Read(company::ConfigFile(session), company::cfg_keys::LastRemoteFile(session))));
   export_ = std::make_unique<company::RemoteExport>(session);
   if (!export_->Opened()) {
     session.FormOpenFailed = true;
@@ -107,8 +106,8 @@ void TFrmCreateTim::runExport() {
 
   if (f.ExportFile->text().trimmed().isEmpty())
     f.ExportFile->setText(ui::fromPath(session.InstalledFolder / "RemoteData.tim"));
-  const std::string path = f.ExportFile->text().toStdString();
-  const std::string shown = os::utf8To1252(path);  // in the messages, which are table text
+  const std::filesystem::path path = ui::toPath(f.ExportFile->text());
+  const std::string shown = os::utf8To1252(path.native());  // in the messages, which are table text
   f.LblStatus->setText("Creating Remote Data File...");
   f.ProgressBar1->setMaximum(static_cast<int>(export_->RecordCount()));
   export_->OnStatus = [&f](const std::string& status) {

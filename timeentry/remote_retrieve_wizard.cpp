@@ -17,6 +17,7 @@
 #include "ui/command_runner.h"
 #include "ui/db_grid.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/qn_msg.h"
 #include "ui/settings_writes.h"
 #include "ui/status_form.h"
@@ -160,7 +161,7 @@ TFrmRetrieveTim::TFrmRetrieveTim(ui::WindowHost& host, QWidget* parent)
 
   if (!session.FormOpenFailed) {
     const ini::IniFile config = company::ConfigFile(session);
-    ui_->ExportFile->setText(QString::fromStdString(company::Read(config, company::cfg_keys::LastRemoteFileRetrieved)));
+    ui_->ExportFile->setText(ui::fromPath(company::Read(config, company::cfg_keys::LastRemoteFileRetrieved)));
   }
   ui_->Label1->hide();
   ui_->LblStatus->hide();
@@ -241,7 +242,7 @@ bool TFrmRetrieveTim::load() {
       status.ProgressBar1->setValue(status.ProgressBar1->value() + 1);
       ui::PumpPaintEvents();
     };
-    result = retrieval_->Load(std::filesystem::path(path.toStdString()));
+    result = retrieval_->Load(ui::toPath(path));
     retrieval_->OnSection = nullptr;
   }
   markMoney();
@@ -284,7 +285,7 @@ void TFrmRetrieveTim::merge() {
   });
   ui::WriteSettingsNoThrow([&] {
     ini::IniFile config = company::ConfigFile(session);
-    company::Write(config, company::cfg_keys::LastRemoteFileRetrieved, ui_->ExportFile->text().toStdString());
+    company::Write(config, company::cfg_keys::LastRemoteFileRetrieved, ui::toPath(ui_->ExportFile->text()));
   });
   ui::DelayWithMessages(300);
   ui_->Label1->hide();
@@ -320,7 +321,7 @@ void TFrmRetrieveTim::merge() {
   const QString path = ui_->ExportFile->text();
   if (dialogs.confirm(this, "Process complete.  Do you want to delete " + path + "?")) {
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(path.toStdString()), ignored);
+    std::filesystem::remove(ui::toPath(path), ignored);
   }
 }
 

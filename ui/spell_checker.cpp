@@ -8,6 +8,7 @@
 
 #include "company/settings.h"
 #include "platform/os/replacing_file.h"
+#include "ui/path_text.h"
 #include "ui/shipped_data.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ bool isAbbreviation(QStringView word) {
 
 // One word a line; blank lines, surrounding blanks and a byte-order mark are passed over.
 QStringList readWordList(const fs::path& path) {
-  QFile file(QString::fromStdString(path.string()));
+  QFile file(fromPath(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   QStringList words;
   for (const QString& line : QString::fromUtf8(file.readAll()).remove(u'\uFEFF').split(u'\n')) {
@@ -55,7 +56,7 @@ QStringList readWordList(const fs::path& path) {
 
 SpellChecker::SpellChecker(const Files& files) : userWordsPath_(files.userWords) {
   for (const fs::path& path : {files.affix, files.dictionary}) {
-    QFile file(QString::fromStdString(path.string()));
+    QFile file(fromPath(path));
     if (!file.open(QIODevice::ReadOnly))
       throw SpellingError("The spelling dictionary " + path.string() +
                           " cannot be read. Install the package hunspell-en-us.");
