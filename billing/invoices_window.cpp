@@ -25,6 +25,7 @@
 #include "report/preview_form.h"
 #include "ui/command_runner.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/settings_writes.h"
 #include "ui/status_form.h"
 #include "ui/table_text.h"
@@ -341,7 +342,7 @@ void TFrmInvoices::Finalize() {
 bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& criteria) {
   const company::Session& session = host_.session();
   const std::optional<company::FormFile> form = forms_->selectedForm();
-  const std::optional<std::string> reportFile = company::UserReportFile(session);
+  const std::optional<std::filesystem::path> reportFile = company::UserReportFile(session);
   QString failure;
   bool done = false, cancelled = false;
   try {
@@ -369,7 +370,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
       runner.RunToReportFile(*reportFile);
       runner.SetGoOn(nullptr);
       const ui::NormalCursor normal;
-      dialogs.preview(this, QString::fromStdString(*reportFile));
+      dialogs.preview(this, ui::fromPath(*reportFile));
       done = true;
     }
   } catch (const std::exception& error) {

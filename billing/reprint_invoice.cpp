@@ -13,6 +13,7 @@
 #include "report/forms/form_runner.h"
 #include "report/preview_form.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui/window_host.h"
 
 namespace billing {
@@ -49,7 +50,7 @@ std::string RunInvoiceReprint(const company::Session& session, long number,
 
 QWidget* MakeInvoiceReprint(ui::WindowHost& host) {
   const company::Session& session = host.session();
-  const std::optional<std::string> file = company::UserReportFile(session);
+  const std::optional<std::filesystem::path> file = company::UserReportFile(session);
   std::string failure = file ? std::string() : std::string(cb::kWorkFilesFailed);
   if (file)
     failure = RunInvoiceReprint(session, session.ReprintInvoiceNumber,
@@ -60,7 +61,7 @@ QWidget* MakeInvoiceReprint(ui::WindowHost& host) {
     ui::ShowMessage(nullptr, QMessageBox::Warning, "Warning", QString::fromStdString(failure));
     return nullptr;
   }
-  auto* viewer = new report::TPreviewForm(session, nullptr, QString::fromStdString(*file));
+  auto* viewer = new report::TPreviewForm(session, nullptr, ui::fromPath(*file));
   QObject::connect(viewer, &QObject::destroyed, [path = *file] {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

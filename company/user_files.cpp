@@ -1,5 +1,7 @@
 #include "company/user_files.h"
 
+#include "platform/os/codepage.h"
+
 namespace company {
 
 namespace {
@@ -19,13 +21,13 @@ bool IsFileNameId(std::string_view id) {
 std::optional<std::string> UserFileId(const Session& session) {
   const std::string& id = session.CurrentUserID;
   if (id.empty() || id.size() > kLongestUserId || !IsFileNameId(id)) return std::nullopt;
-  return id;
+  return os::utf8From1252(id);
 }
 
-std::optional<std::string> UserReportFile(const Session& session) {
+std::optional<std::filesystem::path> UserReportFile(const Session& session) {
   const std::optional<std::string> id = UserFileId(session);
   if (!id || session.CompanyFolder.empty()) return std::nullopt;
-  return (session.CompanyFolder / ("Rpt" + *id + ".rpt")).string();
+  return session.CompanyFolder / ("Rpt" + *id + ".rpt");
 }
 
 }  // namespace company

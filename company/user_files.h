@@ -15,10 +15,11 @@ namespace company {
 // characters a file name cannot hold (control characters, : * ? " < > |).
 bool IsFileNameId(std::string_view id);
 
-// The logged-in user's ID as a part of a file name; nullopt when it is empty, longer than a
-// timekeeper ID or not IsFileNameId, and then it names no file.
+// The logged-in user's ID as a part of a file name, in the file names' UTF-8 (the ID itself is
+// table text); nullopt when it is empty, longer than a timekeeper ID or not IsFileNameId, and
+// then it names no file.
 std::optional<std::string> UserFileId(const Session& session);
 // The user's report file: CompanyFolder / ("Rpt" + the checked user ID + ".rpt").
-std::optional<std::string> UserReportFile(const Session& session);
+std::optional<std::filesystem::path> UserReportFile(const Session& session);
 
 }  // namespace company

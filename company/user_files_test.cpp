@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "company/master_rules.h"
+#include "platform/os/codepage.h"
 
 namespace company {
 namespace {
@@ -23,9 +24,11 @@ TEST(UserFiles, OnlyAnIdTheTimekeeperWindowTakesNamesAFile) {
     Session session;
     session.CompanyFolder = "/company/";
     session.CurrentUserID = c.id;
-    EXPECT_EQ(UserFileId(session), c.names ? std::optional<std::string>(c.id) : std::nullopt);
+    // A file name holds the ID in UTF-8: "M\xDCLLER" names "RptMÜLLER.rpt".
+    const std::string inName = os::utf8From1252(c.id);
+    EXPECT_EQ(UserFileId(session), c.names ? std::optional<std::string>(inName) : std::nullopt);
     EXPECT_EQ(UserReportFile(session),
-              c.names ? std::optional<std::string>("/company/Rpt" + std::string(c.id) + ".rpt") : std::nullopt);
+              c.names ? std::optional<std::filesystem::path>("/company/Rpt" + inName + ".rpt") : std::nullopt);
     if (*c.id && std::string_view(c.id).size() <= 20) {
       EXPECT_EQ(FileNameIdProblem(c.id, terms).empty(), c.names);
     }
