@@ -32,6 +32,7 @@
 #include "company/terminology.h"
 #include "company/settings.h"
 #include "platform/data/date_time.h"
+#include "platform/os/codepage.h"
 #include "shell/about_box.h"
 #include "shell/help_window.h"
 #include "shell/new_company_dialog.h"
@@ -676,7 +677,7 @@ void TMainForm::ProductInformation() {
   const QUrl page(FromUtf8(address), QUrl::StrictMode);
   if (!page.isValid() || (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https")) ||
       page.host().isEmpty())
-    return services_.information("The product page address \"" + address + "\" is not a web page address.");
+    return services_.information("The product page address \"" + os::utf8To1252(address) + "\" is not a web page address.");
   QDesktopServices::openUrl(page);
 }
 

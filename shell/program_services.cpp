@@ -17,11 +17,11 @@ ShellServices ProgramServices(company::Session& session) {
   ShellServices services;
   services.information = [](const std::string& text) {
     ui::ShowMessage(QApplication::activeWindow(), QMessageBox::Information, QStringLiteral("Information"),
-                    QString::fromStdString(text));
+                    ui::fromTable(text));
   };
   services.confirm = [](const std::string& text) {
     return ui::ShowMessage(QApplication::activeWindow(), QMessageBox::Question, QStringLiteral("Confirm"),
-                           QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                           ui::fromTable(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   services.checkMenuRights = [&session](ShellTables& tables, const std::string& key) {
     return company::CheckMenuRights(&tables.TblMenu, session, key, [](const std::string& refusal) {

@@ -29,7 +29,7 @@ struct ShellServices {
   std::function<bool(ShellTables& tables, const std::filesystem::path& path)> openCompany;
   // Closes the open company's tables and clears the session's company values.
   std::function<void(ShellTables& tables)> closeCompany;
-  // Message boxes (texts in UTF-8): an information box, and a Yes/No question.
+  // Message boxes (table text, as every message): an information box, and a Yes/No question.
   std::function<void(const std::string& text)> information;
   std::function<bool(const std::string& text)> confirm;
 };
