@@ -16,6 +16,7 @@
 #include "engine/index/semaphore.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
+#include "platform/os/codepage.h"
 #include "platform/os/errors.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
@@ -68,7 +69,7 @@ bool matchesLayout(qn::TQnTable& table, const TableLayout& layout) {
     if (!problem.empty()) {
       const std::string path = table.DbfFileName();
       table.Close();
-      warning("The table " + path + " does not match its layout: " + problem + ".");
+      warning("The table " + os::pathText(path) + " does not match its layout: " + problem + ".");
       return false;
     }
   }
@@ -118,7 +119,7 @@ bool openAt(qn::TQnTable& table, const fs::path& folder, const std::string& file
   if (!refused.empty())
     warning(refused);
   else if (!opened && tell)
-    information("Unable to open the file: " + (folder / fileName).string());
+    information("Unable to open the file: " + os::pathText(folder / fileName));
   return opened;
 }
 
@@ -165,7 +166,7 @@ bool prepare(const fs::path& folder, const std::string& base, const TableLayout&
   if (layout.hasMemo()) required.push_back(".dbt");
   for (const std::string& ext : required)
     if (folder.empty() || !qn::FileExist((folder / (base + ext)).string())) {
-      warning("Missing File: " + (folder / (base + ext)).string());
+      warning("Missing File: " + os::pathText(folder / (base + ext)));
       return false;
     }
   const std::string mdx = (folder / (base + ".mdx")).string();
@@ -213,7 +214,7 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
       UpgradeStaffTable(folder, file);
     } catch (const std::exception& error) {
       qn::ErrorCode = 0;
-      warning("Unable to update the file " + (folder / file).string() + ": " + error.what());
+      warning("Unable to update the file " + os::pathText(folder / file) + ": " + error.what());
       return false;
     }
   }

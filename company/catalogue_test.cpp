@@ -16,6 +16,7 @@
 #include "engine/index/mdx_index.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/hooks.h"
+#include "platform/os/codepage.h"
 #include "engine/storage/text.h"
 #include "platform/os/paths.h"
 #include "tests/mdx_checker.h"
@@ -75,7 +76,7 @@ TEST_F(CatalogueTest, MissingFilesStopTheOpenerWithTheirFullPathAndCreateNothing
     qn::TQnTable table("TblTest");
     EXPECT_FALSE(c.open(session, table));
     EXPECT_FALSE(table.Active());
-    EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + path.string()});
+    EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + os::pathText(path)});
     EXPECT_FALSE(anyIndexFile());
     fs::rename(kept, path);
   }
@@ -115,7 +116,7 @@ TEST_F(CatalogueTest, WithNoOpenCompanyEveryOpenerReportsItsFirstFileMissing) {
     warnings.clear();
     qn::TQnTable table("TblTest");
     EXPECT_FALSE(c.open(none, table)) << c.reported;
-    EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + c.reported});
+    EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + os::pathText(c.reported)});
   }
   warnings.clear();
   qn::TQnTable table("TblTest");
@@ -348,7 +349,7 @@ TEST_F(CatalogueTest, ATableThatDoesNotMatchItsLayoutIsRefusedNamingTheField) {
     EXPECT_EQ(track.Active(), c.problem.empty());
     const std::vector<std::string> expected =
         c.problem.empty() ? std::vector<std::string>{}
-                          : std::vector<std::string>{"The table " + file("Track.dbf").string() +
+                          : std::vector<std::string>{"The table " + os::pathText(file("Track.dbf")) +
                                                      " does not match its layout: " + c.problem + "."};
     EXPECT_EQ(warnings, expected);
   }
@@ -362,7 +363,7 @@ TEST_F(CatalogueTest, AnOpenFailureIsReportedWithTheTablesPath) {
     qn::TQnTable table("TblTest");
     EXPECT_FALSE(name == "Track" ? OpenTrackTable(session, table) : OpenFundTable(session, table));
     EXPECT_FALSE(table.Active());
-    EXPECT_EQ(informations, std::vector<std::string>{"Unable to open the file: " + (session.CompanyFolder / ("Acme_" + name + ".dbf")).string()});
+    EXPECT_EQ(informations, std::vector<std::string>{"Unable to open the file: " + os::pathText(session.CompanyFolder / ("Acme_" + name + ".dbf"))});
     EXPECT_FALSE(anyIndexFile()) << "no half index is left behind";
   }
 

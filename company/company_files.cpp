@@ -116,10 +116,10 @@ void CloseCompany(Session& session, qn::TQnTable& track) {
   session.CurrentCompanyName.clear();
 }
 
-std::string UnableToLoad(const fs::path& path) { return "Unable to load Company " + os::utf8To1252(path.native()); }
+std::string UnableToLoad(const fs::path& path) { return "Unable to load Company " + os::pathText(path); }
 
 std::string CannotBeLocated(const fs::path& path) {
-  return "The selected company file, " + os::utf8To1252(path.native()) +
+  return "The selected company file, " + os::pathText(path) +
          ", Cannot be located.  Please select another company file.";
 }
 
@@ -130,20 +130,20 @@ NewCompany MakeNewCompany(const std::string& name, const fs::path& folder) {
 std::string NewCompanyProblem(const NewCompany& company) {
   // An empty prefix would make ".hxf" and "_Setup.dbf": a company that can never be opened.
   if (company.prefix.empty()) return "The company name must hold at least one letter or digit.";
-  if (fs::exists(os::findExisting(company.companyFile()))) return os::utf8To1252(company.companyFile().native()) + " already exists!";
+  if (fs::exists(os::findExisting(company.companyFile()))) return os::pathText(company.companyFile()) + " already exists!";
   return {};
 }
 
 void CreateCompany(const Session& session, const NewCompany& company, const std::function<void()>& step) {
   std::error_code error;
   if (!fs::is_directory(company.folder, error) && !fs::create_directory(company.folder, error))
-    throw std::runtime_error("Unable to create " + os::utf8To1252(company.folder.native()));
+    throw std::runtime_error("Unable to create " + os::pathText(company.folder));
   const fs::path templates = session.InstalledFolder / "Startfiles";
   auto copy = [&](const std::string& from, const std::string& to) {
     const fs::path target = company.folder / to;
     // A table made anew must not take over an index or memo file an earlier one left.
     if (to.ends_with(".dbf") && RemoveTableFiles(target).outcome != TableRemoval::Removed)
-      throw std::runtime_error("Unable to create " + os::utf8To1252(target.native()));
+      throw std::runtime_error("Unable to create " + os::pathText(target));
     CopyFileContents(os::findExisting(templates / from), target);
   };
   copy("Defaulthxf.dbf", company.prefix + ".hxf");

@@ -21,6 +21,7 @@
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
 #include "platform/data/currency.h"
+#include "platform/os/codepage.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
 
@@ -494,7 +495,7 @@ class StagedTables {
     std::error_code error;
     fs::create_directories(company_, error);
     if (!error) fs::create_directories(installed_, error);
-    if (error) throw ConversionRefused(company_.string() + ": " + error.message());
+    if (error) throw ConversionRefused(os::pathText(company_) + ": " + error.message());
     for (const Target& target : kTargets) {
       qn::TQnTable table("TblvCheck");
       if (!target.open(session_, table)) throw ConversionRefused(Layout(target.kind).name + ": the table cannot be opened");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "company/file_errors.h"
+#include "platform/os/codepage.h"
 #include "platform/os/errors.h"
 #include "platform/os/replacing_file.h"
 
@@ -17,7 +18,7 @@ std::string reason(int dosError) {
 
 void CopyFileContents(const std::filesystem::path& source, const std::filesystem::path& target) {
   if (int error = os::copyFileReplacing(source, target))
-    throw FileCopyError("Cannot copy \"" + source.string() + "\" to \"" + target.string() + "\": " +
+    throw FileCopyError("Cannot copy \"" + os::pathText(source) + "\" to \"" + os::pathText(target) + "\": " +
                             reason(error) + ".",
                         error);
 }

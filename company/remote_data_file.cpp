@@ -349,15 +349,15 @@ Terminology DefaultRemoteTerms() {
   return terms;
 }
 
-RemoteFileResult ReadRemoteData(std::string_view bytes, const std::string& path, RemoteDataSink& sink) {
+RemoteFileResult ReadRemoteData(std::string_view bytes, const std::filesystem::path& path, RemoteDataSink& sink) {
   std::string why = Reader(bytes, sink).run();
   if (why.empty()) return {};
-  return {"Unable to load Remote Data from " + os::utf8To1252(path), why};
+  return {"Unable to load Remote Data from " + os::pathText(path), why};
 }
 
 RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDataSink& sink) {
   const auto failed = [&](const std::string& why) {
-    return RemoteFileResult{"Unable to load Remote Data from " + os::utf8To1252(path.string()), why};
+    return RemoteFileResult{"Unable to load Remote Data from " + os::pathText(path), why};
   };
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return failed(std::string(kFolderNotFile) + ".");
@@ -368,7 +368,7 @@ RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDat
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
     return failed(FileErrorReason(in.is_open() ? os::kDiskRead : os::kAccessDenied) + ".");
-  return ReadRemoteData(bytes, path.string(), sink);
+  return ReadRemoteData(bytes, path, sink);
 }
 
 RemoteDataWriter::RemoteDataWriter() = default;

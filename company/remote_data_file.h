@@ -93,7 +93,7 @@ struct RemoteFileResult {
 };
 
 // Reads the file's bytes; `path` only names it in the message.
-RemoteFileResult ReadRemoteData(std::string_view bytes, const std::string& path, RemoteDataSink& sink);
+RemoteFileResult ReadRemoteData(std::string_view bytes, const std::filesystem::path& path, RemoteDataSink& sink);
 RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDataSink& sink);
 
 // Writes a file: Heading, then every section in order, each followed by its records.

@@ -22,6 +22,7 @@
 #include "engine/storage/record_commands.h"
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/codepage.h"
 
 namespace company {
 namespace {
@@ -285,7 +286,7 @@ void RemoteRetrieval::stagePrints(Merging& merging) const {
     std::ifstream in(list, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.is_open() || in.bad())
-      throw TransactionRefused("The list of merged slips (" + list.string() + ") cannot be read.");
+      throw TransactionRefused("The list of merged slips (" + os::pathText(list) + ") cannot be read.");
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
   merging.transaction.StageFile(list, text + merging.prints);

@@ -262,7 +262,7 @@ RemoteFileResult RemoteTables::Load(const std::filesystem::path& path) {
 }
 
 RemoteFileResult RemoteTables::Save(const std::filesystem::path& path) {
-  const std::string message = "Unable to save Remote Data to " + os::utf8To1252(path.string());
+  const std::string message = "Unable to save Remote Data to " + os::pathText(path);
   if (loadFailed_)
     return {message, "The file that was opened did not load completely, so saving could lose its records. "
                      "Nothing was written."};

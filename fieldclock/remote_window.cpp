@@ -190,7 +190,7 @@ TFrmRemote::TFrmRemote(const std::filesystem::path& fileArgument, RemoteDialogs 
   toggleDetail();
 
   if (!remoteFileName_.empty() && !std::filesystem::exists(remoteFileName_)) {
-    say(QMessageBox::Information, "Unable to locate " + os::utf8To1252(remoteFileName_.native()) +
+    say(QMessageBox::Information, "Unable to locate " + os::pathText(remoteFileName_) +
                                       "\n\r\n\rTo open a different remote data file, select Open from the File Menu.");
     remoteFileName_.clear();
   }
@@ -424,7 +424,7 @@ bool TFrmRemote::settleUnsaved() {
   // With a slip open the question is about the slip; else about the file's other changes.
   const std::string question = !slipMode_.empty()
                                    ? std::string(kSaveSlipQuestion)
-                                   : "Do you want to save the changes to " + os::utf8To1252(remoteFileName_.native()) + "?";
+                                   : "Do you want to save the changes to " + os::pathText(remoteFileName_) + "?";
   const auto answer = say(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel) return false;
   if (answer != QMessageBox::Yes) return true;

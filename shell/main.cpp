@@ -20,6 +20,7 @@
 #include "ui/plain_labels.h"
 #include "ui/message_box.h"
 #include "ui/shipped_data.h"
+#include "ui/table_text.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
 
   ui::StartEngineLayers();
   const auto box = [](QMessageBox::Icon icon, const QString& title) {
-    return [icon, title](const std::string& text) { ui::ShowMessage(nullptr, icon, title, QString::fromStdString(text)); };
+    return [icon, title](const std::string& text) { ui::ShowMessage(nullptr, icon, title, ui::fromTable(text)); };
   };
   company::SetCatalogueMessages(
       {box(QMessageBox::Warning, QStringLiteral("Warning")), box(QMessageBox::Information, QStringLiteral("Information"))});
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     // and templates every start needs) is said, and the program ends.
     if (splash) splash->close();
     ui::ShowMessage(nullptr, QMessageBox::Critical, QApplication::applicationName(),
-                    QStringLiteral("Corrindel Time Billing cannot run.\n\n") + QString::fromStdString(error.what()));
+                    QStringLiteral("Corrindel Time Billing cannot run.\n\n") + ui::fromTable(error.what()));
     return 1;
   }
   if (restart) {

@@ -107,7 +107,7 @@ void TFrmCreateTim::runExport() {
   if (f.ExportFile->text().trimmed().isEmpty())
     f.ExportFile->setText(ui::fromPath(session.InstalledFolder / "RemoteData.tim"));
   const std::filesystem::path path = ui::toPath(f.ExportFile->text());
-  const std::string shown = os::utf8To1252(path.native());  // in the messages, which are table text
+  const std::string shown = os::pathText(path);
   f.LblStatus->setText("Creating Remote Data File...");
   f.ProgressBar1->setMaximum(static_cast<int>(export_->RecordCount()));
   export_->OnStatus = [&f](const std::string& status) {

@@ -11,6 +11,7 @@
 #include "company/catalogue.h"
 #include "company/billing/gl_testing.h"
 #include "company/transaction.h"
+#include "platform/os/codepage.h"
 
 namespace company::billing {
 namespace {
@@ -159,7 +160,7 @@ TEST_F(GlUpdateTest, AMissingIndexIsMadeAgainAndAMissingTableStopsStepOne) {
   fs::remove(session.CompanyFolder / "Sample_Fund.dbf");
   GlUpdate update(session);
   EXPECT_EQ(update.OpenAlone(), GlAccess::Unusable);
-  EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + (session.CompanyFolder / "Sample_Fund.dbf").string()});
+  EXPECT_EQ(warnings, std::vector<std::string>{"Missing File: " + os::pathText(session.CompanyFolder / "Sample_Fund.dbf")});
   EXPECT_EQ(dbfread("[r['POSTEDSTAT'] for r in t('PaymentH')]"), "2\n") << "left as the first run took it";
 }
 

@@ -206,7 +206,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!text) error = os::dosErrorFromErrno(errno);
   }
   if (error == 0) error = os::replaceFileContents(path_, SetProfileValue(*text, section, key, value));
-  if (error != 0) throw IniFileError("Unable to write to " + os::utf8To1252(path_.string()), error);  // shown as table text
+  if (error != 0) throw IniFileError("Unable to write to " + os::pathText(path_), error);  // shown as table text
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

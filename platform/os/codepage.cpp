@@ -178,4 +178,6 @@ std::string utf8To1252(std::string_view text) {
   return out;
 }
 
+std::string pathText(const std::filesystem::path& path) { return utf8To1252(path.native()); }
+
 }  // namespace os

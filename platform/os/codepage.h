@@ -2,6 +2,7 @@
 // 8-bit text tables: OEM (code page 437) <-> ANSI (Windows-1252), Windows-1252 case, and
 // Windows-1252 <-> UTF-8 for the Qt boundary. Fixed tables: never the C locale, because the
 // results go into index keys and stored files.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,7 @@ bool isAlpha1252(char c);
 std::string utf8From1252(std::string_view text);
 // Characters without a 1252 form become '?'.
 std::string utf8To1252(std::string_view text);
+// A file name as a message names it: messages are table text, file names the system's UTF-8.
+std::string pathText(const std::filesystem::path& path);
 
 }  // namespace os
