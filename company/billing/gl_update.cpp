@@ -26,9 +26,12 @@ data::Currency money(qn::TQnTable& table, const char* field) {
 std::string text(qn::TQnTable& table, const char* field) { return Trim(table.FieldByName(field).AsString()); }
 long number(qn::TQnTable& table, const char* field) { return table.FieldByName(field).AsInteger(); }
 
-// A numeric tag's key for one value.
+// The first record of one value of a numeric tag. The key is set in place: KeyOf would first
+// go back to the record it started from, a read the seek then throws away.
 bool findNumber(qn::TQnTable& table, const char* field, long value) {
-  return table.FindKey(table.KeyOf({{field, std::to_string(value)}}));
+  table.SetKey();
+  table.FieldByName(field).SetAsString(std::to_string(value));
+  return table.GotoKey();
 }
 
 // True when another open, in this program or another, holds the table's file.
