@@ -25,6 +25,9 @@ bool ClientDataModule::OpenTables(bool labels) {
   tblInvoiceTemp_.SetIndexName("INV_CLIENT");
   for (const char* money : {"FUNDBAL", "MISC4", "MISC5"}) tblClient_.FieldByName(money).Money = true;
   if (statements) {
+    // Placed on each open invoice by its record number, as the client's aging found it: in
+    // the table's own order no move has an index to read.
+    tblInvoice_.SetIndexName("");
     for (const char* money : {"INV_OTOTAL", "INV_TAXAMT", "INV_UTOTAL"}) tblInvoice_.FieldByName(money).Money = true;
   }
   tblSetup_.First();
