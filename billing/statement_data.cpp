@@ -25,7 +25,9 @@ bool ClientDataModule::OpenTables(bool labels) {
   tblInvoiceTemp_.SetIndexName("INV_CLIENT");
   for (const char* money : {"FUNDBAL", "MISC4", "MISC5"}) tblClient_.FieldByName(money).Money = true;
   if (statements) {
-    tblInvoice_.SetIndexName("INV_CLIENT");
+    // Placed on each open invoice by its record number, as the client's aging found it: in
+    // the table's own order no move has an index to read.
+    tblInvoice_.SetIndexName("");
     for (const char* money : {"INV_OTOTAL", "INV_TAXAMT", "INV_UTOTAL"}) tblInvoice_.FieldByName(money).Money = true;
   }
   tblSetup_.First();
@@ -41,10 +43,18 @@ void ClientDataModule::StartRun(const company::billing::ClientCriteria& criteria
 const ClientDataModule::ClientValues& ClientDataModule::clientValues() {
   if (!values_) {
     const std::string id = tblClient_.IsEmpty() ? std::string() : tblClient_.FieldByName("NUMBER").AsString();
-    values_ = ClientValues{company::billing::ClientAddressLines(tblClient_),
-                           company::billing::AgeClient(tblInvoiceTemp_, id, today_)};
+    std::vector<int> open;
+    const company::billing::AgingSums aging = company::billing::AgeClient(tblInvoiceTemp_, id, today_, &open);
+    values_ = ClientValues{company::billing::ClientAddressLines(tblClient_), aging, std::move(open)};
   }
   return *values_;
+}
+
+void ClientDataModule::showInvoice(std::size_t at) {
+  invoiceAt_ = at;
+  if (tblClient_.Eof()) return;
+  const std::vector<int>& open = clientValues().openInvoices;
+  if (at < open.size()) tblInvoice_.SetRecNo(open[at]);
 }
 
 void ClientDataModule::addMoney(report::forms::DataSetConnection& connection, const std::string& name,
@@ -101,18 +111,10 @@ void ClientDataModule::makeConnections() {
       tblInvoice_, std::vector<std::string>{"INV_NUMBER=InvoiceNumber", "INV_DATE=Date", "INV_OTOTAL=InvoiceTotal",
                                             "INV_TAXAMT=TaxAmount", "INV_DUE=DueDate", "INV_CLIENT=InvoiceLinkField",
                                             "INV_UTOTAL=UnpaidAmount"});
-  const auto ofClient = [this] {
-    return company::Trim(tblInvoice_.FieldByName("INV_CLIENT").AsString()) ==
-           company::Trim(tblClient_.FieldByName("NUMBER").AsString());
-  };
-  invoice_->OnFirst = [this] {
-    invoicesFound_ = !tblClient_.Eof() &&
-                     tblInvoice_.FindKey(tblInvoice_.KeyOf({{"INV_CLIENT", tblClient_.FieldByName("NUMBER").AsString()}}));
-  };
-  invoice_->OnEof = [this, ofClient] { return !invoicesFound_ || tblInvoice_.Eof() || !ofClient(); };
-  invoice_->OnValidateRow = [this, ofClient] {
-    return tblInvoice_.FieldByName("INV_UTOTAL").AsCurrency() != data::Currency() && ofClient();
-  };
+  // The client's open invoices as its aging found them, so that the lines add up to its balance.
+  invoice_->OnFirst = [this] { showInvoice(0); };
+  invoice_->OnNext = [this] { showInvoice(invoiceAt_ + 1); };
+  invoice_->OnEof = [this] { return tblClient_.Eof() || invoiceAt_ >= clientValues().openInvoices.size(); };
   addMoney(*invoice_, "PaymentsMade", [this] {
     return tblInvoice_.FieldByName("INV_OTOTAL").AsCurrency() - tblInvoice_.FieldByName("INV_UTOTAL").AsCurrency();
   });

@@ -59,9 +59,12 @@ class ClientDataModule {
   struct ClientValues {
     company::billing::AddressLines address;
     company::billing::AgingSums aging;
+    std::vector<int> openInvoices;  // record numbers, as the aging found them
   };
   void makeConnections();
   const ClientValues& clientValues();
+  // The invoice connection on the client's open invoice `at` (past the last: at its end).
+  void showInvoice(std::size_t at);
   static void addMoney(report::forms::DataSetConnection& connection, const std::string& name,
                        std::function<data::Currency()> value);
 
@@ -72,7 +75,7 @@ class ClientDataModule {
       tblInvoice_{"TblInvoice"}, tblLabels_{"TblLabels"};
   std::unique_ptr<report::forms::DataSetConnection> company_, client_, invoice_;
   std::optional<ClientValues> values_;  // of the current client; cleared when it moves
-  bool invoicesFound_ = false;
+  std::size_t invoiceAt_ = 0;  // of the client's open invoices
   std::unique_ptr<company::billing::ClientRowFilter> filter_;
 };
 

@@ -18,9 +18,12 @@ void VisitSlipsDated(qn::TQnTable& slips, data::TDateTime from, data::TDateTime 
   // Dates key as digits (a blank one as blanks): this follows every date of a client.
   const std::string aboveAnyDate = "\xFF";
 
-  const auto run = slips.HoldReads();
   slips.First();
   while (!slips.Eof()) {
+    // A read run for each client's slips: they stand together in the tag but far apart in
+    // the file, and a run over the whole walk would keep the pieces of all it read, up to
+    // the run's budget.
+    const auto run = slips.HoldReads();
     const std::string code = client.AsString();
     // The client's part of the key as the tag stores it (code page and width).
     const std::string key = slips.KeyOf({{"SL_CLIENT", code}}).substr(0, clientWidth);

@@ -1,6 +1,5 @@
 #include "report/fonts.h"
 
-#include <QFontMetricsF>
 #include <QImage>
 
 namespace report {
@@ -41,16 +40,18 @@ const QPaintDevice* deviceAt(int dpi) {
 
 }  // namespace
 
-TextMeasure::TextMeasure(const FontSpec& font, int dotsPerInch) : font_(ToQFont(font)), dpi_(dotsPerInch) {
-  QFontMetricsF metrics(font_, const_cast<QPaintDevice*>(deviceAt(dpi_)));
-  ascent_ = metrics.ascent() / dpi_;
-  descent_ = metrics.descent() / dpi_;
-  lineHeight_ = metrics.lineSpacing() / dpi_;
+TextMeasure::TextMeasure(const FontSpec& font, int dotsPerInch)
+    : metrics_(ToQFont(font), const_cast<QPaintDevice*>(deviceAt(dotsPerInch))), dpi_(dotsPerInch) {
+  ascent_ = metrics_.ascent() / dpi_;
+  descent_ = metrics_.descent() / dpi_;
+  lineHeight_ = metrics_.lineSpacing() / dpi_;
 }
 
 double TextMeasure::width(const QString& text) const {
-  QFontMetricsF metrics(font_, const_cast<QPaintDevice*>(deviceAt(dpi_)));
-  return metrics.horizontalAdvance(text) / dpi_;
+  constexpr qsizetype kRemembered = 4096;
+  if (const auto it = widths_.constFind(text); it != widths_.cend()) return *it;
+  if (widths_.size() >= kRemembered) widths_.clear();
+  return widths_.insert(text, metrics_.horizontalAdvance(text) / dpi_).value();
 }
 
 }  // namespace report

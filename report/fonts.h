@@ -3,6 +3,8 @@
 // use map to the metric-compatible Liberation fonts, so a column measured here falls the
 // same on screen, in PDF, in RTF and on paper. Needs a QGuiApplication.
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QString>
 
 #include "report/display_list.h"
@@ -26,7 +28,10 @@ class TextMeasure {
   double lineHeight() const { return lineHeight_; }
 
  private:
-  QFont font_;
+  QFontMetricsF metrics_;  // made once: each one made looks the font up again
+  // Texts measured already: a form measures the same lines and words again and again, and
+  // shaping a text costs far more than finding it.
+  mutable QHash<QString, double> widths_;
   int dpi_;
   double ascent_, descent_, lineHeight_;
 };

@@ -26,9 +26,12 @@ data::Currency money(qn::TQnTable& table, const char* field) {
 std::string text(qn::TQnTable& table, const char* field) { return Trim(table.FieldByName(field).AsString()); }
 long number(qn::TQnTable& table, const char* field) { return table.FieldByName(field).AsInteger(); }
 
-// A numeric tag's key for one value.
+// The first record of one value of a numeric tag. The key is set in place: KeyOf would first
+// go back to the record it started from, a read the seek then throws away.
 bool findNumber(qn::TQnTable& table, const char* field, long value) {
-  return table.FindKey(table.KeyOf({{field, std::to_string(value)}}));
+  table.SetKey();
+  table.FieldByName(field).SetAsString(std::to_string(value));
+  return table.GotoKey();
 }
 
 // True when another open, in this program or another, holds the table's file.
@@ -166,8 +169,11 @@ void GlUpdate::take(qn::TQnTable& table, std::vector<int>& records) {
 std::vector<GlSlip> GlUpdate::slipsOf(long invoice) {
   std::vector<GlSlip> slips;
   if (!findNumber(tblSlip_, "SL_INVOICE", invoice)) return slips;
-  for (; !tblSlip_.Eof() && number(tblSlip_, "SL_INVOICE") == invoice; tblSlip_.Next())
-    slips.push_back({text(tblSlip_, "SL_ACT"), money(tblSlip_, "SL_TOTAL")});
+  // Found once for the walk: a look-up by name compares every field's name.
+  const data::Field &slipInvoice = tblSlip_.FieldByName("SL_INVOICE"), &activity = tblSlip_.FieldByName("SL_ACT"),
+                    &total = tblSlip_.FieldByName("SL_TOTAL");
+  for (; !tblSlip_.Eof() && slipInvoice.AsInteger() == invoice; tblSlip_.Next())
+    slips.push_back({Trim(activity.AsString()), total.AsCurrency().RoundedToCents()});
   return slips;
 }
 
@@ -197,16 +203,19 @@ GlJournal GlUpdate::Calculate(const GlDetailSink& detail) {
     if (detail) detail(t);
   };
 
-  const auto pending = [](qn::TQnTable& table) { return table.FieldByName("POSTEDSTAT").AsInteger() != kPosted; };
+  // Every record is tested: its status field is found once for each table's walk.
+  const auto pending = [](const data::Field& status) { return status.AsInteger() != kPosted; };
+  const data::Field& invoiceStatus = tblInvoice_.FieldByName("POSTEDSTAT");
   if (basis_ == GlBasis::Accrual)
     for (tblInvoice_.First(); !tblInvoice_.Eof(); tblInvoice_.Next())
-      if (pending(tblInvoice_)) {
+      if (pending(invoiceStatus)) {
         take(tblInvoice_, invoices_);
         hand(builder.Invoice(readInvoice()));
       }
 
+  const data::Field& paymentStatus = tblPaymentH_.FieldByName("POSTEDSTAT");
   for (tblPaymentH_.First(); !tblPaymentH_.Eof(); tblPaymentH_.Next()) {
-    if (!pending(tblPaymentH_)) continue;
+    if (!pending(paymentStatus)) continue;
     take(tblPaymentH_, payments_);
     GlPayment pmt{text(tblPaymentH_, "PMT_CHECK"), text(tblPaymentH_, "PMT_CLIENT"),
                   tblPaymentH_.FieldByName("PMT_DATE").AsDateTime(), money(tblPaymentH_, "PMT_AMOUNT"),
@@ -223,8 +232,9 @@ GlJournal GlUpdate::Calculate(const GlDetailSink& detail) {
     hand(builder.Payment(pmt, paid));
   }
 
+  const data::Field& depositStatus = tblFund_.FieldByName("POSTEDSTAT");
   for (tblFund_.First(); !tblFund_.Eof(); tblFund_.Next())
-    if (pending(tblFund_)) {
+    if (pending(depositStatus)) {
       take(tblFund_, deposits_);
       hand(builder.Deposit({text(tblFund_, "DESC"), text(tblFund_, "CLIENT"), tblFund_.FieldByName("DATE").AsDateTime(),
                             money(tblFund_, "AMOUNT")}));

@@ -33,13 +33,23 @@ AddressLines ClientAddressLines(data::DataSet& client) {
   return LinesOf(client, "SADD", "SADD2", "SCITY", "SSTATE", "SZIP");
 }
 
-AgingSums AgeClient(qn::TQnTable& invoices, const std::string& clientId, data::TDateTime today) {
+AgingSums AgeClient(qn::TQnTable& invoices, const std::string& clientId, data::TDateTime today, std::vector<int>* open) {
   AgingSums sums(today);
   invoices.SetIndexName("INV_CLIENT");
-  if (!invoices.FindKey(invoices.KeyOf({{"INV_CLIENT", clientId}}))) return sums;
-  for (; !invoices.Eof() && Trim(invoices.FieldByName("INV_CLIENT").AsString()) == Trim(clientId); invoices.Next()) {
-    const data::Field& due = invoices.FieldByName("INV_DUE");
-    sums.add(due.IsNull() ? 0 : due.AsDateTime(), invoices.FieldByName("INV_UTOTAL").AsCurrency());
+  // One read run for the seek and the walk: its moves do not each count in as the index's
+  // reader and read the record count again. It writes nothing.
+  const auto run = invoices.HoldReads();
+  // The key set in place: KeyOf would first go back to the record it started from.
+  invoices.SetKey();
+  invoices.FieldByName("INV_CLIENT").SetAsString(clientId);
+  if (!invoices.GotoKey()) return sums;
+  const data::Field &client = invoices.FieldByName("INV_CLIENT"), &due = invoices.FieldByName("INV_DUE"),
+                    &unpaid = invoices.FieldByName("INV_UTOTAL");
+  const std::string id = Trim(clientId);
+  for (; !invoices.Eof() && Trim(client.AsString()) == id; invoices.Next()) {
+    const data::Currency owed = unpaid.AsCurrency();
+    sums.add(due.IsNull() ? 0 : due.AsDateTime(), owed);
+    if (open && owed != data::Currency()) open->push_back(invoices.RecNo());
   }
   return sums;
 }

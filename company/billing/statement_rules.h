@@ -26,8 +26,10 @@ AddressLines CompanyAddressLines(data::DataSet& setup);
 AddressLines ClientAddressLines(data::DataSet& client);
 
 // The open invoices of `clientId` summed by aging column on `today`. `invoices` is the
-// company Invoice table; its order is set to INV_CLIENT and its position moves.
-AgingSums AgeClient(qn::TQnTable& invoices, const std::string& clientId, data::TDateTime today);
+// company Invoice table; its order is set to INV_CLIENT and its position moves. `open`, when
+// given, gets the record numbers of the invoices with something unpaid, in that order.
+AgingSums AgeClient(qn::TQnTable& invoices, const std::string& clientId, data::TDateTime today,
+                    std::vector<int>* open = nullptr);
 
 // Statements go only to clients with an open balance; letters to any client in range.
 enum class ClientRun { Statements, Letters };

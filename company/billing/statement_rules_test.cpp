@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "company/helpers.h"
 #include "company/sample_company_testing.h"
 
 namespace company::billing {
@@ -81,13 +82,24 @@ TEST_F(StatementRulesTest, InvoicesAgeByDaysPastDueAndOnlyTheClientsOwnCount) {
   addInvoice("AGE2", 10, "1000.00");  // another client whose ID starts the same
   addInvoice("AGE2", 100, "2000.00");
 
-  const AgingSums sums = AgeClient(invoices, "AGE", today);
+  std::vector<int> records;
+  const AgingSums sums = AgeClient(invoices, "AGE", today, &records);
+  // The records of the client's unpaid invoices, in the tag's order: what its statement lists.
+  std::vector<std::string> listed;
+  for (const int record : records) {
+    invoices.SetRecNo(record);
+    listed.push_back(Trim(invoices.FieldByName("INV_CLIENT").AsString()) + " " + invoices.FieldByName("INV_UTOTAL").AsCurrency().ToString(2));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"AGE 1.00", "AGE 2.00", "AGE 4.00", "AGE 8.00", "AGE 16.00", "AGE 32.00",
+                                              "AGE 64.00"}));
   EXPECT_EQ(sums.column(AgingColumn::Current), Money("65.00"));
   EXPECT_EQ(sums.column(AgingColumn::Over30), Money("6.00"));
   EXPECT_EQ(sums.column(AgingColumn::Over60), Money("24.00"));
   EXPECT_EQ(sums.column(AgingColumn::Over90), Money("32.00"));
   EXPECT_EQ(sums.total(), Money("127.00"));
-  EXPECT_EQ(AgeClient(invoices, "NOBODY", today).total(), Currency());
+  records.clear();
+  EXPECT_EQ(AgeClient(invoices, "NOBODY", today, &records).total(), Currency());
+  EXPECT_TRUE(records.empty());
 }
 
 TEST_F(StatementRulesTest, WhichClientsGetAStatementOrALetter) {

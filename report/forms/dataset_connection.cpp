@@ -16,7 +16,7 @@ DataSetConnection::DataSetConnection(data::DataSet& dataSet, const std::vector<s
     const std::string& field = dataSet_.Fields(i).FieldName();
     const auto it = renamed.find(field);
     const std::string name = it == renamed.end() ? field : it->second;
-    fieldOf_[name] = field;
+    fieldOf_[name] = i;
     names_.push_back(name);
   }
 }
@@ -35,7 +35,7 @@ std::optional<FieldValue> DataSetConnection::Value(const std::string& field) {
   if (const auto it = calculated_.find(field); it != calculated_.end()) return it->second();
   const auto it = fieldOf_.find(field);
   if (it == fieldOf_.end()) return std::nullopt;
-  return ValueOf(dataSet_.FieldByName(it->second));
+  return ValueOf(dataSet_.Fields(it->second));
 }
 
 std::vector<std::string> DataSetConnection::FieldNames() const { return names_; }

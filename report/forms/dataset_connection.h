@@ -36,7 +36,8 @@ class DataSetConnection : public DataConnection {
 
  private:
   data::DataSet& dataSet_;
-  std::map<std::string, std::string> fieldOf_;  // form name -> dataset field
+  // Form name -> the dataset field's place: a look-up by name compares every field's name.
+  std::map<std::string, int> fieldOf_;
   std::vector<std::string> names_;
   std::map<std::string, std::function<FieldValue()>> calculated_;
 };

@@ -169,8 +169,8 @@ class RunOnce : References {
       }
     }
 
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!rows.ValidateRow()) continue;
+    for (first(rows); !rows.Eof(); next(rows)) {
+      if (!accepted(rows)) continue;
       if (!pageOpen_) startPage();
       add(master.connection);
       band(master);
@@ -181,8 +181,8 @@ class RunOnce : References {
         }
         DataConnection& details = connection(b->connection);
         reset(b->connection);
-        for (details.First(); !details.Eof(); details.Next()) {
-          if (!details.ValidateRow()) continue;
+        for (first(details); !details.Eof(); next(details)) {
+          if (!accepted(details)) continue;
           add(b->connection);
           band(*b);
         }
@@ -219,18 +219,34 @@ class RunOnce : References {
 
   bool same(const std::string& a, const std::string& b) const { return find(a) == find(b) && find(a); }
 
+  // The moves of a connection; each forgets the values read of every row, as a detail's
+  // values may follow its master's row.
+  void first(DataConnection& c) {
+    c.First();
+    rowValues_.clear();
+  }
+  void next(DataConnection& c) {
+    c.Next();
+    rowValues_.clear();
+  }
+  bool accepted(DataConnection& c) {
+    const bool ok = c.ValidateRow();
+    rowValues_.clear();
+    return ok;
+  }
+
   void checkExpr(const Expr& e) const {
     if (e.op == Expr::Op::Field || e.op == Expr::Op::Sum) checkRef(e.ref);
     if (e.op == Expr::Op::Sum && e.ref.connection == kPage) throw FormRunError("Page numbers cannot be summed.");
     for (const Expr& a : e.args) checkExpr(a);
   }
-  // Parses every template once and checks every reference before any row is read.
+  // Parses every template and condition once and checks every reference before any row is read.
   void compile() {
     for (const Band& b : form_.bands) {
-      checkCondition(b.visibleWhen);
+      compileCondition(b.visibleWhen);
       if (b.kind == BandKind::Master || b.kind == BandKind::Detail) connection(b.connection);
       for (const FormItem& it : b.items) {
-        checkCondition(it.visibleWhen);
+        compileCondition(it.visibleWhen);
         Template t = ParseTemplate(it.text);
         for (const Segment& s : t)
           if (s.hasValue) checkExpr(s.expr);
@@ -244,6 +260,11 @@ class RunOnce : References {
         compiled_.emplace(&it, Compiled{std::move(t)});
       }
     }
+  }
+
+  void compileCondition(const Condition& c) {
+    checkCondition(c);
+    if (!c.field.empty()) conditions_.emplace(&c, ParseFieldReference(c.field));
   }
 
   // Sums are kept per connection object, whatever name the form used for it.
@@ -279,9 +300,13 @@ class RunOnce : References {
       if (ref.field == "Count") return FieldValue::Text(kPageCountToken);
       return FieldValue::Number(Currency::FromUnits(static_cast<std::int64_t>(pages_ + 1) * Currency::kScale));
     }
-    std::optional<FieldValue> v = connection(ref.connection).Value(ref.field);
+    auto named = named_.find(ref.connection);
+    if (named == named_.end()) named = named_.emplace(ref.connection, &connection(ref.connection)).first;
+    auto& values = rowValues_[named->second];
+    if (const auto it = values.find(ref.field); it != values.end()) return it->second;
+    std::optional<FieldValue> v = named->second->Value(ref.field);
     if (!v) throw FormRunError("The data connection \"" + ref.connection + "\" has no field \"" + ref.field + "\".");
-    return *v;
+    return values.emplace(ref.field, std::move(*v)).first->second;
   }
 
   std::optional<Currency> evaluate(const Expr& e) const {
@@ -337,7 +362,7 @@ class RunOnce : References {
 
   bool visible(const Condition& c) const {
     if (c.field.empty()) return true;
-    const FieldValue v = value(ParseFieldReference(c.field));
+    const FieldValue v = value(conditions_.at(&c));
     switch (c.op) {
       case CompareOp::Empty: return IsEmpty(v);
       case CompareOp::NotEmpty: return !IsEmpty(v);
@@ -536,6 +561,11 @@ class RunOnce : References {
   int forms_ = 0, steps_ = 0;
   const std::function<void(Page&&)>& sink_;
   std::map<const FormItem*, Compiled> compiled_;
+  std::map<const Condition*, FieldRef> conditions_;
+  // The current rows' values by connection, each read once however many items, conditions
+  // and sums use it: a memo or a looked-up text costs the connection a read each time.
+  mutable std::map<const DataConnection*, std::map<std::string, FieldValue, std::less<>>> rowValues_;
+  mutable std::map<std::string, DataConnection*, std::less<>> named_;  // as the form names them
   std::vector<Sum> sums_;
   std::map<FontKey, std::unique_ptr<TextMeasure>> measures_;
   Page page_;

@@ -26,6 +26,7 @@ class Rows : public DataConnection {
   std::function<bool(const std::map<std::string, FieldValue>&)> belongs = [](const auto&) { return true; };
   std::vector<std::string> names;
   int validated = 0;
+  std::map<std::string, int> reads;  // Value asked, by field
 
   void First() override { at_ = skip(0); }
   void Next() override { at_ = skip(at_ + 1); }
@@ -36,6 +37,7 @@ class Rows : public DataConnection {
   }
   std::optional<FieldValue> Value(const std::string& field) override {
     if (std::find(names.begin(), names.end(), field) == names.end()) return std::nullopt;
+    ++reads[field];
     if (Eof()) return FieldValue::Text("");
     const auto it = rows[at_].find(field);
     return it == rows[at_].end() ? FieldValue::Text("") : it->second;
@@ -334,6 +336,38 @@ TEST(FormRunner, AMemoOf200LinesFlowsAcrossPagesWithHeaderAndFooterOnEach) {
       }
   EXPECT_EQ(longWord, std::string(400, 'W'));
   EXPECT_GE(wrapped, 4) << "long lines wrap onto lines of their own";
+}
+
+// A memo or a looked-up text costs the connection a read each time it is asked: a row's value
+// is asked once however many conditions, texts and expressions use it, and again once a
+// connection has moved.
+TEST(FormRunner, EachValueOfARowIsAskedOnceWhileNoConnectionMoves) {
+  Rows clients, lines;
+  clients.names = {"Name", "Balance"};
+  clients.rows = {{{"Name", FieldValue::Text("Able")}, {"Balance", FieldValue::Number(Money("5"), true)}},
+                  {{"Name", FieldValue::Text("Baker")}, {"Balance", FieldValue::Number(Money("7"), true)}}};
+  lines.names = {"Memo"};
+  lines.rows = {{{"Memo", FieldValue::Text("first line")}}, {{"Memo", FieldValue::Text("")}}, {{"Memo", FieldValue::Text("third line")}}};
+  FormItem balance = Text(0, 0, "Owes {Client.Balance}");
+  balance.visibleWhen = {"Client.Balance", CompareOp::Greater, "0"};
+  FormItem memo = Text(0, 0, "{Line.Memo}");
+  memo.visibleWhen = {"Line.Memo", CompareOp::NotEmpty, ""};
+  FormItem none = Text(2, 0, "(none)");
+  none.visibleWhen = {"Line.Memo", CompareOp::Empty, ""};
+  memo.wrap = true;
+  Form form;
+  form.bands = {Band{BandKind::Master, "", "Client", 0.5, true, {}, {Text(0, 0, "{Client.Name}"), balance, Text(3, 0, "Twice {=Client.Balance * 2}")}},
+                Band{BandKind::Detail, "", "Line", 0.3, true, {}, {memo, none, Text(4, 0, "[{Line.Memo}]")}}};
+  FormRunner runner(form, "Test.inv");
+  runner.AddConnection("Client", clients);
+  runner.AddConnection("Line", lines);
+  const auto doc = runner.RunToDocument();
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->pages.size(), 2u);
+  EXPECT_EQ(Texts(doc->pages[1]), (std::vector<std::string>{"Baker", "Owes $7.00", "Twice $14.00", "first line", "[first line]",
+                                                            "(none)", "[]", "third line", "[third line]"}));
+  EXPECT_EQ(clients.reads["Balance"], 2) << "once for each client";
+  EXPECT_EQ(lines.reads["Memo"], 6) << "once for each line of each client";
 }
 
 // A form's messages name its file: the title is whatever the designer typed, or nothing.
