@@ -1,9 +1,11 @@
 #include "company/billing/invoice_generator.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "company/billing/invoice_work_tables.h"
 #include "company/catalogue.h"
@@ -34,17 +36,58 @@ struct FinishedBatch {
   ~FinishedBatch() { batch.Finish(); }
 };
 
+// Where a record is, as its table's bookmark says (four bytes), held in place: a run keeps one
+// or two per slip it prints, and a bookmark is a heap block of its own.
+class Mark {
+ public:
+  Mark() = default;
+  Mark(const data::Bookmark& bookmark) {
+    if (bookmark.size() != bytes_.size()) throw std::logic_error("A bookmark is not of a record number's size.");
+    std::copy(bookmark.begin(), bookmark.end(), bytes_.begin());
+  }
+  operator data::Bookmark() const { return {bytes_.begin(), bytes_.end()}; }
+  const std::uint8_t* data() const { return bytes_.data(); }
+  bool operator==(const Mark&) const = default;
+
+ private:
+  std::array<std::uint8_t, 4> bytes_{};
+};
+
+// The text of a character field of at most N bytes, held in place for the same reason.
+template <std::size_t N>
+class FieldText {
+ public:
+  FieldText() = default;
+  FieldText(const std::string& text) : size_(static_cast<std::uint8_t>(text.size())) {
+    if (text.size() > N) throw std::length_error("A slip's text is longer than its field.");
+    text.copy(bytes_.data(), text.size());
+  }
+  operator std::string_view() const { return {bytes_.data(), size_}; }
+  operator std::string() const { return std::string(std::string_view(*this)); }
+  bool operator==(const FieldText&) const = default;
+
+ private:
+  static_assert(N <= 255);
+  std::array<char, N> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
+// The printed slips are gathered in chunks of this many.
+constexpr std::size_t kPrintedChunk = 4096;
+
 }  // namespace
 
 // A slip as pass 1 read it: pass 2 bills it only while it is still exactly so.
 struct InvoiceGenerator::Printed {
-  data::Bookmark where;
-  data::Bookmark line;  // its line in the work table, or the summary line it is part of
-  data::Currency tax;   // the tax it added to its invoice
-  bool billed = false;  // by pass 2
+  Mark where;
+  Mark line;           // its line in the work table, or the summary line it is part of
+  data::Currency tax;  // the tax it added to its invoice
   long invoice = 0;
   long number = 0;
-  std::string client, project, activity, timekeeper, taxable;
+  FieldText<40> client;
+  FieldText<20> project, activity, timekeeper;
+  FieldText<1> taxable;
+  bool billed = false;  // by pass 2
   data::TDateTime date = 0;
   data::Currency hours, rate, total, expense;
 
@@ -110,10 +153,10 @@ bool InvoiceGenerator::clientQualifies(const InvoiceCriteria& criteria, data::Cu
 
   previousBalance = {};
   const std::string invoices = invoice_.KeyOf({{"INV_CLIENT", id}});
-  invoice_.SetRange(invoices, invoices);
   {
     const auto run = invoice_.HoldReads();
-    for (invoice_.First(); !invoice_.Eof(); invoice_.Next())
+    invoice_.SetRange(invoices, invoices);  // at the range's first record
+    for (; !invoice_.Eof(); invoice_.Next())
       if (trimRight(invoice_.FieldByName("INV_CLIENT").AsString()) == id)
         previousBalance += invoice_.FieldByName("INV_UTOTAL").AsCurrency();
   }
@@ -121,12 +164,12 @@ bool InvoiceGenerator::clientQualifies(const InvoiceCriteria& criteria, data::Cu
 
   // Every ready slip of the client counts towards the minimum, whatever its date.
   const std::string ready = readySlips_.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "2"}});
-  readySlips_.SetRange(ready, ready);
   bool any = false;
   data::Currency sum;
   {
     const auto run = readySlips_.HoldReads();
-    for (readySlips_.First(); !readySlips_.Eof(); readySlips_.Next()) {
+    readySlips_.SetRange(ready, ready);
+    for (; !readySlips_.Eof(); readySlips_.Next()) {
       if (trimRight(readySlips_.FieldByName("SL_CLIENT").AsString()) != id ||
           readySlips_.FieldByName("SL_STATUS").AsInteger() != 2)
         continue;
@@ -139,7 +182,8 @@ bool InvoiceGenerator::clientQualifies(const InvoiceCriteria& criteria, data::Cu
 }
 
 void InvoiceGenerator::rangeOnClient(const std::string& id) {
-  // Every slip order starts with the client's ID: its 40 characters bound the range.
+  // Every slip order starts with the client's ID: its 40 characters bound the range. The
+  // table is left at the range's first slip.
   const std::string key = slip_.KeyOf({{"SL_CLIENT", id}}).substr(0, static_cast<std::size_t>(slip_.FieldByName("SL_CLIENT").Size()));
   slip_.SetRange(key, key);
 }
@@ -164,6 +208,9 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   summaryRows_.clear();
   activities_.clear();
   long next = firstNumber;
+  // Gathered in chunks of a fixed size and joined at the end: an array that doubles as it
+  // grows holds up to twice the slips while it moves them.
+  std::vector<std::vector<Printed>> chunks;
   // The work tables are scratch until the finalize copies them: synced once, at the end.
   FinishedBatch synced;
 
@@ -196,13 +243,16 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
       invoices.FieldByName("INV_TAXRAT").SetAsCurrency(oneRate ? taxRate : data::Currency());
       invoices.Post();
       ++invoiceCount_;
+      summaryRows_.clear();  // its summary lines are done with
       open = 0;
       total = tax = taxRate = {};
       oneRate = true;
     };
 
+    // One read run over the client's slips; what is written meanwhile goes to the work
+    // tables, which are ours alone.
+    const auto run = slip_.HoldReads();
     rangeOnClient(id);
-    slip_.First();
     std::string project = slip_.Eof() ? std::string() : slip_.FieldByName("SL_PROJECT").AsString();
     for (; !slip_.Eof(); slip_.Next()) {
       if (trimRight(slip_.FieldByName("SL_CLIENT").AsString()) != id) continue;
@@ -239,11 +289,19 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
       printed.where = slip_.GetBookmark();
       printed.invoice = open;
       printed.tax = slipTax;
-      printed_.push_back(std::move(printed));
+      if (chunks.empty() || chunks.back().size() == kPrintedChunk) chunks.emplace_back().reserve(kPrintedChunk);
+      chunks.back().push_back(printed);
     }
     close();
   }
   client_.CancelRange();
+  std::size_t count = 0;
+  for (const auto& chunk : chunks) count += chunk.size();
+  printed_.reserve(count);
+  for (auto& chunk : chunks) {
+    printed_.insert(printed_.end(), chunk.begin(), chunk.end());
+    std::vector<Printed>().swap(chunk);
+  }
   if (const int rc = synced.batch.Finish(); rc != 0) throw os::DosError("The invoice work files could not be written.", rc);
   return next;
 }
@@ -274,8 +332,8 @@ data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, Invoic
   const int code = criteria.detailOrderCode;
   if (criteria.summarize) {
     const OrderKey key = OrderKeyOf(code);
-    // One row per invoice and key, found again by where it was written.
-    std::string summaryKey = std::to_string(invoice);
+    // One row per key of the open invoice, found again by where it was written.
+    std::string summaryKey;
     if (key.project) summaryKey += "|" + from("SL_PROJECT").AsString();
     if (key.activity) summaryKey += "|" + from("SL_ACT").AsString();
     if (key.date) summaryKey += "|" + DateToYyyymmdd(from("SL_DATEBEG").AsDateTime());

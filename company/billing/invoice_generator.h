@@ -97,7 +97,7 @@ class InvoiceGenerator {
   qn::TQnTable readySlips_{"TblSlipReady"};  // by client and status: who has ready slips
   qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
   std::vector<Printed> printed_;
-  std::map<std::string, data::Bookmark> summaryRows_;  // by invoice and summary key
+  std::map<std::string, data::Bookmark> summaryRows_;  // of the open invoice, by summary key
   std::map<std::string, std::optional<ActivityFacts>> activities_;  // by code as sought
   std::size_t invoiceCount_ = 0;
 };
