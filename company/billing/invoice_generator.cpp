@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -210,6 +211,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   qn::TQnTable& invoices = work.invoices();
   summaryRows_.clear();
   activities_.clear();
+  nextHeld_ = {};
   long next = firstNumber;
   // Gathered in chunks of a fixed size and joined at the end: an array that doubles as it
   // grows holds up to twice the slips while it moves them.
@@ -311,13 +313,17 @@ const InvoiceGenerator::ActivityFacts* InvoiceGenerator::activityOf(const std::s
 }
 
 long InvoiceGenerator::freeNumber(long from) {
-  const auto taken = [&from](qn::TQnTable& table) {
-    table.SetKey();
-    table.FieldByName("INV_NUMBER").SetAsFloat(static_cast<double>(from));
-    return table.GotoKey();
+  // A table is sought again only once the numbers given pass the one it holds next: most
+  // runs seek each table once.
+  const auto heldFrom = [&from](qn::TQnTable& table) {
+    if (!table.FindNearest(std::to_string(from))) return std::numeric_limits<long>::max();
+    return static_cast<long>(table.FieldByName("INV_NUMBER").AsFloat());
   };
-  while (taken(numbers_) || taken(archived_)) ++from;
-  return from;
+  for (;; ++from) {
+    if (nextHeld_.invoices < from) nextHeld_.invoices = heldFrom(numbers_);
+    if (nextHeld_.archived < from) nextHeld_.archived = heldFrom(archived_);
+    if (from != nextHeld_.invoices && from != nextHeld_.archived) return from;
+  }
 }
 
 data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, const Ready& ready,

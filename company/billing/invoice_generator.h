@@ -9,6 +9,7 @@
 // locked (or whose project does), is not billed: the run goes on with the others and names each such slip with the
 // invoice that printed it, so the user can settle it by hand.
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -94,6 +95,7 @@ class InvoiceGenerator {
   struct ProjectTotals;
   std::string billSlip(Transaction& transaction, const Printed& slip, std::map<std::int32_t, ProjectTotals>& projects);
   void raiseProjects(Transaction& transaction, const std::map<std::int32_t, ProjectTotals>& projects);
+  // The first number at or after `from` that neither the company's invoices nor their archive hold.
   long freeNumber(long from);
 
   const Session& session_;
@@ -103,6 +105,10 @@ class InvoiceGenerator {
   std::vector<Printed> printed_;
   std::map<std::string, data::Bookmark> summaryRows_;  // of the open invoice, by summary key
   std::map<std::string, std::optional<ActivityFacts>> activities_;  // by code as sought
+  // The first number at or after the last one freeNumber looked at that each table holds.
+  struct {
+    long invoices = std::numeric_limits<long>::min(), archived = std::numeric_limits<long>::min();
+  } nextHeld_;
   std::size_t invoiceCount_ = 0;
 };
 
