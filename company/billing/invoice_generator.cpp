@@ -134,8 +134,9 @@ bool InvoiceGenerator::OpenTables() {
     return true;
   };
   return open(OpenClientTable, client_, "NUMBER") && open(OpenSlipTable, slip_, "") &&
-         open(OpenProjectTable, project_, "") && open(OpenInvoiceTable, invoice_, "INV_CLIENT") && open(OpenActivityTable, activity_, "ACTIVITY") &&
-         open(OpenInvoiceTable, numbers_, "INV_NUMBER") && open(OpenArchiveHTable, archived_, "INV_NUMBER");
+         open(OpenProjectTable, project_, "") && open(OpenInvoiceTable, invoice_, "INV_CLIENT") &&
+         open(OpenActivityTable, activity_, "ACTIVITY") && open(OpenInvoiceTable, numbers_, "INV_NUMBER") &&
+         open(OpenArchiveHTable, archived_, "INV_NUMBER");
 }
 
 std::vector<std::string> InvoiceGenerator::ClientIds() {
@@ -169,7 +170,8 @@ bool InvoiceGenerator::clientQualifies(const InvoiceCriteria& criteria, data::Cu
   return !(criteria.previousBalanceOnly && previousBalance <= data::Currency());
 }
 
-std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceCriteria& criteria, const std::string& id) {
+std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceCriteria& criteria,
+                                                                  const std::string& id) {
   std::vector<Ready> slips;
   bool any = false;
   data::Currency sum;
