@@ -1,9 +1,12 @@
 #include "company/billing/invoice_generator.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "company/billing/invoice_work_tables.h"
 #include "company/catalogue.h"
@@ -34,17 +37,58 @@ struct FinishedBatch {
   ~FinishedBatch() { batch.Finish(); }
 };
 
+// Where a record is, as its table's bookmark says (four bytes), held in place: a run keeps one
+// or two per slip it prints, and a bookmark is a heap block of its own.
+class Mark {
+ public:
+  Mark() = default;
+  Mark(const data::Bookmark& bookmark) {
+    if (bookmark.size() != bytes_.size()) throw std::logic_error("A bookmark is not of a record number's size.");
+    std::copy(bookmark.begin(), bookmark.end(), bytes_.begin());
+  }
+  operator data::Bookmark() const { return {bytes_.begin(), bytes_.end()}; }
+  const std::uint8_t* data() const { return bytes_.data(); }
+  bool operator==(const Mark&) const = default;
+
+ private:
+  std::array<std::uint8_t, 4> bytes_{};
+};
+
+// The text of a character field of at most N bytes, held in place for the same reason.
+template <std::size_t N>
+class FieldText {
+ public:
+  FieldText() = default;
+  FieldText(const std::string& text) : size_(static_cast<std::uint8_t>(text.size())) {
+    if (text.size() > N) throw std::length_error("A slip's text is longer than its field.");
+    text.copy(bytes_.data(), text.size());
+  }
+  operator std::string_view() const { return {bytes_.data(), size_}; }
+  operator std::string() const { return std::string(std::string_view(*this)); }
+  bool operator==(const FieldText&) const = default;
+
+ private:
+  static_assert(N <= 255);
+  std::array<char, N> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
+// The printed slips are gathered in chunks of this many.
+constexpr std::size_t kPrintedChunk = 4096;
+
 }  // namespace
 
 // A slip as pass 1 read it: pass 2 bills it only while it is still exactly so.
 struct InvoiceGenerator::Printed {
-  data::Bookmark where;
-  data::Bookmark line;  // its line in the work table, or the summary line it is part of
-  data::Currency tax;   // the tax it added to its invoice
-  bool billed = false;  // by pass 2
+  Mark where;
+  Mark line;           // its line in the work table, or the summary line it is part of
+  data::Currency tax;  // the tax it added to its invoice
   long invoice = 0;
   long number = 0;
-  std::string client, project, activity, timekeeper, taxable;
+  FieldText<40> client;
+  FieldText<20> project, activity, timekeeper;
+  FieldText<1> taxable;
+  bool billed = false;  // by pass 2
   data::TDateTime date = 0;
   data::Currency hours, rate, total, expense;
 
@@ -70,6 +114,12 @@ struct InvoiceGenerator::Printed {
   }
 };
 
+// A slip pass 1 prints, as the client's walk read it.
+struct InvoiceGenerator::Ready {
+  Printed slip;
+  std::string description;  // the client's text, unless the lines are summarized
+};
+
 InvoiceGenerator::InvoiceGenerator(const Session& session) : session_(session) {}
 InvoiceGenerator::~InvoiceGenerator() = default;
 
@@ -84,9 +134,9 @@ bool InvoiceGenerator::OpenTables() {
     return true;
   };
   return open(OpenClientTable, client_, "NUMBER") && open(OpenSlipTable, slip_, "") &&
-         open(OpenProjectTable, project_, "") && open(OpenSlipTable, readySlips_, "SL_CSTATUS") &&
-         open(OpenInvoiceTable, invoice_, "INV_CLIENT") && open(OpenActivityTable, activity_, "ACTIVITY") &&
-         open(OpenInvoiceTable, numbers_, "INV_NUMBER") && open(OpenArchiveHTable, archived_, "INV_NUMBER");
+         open(OpenProjectTable, project_, "") && open(OpenInvoiceTable, invoice_, "INV_CLIENT") &&
+         open(OpenActivityTable, activity_, "ACTIVITY") && open(OpenInvoiceTable, numbers_, "INV_NUMBER") &&
+         open(OpenArchiveHTable, archived_, "INV_NUMBER");
 }
 
 std::vector<std::string> InvoiceGenerator::ClientIds() {
@@ -110,38 +160,39 @@ bool InvoiceGenerator::clientQualifies(const InvoiceCriteria& criteria, data::Cu
 
   previousBalance = {};
   const std::string invoices = invoice_.KeyOf({{"INV_CLIENT", id}});
-  invoice_.SetRange(invoices, invoices);
   {
     const auto run = invoice_.HoldReads();
-    for (invoice_.First(); !invoice_.Eof(); invoice_.Next())
+    invoice_.SetRange(invoices, invoices);  // at the range's first record
+    for (; !invoice_.Eof(); invoice_.Next())
       if (trimRight(invoice_.FieldByName("INV_CLIENT").AsString()) == id)
         previousBalance += invoice_.FieldByName("INV_UTOTAL").AsCurrency();
   }
-  if (criteria.previousBalanceOnly && previousBalance <= data::Currency()) return false;
-
-  // Every ready slip of the client counts towards the minimum, whatever its date.
-  const std::string ready = readySlips_.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "2"}});
-  readySlips_.SetRange(ready, ready);
-  bool any = false;
-  data::Currency sum;
-  {
-    const auto run = readySlips_.HoldReads();
-    for (readySlips_.First(); !readySlips_.Eof(); readySlips_.Next()) {
-      if (trimRight(readySlips_.FieldByName("SL_CLIENT").AsString()) != id ||
-          readySlips_.FieldByName("SL_STATUS").AsInteger() != 2)
-        continue;
-      any = true;
-      sum += readySlips_.FieldByName("SL_TOTAL").AsCurrency();
-    }
-  }
-  if (!any) return false;
-  return !(sum >= data::Currency() && sum <= criteria.minimum);
+  return !(criteria.previousBalanceOnly && previousBalance <= data::Currency());
 }
 
-void InvoiceGenerator::rangeOnClient(const std::string& id) {
+std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceCriteria& criteria,
+                                                                  const std::string& id) {
+  std::vector<Ready> slips;
+  bool any = false;
+  data::Currency sum;
+  const auto run = slip_.HoldReads();
   // Every slip order starts with the client's ID: its 40 characters bound the range.
   const std::string key = slip_.KeyOf({{"SL_CLIENT", id}}).substr(0, static_cast<std::size_t>(slip_.FieldByName("SL_CLIENT").Size()));
-  slip_.SetRange(key, key);
+  slip_.SetRange(key, key);  // at the range's first slip
+  for (; !slip_.Eof(); slip_.Next()) {
+    if (trimRight(slip_.FieldByName("SL_CLIENT").AsString()) != id || slip_.FieldByName("SL_STATUS").AsInteger() != 2)
+      continue;
+    any = true;
+    sum += slip_.FieldByName("SL_TOTAL").AsCurrency();
+    const data::TDateTime date = slip_.FieldByName("SL_DATEBEG").AsDateTime();
+    if (date < criteria.beginDate || date > criteria.endDate) continue;
+    Ready& ready = slips.emplace_back(Ready{Printed::Read(slip_), {}});
+    ready.slip.where = slip_.GetBookmark();
+    if (!criteria.summarize) ready.description = slip_.FieldByName("SL_DESCCLN").AsString();
+  }
+  // Every ready slip of the client counts towards the minimum, whatever its date.
+  if (!any || (sum >= data::Currency() && sum <= criteria.minimum)) slips.clear();
+  return slips;
 }
 
 long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, InvoiceWorkTables& work) {
@@ -150,8 +201,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   struct Closed {
     InvoiceGenerator& generator;
     ~Closed() {
-      for (qn::TQnTable* table : {&generator.readySlips_, &generator.invoice_, &generator.activity_,
-                                  &generator.numbers_, &generator.archived_})
+      for (qn::TQnTable* table : {&generator.invoice_, &generator.activity_, &generator.numbers_, &generator.archived_})
         table->Close();
     }
   } closed{*this};
@@ -163,7 +213,11 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   qn::TQnTable& invoices = work.invoices();
   summaryRows_.clear();
   activities_.clear();
+  nextHeld_ = {};
   long next = firstNumber;
+  // Gathered in chunks of a fixed size and joined at the end: an array that doubles as it
+  // grows holds up to twice the slips while it moves them.
+  std::vector<std::vector<Printed>> chunks;
   // The work tables are scratch until the finalize copies them: synced once, at the end.
   FinishedBatch synced;
 
@@ -175,6 +229,8 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     if (upperId(id) > endId) break;
     data::Currency previousBalance;
     if (!clientQualifies(criteria, previousBalance)) continue;
+    std::vector<Ready> slips = readySlips(criteria, id);
+    if (slips.empty()) continue;
     const data::TDateTime due = DueDate(client_.FieldByName("TERMS").AsString(), criteria.today);
 
     // The invoice being built; written when it closes.
@@ -196,27 +252,23 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
       invoices.FieldByName("INV_TAXRAT").SetAsCurrency(oneRate ? taxRate : data::Currency());
       invoices.Post();
       ++invoiceCount_;
+      summaryRows_.clear();  // its summary lines are done with
       open = 0;
       total = tax = taxRate = {};
       oneRate = true;
     };
 
-    rangeOnClient(id);
-    slip_.First();
-    std::string project = slip_.Eof() ? std::string() : slip_.FieldByName("SL_PROJECT").AsString();
-    for (; !slip_.Eof(); slip_.Next()) {
-      if (trimRight(slip_.FieldByName("SL_CLIENT").AsString()) != id) continue;
-      const data::TDateTime date = slip_.FieldByName("SL_DATEBEG").AsDateTime();
-      if (slip_.FieldByName("SL_STATUS").AsInteger() != 2 || date < criteria.beginDate || date > criteria.endDate)
-        continue;
-      const std::string slipProject = slip_.FieldByName("SL_PROJECT").AsString();
+    std::string project;
+    for (Ready& ready : slips) {
+      Printed& printed = ready.slip;
+      const std::string slipProject = printed.project;
       if (criteria.invoicePerProject && slipProject != project) {
         close();
         project = slipProject;
       }
-      const data::Currency amount = slip_.FieldByName("SL_TOTAL").AsCurrency();
-      const bool taxable = ReadsTrue(slip_.FieldByName("SL_TAXABLE").AsString());
-      const ActivityFacts* activity = activityOf(slip_.FieldByName("SL_ACT").AsString());
+      const data::Currency amount = printed.total;
+      const bool taxable = ReadsTrue(printed.taxable);
+      const ActivityFacts* activity = activityOf(printed.activity);
       data::Currency slipTax;
       if (taxable && activity) {
         const data::Currency rate = activity->taxRate;
@@ -234,16 +286,22 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
         if (criteria.invoicePerProject && project_.FindKey(qn::Upper(Trim(slipProject))))
           projectText = project_.FieldByName("PJ_DESC").AsString();
       }
-      Printed printed = Printed::Read(slip_);
-      printed.line = addLine(criteria, work, open, taxable, activity);
-      printed.where = slip_.GetBookmark();
+      printed.line = addLine(criteria, work, ready, open, taxable, activity);
       printed.invoice = open;
       printed.tax = slipTax;
-      printed_.push_back(std::move(printed));
+      if (chunks.empty() || chunks.back().size() == kPrintedChunk) chunks.emplace_back().reserve(kPrintedChunk);
+      chunks.back().push_back(printed);
     }
     close();
   }
   client_.CancelRange();
+  std::size_t count = 0;
+  for (const auto& chunk : chunks) count += chunk.size();
+  printed_.reserve(count);
+  for (auto& chunk : chunks) {
+    printed_.insert(printed_.end(), chunk.begin(), chunk.end());
+    std::vector<Printed>().swap(chunk);
+  }
   if (const int rc = synced.batch.Finish(); rc != 0) throw os::DosError("The invoice work files could not be written.", rc);
   return next;
 }
@@ -257,59 +315,69 @@ const InvoiceGenerator::ActivityFacts* InvoiceGenerator::activityOf(const std::s
 }
 
 long InvoiceGenerator::freeNumber(long from) {
-  const auto taken = [&from](qn::TQnTable& table) {
-    table.SetKey();
-    table.FieldByName("INV_NUMBER").SetAsFloat(static_cast<double>(from));
-    return table.GotoKey();
+  // A table is sought again only once the numbers given pass the one it holds next: most
+  // runs seek each table once.
+  const auto heldFrom = [&from](qn::TQnTable& table) {
+    if (!table.FindNearest(std::to_string(from))) return std::numeric_limits<long>::max();
+    return static_cast<long>(table.FieldByName("INV_NUMBER").AsFloat());
   };
-  while (taken(numbers_) || taken(archived_)) ++from;
-  return from;
+  for (;; ++from) {
+    if (nextHeld_.invoices < from) nextHeld_.invoices = heldFrom(numbers_);
+    if (nextHeld_.archived < from) nextHeld_.archived = heldFrom(archived_);
+    if (from != nextHeld_.invoices && from != nextHeld_.archived) return from;
+  }
 }
 
-data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice,
-                                        bool taxable, const ActivityFacts* activity) {
+data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, const Ready& ready,
+                                        long invoice, bool taxable, const ActivityFacts* activity) {
   qn::TQnTable& lines = work.slips();
-  const auto from = [this](const char* name) -> data::Field& { return slip_.FieldByName(name); };
+  const Printed& slip = ready.slip;
   const auto to = [&lines](const char* name) -> data::Field& { return lines.FieldByName(name); };
+  using Amount = data::Currency Printed::*;
+  const std::pair<const char*, Amount> sums[] = {
+      {"SL_TOTAL", &Printed::total}, {"SL_HOURS", &Printed::hours}, {"SL_EXPAMT", &Printed::expense}};
   const int code = criteria.detailOrderCode;
   if (criteria.summarize) {
     const OrderKey key = OrderKeyOf(code);
-    // One row per invoice and key, found again by where it was written.
-    std::string summaryKey = std::to_string(invoice);
-    if (key.project) summaryKey += "|" + from("SL_PROJECT").AsString();
-    if (key.activity) summaryKey += "|" + from("SL_ACT").AsString();
-    if (key.date) summaryKey += "|" + DateToYyyymmdd(from("SL_DATEBEG").AsDateTime());
+    // One row per key of the open invoice, found again by where it was written.
+    std::string summaryKey;
+    if (key.project) summaryKey += "|" + std::string(slip.project);
+    if (key.activity) summaryKey += "|" + std::string(slip.activity);
+    if (key.date) summaryKey += "|" + DateToYyyymmdd(slip.date);
     if (const auto row = summaryRows_.find(summaryKey); row != summaryRows_.end()) {
       lines.GotoBookmark(row->second);
       lines.Edit();
-      for (const char* sum : {"SL_TOTAL", "SL_HOURS", "SL_EXPAMT"})
-        to(sum).SetAsCurrency(to(sum).AsCurrency() + from(sum).AsCurrency());
+      for (const auto& [name, amount] : sums) to(name).SetAsCurrency(to(name).AsCurrency() + slip.*amount);
       lines.Post();
       return row->second;
     }
     lines.Append();
-    to("SL_CLIENT").SetAsString(from("SL_CLIENT").AsString());
+    to("SL_CLIENT").SetAsString(slip.client);
     to("SL_INVOICE").SetAsFloat(static_cast<double>(invoice));
     to("SL_TAXABLE").SetAsString(taxable ? "T" : "F");
     to("SL_RATE").SetAsFloat(0);
     to("SL_NUMBER").SetAsFloat(0);
-    for (const char* copied : {"SL_TOTAL", "SL_HOURS", "SL_EXPAMT"}) to(copied).SetAsCurrency(from(copied).AsCurrency());
-    if (key.project) to("SL_PROJECT").SetAsString(from("SL_PROJECT").AsString());
-    if (key.activity) to("SL_ACT").SetAsString(from("SL_ACT").AsString());
-    if (key.date) to("SL_DATEBEG").SetAsDateTime(from("SL_DATEBEG").AsDateTime());
-    to("SL_DESCCLN").SetAsString(SummaryText(code, Trim(from("SL_PROJECT").AsString()), Trim(from("SL_ACT").AsString()),
-                                             YyyymmddToDateText(DateToYyyymmdd(from("SL_DATEBEG").AsDateTime()))));
+    for (const auto& [name, amount] : sums) to(name).SetAsCurrency(slip.*amount);
+    if (key.project) to("SL_PROJECT").SetAsString(slip.project);
+    if (key.activity) to("SL_ACT").SetAsString(slip.activity);
+    if (key.date) to("SL_DATEBEG").SetAsDateTime(slip.date);
+    to("SL_DESCCLN").SetAsString(SummaryText(code, Trim(slip.project), Trim(slip.activity),
+                                             YyyymmddToDateText(DateToYyyymmdd(slip.date))));
     lines.Post();
     return summaryRows_[summaryKey] = lines.GetBookmark();
   }
   lines.Append();
-  for (const char* copied : {"SL_CLIENT", "SL_ACT", "SL_PROJECT", "SL_EMPLOY"}) to(copied).SetAsString(from(copied).AsString());
-  for (const char* copied : {"SL_HOURS", "SL_RATE", "SL_TOTAL", "SL_EXPAMT"}) to(copied).SetAsCurrency(from(copied).AsCurrency());
-  to("SL_NUMBER").SetAsFloat(from("SL_NUMBER").AsFloat());
-  to("SL_DATEBEG").SetAsDateTime(from("SL_DATEBEG").AsDateTime());
+  to("SL_CLIENT").SetAsString(slip.client);
+  to("SL_ACT").SetAsString(slip.activity);
+  to("SL_PROJECT").SetAsString(slip.project);
+  to("SL_EMPLOY").SetAsString(slip.timekeeper);
+  for (const auto& [name, amount] : sums) to(name).SetAsCurrency(slip.*amount);
+  to("SL_RATE").SetAsCurrency(slip.rate);
+  to("SL_NUMBER").SetAsFloat(static_cast<double>(slip.number));
+  to("SL_DATEBEG").SetAsDateTime(slip.date);
   to("SL_INVOICE").SetAsFloat(static_cast<double>(invoice));
   to("SL_TAXABLE").SetAsString(taxable ? "T" : "F");
-  std::string description = from("SL_DESCCLN").AsString();
+  std::string description = ready.description;
   if (Trim(description).empty() && activity) description = activity->description;
   if (!description.empty()) to("SL_DESCCLN").SetAsString(description);
   lines.Post();

@@ -9,6 +9,7 @@
 // locked (or whose project does), is not billed: the run goes on with the others and names each such slip with the
 // invoice that printed it, so the user can settle it by hand.
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,8 +31,8 @@ class InvoiceGenerator {
   ~InvoiceGenerator();
 
   // Opens through the catalogue those of its tables that are not open: Client (by NUMBER),
-  // Slip and Project, and pass 1's own (Slip by client and status, Invoice by client and by
-  // number, ArchiveH by number, Activity); false when one cannot be opened (the catalogue
+  // Slip and Project, and pass 1's own (Invoice by client and by number, ArchiveH by number,
+  // Activity); false when one cannot be opened (the catalogue
   // has said why). Pass 1's own close when it ends: the program has only so many open
   // tables (work areas), and the printing and the finalize after it need theirs.
   bool OpenTables();
@@ -81,24 +82,33 @@ class InvoiceGenerator {
   };
   // The activity of the code; null when there is none.
   const ActivityFacts* activityOf(const std::string& code);
+  // Whether the current client's own fields and previous balance let it be invoiced.
   bool clientQualifies(const InvoiceCriteria& criteria, data::Currency& previousBalance);
+  struct Ready;  // a slip pass 1 prints, as read
+  // The client's slips to print, in the order's sequence: ready and in the date range, read
+  // in one walk that also sums every ready slip whatever its date. None when the client has
+  // no ready slip or their sum is within the minimum.
+  std::vector<Ready> readySlips(const InvoiceCriteria& criteria, const std::string& id);
   // Writes the slip's line (or adds it to its summary line); returns where the line is.
-  data::Bookmark addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, long invoice, bool taxable,
-                         const ActivityFacts* activity);
-  void rangeOnClient(const std::string& id);
+  data::Bookmark addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, const Ready& ready, long invoice,
+                         bool taxable, const ActivityFacts* activity);
   struct ProjectTotals;
   std::string billSlip(Transaction& transaction, const Printed& slip, std::map<std::int32_t, ProjectTotals>& projects);
   void raiseProjects(Transaction& transaction, const std::map<std::int32_t, ProjectTotals>& projects);
+  // The first number at or after `from` that neither the company's invoices nor their archive hold.
   long freeNumber(long from);
 
   const Session& session_;
   qn::TQnTable client_{"TblClient"}, slip_{"TblSlip"}, invoice_{"TblInvoiceTemp"}, activity_{"TblActivity"},
       project_{"TblProject"};
-  qn::TQnTable readySlips_{"TblSlipReady"};  // by client and status: who has ready slips
   qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
   std::vector<Printed> printed_;
-  std::map<std::string, data::Bookmark> summaryRows_;  // by invoice and summary key
+  std::map<std::string, data::Bookmark> summaryRows_;  // of the open invoice, by summary key
   std::map<std::string, std::optional<ActivityFacts>> activities_;  // by code as sought
+  // The first number at or after the last one freeNumber looked at that each table holds.
+  struct {
+    long invoices = std::numeric_limits<long>::min(), archived = std::numeric_limits<long>::min();
+  } nextHeld_;
   std::size_t invoiceCount_ = 0;
 };
 

@@ -258,14 +258,15 @@ TEST_F(InvoiceGeneratorTest, NumbersTheCompanyHasGivenAreNeverGivenAgain) {
     client(id);
     slip(static_cast<long>(id[1]), id, "", "WORK", dec1, "10.00");
   }
-  // A counter left behind: invoice 100 is posted, 102 deleted but still archived.
+  // A counter left behind: invoices 100 and 103 are posted, 102 deleted but still archived.
   invoice("OLD", 100, "0");
+  invoice("OLD", 103, "0");
   add(OpenArchiveHTable, [](data::DataSet& r) { r.FieldByName("INV_NUMBER").SetAsFloat(102); });
   pass1(criteria());
   std::vector<long> numbers;
   for (const InvoiceRow& row : invoices) numbers.push_back(row.number);
-  EXPECT_EQ(numbers, (std::vector<long>{101, 103, 104}));
-  EXPECT_EQ(next, 105);
+  EXPECT_EQ(numbers, (std::vector<long>{101, 104, 105}));
+  EXPECT_EQ(next, 106);
 }
 
 // The work tables keep only the tags the printing seeks by, and those find every line.
