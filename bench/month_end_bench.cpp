@@ -358,7 +358,7 @@ int run(const Options& options) {
       return std::to_string(update.TakenCount()) + " records taken";
     });
     step("G/L finalize (glentry.txt)", totals, [&] {
-      return fs::path(update.Finalize(*journal)).filename().string();
+      return update.Finalize(*journal).filename().string();
     });
   }
   step("payroll export of last month", totals, [&] {

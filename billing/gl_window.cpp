@@ -83,7 +83,7 @@ void TFrmUpdateGL::BtnCalcClick() {
 
 void TFrmUpdateGL::BtnFinalizeClick() {
   ui_->BtnFinalize->setEnabled(false);
-  std::string path;
+  std::filesystem::path path;
   try {
     ui::TFrmStatus status(this);
     status.Label1->setText("Finalizing...");

@@ -3,8 +3,11 @@
 // with ","; both end their lines with CR LF. A field holding one of its file's separators
 // would split its line or shift the fields after it, and the payroll or ledger program would
 // import wrong numbers, so such a value is refused where it is typed and where it is written.
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/os/codepage.h"
 
 namespace company {
 
@@ -31,8 +34,8 @@ inline std::string ExportFieldRefusal(std::string_view value, const ExportField&
 // Why an export writes nothing: `what` of `record` (say "Social Security #" of "Timekeeper
 // ADAMS") holds one of `file`'s separators.
 inline std::string ExportRecordRefusal(const std::string& what, const std::string& record, const ExportField& field,
-                                       const std::string& file) {
-  return "The " + what + " of " + record + " holds " + field.named + ", which would break the lines of " + file +
+                                       const std::filesystem::path& file) {
+  return "The " + what + " of " + record + " holds " + field.named + ", which would break the lines of " + os::pathText(file) +
          ".  Nothing was written.";
 }
 

@@ -82,7 +82,7 @@ void GlUpdate::closeAll() {
 
 std::string GlUpdate::workCopyBase() const { return (session_.CompanyFolder / (session_.CompanyPrefix + "_ActivityWk")).string(); }
 
-std::string GlUpdate::EntryFilePath() const { return (session_.InstalledFolder / "glentry.txt").string(); }
+std::filesystem::path GlUpdate::EntryFilePath() const { return session_.InstalledFolder / "glentry.txt"; }
 
 bool GlUpdate::ReadSetup() {
   qn::TQnTable setup("TblSetup");
@@ -251,10 +251,10 @@ GlJournal GlUpdate::Calculate(const GlDetailSink& detail) {
   return journal;
 }
 
-std::string GlUpdate::Finalize(const GlJournal& journal, const std::function<void()>& advance) {
+std::filesystem::path GlUpdate::Finalize(const GlJournal& journal, const std::function<void()>& advance) {
   // Nothing taken, nothing to post: the last journal's file stays for the ledger to import.
   if (TakenCount() == 0) return {};
-  const std::string path = EntryFilePath();
+  const std::filesystem::path path = EntryFilePath();
   Transaction transaction(session_, "G/L update");
   transaction.StageFile(path, GlEntryFileText(journal));
   for (const auto& [table, records] :

@@ -54,11 +54,11 @@ class GlUpdate {
   // each; returns the file's path. Nothing taken: nothing is written (an earlier file stays)
   // and the path is empty. A refusal throws TransactionRefused with the records at status 2;
   // an apply the disk cut short throws TransactionIncomplete (the next open completes it).
-  std::string Finalize(const GlJournal& journal, const std::function<void()>& advance = {});
+  std::filesystem::path Finalize(const GlJournal& journal, const std::function<void()>& advance = {});
   // How many records the last Calculate took.
   int TakenCount() const { return static_cast<int>(invoices_.size() + payments_.size() + deposits_.size()); }
 
-  std::string EntryFilePath() const;
+  std::filesystem::path EntryFilePath() const;
 
  private:
   struct Taken {

@@ -156,9 +156,9 @@ std::vector<std::string> PayrollExport::Lines(const PayrollCriteria& criteria, c
 void PayrollExport::Write(const std::vector<std::string>& lines) const {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
-  const std::string path = FilePath();
+  const std::filesystem::path path = FilePath();
   if (const int error = os::replaceFileContents(path, bytes, os::Readers::OwnerOnly))
-    throw os::DosError("Cannot write " + path + ": " + qn::ErrorText(static_cast<std::uint16_t>(error)), error);
+    throw os::DosError("Cannot write " + os::pathText(path) + ": " + qn::ErrorText(static_cast<std::uint16_t>(error)), error);
 }
 
 }  // namespace company::billing

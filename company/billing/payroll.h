@@ -49,7 +49,7 @@ class PayrollExport {
   // `advance` is called once per timekeeper. Only the slips of the date range are read.
   std::vector<std::string> Lines(const PayrollCriteria& criteria, char decimalSeparator,
                                  const std::function<void()>& advance = {});
-  std::string FilePath() const { return (session_.InstalledFolder / "TimeCloc.txt").string(); }
+  std::filesystem::path FilePath() const { return session_.InstalledFolder / "TimeCloc.txt"; }
   // Writes the lines with CR LF; a failure throws os::DosError and leaves the old file.
   void Write(const std::vector<std::string>& lines) const;
 

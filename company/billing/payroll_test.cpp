@@ -3,6 +3,7 @@
 #include "company/billing/payroll.h"
 
 #include "company/billing/payroll_testing.h"
+#include "platform/os/codepage.h"
 
 namespace company::billing {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(PayrollTest, TheFileIsWrittenWholeWithCrLfForItsOwnerOnly) {
 // and is not refused.
 TEST_F(PayrollTest, AFieldHoldingASeparatorRefusesTheExportNamingItsRecord) {
   const data::TDateTime march1 = data::EncodeDate(year, 3, 1), march31 = data::EncodeDate(year, 3, 31);
-  const std::string end = ", which would break the lines of " + (session.InstalledFolder / "TimeCloc.txt").string() + ".  Nothing was written.";
+  const std::string end = ", which would break the lines of " + os::pathText(session.InstalledFolder / "TimeCloc.txt") + ".  Nothing was written.";
   struct Case {
     const char* name;
     const char* bakerSsn;
