@@ -196,11 +196,15 @@ class Applier {
     if (!gotoRecord(table, change.record)) return problems_.push_back(describe(change) + " no longer exists; it was left out.");
     if (!EditWaiting(table, RecordLockWaitMs, "Waiting for a record another user is editing..."))
       throw RecordInUse(describe(change) + " is in use by another user.");
-    const std::vector<FieldValue> current = valuesOf(table, change.after);
-    if (current == change.after) return table.Cancel();
-    if (current != change.before) {
-      table.Cancel();
-      return problems_.push_back(describe(change) + " was changed by another user meanwhile; it was left as it is.");
+    // A live commit writes what it read under its own locks; a redo finds the record as
+    // anything may have left it.
+    if (redo_) {
+      const std::vector<FieldValue> current = valuesOf(table, change.after);
+      if (current == change.after) return table.Cancel();
+      if (current != change.before) {
+        table.Cancel();
+        return problems_.push_back(describe(change) + " was changed by another user meanwhile; it was left as it is.");
+      }
     }
     writeValues(table, change.after);
     table.Post();
@@ -209,7 +213,9 @@ class Applier {
   void append(qn::TQnTable& table, const RecordChange& change) {
     if (redo_ && alreadyAppended(table, change)) return;
     table.Append();
-    writeValues(table, change.after);
+    // A new record starts blank: only the fields that hold something are written.
+    for (const FieldValue& value : change.after)
+      if (value.kind != FieldValue::Kind::Null) WriteFieldValue(value, table.FieldByName(value.field));
     table.Post();
   }
 
@@ -356,6 +362,9 @@ struct Transaction::Held {
   Table layout = Table::Slip;
   std::unique_ptr<qn::TQnTable> locks, own;
   qn::TQnTable* apply = nullptr;
+  // The table's record count at its first staged append: every append of the transaction
+  // lies after it (nothing is written before the commit).
+  std::optional<std::int32_t> appendsAfter;
 };
 
 // Nothing the transaction writes before its commit (memo texts a staged edit wrote and gave
@@ -405,18 +414,27 @@ std::unique_ptr<qn::TQnTable> Transaction::openShared(const std::string& name, c
 }
 
 bool Transaction::Lock(qn::TQnTable& table, const std::string& waitText, int waitMs) {
+  return lock(table, table.RecNo(), true, waitText, waitMs);
+}
+
+bool Transaction::Lock(qn::TQnTable& table, std::int32_t record, const std::string& waitText, int waitMs) {
+  return lock(table, record, false, waitText, waitMs);
+}
+
+bool Transaction::lock(qn::TQnTable& table, std::int32_t record, bool mustExist, const std::string& waitText, int waitMs) {
   Held& h = held(table);
   if (!h.own) return true;  // held alone
-  const std::string name = tableName(session_, table);
   if (!h.locks) {
+    const std::string name = tableName(session_, table);
     h.locks = openShared(name, "TblTransactionLocks");
     runningTables()[name].locks = h.locks.get();
   }
-  const std::int32_t record = table.RecNo();
-  if (!gotoRecord(*h.locks, record)) return false;
   qn::Select(h.locks->AreaNumber());
-  if (!qn::HoldsLock(*qn::Area(), record) && !qn::RLock()) {
-    if (!WaitFor([&] { return qn::Select(h.locks->AreaNumber()), qn::RLock(); }, waitMs, waitText)) return false;
+  // A record held already is not read again.
+  if (mustExist && !qn::HoldsLock(*qn::Area(), record) && !gotoRecord(*h.locks, record)) return false;
+  const auto take = [&] { return qn::Select(h.locks->AreaNumber()), qn::LockRecord(record); };
+  if (!take()) {
+    if (!WaitFor(take, waitMs, waitText)) return false;
     // Its holder may have died inside its commit: that journal is completed before the
     // record is read.
     completeInterruptedWork();
@@ -480,13 +498,32 @@ void Transaction::StageEdit(qn::TQnTable& table) {
   journal_.records.push_back(std::move(change));
 }
 
-void Transaction::StageAppend(qn::TQnTable& table) {
+void Transaction::StageReplace(qn::TQnTable& table, std::vector<FieldValue> values) {
   Held& h = held(table);
-  RecordChange change{RecordChange::Kind::Append, h.layout, tableName(session_, table), 0, {}, {}};
-  change.after = recordValues(table);
+  RecordChange change{RecordChange::Kind::Replace, h.layout, tableName(session_, table), table.RecNo(), {}, {}};
+  for (FieldValue& value : values) {
+    normalize(value, *table.FieldMap());
+    FieldValue before = storedValue(table, table.FieldByName(value.field));
+    if (before != value) change.before.push_back(std::move(before)), change.after.push_back(std::move(value));
+  }
+  if (!change.after.empty()) journal_.records.push_back(std::move(change));
+}
+
+void Transaction::StageAppend(qn::TQnTable& table) {
+  held(table);  // a table of no company refuses the append with its insert still open
+  std::vector<FieldValue> values = recordValues(table);
   table.Cancel();
-  change.record = physicalCount(*h.apply);
-  journal_.records.push_back(std::move(change));
+  StageAppend(table, std::move(values));
+}
+
+void Transaction::StageAppend(qn::TQnTable& table, std::vector<FieldValue> values) {
+  Held& h = held(table);
+  const qn::TDbfFieldProps& map = *table.FieldMap();
+  if (values.size() != static_cast<std::size_t>(map.FieldCount()))
+    throw TransactionRefused("The record to add does not match the " + tableName(session_, table) + " table.");
+  for (FieldValue& value : values) normalize(value, map);
+  if (!h.appendsAfter) h.appendsAfter = physicalCount(*h.apply);
+  journal_.records.push_back({RecordChange::Kind::Append, h.layout, tableName(session_, table), *h.appendsAfter, {}, std::move(values)});
 }
 
 void Transaction::StageDelete(qn::TQnTable& table) {

@@ -66,6 +66,9 @@ class Transaction {
   // `waitMs` while another user holds it; `table` edits it under that lock from now on. False
   // when it stayed locked. `table` must outlive the transaction.
   bool Lock(qn::TQnTable& table, const std::string& waitText, int waitMs = RecordLockWaitMs);
+  // Locks record `record` of `table` the same way without reading it: the caller reads it
+  // after, under the lock, and finds out then whether it still exists.
+  bool Lock(qn::TQnTable& table, std::int32_t record, const std::string& waitText, int waitMs = RecordLockWaitMs);
   // Takes the append lock of `table` (a company table) for the transaction, waiting
   // RecordLockWaitMs: a number read from the table now (the last one plus one) stays free
   // until the transaction's first append to it. False when another user kept it.
@@ -77,9 +80,15 @@ class Transaction {
   // has its edit cancelled; one its table holds under its own lock (a window's record in
   // edit) is written under that lock and stays in edit until the transaction ends.
   void StageEdit(qn::TQnTable& table);
+  // The current record of `table`, locked through Lock and read since, is to take
+  // `values` (fields by name); the table stays as it is.
+  void StageReplace(qn::TQnTable& table, std::vector<FieldValue> values);
   // `table` is in insert with the new record's values: the record is kept and the insert
   // cancelled.
   void StageAppend(qn::TQnTable& table);
+  // A record of `table` holding `values` (each stored field of `table`, in its order) is to
+  // be appended; the table stays as it is.
+  void StageAppend(qn::TQnTable& table, std::vector<FieldValue> values);
   // The current record of `table`, locked through Lock, is to be deleted.
   void StageDelete(qn::TQnTable& table);
   // `path` is to be written whole with `bytes` (replacing the file).
@@ -100,6 +109,7 @@ class Transaction {
  private:
   struct Held;
   Held& held(qn::TQnTable& table);
+  bool lock(qn::TQnTable& table, std::int32_t record, bool mustExist, const std::string& waitText, int waitMs);
   std::unique_ptr<qn::TQnTable> openShared(const std::string& name, const std::string& componentName);
   void release(bool endOwnEdits);
   void completeInterruptedWork();

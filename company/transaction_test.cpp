@@ -244,6 +244,44 @@ TEST_F(TransactionTest, AStagedTransactionWritesNothingUntilItCommits) {
   EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN= ");
 }
 
+// Values staged without an edit: a change keeps only the fields that differ from the record
+// as read under the lock, an append names every field. Nothing is written until the commit,
+// which writes both, and a row that does not fit its table is refused.
+TEST_F(TransactionTest, ValuesStagedWithoutAnEditAreWrittenByTheCommit) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  qn::TQnTable clients("TblClient");
+  ASSERT_TRUE(OpenClientTable(session, clients));
+  clients.First();
+  Transaction transaction(session, "client update");
+  ASSERT_TRUE(transaction.Lock(clients, baker, "waiting"));
+  qn::TQnTable other("TblOther");
+  ASSERT_TRUE(OpenClientTable(session, other));
+  other.SetRecNo(baker);
+  EXPECT_ANY_THROW(other.Edit()) << "locked without being read";
+  qn::ErrorCode = 0;
+  clients.SetRecNo(baker);
+  transaction.StageReplace(clients, {{"NUMBER", FieldValue::Kind::Text, "BAKER", 0},
+                                     {"NAME", FieldValue::Kind::Text, "Baker & Sons", 0}});
+  std::vector<FieldValue> row;
+  for (int i = 0; i < clients.FieldCount(); ++i)
+    if (clients.Fields(i).Kind() == data::FieldKind::Data) row.push_back({clients.Fields(i).FieldName(), FieldValue::Kind::Null, {}, 0});
+  for (FieldValue& value : row)
+    if (value.field == "NUMBER" || value.field == "NAME") value = {value.field, FieldValue::Kind::Text, value.field == "NAME" ? "Chen" : "CHEN", 0};
+  transaction.StageAppend(clients, row);
+  row.pop_back();
+  EXPECT_THROW(transaction.StageAppend(clients, row), TransactionRefused);
+  ASSERT_EQ(transaction.Changes().records.size(), 2u);
+  const RecordChange& renamed = transaction.Changes().records[0];
+  EXPECT_EQ(renamed.record, baker);
+  EXPECT_EQ(renamed.before, (std::vector<FieldValue>{{"NAME", FieldValue::Kind::Text, "Baker Ltd", 0}}));
+  EXPECT_EQ(renamed.after, (std::vector<FieldValue>{{"NAME", FieldValue::Kind::Text, "Baker & Sons", 0}}));
+  EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
+  EXPECT_TRUE(transaction.Commit().empty());
+  EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN=Chen ");
+  other.Edit();
+  other.Cancel();
+}
+
 // A writer died inside its commit while this transaction held one of its records (it got the
 // lock the moment the writer was gone): the completion writes that record through the
 // transaction's table, under its lock, instead of waiting for it or opening another table

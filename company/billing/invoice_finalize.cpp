@@ -72,17 +72,21 @@ void openTarget(const Session& session, qn::TQnTable& table, bool (*open)(const 
   if (!open(session, table)) throw TransactionRefused("The company's invoice tables cannot be opened.");
 }
 
-// Stages an append of a copy of the current row of `from` to `to`; `adjust` may change
-// the copy first.
+// Stages an append to `to` of the current row of `from`, field by field by name; `adjust`
+// may change the values first. Neither table moves.
 template <class Adjust>
 void stageCopy(qn::TQnTable& from, qn::TQnTable& to, Transaction& transaction, Adjust adjust) {
-  to.Append();
-  if (!CopyRecord(from, to)) {
-    to.Cancel();
-    throw TransactionRefused("The work tables do not match the " + to.Name() + " table.");
+  std::vector<FieldValue> values;
+  for (int i = 0; i < to.FieldCount(); ++i) {
+    const data::Field& field = to.Fields(i);
+    if (field.Kind() != data::FieldKind::Data) continue;
+    const data::Field* source = from.FindField(field.FieldName());
+    if (!source) throw TransactionRefused("The work tables do not match the " + to.Name() + " table.");
+    values.push_back(ReadFieldValue(*source));
+    values.back().field = field.FieldName();
   }
-  adjust(to);
-  transaction.StageAppend(to);
+  adjust(values);
+  transaction.StageAppend(to, std::move(values));
 }
 
 // NEXTINV becomes `next` unless it is higher already.
@@ -126,8 +130,13 @@ std::vector<std::string> stageBatch(const Session& session, Transaction& transac
     qn::TQnTable company("TblInvoice");
     openTarget(session, company, OpenInvoiceTable);
     eachInvoice([&] {
-      stageCopy(invoices, company, transaction, [](qn::TQnTable& row) {
-        row.FieldByName("INV_UTOTAL").SetAsCurrency(row.FieldByName("INV_OTOTAL").AsCurrency());
+      // Its whole total is unpaid.
+      stageCopy(invoices, company, transaction, [](std::vector<FieldValue>& row) {
+        double total = 0;
+        for (const FieldValue& value : row)
+          if (value.field == "INV_OTOTAL") total = value.number;
+        for (FieldValue& value : row)
+          if (value.field == "INV_UTOTAL") value = {value.field, FieldValue::Kind::Number, {}, total};
       });
     });
   }
@@ -148,13 +157,13 @@ std::vector<std::string> stageBatch(const Session& session, Transaction& transac
   {
     qn::TQnTable archive("TblArchiveH");
     openTarget(session, archive, OpenArchiveHTable);
-    targets.invoiceRow = eachInvoice([&] { stageCopy(invoices, archive, transaction, [](qn::TQnTable&) {}); });
+    targets.invoiceRow = eachInvoice([&] { stageCopy(invoices, archive, transaction, [](std::vector<FieldValue>&) {}); });
   }
   qn::TQnTable archive("TblArchiveD");
   openTarget(session, archive, OpenArchiveDTable);
   targets.lineRow = eachRowUpTo(lines, "SL_INVOICE", last, targets.lineRow, [&] {
     step(progress);
-    stageCopy(lines, archive, transaction, [](qn::TQnTable&) {});
+    stageCopy(lines, archive, transaction, [](std::vector<FieldValue>&) {});
   });
   return problems;
 }

@@ -104,10 +104,18 @@ TEST_F(InvoiceSampleTest, AFinalizedRunBillsPostsCountsQueuesAndArchives) {
     std::istringstream before(dbfread(projectTotals));
     for (std::string code, amount; before >> code >> amount;) projectCharges[code] = Money(amount.c_str());
   }
+  const fs::path archiveMemos = fs::path(tablePath("ArchiveD")).replace_extension(".dbt");
+  const std::uintmax_t memoBytes = fs::file_size(archiveMemos);
   const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, true);
   EXPECT_TRUE(result.problems.empty()) << result.problems.front();
   EXPECT_TRUE(result.finalized);
   EXPECT_EQ(result.firstInvoice, 100);
+  // The archive's memo file grew by the archived lines' memos, each written once.
+  const std::string memoBlocks = dbfread(
+      "[sum((len(m.encode('cp1252')) + 8 + 511) // 512 for r in t('ArchiveD') if 100 <= r['SL_INVOICE'] < 1000"
+      " for m in (r['SL_DESCINT'], r['SL_DESCCLN']) if m)]");
+  ASSERT_GT(std::stoul(memoBlocks), 0u) << "no line has a memo";
+  EXPECT_LE(fs::file_size(archiveMemos), 512 * ((memoBytes + 511) / 512 + std::stoul(memoBlocks)));
   EXPECT_EQ(result.lastInvoice, 102);
   generator.reset();
   work.reset();

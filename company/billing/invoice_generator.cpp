@@ -431,18 +431,13 @@ std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& 
                                        std::map<std::int32_t, ProjectTotals>& projects) {
   try {
     if (!slip_.BookmarkValid(printed.where)) return "was deleted after the invoices were printed; it was not billed.";
-    slip_.GotoBookmark(printed.where);
-    if (!transaction.Lock(slip_, "Waiting for a slip another user is editing..."))
+    // Locked before it is read: what pass 2 compares is what the transaction writes over.
+    if (!transaction.Lock(slip_, qn::SlotInt(printed.where.data()), "Waiting for a slip another user is editing..."))
       return "is in use by another user; it was not billed.";
-    slip_.Edit();
-    if (slip_.RecordDeleted()) {
-      slip_.Cancel();
-      return "was deleted after the invoices were printed; it was not billed.";
-    }
-    if (slip_.FieldByName("SL_STATUS").AsInteger() != 2 || !printed.sameAs(Printed::Read(slip_))) {
-      slip_.Cancel();
+    slip_.GotoBookmark(printed.where);
+    if (slip_.RecordDeleted()) return "was deleted after the invoices were printed; it was not billed.";
+    if (slip_.FieldByName("SL_STATUS").AsInteger() != 2 || !printed.sameAs(Printed::Read(slip_)))
       return "was changed by another user after the invoices were printed; it was not billed.";
-    }
     // Its project's totals rise with it: a project that stays locked keeps the slip back.
     ProjectTotals* totals = nullptr;
     if (!Trim(printed.project).empty()) {
@@ -450,16 +445,13 @@ std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& 
       project_.FieldByName("PJ_CLIENT").SetAsString(printed.client);
       project_.FieldByName("PJ_CODE").SetAsString(printed.project);
       if (project_.GotoKey()) {
-        if (!transaction.Lock(project_, "Waiting for a project another user is editing...")) {
-          slip_.Cancel();
+        if (!transaction.Lock(project_, "Waiting for a project another user is editing..."))
           return "was not billed: its project " + Trim(printed.project) + " is in use by another user.";
-        }
         totals = &projects[project_.RecNo()];
       }
     }
-    slip_.FieldByName("SL_INVOICE").SetAsFloat(static_cast<double>(printed.invoice));
-    slip_.FieldByName("SL_STATUS").SetAsInteger(9);
-    transaction.StageEdit(slip_);
+    transaction.StageReplace(slip_, {{"SL_INVOICE", FieldValue::Kind::Number, {}, static_cast<double>(printed.invoice)},
+                                     {"SL_STATUS", FieldValue::Kind::Number, {}, 9}});
     if (totals) {
       totals->hours += printed.hours;
       totals->charges += printed.total;
@@ -469,7 +461,6 @@ std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& 
   } catch (const TransactionRefused&) {
     throw;
   } catch (const std::exception& error) {
-    if (slip_.State() == data::DataSetState::Edit) slip_.Cancel();
     qn::ErrorCode = 0;
     return std::string("could not be billed: ") + error.what();
   }

@@ -1,6 +1,8 @@
 #include "engine/storage/locks.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
@@ -18,11 +20,26 @@ std::uint64_t recordLockOffset(const TWorkArea& area, std::int32_t n) {
   return LockBase + area.recordOffset(n);
 }
 
+// Records areas list under another area's lock (ShareRLock): the system holds nothing of
+// theirs to give back.
+std::set<std::pair<const TWorkArea*, std::int32_t>> sharedRecords;
+
+// Another area of this program on the same table holds record n under a lock of its own. The
+// system would refuse it too, after walking every lock of the file.
+bool heldByAnotherArea(const TWorkArea& area, std::int32_t n) {
+  for (const auto& other : WorkAreas)
+    if (other && other.get() != &area && !other->isVirtual && other->fileName == area.fileName &&
+        HoldsLock(*other, n) && !sharedRecords.contains({other.get(), n}))
+      return true;
+  return false;
+}
+
 // Unlocks one listed record and drops it from the list; 0 or the system error.
 int releaseRecord(TWorkArea& area, std::size_t index) {
   const std::int32_t n = area.lockedRecords[index];
   int rc = 0;
-  if (area.shared()) rc = LockRegion(true, area.file, recordLockOffset(area, n), area.recordLength);
+  if (sharedRecords.erase({&area, n}) == 0 && area.shared())
+    rc = LockRegion(true, area.file, recordLockOffset(area, n), area.recordLength);
   area.lockedRecords.erase(area.lockedRecords.begin() + static_cast<std::ptrdiff_t>(index));
   if (area.lockedRecords.empty()) area.lockState = LockState::None;
   return rc;
@@ -56,16 +73,22 @@ bool ALock() {
 
 bool RLock() {
   if (NoDatabaseInUse("RLock")) return false;
+  return LockRecord(Area()->recNo);
+}
+
+bool LockRecord(std::int32_t n) {
+  if (NoDatabaseInUse("LockRecord")) return false;
   TWorkArea& area = *Area();
   if (area.isVirtual) {
     SetError(1100, " [RLock]");
     return false;
   }
-  const std::int32_t n = area.recNo;
   if (area.lockState == LockState::Records && HoldsLock(area, n)) return true;
   if (area.lockState == LockState::Append) return false;
-  if (area.shared() && LockRegion(false, area.file, recordLockOffset(area, n), area.recordLength) != 0)
+  if (area.shared() && (heldByAnotherArea(area, n) ||
+                        LockRegion(false, area.file, recordLockOffset(area, n), area.recordLength) != 0))
     return false;
+  sharedRecords.erase({&area, n});  // a mark left by an area closed on an error
   area.lockedRecords.insert(area.lockedRecords.begin(), n);
   area.lockState = LockState::Records;
   return true;
@@ -80,7 +103,10 @@ bool ShareRLock(const TWorkArea& holder) {
     return false;
   // The holder's lock belongs to its own open file description: releasing this area's
   // entry unlocks nothing the holder took.
-  if (!HoldsLock(area, n)) area.lockedRecords.insert(area.lockedRecords.begin(), n);
+  if (!HoldsLock(area, n)) {
+    area.lockedRecords.insert(area.lockedRecords.begin(), n);
+    sharedRecords.insert({&area, n});
+  }
   area.lockState = LockState::Records;
   return true;
 }
@@ -118,14 +144,21 @@ bool UnlockRec(std::int32_t n) {
   if (n == -2) return release(0);
   if (n == -1) return release(list.size() - 1);
   if (n == -3) {
-    bool ok = true;
-    int lastFailure = 0;
-    while (!list.empty()) {
-      const int rc = releaseRecord(*area, 0);
-      if (rc != 0) ok = false, lastFailure = rc;
-    }
-    ErrorCode = static_cast<std::uint16_t>(lastFailure);
-    return ok;
+    // One call gives every record back: one by one, each would walk the file's locks.
+    std::int32_t low = 0, high = 0;
+    for (const std::int32_t record : list)
+      if (sharedRecords.erase({area, record}) == 0) {
+        low = low == 0 ? record : std::min(low, record);
+        high = std::max(high, record);
+      }
+    list.clear();
+    area->lockState = LockState::None;
+    const int rc = area->shared() && high > 0
+                       ? LockRegion(true, area->file, recordLockOffset(*area, low),
+                                    area->recordOffset(high + 1) - area->recordOffset(low))
+                       : 0;
+    ErrorCode = static_cast<std::uint16_t>(rc);
+    return rc == 0;
   }
   ErrorCode = 220;
   ErrorDetail = "[UnlockRec(" + std::to_string(n) + ")]";

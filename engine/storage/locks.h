@@ -19,11 +19,15 @@ bool HoldsLock(const TWorkArea& area, std::int32_t n);
 
 int LockRegion(bool unlock, os::File& file, std::uint64_t offset, std::uint64_t length);
 bool ALock();
+// RLock of the current record; LockRecord of record n, without moving to it. A record
+// another area of this program on the same table holds is refused at once: its lock
+// belongs to that area's open file.
 bool RLock();
+bool LockRecord(std::int32_t n);
 // Takes the current record as locked under the lock `holder` (another area of this program
 // on the same file) holds on it, so this area may write it while that hold lasts; its
-// release leaves the holder's lock in place. False, changing nothing, when the holder is
-// another file or does not hold the record.
+// release leaves the holder's lock in place and asks nothing of the system. False,
+// changing nothing, when the holder is another file or does not hold the record.
 bool ShareRLock(const TWorkArea& holder);
 bool IsLocked(std::int32_t n);
 // n > 0 that record; -1 the oldest lock, -2 the newest, -3 all.

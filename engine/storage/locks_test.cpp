@@ -101,6 +101,33 @@ TEST_F(LocksTest, AnotherProcessIsRefusedUntilTheLockIsReleased) {
   EXPECT_EQ(lockInChild(path, 1, true), 1);
 }
 
+// LockRecord takes a record wherever the area stands. A hold shared from another area gives
+// nothing back when it ends, the holder's own release does, and one Unlock gives back every
+// record, the ones between them untouched.
+TEST_F(LocksTest, RecordsLockedByNumberAndSharedHoldsAreGivenBackByTheirHolder) {
+  GO(1);
+  for (std::int32_t n : {5, 2}) ASSERT_TRUE(LockRecord(n));
+  EXPECT_EQ(Area()->recNo, 1);
+  EXPECT_EQ(Area()->lockedRecords, (std::vector<std::int32_t>{2, 5}));
+  EXPECT_EQ(lockInChild(path, 5, false), 1);
+  EXPECT_EQ(lockInChild(path, 3, false), 0);
+  Select(2);
+  GO(5);
+  EXPECT_FALSE(RLock()) << "the first area holds it";
+  ASSERT_TRUE(ShareRLock(*WorkAreas[1]));
+  ASSERT_TRUE(UnlockRec(5));
+  EXPECT_EQ(lockInChild(path, 5, false), 1) << "the holder's lock outlives the shared hold";
+  GO(2);
+  ASSERT_TRUE(ShareRLock(*WorkAreas[1]));
+  Select(1);
+  Unlock();
+  EXPECT_EQ(ErrorCode, 0);
+  for (std::int32_t n : {2, 5}) EXPECT_EQ(lockInChild(path, n, false), 0) << n;
+  Select(2);
+  GO(5);
+  EXPECT_TRUE(RLock()) << "no lock of this program is left on it";
+}
+
 TEST_F(LocksTest, UnlockRecAnswersForEachForm) {
   for (std::int32_t n : {1, 2, 3}) {
     GO(n);
