@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "engine/dataset/dataset_testing.h"
@@ -271,6 +272,34 @@ TEST_F(TableTest, LocateSearchesFieldsWhateverTheOrder) {
       EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), c.number);
     }
   }
+}
+
+// The posts of a write run keep the index's bracket from one to the next, yet another area
+// (to the lock layer another process) reads each post's record and keys between them, and
+// the walk after the run sees every key once.
+TEST_F(TableTest, AnotherAreaReadsEachPostOfAWriteRun) {
+  qn::TQnTable writer("TblClient"), reader("TblClient");
+  open(writer, "CLIENT", "NUMBER");
+  open(reader, "CLIENT", "NUMBER");
+  // A reader left waiting for the kept bracket would fail at once.
+  const auto savedWait = std::exchange(qn::RegionLockWait, std::chrono::milliseconds(50));
+  {
+    const qn::WriteRun run;
+    for (const auto& [from, to, name] : {std::tuple{"A", "F", "Fox"}, {"B", "D", "Dunn"}, {"F", "E", "Eve"}}) {
+      SCOPED_TRACE(from);
+      ASSERT_TRUE(writer.FindKey(from));
+      writer.Edit();
+      writer.FieldByName("NUMBER").SetAsString(to);
+      writer.FieldByName("NAME").SetAsString(name);
+      writer.Post();
+      EXPECT_FALSE(reader.FindKey(from));
+      ASSERT_TRUE(reader.FindKey(to)) << qn::ErrorDetail;
+      EXPECT_EQ(reader.FieldByName("NAME").AsString(), name);
+    }
+  }
+  EXPECT_EQ(walk(reader, "NUMBER"), (Notes{"C", "D", "E"}));
+  EXPECT_EQ(walk(writer, "NAME"), (Notes{"cole", "Dunn", "Eve"}));
+  qn::RegionLockWait = savedWait;
 }
 
 // A post refused after the edit took its lock keeps the lock: nobody else edits the record
