@@ -10,6 +10,7 @@
 #include "company/slip_number.h"
 #include "engine/dataset/utilities.h"
 #include "engine/index/decimal_text.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/runtime.h"
@@ -178,6 +179,7 @@ class Applier {
   }
 
   std::vector<std::string> apply(const Journal& journal) {
+    const qn::WriteRun run;  // each shared index's write bracket once for the whole apply
     for (const RecordChange& change : journal.records) {
       qn::TQnTable& table = tableFor_(change);
       switch (change.kind) {

@@ -47,6 +47,10 @@ class SuspendAfterMove {
   std::function<void()> saved_;
 };
 
+// The current area holds no record. A shared table never loses records (a pack needs it
+// alone), so once its count is above nought the file's size need not be asked again.
+bool noRecords() { return Area()->recordCount < 1 && RecCount() == 0; }
+
 bool editingState(DataSetState s) {
   return s == DataSetState::Edit || s == DataSetState::Insert || s == DataSetState::SetKey;
 }
@@ -402,14 +406,14 @@ void TQnDataSet::s_ClearRecord() {
 
 void TQnDataSet::s_Skip(std::int32_t n) {
   SelectArea("s_Skip");
-  if (RecCount() == 0) return;
+  if (noRecords()) return;
   SuspendAfterMove suspended(cursorUpdating_);
   SKIP(n);
 }
 
 void TQnDataSet::s_Go(std::int32_t n) {
   SelectArea("s_Go");
-  if (RecCount() == 0 || (n == qn::RecNo() && !cursorUpdating_)) return;
+  if (noRecords() || (n == qn::RecNo() && !cursorUpdating_)) return;
   {
     SuspendAfterMove suspended(cursorUpdating_);
     GO(n);
@@ -424,7 +428,7 @@ bool TQnDataSet::s_InWhileRange() {
 
 bool TQnDataSet::s_IsEmpty() {
   SelectArea("s_IsEmpty");
-  return RecCount() == 0;
+  return noRecords();
 }
 
 void TQnDataSet::s_ClearActive() {
@@ -499,7 +503,7 @@ void TQnDataSet::s_GoBottomWhile() {
 void TQnDataSet::s_UpdateCursorPos(bool byNumber) {
   if (inSync_ || cursorUpdating_ || !IsCursorOpen()) return;
   SelectArea("s_UpdateCursorPos");
-  if (RecCount() == 0) whileAnchor_ = 0;
+  if (noRecords()) whileAnchor_ = 0;
   if (dEOF() && dBOF()) return;
   CursorPosChanged();
   if (byNumber) {
@@ -569,7 +573,8 @@ GetResult TQnDataSet::GetRecord(RecordBuffer buffer, GetMode mode, bool doCheck)
     } while (hidden());
   }
   GetCalcFields(buffer);
-  const std::int32_t count = s_RecCount();
+  // The record just read lies within the count as it stands: no look at the file's size.
+  const std::int32_t count = Area()->recordCount;
   const std::int32_t number = std::clamp(s_RecNo(), std::min(1, count), count);
   SetSlotInt(buffer + recNoOffset_, number);
   SetBookmarkFlag(buffer, BookmarkFlag::Current);

@@ -282,6 +282,8 @@ void TQnFileDataSet::lockedWrite(const char* slotName, bool (*lock)(), void (*op
       }
       return;
     }
+    // Refused: the holder may wait for a bracket kept here, and the handler may wait for it.
+    Semaphore::ReleaseKept();
     bool retry = false;
     if (event) event(*this, retry);
     SelectArea(slotName);

@@ -10,6 +10,7 @@
 #include "engine/index/expr_eval.h"
 #include "engine/index/index_build.h"
 #include "engine/index/mdx_index.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/dbf.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/locks.h"
@@ -354,7 +355,11 @@ void TQnTable::followMaster() {
 
 void TQnTable::InternalEdit() {
   SelectArea("Edit");
-  if (!RLock() && !shareHoldersLock()) throw EQuenError(FmtLoadEngineStr(kLockFailed, {"Edit"}));
+  if (!RLock() && !shareHoldersLock()) {
+    // The caller may wait for the record: whoever holds it may wait for a bracket kept here.
+    Semaphore::ReleaseKept();
+    throw EQuenError(FmtLoadEngineStr(kLockFailed, {"Edit"}));
+  }
   try {
     TQnDbf::InternalEdit();
   } catch (...) {

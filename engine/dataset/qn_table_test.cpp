@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "engine/dataset/dataset_testing.h"
@@ -271,6 +272,34 @@ TEST_F(TableTest, LocateSearchesFieldsWhateverTheOrder) {
       EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), c.number);
     }
   }
+}
+
+// The posts of a write run keep the index's bracket from one to the next, yet another area
+// (to the lock layer another process) reads each post's record and keys between them, and
+// the walk after the run sees every key once.
+TEST_F(TableTest, AnotherAreaReadsEachPostOfAWriteRun) {
+  qn::TQnTable writer("TblClient"), reader("TblClient");
+  open(writer, "CLIENT", "NUMBER");
+  open(reader, "CLIENT", "NUMBER");
+  // A reader left waiting for the kept bracket would fail at once.
+  const auto savedWait = std::exchange(qn::RegionLockWait, std::chrono::milliseconds(50));
+  {
+    const qn::WriteRun run;
+    for (const auto& [from, to, name] : {std::tuple{"A", "F", "Fox"}, {"B", "D", "Dunn"}, {"F", "E", "Eve"}}) {
+      SCOPED_TRACE(from);
+      ASSERT_TRUE(writer.FindKey(from));
+      writer.Edit();
+      writer.FieldByName("NUMBER").SetAsString(to);
+      writer.FieldByName("NAME").SetAsString(name);
+      writer.Post();
+      EXPECT_FALSE(reader.FindKey(from));
+      ASSERT_TRUE(reader.FindKey(to)) << qn::ErrorDetail;
+      EXPECT_EQ(reader.FieldByName("NAME").AsString(), name);
+    }
+  }
+  EXPECT_EQ(walk(reader, "NUMBER"), (Notes{"C", "D", "E"}));
+  EXPECT_EQ(walk(writer, "NAME"), (Notes{"cole", "Dunn", "Eve"}));
+  qn::RegionLockWait = savedWait;
 }
 
 // A post refused after the edit took its lock keeps the lock: nobody else edits the record
@@ -604,18 +633,23 @@ void waitFor(const std::filesystem::path& file) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-TEST(TableChild, HoldsARecordInEdit) {
-  if (childRole() != "holder") GTEST_SKIP() << "runs only as a child of the table tests";
-  const std::filesystem::path folder = childArgs().at(0);
+// A child's engine, started as a program starts it, with the clients open in `folder`.
+void openInChild(qn::TQnTable& clients, const std::filesystem::path& folder, const std::string& tag) {
   qn::StartEngine();
   qn::SetErrorCheck(false);
   qn::StartMemo();
   qn::StartExpressions();
   qn::IndexInit();
-  qn::TQnTable clients("TblClient");
   clients.SetTable(folder.string(), "CLIENT.dbf");
-  clients.SetIndexName("NUMBER");
+  clients.SetIndexName(tag);
   clients.Open();
+}
+
+TEST(TableChild, HoldsARecordInEdit) {
+  if (childRole() != "holder") GTEST_SKIP() << "runs only as a child of the table tests";
+  const std::filesystem::path folder = childArgs().at(0);
+  qn::TQnTable clients("TblClient");
+  openInChild(clients, folder, "NUMBER");
   if (!clients.FindKey("C")) std::_Exit(2);
   clients.Edit();
   clients.FieldByName("NAME").SetAsString("Carter");
@@ -649,6 +683,64 @@ TEST_F(TableTest, RecordInEditInAnotherProcess) {
   clients.Cancel();
   std::ofstream(dir.path() / "done").put('1');
   EXPECT_EQ(testing_support::waitChild(pid), 0);
+}
+
+// Posts one write run until told to stop: each post gives a client a new number (a key of
+// the NUMBER tag), so a reader that got into the index half way would see it. The first
+// digit keeps the clients' order: Adams 0..., baker 1..., cole 2....
+TEST(TableChild, PostsAWriteRun) {
+  if (childRole() != "run") GTEST_SKIP() << "runs only as a child of the table tests";
+  const std::filesystem::path folder = childArgs().at(0);
+  qn::TQnTable clients("TblClient");
+  openInChild(clients, folder, "");
+  try {
+    const qn::WriteRun run;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int post = 0; std::chrono::steady_clock::now() < end && !std::filesystem::exists(folder / "stop"); ++post) {
+      const int record = post % 3 + 1;
+      clients.SetRecNo(record);
+      clients.Edit();
+      const int rank = record == 2 ? 0 : record == 1 ? 1 : 2;
+      const std::string number = std::to_string(10000 + rank * 1000 + post % 1000).substr(1);
+      clients.FieldByName("NUMBER").SetAsString(number);
+      clients.Post();
+      if (post == 2) std::ofstream(folder / "posting").put('1');  // every client numbered
+    }
+  } catch (const std::exception&) {
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+// Another process walks the table in key order while a write run posts: every walk sees the
+// three clients once each, in their order, each under a key of its own; none waits for the
+// run's end.
+TEST_F(TableTest, AnotherProcessWalksTheIndexWhileAWriteRunPosts) {
+  const int pid = testing_support::startChild("TableChild.PostsAWriteRun", "run", {dir.path().string()});
+  ASSERT_GT(pid, 0);
+  struct Stop {
+    std::filesystem::path file;
+    ~Stop() { std::ofstream(file).put('1'); }
+  } stop{dir.path() / "stop"};
+  waitFor(dir.path() / "posting");
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "posting"));
+  qn::TQnTable clients("TblClient");
+  open(clients, "CLIENT", "NUMBER");
+  // Far shorter than the run: a reader kept waiting for its end fails.
+  const auto savedWait = std::exchange(qn::RegionLockWait, std::chrono::seconds(2));
+  for (int walk = 0; walk < 20; ++walk) {
+    SCOPED_TRACE(walk);
+    Notes seen;
+    EXPECT_NO_THROW({
+      for (clients.First(); !clients.Eof(); clients.Next())
+        seen.push_back(clients.FieldByName("NUMBER").AsString().substr(0, 1) + clients.FieldByName("NAME").AsString());
+    }) << qn::ErrorDetail;
+    EXPECT_EQ(seen, (Notes{"0Adams", "1baker", "2cole"}));
+    if (HasFailure()) break;
+  }
+  qn::RegionLockWait = savedWait;
+  std::ofstream(dir.path() / "stop").put('1');
+  EXPECT_EQ(testing_support::waitChild(pid), 0) << "the run posted until told to stop";
 }
 
 }  // namespace

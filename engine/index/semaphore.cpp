@@ -1,6 +1,9 @@
 #include "engine/index/semaphore.h"
 
+#include <algorithm>
+#include <exception>
 #include <thread>
+#include <vector>
 
 #include "engine/index/index_area.h"
 #include "engine/index/index_error.h"
@@ -21,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRetryPause = std::chrono::milliseconds(1);
 constexpr std::uint8_t kMaxReaders = 127;
 
+// The brackets this process keeps between the posts of its write runs, and the runs open.
+std::vector<Semaphore*> keepers;
+int writeRuns = 0;
+
 std::string name(const os::File& f) { return f.path().string(); }
 
 void lockDatabase(const std::filesystem::path& semaphore, const char* action) {
@@ -36,6 +43,12 @@ bool Retry(std::chrono::milliseconds wait, const std::function<bool()>& attempt)
   const auto deadline = Clock::now() + wait;
   for (;;) {
     if (attempt()) return true;
+    // Nobody waits while keeping a bracket: the one waited for may be kept by this process's
+    // other area, or wait for it.
+    if (!keepers.empty()) {
+      Semaphore::ReleaseKept();
+      continue;
+    }
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(kRetryPause);
   }
@@ -46,8 +59,17 @@ void Semaphore::regionLock(const char* action, bool exclusive) {
   // A wait for another process's repair of the index shows it (looked at now and then).
   std::shared_ptr<void> window;
   int tries = 0;
+  // A writer that keeps the region between its posts lets go when someone knocks.
+  struct Knock {
+    os::File& file;
+    bool on = false;
+    ~Knock() {
+      if (on) file.unlock(kKnockByte, 1);
+    }
+  } knock{file_};
   const auto attempt = [&] {
     if ((code = file_.lock(1, 4, exclusive)) == 0) return true;
+    if (!knock.on) knock.on = file_.lock(kKnockByte, 1, false) == 0;
     if (!window && tries++ % 64 == 0 && file_.lockedByOthers(kRepairByte, 1)) window = mdx::ShowRepairWindow(table_);
     return false;
   };
@@ -134,6 +156,7 @@ void Semaphore::logout() {
   const auto path = file_.path();
   lockDatabase(path, action);
   try {
+    release();
     regionLock(action);
     read(action);
     if (readCounted_ && bytes_[1] > 0) --bytes_[1];
@@ -263,6 +286,7 @@ void Semaphore::stale(const char* action) {
 
 void Semaphore::lockWrite() {
   const char* action = "LOCKSEMAPHORE";
+  if (std::exchange(kept_, false)) std::erase(keepers, this);
   if (++writeDepth_ != 1 || regionLocked_) return;
   // Announced while it waits, so no new reader counts itself in meanwhile; one time-out
   // covers the wait for that byte and for the readers.
@@ -293,13 +317,22 @@ void Semaphore::lockWrite() {
   write(action);
 }
 
-void Semaphore::unlockWrite() {
+void Semaphore::unlockWrite(bool keep) {
   const char* action = "UNLOCKSEMAPHORE";
   if (--writeDepth_ < 0) {
     writeDepth_ = 0;
     IndexError(kIndexInternal, "Unbalanced Lock/Unlock for semaphore file: " + name(file_) + " " + action);
   }
   if (writeDepth_ != 0 || !regionLocked_) return;
+  if (keep && !file_.lockedByOthers(kKnockByte, 1)) {
+    kept_ = true;
+    keepers.push_back(this);
+    return;
+  }
+  endWrite(action);
+}
+
+void Semaphore::endWrite(const char* action) {
   // No read: every change of the four bytes takes the region, which this writer has held
   // since lockWrite read them.
   const auto next = static_cast<std::uint16_t>(counter() + 1);
@@ -313,6 +346,41 @@ void Semaphore::unlockWrite() {
   // the others' update would never be noticed and its tag headers would stay stale.
   if (seen_ == static_cast<std::uint16_t>(next - 1)) seen_ = next;
 }
+
+void Semaphore::release() {
+  if (!std::exchange(kept_, false)) return;
+  std::erase(keepers, this);
+  // A read begun while the bracket was kept keeps the region shared until it ends.
+  if (readDepth_ > 0 && !readCounted_) glancing_ = true;
+  endWrite("UNLOCKSEMAPHORE");
+}
+
+void Semaphore::ReleaseKept() {
+  // Each one goes, even after another failed to; the first failure is raised.
+  std::exception_ptr failure;
+  while (!keepers.empty()) {
+    try {
+      keepers.back()->release();
+    } catch (const EQuenError&) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+Semaphore::~Semaphore() { std::erase(keepers, this); }
+
+WriteRun::WriteRun() { ++writeRuns; }
+
+WriteRun::~WriteRun() {
+  if (--writeRuns != 0) return;
+  try {
+    Semaphore::ReleaseKept();
+  } catch (const EQuenError&) {  // the error state keeps it
+  }
+}
+
+bool WriteRun::Open() { return writeRuns > 0; }
 
 bool Semaphore::changed() {
   if (!file_.isOpen()) return false;

@@ -27,6 +27,13 @@
 // would, and the kernel drops it with a dead process. It too waits while a writer is
 // announced. Four system calls instead of ten.
 //
+// Inside a WriteRun a writer keeps its bracket from one post to the next: the region stays
+// locked, the update counter advances once when the bracket goes. Whoever waits for the
+// region meanwhile knocks (a shared lock on kKnockByte, held while it waits), and the keeper
+// lets go at its next post's end; a process lets go of all it keeps before it waits for a
+// region itself (its own other area may be the one keeping it) or for a record lock. A
+// keeper that dies leaves its writer mark, which the others take as a dead writer's.
+//
 // One Semaphore per work area while it is logged in. Waits are real time: the region lock
 // is tried for RegionLockWait, a writer waits StaleWait for readers before it reports a
 // stale semaphore file. Failures go through IndexError (1202, 254 or the I/O code).
@@ -54,6 +61,11 @@ bool Retry(std::chrono::milliseconds wait, const std::function<bool()>& attempt)
 
 class Semaphore {
  public:
+  Semaphore() = default;
+  ~Semaphore();
+  Semaphore(const Semaphore&) = delete;
+  Semaphore& operator=(const Semaphore&) = delete;
+
   // LOGIN: joins (creating the file when nobody has it open) under the table's database
   // lock; `area` must be the current area.
   void login(TWorkArea& area);
@@ -74,7 +86,10 @@ class Semaphore {
   // On failure the depth is back all the same: the callers' decReads balance it.
   void resumeRead(HeldRead read);
   void lockWrite();
-  void unlockWrite();
+  // `keep`: the region stays held for this process's next post unless someone knocks.
+  void unlockWrite(bool keep = false);
+  // Every bracket this process keeps goes back, the update counter advanced.
+  static void ReleaseKept();
   // True once after another process advanced the update counter.
   bool changed();
   // True once after entering a read or the write bracket found a count left by a process
@@ -92,12 +107,17 @@ class Semaphore {
   static constexpr std::uint64_t kPresenceByte = 8;
   static constexpr std::uint64_t kWriterByte = 9;
   static constexpr std::uint64_t kRepairByte = 10;
+  static constexpr std::uint64_t kKnockByte = 11;
 
  private:
   void regionLock(const char* action, bool exclusive = true);
   // Unlocks bytes 1 to `length` (4: the region; kPresenceByte: the presence lock as well).
   void regionUnlock(const char* action, std::uint64_t length = 4);
   void leaveRead();
+  // Ends the write bracket: the update counter advanced, the region free (shared while a
+  // read of this process is still inside it).
+  void endWrite(const char* action);
+  void release();
   void glance(const char* action);
   void waitForWriters(const char* action);
   // Readers are counted (`own` of them this process's), yet nobody else is present.
@@ -116,10 +136,23 @@ class Semaphore {
   bool regionLocked_ = false;
   bool readCounted_ = false;
   bool glancing_ = false;  // the region held shared for a single descent
+  bool kept_ = false;      // the write bracket held on between the posts of a WriteRun
   bool deadHolder_ = false;
   bool othersReading_ = false;
   int readDepth_ = 0;
   int writeDepth_ = 0;
+};
+
+// A run of posts to shared tables whose journal covers them all (the commit of a batch):
+// each index's write bracket is taken once for the run instead of once per post. Keep a run
+// to the posts and the reads between them, never across a wait for the user.
+class WriteRun {
+ public:
+  WriteRun();
+  ~WriteRun();  // lets go of every bracket kept
+  WriteRun(const WriteRun&) = delete;
+  WriteRun& operator=(const WriteRun&) = delete;
+  static bool Open();
 };
 
 }  // namespace qn

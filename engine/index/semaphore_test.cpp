@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <array>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -213,6 +215,89 @@ TEST_F(SemaphoreTest, ASingleDescentHoldsTheRegionSharedWithoutCounting) {
   one.incRead(false);
   one.decRead();
   expectError(254, "Unbalanced IncRead/DecRead", [&] { one.decRead(); });
+}
+
+// Between the posts of a write run the bracket stays taken and the counter still: the run's
+// updates show once, when it goes. Another area of this process (to the lock layer another
+// process) that wants the region makes it go at once, as do the run's end and a logout.
+TEST_F(SemaphoreTest, ABracketKeptForAWriteRunGoesBackWhenThisProcessWantsTheRegion) {
+  const auto counter = [&] { return bytes()[2] | bytes()[3] << 8; };
+  login(one, 1);
+  login(two, 2);
+  const int before = counter();
+  {
+    const WriteRun run;
+    for (int post = 0; post < 2; ++post) {
+      one.lockWrite();
+      one.unlockWrite(true);
+    }
+    EXPECT_EQ(bytes()[1], 1) << "still taken";
+    EXPECT_EQ(counter(), before);
+    two.incRead(false);
+    EXPECT_EQ(bytes()[1], 0);
+    EXPECT_EQ(counter(), before + 1) << "both posts, shown once";
+    EXPECT_TRUE(two.changed());
+    two.decRead();
+    one.lockWrite();
+    one.unlockWrite(true);
+    EXPECT_EQ(bytes()[1], 1);
+  }
+  EXPECT_EQ(bytes()[1], 0) << "the run's end lets go";
+  EXPECT_EQ(counter(), before + 2);
+  two.lockWrite();
+  two.unlockWrite();
+
+  {
+    const WriteRun run;
+    one.lockWrite();
+    one.unlockWrite(true);
+    Select(1);
+    one.logout();
+    EXPECT_EQ(bytes()[0], 1);
+    EXPECT_EQ(bytes()[1], 0) << "a logout lets go first";
+    EXPECT_EQ(counter(), before + 4);
+  }
+  // Outside a run nothing is kept.
+  two.lockWrite();
+  two.unlockWrite(WriteRun::Open());
+  EXPECT_EQ(bytes()[1], 0);
+}
+
+// Another process that waits for a kept bracket knocks, and the keeper lets go at its next
+// post's end; a keeper killed inside its run leaves a count the next writer takes as dead.
+TEST_F(SemaphoreTest, AKeeperLetsGoWhenAnotherProcessKnocks) {
+  if (testing_support::childRole() == "keeper") {
+    const std::vector<std::string> args = testing_support::childArgs();
+    Select(3);
+    UseTable(args.at(0), {});
+    Semaphore mine;
+    login(mine, 3);
+    RegionLockWait = std::chrono::seconds(10);
+    const WriteRun run;
+    mine.lockWrite();
+    mine.unlockWrite(true);
+    std::ofstream(args.at(1)) << "kept";
+    for (;;) {  // posts of the run, until killed
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      mine.lockWrite();
+      mine.unlockWrite(true);
+    }
+  }
+  login(one, 1);
+  const std::string ready = table + ".kept";
+  const int child = testing_support::startChild("SemaphoreTest.AKeeperLetsGoWhenAnotherProcessKnocks", "keeper", {table, ready});
+  ASSERT_TRUE(Retry(std::chrono::seconds(20), [&] { return std::filesystem::exists(ready); }));
+  EXPECT_EQ(bytes()[1], 1);
+  RegionLockWait = std::chrono::seconds(5);
+  EXPECT_NO_THROW(one.incRead(false)) << ErrorDetail;
+  EXPECT_TRUE(one.changed()) << "the keeper's updates show when it lets go";
+  one.decRead();
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+  StaleWait = std::chrono::seconds(5);
+  EXPECT_NO_THROW(one.lockWrite()) << ErrorDetail;
+  one.unlockWrite();
+  EXPECT_EQ(bytes()[1], 0);
 }
 
 TEST_F(SemaphoreTest, AWriterThatMissedAnUpdateStillSeesIt) {

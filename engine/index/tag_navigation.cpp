@@ -201,7 +201,7 @@ void lockSemaphore(bool on) {
           if (state->semaphore) state->semaphore->unlockWrite();
           throw;
         }
-        if (state->semaphore) state->semaphore->unlockWrite();
+        if (state->semaphore) state->semaphore->unlockWrite(WriteRun::Open());
       }
     }
     return 0;

@@ -263,7 +263,8 @@ void DataSet::Resync(unsigned mode) {
 }
 
 void DataSet::resyncBuffers(unsigned mode) {
-  const auto hold = HoldReads();
+  // One buffer is one read (a post's resync): a hold would cost more than it saves.
+  const auto hold = BufferCount() > 1 ? HoldReads() : nullptr;
   RecordBuffer spare = Buffer(recordCount_);
   if (mode & rmExact) {
     CursorPosChanged();
