@@ -55,8 +55,6 @@ const char* const kProductTitle = "Corrindel Time Billing";
 // The maker's product page; a site may point it elsewhere.
 const company::TextSetting kProductPage{"HXSettings", "ProductPage", "https://corrindel.example.com/time-billing/"};
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
 data::TDateTime Today() {
   const QDate today = QDate::currentDate();
   return data::EncodeDate(today.year(), today.month(), today.day());
@@ -138,7 +136,7 @@ void TMainForm::FormCreate() {
   qApp->installEventFilter(this);
 
   // The short date of the program's date fields.
-  panels_[1]->setText(QStringLiteral("Date: ") + FromUtf8(data::DateToStr(Today())));
+  panels_[1]->setText(QStringLiteral("Date: ") + ui::fromTable(data::DateToStr(Today())));
   StartupCompanyPath = company::Read(settings, company::ini_keys::Mru(1));
   ReopenList = ReadReopenList(settings);
   ShowRecentFiles();
@@ -206,7 +204,7 @@ void TMainForm::FormShow() {
     close();
     return;
   }
-  panels_[2]->setText(FromUtf8(session_.Terms.TermTimekeeper) + ": " + ui::fromTable(session_.CurrentUserID));
+  ShowUser();
   ApplySecurityItems();
   if (!session_.CompanyPrefix.empty()) {
     for (const ReopenedWindow& window : ReopenedWindows())
@@ -537,8 +535,11 @@ void TMainForm::ApplyTermsToMenus() {
   hint(ui_->ViewActivities1, t.TermActivities);
   hint(ui_->ViewStaffMembers1, t.TermTimekeepers);
   hint(ui_->PrintClientStatements1, "Print " + t.TermClient + " Statements");
-  if (!session_.CurrentUserID.empty())
-    panels_[2]->setText(ui::fromTable(t.TermTimekeeper + ": " + session_.CurrentUserID));
+  if (!session_.CurrentUserID.empty()) ShowUser();
+}
+
+void TMainForm::ShowUser() {
+  panels_[2]->setText(ui::fromTable(session_.Terms.TermTimekeeper + ": " + session_.CurrentUserID));
 }
 
 void TMainForm::ShowRecentFiles() {
@@ -674,7 +675,7 @@ void TMainForm::ArrangeIcons() {
 void TMainForm::ProductInformation() {
   const ini::IniFile settings = company::SettingsFile(session_);
   const std::string address = company::Read(settings, kProductPage);
-  const QUrl page(FromUtf8(address), QUrl::StrictMode);
+  const QUrl page(QString::fromStdString(address), QUrl::StrictMode);  // a settings value: UTF-8
   if (!page.isValid() || (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https")) ||
       page.host().isEmpty())
     return services_.information("The product page address \"" + os::utf8To1252(address) + "\" is not a web page address.");

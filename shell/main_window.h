@@ -95,6 +95,8 @@ class TMainForm : public QMainWindow, public ui::WindowHost {
   void OpenCompanyOrSay(const std::filesystem::path& path);
   void OpenRecentFile(const std::filesystem::path& path);
   void ShowCompanyTitle();
+  // The status bar's "Timekeeper: <user>" in the terms in use.
+  void ShowUser();
   // After a dialog that may have changed the company's Setup record: the caption and the
   // open windows show it anew.
   void SetupChanged();

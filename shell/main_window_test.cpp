@@ -86,6 +86,7 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
     company::Write(ini, keys::OpenSlip, true);
     company::Write(ini, keys::OpenClient, true);
   }
+  config().WriteString("Terminology", "Timekeeper", "Employ\xE9");  // table text, as every term
   companyFolder = "/firms/";
   companyPrefix = "Last";
   start();
@@ -102,7 +103,7 @@ TEST_F(MainWindowTest, SettingsAreReadAtStartAndWrittenAtExit) {
   EXPECT_EQ(window->findChild<QLabel*>("Panel1")->text().toStdString(),
             "Date: " + data::DateToStr(data::EncodeDate(today.year(), today.month(), today.day())))
       << "the short date of the date fields";
-  EXPECT_EQ(window->findChild<QLabel*>("Panel2")->text(), "Timekeeper: 000");
+  EXPECT_EQ(window->findChild<QLabel*>("Panel2")->text(), QString::fromUtf8("Employé: 000"));
   EXPECT_EQ(made, (std::vector<std::string>{"FrmClients", "FrmTimeSlip"}));
 
   // The user changes the display and the open windows, then leaves.
