@@ -175,24 +175,43 @@ std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceC
   std::vector<Ready> slips;
   bool any = false;
   data::Currency sum;
-  const auto run = slip_.HoldReads();
-  // Every slip order starts with the client's ID: its 40 characters bound the range.
-  const std::string key = slip_.KeyOf({{"SL_CLIENT", id}}).substr(0, static_cast<std::size_t>(slip_.FieldByName("SL_CLIENT").Size()));
-  slip_.SetRange(key, key);  // at the range's first slip
-  for (; !slip_.Eof(); slip_.Next()) {
-    if (trimRight(slip_.FieldByName("SL_CLIENT").AsString()) != id || slip_.FieldByName("SL_STATUS").AsInteger() != 2)
-      continue;
-    any = true;
-    sum += slip_.FieldByName("SL_TOTAL").AsCurrency();
-    const data::TDateTime date = slip_.FieldByName("SL_DATEBEG").AsDateTime();
-    if (date < criteria.beginDate || date > criteria.endDate) continue;
-    Ready& ready = slips.emplace_back(Ready{Printed::Read(slip_), {}});
-    ready.slip.where = slip_.GetBookmark();
-    if (!criteria.summarize) ready.description = slip_.FieldByName("SL_DESCCLN").AsString();
+  {
+    const auto run = slip_.HoldReads();
+    // Only the client's ready slips are read, in record order (the tag keeps equal keys so).
+    const std::string key = slip_.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "2"}});
+    slip_.SetRange(key, key);  // at the range's first slip
+    for (; !slip_.Eof(); slip_.Next()) {
+      if (trimRight(slip_.FieldByName("SL_CLIENT").AsString()) != id || slip_.FieldByName("SL_STATUS").AsInteger() != 2)
+        continue;
+      any = true;
+      sum += slip_.FieldByName("SL_TOTAL").AsCurrency();
+      const data::TDateTime date = slip_.FieldByName("SL_DATEBEG").AsDateTime();
+      if (date < criteria.beginDate || date > criteria.endDate) continue;
+      Ready& ready = slips.emplace_back(Ready{Printed::Read(slip_), {}});
+      ready.slip.where = slip_.GetBookmark();
+      if (!criteria.summarize) ready.description = slip_.FieldByName("SL_DESCCLN").AsString();
+    }
   }
   // Every ready slip of the client counts towards the minimum, whatever its date.
-  if (!any || (sum >= data::Currency() && sum <= criteria.minimum)) slips.clear();
-  return slips;
+  if (!any || (sum >= data::Currency() && sum <= criteria.minimum)) return {};
+  // Then as the order's tag gives them: every order leads with the client, its other parts
+  // compare as the key's bytes, and equal keys keep their record order.
+  const OrderKey order = OrderKeyOf(criteria.detailOrderCode);
+  const auto keyOf = [&order](const Printed& slip) {
+    std::string key;
+    if (order.project) key += std::string_view(slip.project);
+    if (order.activity) key += std::string_view(slip.activity);
+    if (order.date) key += DateToYyyymmdd(slip.date);
+    return key;
+  };
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(slips.size());
+  for (std::size_t n = 0; n < slips.size(); ++n) keys.emplace_back(keyOf(slips[n].slip), n);
+  std::sort(keys.begin(), keys.end());
+  std::vector<Ready> ordered;
+  ordered.reserve(slips.size());
+  for (const auto& [key, n] : keys) ordered.push_back(std::move(slips[n]));
+  return ordered;
 }
 
 long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, InvoiceWorkTables& work) {
@@ -207,8 +226,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   } closed{*this};
   printed_.clear();
   invoiceCount_ = 0;
-  const OrderKey order = OrderKeyOf(criteria.detailOrderCode);
-  slip_.SetIndexName(order.slipTag);
+  slip_.SetIndexName("SL_CSTATUS");
   project_.SetIndexName("PJ_CODE");
   qn::TQnTable& invoices = work.invoices();
   summaryRows_.clear();

@@ -85,9 +85,9 @@ class InvoiceGenerator {
   // Whether the current client's own fields and previous balance let it be invoiced.
   bool clientQualifies(const InvoiceCriteria& criteria, data::Currency& previousBalance);
   struct Ready;  // a slip pass 1 prints, as read
-  // The client's slips to print, in the order's sequence: ready and in the date range, read
-  // in one walk that also sums every ready slip whatever its date. None when the client has
-  // no ready slip or their sum is within the minimum.
+  // The client's slips to print, in the order's sequence: ready and in the date range. Only
+  // its ready slips are read (by client and status), every one of them summed whatever its
+  // date. None when the client has no ready slip or their sum is within the minimum.
   std::vector<Ready> readySlips(const InvoiceCriteria& criteria, const std::string& id);
   // Writes the slip's line (or adds it to its summary line); returns where the line is.
   data::Bookmark addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, const Ready& ready, long invoice,
