@@ -30,6 +30,13 @@ std::string trimRight(std::string s) {
 
 std::string upperId(const std::string& id) { return trimRight(qn::Upper(Trim(id))); }
 
+// A character field's part of a key: the text at the field's width, as the table keeps it.
+std::string keyPart(const std::string& text, const data::Field& field) {
+  std::string key = text.substr(0, static_cast<std::size_t>(field.Size()));
+  key.resize(static_cast<std::size_t>(field.Size()), ' ');
+  return key;
+}
+
 // Syncs what it noted however its scope ends: a failed run still syncs what another window
 // wrote meanwhile (the status window lets timers run).
 struct FinishedBatch {
@@ -159,7 +166,7 @@ bool InvoiceGenerator::clientQualifies(const InvoiceCriteria& criteria, data::Cu
   const std::string id = trimRight(client_.FieldByName("NUMBER").AsString());
 
   previousBalance = {};
-  const std::string invoices = invoice_.KeyOf({{"INV_CLIENT", id}});
+  const std::string invoices = keyPart(id, invoice_.FieldByName("INV_CLIENT"));
   {
     const auto run = invoice_.HoldReads();
     invoice_.SetRange(invoices, invoices);  // at the range's first record
@@ -178,7 +185,7 @@ std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceC
   {
     const auto run = slip_.HoldReads();
     // Only the client's ready slips are read, in record order (the tag keeps equal keys so).
-    const std::string key = slip_.KeyOf({{"SL_CLIENT", id}, {"SL_STATUS", "2"}});
+    const std::string key = keyPart(id, slip_.FieldByName("SL_CLIENT")) + readyKey_;
     slip_.SetRange(key, key);  // at the range's first slip
     for (; !slip_.Eof(); slip_.Next()) {
       if (trimRight(slip_.FieldByName("SL_CLIENT").AsString()) != id || slip_.FieldByName("SL_STATUS").AsInteger() != 2)
@@ -227,6 +234,8 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   printed_.clear();
   invoiceCount_ = 0;
   slip_.SetIndexName("SL_CSTATUS");
+  // The status part of a ready slip's key, after the client's.
+  readyKey_ = slip_.KeyOf({{"SL_STATUS", "2"}}).substr(static_cast<std::size_t>(slip_.FieldByName("SL_CLIENT").Size()));
   project_.SetIndexName("PJ_CODE");
   qn::TQnTable& invoices = work.invoices();
   summaryRows_.clear();

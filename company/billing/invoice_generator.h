@@ -103,6 +103,7 @@ class InvoiceGenerator {
       project_{"TblProject"};
   qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
   std::vector<Printed> printed_;
+  std::string readyKey_;  // a ready slip's key on SL_CSTATUS past its client
   std::map<std::string, data::Bookmark> summaryRows_;  // of the open invoice, by summary key
   std::map<std::string, std::optional<ActivityFacts>> activities_;  // by code as sought
   // The first number at or after the last one freeNumber looked at that each table holds.
