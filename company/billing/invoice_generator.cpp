@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 
 #include "company/billing/invoice_work_tables.h"
 #include "company/catalogue.h"
@@ -61,23 +63,25 @@ class Mark {
   std::array<std::uint8_t, 4> bytes_{};
 };
 
-// The text of a character field of at most N bytes, held in place for the same reason.
-template <std::size_t N>
-class FieldText {
+// The text of a slip's character field, held as the one copy of each distinct text: a run
+// keeps one per slip it prints, yet its slips name few clients, projects, activities and
+// timekeepers. Equal texts are the same copy.
+class SharedText {
  public:
-  FieldText() = default;
-  FieldText(const std::string& text) : size_(static_cast<std::uint8_t>(text.size())) {
-    if (text.size() > N) throw std::length_error("A slip's text is longer than its field.");
-    text.copy(bytes_.data(), text.size());
-  }
-  operator std::string_view() const { return {bytes_.data(), size_}; }
+  SharedText() = default;
+  SharedText(const std::string& text) : text_(&copyOf(text)) {}
+  operator std::string_view() const { return *text_; }
   operator std::string() const { return std::string(std::string_view(*this)); }
-  bool operator==(const FieldText&) const = default;
+  bool operator==(const SharedText&) const = default;
 
  private:
-  static_assert(N <= 255);
-  std::array<char, N> bytes_{};
-  std::uint8_t size_ = 0;
+  static const std::string& copyOf(const std::string& text) {
+    static std::mutex guard;
+    static std::unordered_set<std::string> texts;  // its elements never move
+    const std::lock_guard lock(guard);
+    return *texts.insert(text).first;
+  }
+  const std::string* text_ = &copyOf({});
 };
 
 // The printed slips are gathered in chunks of this many.
@@ -88,14 +92,12 @@ constexpr std::size_t kPrintedChunk = 4096;
 // A slip as pass 1 read it: pass 2 bills it only while it is still exactly so.
 struct InvoiceGenerator::Printed {
   Mark where;
-  Mark line;           // its line in the work table, or the summary line it is part of
+  Mark line;  // its line in the work table, or the summary line it is part of
+  bool billed = false;  // by pass 2
   data::Currency tax;  // the tax it added to its invoice
   long invoice = 0;
   long number = 0;
-  FieldText<40> client;
-  FieldText<20> project, activity, timekeeper;
-  FieldText<1> taxable;
-  bool billed = false;  // by pass 2
+  SharedText client, project, activity, timekeeper, taxable;
   data::TDateTime date = 0;
   data::Currency hours, rate, total, expense;
 
