@@ -89,6 +89,21 @@ constexpr std::size_t kPrintedChunk = 4096;
 
 }  // namespace
 
+// The fields of a table of the Slip layout, each looked up once: a look-up by name compares
+// the name of every field before it.
+struct InvoiceGenerator::SlipFields {
+  explicit SlipFields(data::DataSet& slips)
+      : number(slips.FieldByName("SL_NUMBER")), client(slips.FieldByName("SL_CLIENT")),
+        project(slips.FieldByName("SL_PROJECT")), activity(slips.FieldByName("SL_ACT")),
+        timekeeper(slips.FieldByName("SL_EMPLOY")), taxable(slips.FieldByName("SL_TAXABLE")),
+        date(slips.FieldByName("SL_DATEBEG")), hours(slips.FieldByName("SL_HOURS")), rate(slips.FieldByName("SL_RATE")),
+        total(slips.FieldByName("SL_TOTAL")), expense(slips.FieldByName("SL_EXPAMT")),
+        status(slips.FieldByName("SL_STATUS")), invoice(slips.FieldByName("SL_INVOICE")),
+        description(slips.FieldByName("SL_DESCCLN")) {}
+  data::Field &number, &client, &project, &activity, &timekeeper, &taxable, &date, &hours, &rate, &total, &expense,
+      &status, &invoice, &description;
+};
+
 // A slip as pass 1 read it: pass 2 bills it only while it is still exactly so.
 struct InvoiceGenerator::Printed {
   Mark where;
@@ -101,19 +116,20 @@ struct InvoiceGenerator::Printed {
   data::TDateTime date = 0;
   data::Currency hours, rate, total, expense;
 
-  static Printed Read(data::DataSet& slip) {
+  static Printed Read(data::DataSet& slip) { return Read(SlipFields(slip)); }
+  static Printed Read(const SlipFields& slip) {
     Printed p;
-    p.number = static_cast<long>(slip.FieldByName("SL_NUMBER").AsFloat());
-    p.client = slip.FieldByName("SL_CLIENT").AsString();
-    p.project = slip.FieldByName("SL_PROJECT").AsString();
-    p.activity = slip.FieldByName("SL_ACT").AsString();
-    p.timekeeper = slip.FieldByName("SL_EMPLOY").AsString();
-    p.taxable = slip.FieldByName("SL_TAXABLE").AsString();
-    p.date = slip.FieldByName("SL_DATEBEG").AsDateTime();
-    p.hours = slip.FieldByName("SL_HOURS").AsCurrency();
-    p.rate = slip.FieldByName("SL_RATE").AsCurrency();
-    p.total = slip.FieldByName("SL_TOTAL").AsCurrency();
-    p.expense = slip.FieldByName("SL_EXPAMT").AsCurrency();
+    p.number = static_cast<long>(slip.number.AsFloat());
+    p.client = slip.client.AsString();
+    p.project = slip.project.AsString();
+    p.activity = slip.activity.AsString();
+    p.timekeeper = slip.timekeeper.AsString();
+    p.taxable = slip.taxable.AsString();
+    p.date = slip.date.AsDateTime();
+    p.hours = slip.hours.AsCurrency();
+    p.rate = slip.rate.AsCurrency();
+    p.total = slip.total.AsCurrency();
+    p.expense = slip.expense.AsCurrency();
     return p;
   }
   bool sameAs(const Printed& now) const {
@@ -180,25 +196,24 @@ bool InvoiceGenerator::clientQualifies(const InvoiceCriteria& criteria, data::Cu
 }
 
 std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceCriteria& criteria,
-                                                                  const std::string& id) {
+                                                                  const SlipFields& slip, const std::string& id) {
   std::vector<Ready> slips;
   bool any = false;
   data::Currency sum;
   {
     const auto run = slip_.HoldReads();
     // Only the client's ready slips are read, in record order (the tag keeps equal keys so).
-    const std::string key = keyPart(id, slip_.FieldByName("SL_CLIENT")) + readyKey_;
+    const std::string key = keyPart(id, slip.client) + readyKey_;
     slip_.SetRange(key, key);  // at the range's first slip
     for (; !slip_.Eof(); slip_.Next()) {
-      if (trimRight(slip_.FieldByName("SL_CLIENT").AsString()) != id || slip_.FieldByName("SL_STATUS").AsInteger() != 2)
-        continue;
+      if (trimRight(slip.client.AsString()) != id || slip.status.AsInteger() != 2) continue;
       any = true;
-      sum += slip_.FieldByName("SL_TOTAL").AsCurrency();
-      const data::TDateTime date = slip_.FieldByName("SL_DATEBEG").AsDateTime();
+      sum += slip.total.AsCurrency();
+      const data::TDateTime date = slip.date.AsDateTime();
       if (date < criteria.beginDate || date > criteria.endDate) continue;
-      Ready& ready = slips.emplace_back(Ready{Printed::Read(slip_), {}});
+      Ready& ready = slips.emplace_back(Ready{Printed::Read(slip), {}});
       ready.slip.where = slip_.GetBookmark();
-      if (!criteria.summarize) ready.description = slip_.FieldByName("SL_DESCCLN").AsString();
+      if (!criteria.summarize) ready.description = slip.description.AsString();
     }
   }
   // Every ready slip of the client counts towards the minimum, whatever its date.
@@ -206,11 +221,11 @@ std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceC
   // Then as the order's tag gives them: every order leads with the client, its other parts
   // compare as the key's bytes, and equal keys keep their record order.
   const OrderKey order = OrderKeyOf(criteria.detailOrderCode);
-  const auto keyOf = [&order](const Printed& slip) {
+  const auto keyOf = [&order](const Printed& printed) {
     std::string key;
-    if (order.project) key += std::string_view(slip.project);
-    if (order.activity) key += std::string_view(slip.activity);
-    if (order.date) key += DateToYyyymmdd(slip.date);
+    if (order.project) key += std::string_view(printed.project);
+    if (order.activity) key += std::string_view(printed.activity);
+    if (order.date) key += DateToYyyymmdd(printed.date);
     return key;
   };
   std::vector<std::pair<std::string, std::size_t>> keys;
@@ -236,8 +251,9 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   printed_.clear();
   invoiceCount_ = 0;
   slip_.SetIndexName("SL_CSTATUS");
+  const SlipFields slipFields(slip_), lineFields(work.slips());
   // The status part of a ready slip's key, after the client's.
-  readyKey_ = slip_.KeyOf({{"SL_STATUS", "2"}}).substr(static_cast<std::size_t>(slip_.FieldByName("SL_CLIENT").Size()));
+  readyKey_ = slip_.KeyOf({{"SL_STATUS", "2"}}).substr(static_cast<std::size_t>(slipFields.client.Size()));
   project_.SetIndexName("PJ_CODE");
   qn::TQnTable& invoices = work.invoices();
   summaryRows_.clear();
@@ -258,7 +274,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     if (upperId(id) > endId) break;
     data::Currency previousBalance;
     if (!clientQualifies(criteria, previousBalance)) continue;
-    std::vector<Ready> slips = readySlips(criteria, id);
+    std::vector<Ready> slips = readySlips(criteria, slipFields, id);
     if (slips.empty()) continue;
     const data::TDateTime due = DueDate(client_.FieldByName("TERMS").AsString(), criteria.today);
 
@@ -315,7 +331,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
         if (criteria.invoicePerProject && project_.FindKey(qn::Upper(Trim(slipProject))))
           projectText = project_.FieldByName("PJ_DESC").AsString();
       }
-      printed.line = addLine(criteria, work, ready, open, taxable, activity);
+      printed.line = addLine(criteria, work.slips(), lineFields, ready, open, taxable, activity);
       printed.invoice = open;
       printed.tax = slipTax;
       if (chunks.empty() || chunks.back().size() == kPrintedChunk) chunks.emplace_back().reserve(kPrintedChunk);
@@ -357,14 +373,12 @@ long InvoiceGenerator::freeNumber(long from) {
   }
 }
 
-data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, const Ready& ready,
-                                        long invoice, bool taxable, const ActivityFacts* activity) {
-  qn::TQnTable& lines = work.slips();
+data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, qn::TQnTable& lines, const SlipFields& to,
+                                        const Ready& ready, long invoice, bool taxable, const ActivityFacts* activity) {
   const Printed& slip = ready.slip;
-  const auto to = [&lines](const char* name) -> data::Field& { return lines.FieldByName(name); };
   using Amount = data::Currency Printed::*;
-  const std::pair<const char*, Amount> sums[] = {
-      {"SL_TOTAL", &Printed::total}, {"SL_HOURS", &Printed::hours}, {"SL_EXPAMT", &Printed::expense}};
+  const std::pair<data::Field&, Amount> sums[] = {
+      {to.total, &Printed::total}, {to.hours, &Printed::hours}, {to.expense, &Printed::expense}};
   const int code = criteria.detailOrderCode;
   if (criteria.summarize) {
     const OrderKey key = OrderKeyOf(code);
@@ -376,39 +390,39 @@ data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, Invoic
     if (const auto row = summaryRows_.find(summaryKey); row != summaryRows_.end()) {
       lines.GotoBookmark(row->second);
       lines.Edit();
-      for (const auto& [name, amount] : sums) to(name).SetAsCurrency(to(name).AsCurrency() + slip.*amount);
+      for (const auto& [field, amount] : sums) field.SetAsCurrency(field.AsCurrency() + slip.*amount);
       lines.Post();
       return row->second;
     }
     lines.Append();
-    to("SL_CLIENT").SetAsString(slip.client);
-    to("SL_INVOICE").SetAsFloat(static_cast<double>(invoice));
-    to("SL_TAXABLE").SetAsString(taxable ? "T" : "F");
-    to("SL_RATE").SetAsFloat(0);
-    to("SL_NUMBER").SetAsFloat(0);
-    for (const auto& [name, amount] : sums) to(name).SetAsCurrency(slip.*amount);
-    if (key.project) to("SL_PROJECT").SetAsString(slip.project);
-    if (key.activity) to("SL_ACT").SetAsString(slip.activity);
-    if (key.date) to("SL_DATEBEG").SetAsDateTime(slip.date);
-    to("SL_DESCCLN").SetAsString(SummaryText(code, Trim(slip.project), Trim(slip.activity),
-                                             YyyymmddToDateText(DateToYyyymmdd(slip.date))));
+    to.client.SetAsString(slip.client);
+    to.invoice.SetAsFloat(static_cast<double>(invoice));
+    to.taxable.SetAsString(taxable ? "T" : "F");
+    to.rate.SetAsFloat(0);
+    to.number.SetAsFloat(0);
+    for (const auto& [field, amount] : sums) field.SetAsCurrency(slip.*amount);
+    if (key.project) to.project.SetAsString(slip.project);
+    if (key.activity) to.activity.SetAsString(slip.activity);
+    if (key.date) to.date.SetAsDateTime(slip.date);
+    to.description.SetAsString(SummaryText(code, Trim(slip.project), Trim(slip.activity),
+                                           YyyymmddToDateText(DateToYyyymmdd(slip.date))));
     lines.Post();
     return summaryRows_[summaryKey] = lines.GetBookmark();
   }
   lines.Append();
-  to("SL_CLIENT").SetAsString(slip.client);
-  to("SL_ACT").SetAsString(slip.activity);
-  to("SL_PROJECT").SetAsString(slip.project);
-  to("SL_EMPLOY").SetAsString(slip.timekeeper);
-  for (const auto& [name, amount] : sums) to(name).SetAsCurrency(slip.*amount);
-  to("SL_RATE").SetAsCurrency(slip.rate);
-  to("SL_NUMBER").SetAsFloat(static_cast<double>(slip.number));
-  to("SL_DATEBEG").SetAsDateTime(slip.date);
-  to("SL_INVOICE").SetAsFloat(static_cast<double>(invoice));
-  to("SL_TAXABLE").SetAsString(taxable ? "T" : "F");
+  to.client.SetAsString(slip.client);
+  to.activity.SetAsString(slip.activity);
+  to.project.SetAsString(slip.project);
+  to.timekeeper.SetAsString(slip.timekeeper);
+  for (const auto& [field, amount] : sums) field.SetAsCurrency(slip.*amount);
+  to.rate.SetAsCurrency(slip.rate);
+  to.number.SetAsFloat(static_cast<double>(slip.number));
+  to.date.SetAsDateTime(slip.date);
+  to.invoice.SetAsFloat(static_cast<double>(invoice));
+  to.taxable.SetAsString(taxable ? "T" : "F");
   std::string description = ready.description;
   if (Trim(description).empty() && activity) description = activity->description;
-  if (!description.empty()) to("SL_DESCCLN").SetAsString(description);
+  if (!description.empty()) to.description.SetAsString(description);
   lines.Post();
   return lines.GetBookmark();
 }

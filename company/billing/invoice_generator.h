@@ -85,13 +85,14 @@ class InvoiceGenerator {
   // Whether the current client's own fields and previous balance let it be invoiced.
   bool clientQualifies(const InvoiceCriteria& criteria, data::Currency& previousBalance);
   struct Ready;  // a slip pass 1 prints, as read
+  struct SlipFields;
   // The client's slips to print, in the order's sequence: ready and in the date range. Only
   // its ready slips are read (by client and status), every one of them summed whatever its
   // date. None when the client has no ready slip or their sum is within the minimum.
-  std::vector<Ready> readySlips(const InvoiceCriteria& criteria, const std::string& id);
-  // Writes the slip's line (or adds it to its summary line); returns where the line is.
-  data::Bookmark addLine(const InvoiceCriteria& criteria, InvoiceWorkTables& work, const Ready& ready, long invoice,
-                         bool taxable, const ActivityFacts* activity);
+  std::vector<Ready> readySlips(const InvoiceCriteria& criteria, const SlipFields& slip, const std::string& id);
+  // Writes the slip's line into `lines` (or adds it to its summary line); returns where the line is.
+  data::Bookmark addLine(const InvoiceCriteria& criteria, qn::TQnTable& lines, const SlipFields& to, const Ready& ready,
+                         long invoice, bool taxable, const ActivityFacts* activity);
   struct ProjectTotals;
   std::string billSlip(Transaction& transaction, const Printed& slip, std::map<std::int32_t, ProjectTotals>& projects);
   void raiseProjects(Transaction& transaction, const std::map<std::int32_t, ProjectTotals>& projects);
