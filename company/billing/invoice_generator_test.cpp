@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -168,6 +169,42 @@ TEST_F(InvoiceGeneratorTest, DetailLinesFollowTheOrderAndDescribeTheSlip) {
   for (const LineRow& line : lines) described[line.slip] = line.description;
   EXPECT_EQ(described[2], "Own words");
   EXPECT_EQ(described[1], "Audit work");  // no words of its own: the activity's description
+}
+
+// Many slips of one key, among others that are not ready, and one moved into the key after
+// the rest were written: the lines give equal keys in record order, as the order's tag does.
+TEST_F(InvoiceGeneratorTest, EqualKeysKeepTheirRecordOrder) {
+  activity("WORK", "Consulting");
+  client("ACME");
+  slip(1, "ACME", "P9", "WORK", dec1 + 9, "1.00");
+  for (long number = 2; number <= 40; ++number)
+    slip(number, "ACME", number % 3 == 0 ? "P2" : "P1", "WORK", dec1 + (40 - number) % 30, "1.00", number % 4 == 0 ? 9 : 2);
+  {
+    qn::TQnTable slips("TblSlips");
+    ASSERT_TRUE(OpenSlipTable(session, slips));
+    slips.SetIndexName("");
+    slips.First();  // slip 1, the first record
+    slips.Edit();
+    slips.FieldByName("SL_PROJECT").SetAsString("P1");
+    slips.Post();
+  }
+  std::vector<long> p1, p2;  // the ready slips of each project in record order
+  p1.push_back(1);
+  for (long number = 2; number <= 40; ++number)
+    if (number % 4 != 0) (number % 3 == 0 ? p2 : p1).push_back(number);
+  std::vector<long> byProject = p1;
+  byProject.insert(byProject.end(), p2.begin(), p2.end());
+  std::vector<long> byActivity = p1;  // one activity: every slip is of one key
+  byActivity.insert(byActivity.end(), p2.begin(), p2.end());
+  std::sort(byActivity.begin(), byActivity.end());
+  for (const auto& [code, order] : {std::pair{2, byProject}, std::pair{3, byActivity}}) {
+    InvoiceCriteria crit = criteria();
+    crit.detailOrderCode = code;
+    pass1(crit);
+    std::vector<long> lineOrder;
+    for (const LineRow& line : lines) lineOrder.push_back(line.slip);
+    EXPECT_EQ(lineOrder, order) << code;
+  }
 }
 
 TEST_F(InvoiceGeneratorTest, SeparateInvoicesPerProjectAreNumberedInTurn) {
