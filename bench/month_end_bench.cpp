@@ -13,9 +13,12 @@
 // syncs of each step under strace. Write the company first:
 //   cmake --build <dir> --target large_company shipped_data month_end_bench
 //   <dir>/bench/month_end_bench [--clients N] [--company FOLDER] [--keep FOLDER] [--no-sqlite]
+//       [--order CODE] [--summarize] [--per-project]
 // --clients limits the invoice run and the statements to the first N clients; --company takes
 // another company written by `make_data --large FOLDER CLIENTS`; --keep leaves the worked copy
-// in FOLDER (company in FOLDER/company, installed folder in FOLDER/installed).
+// in FOLDER (company in FOLDER/company, installed folder in FOLDER/installed). --order (the
+// detail order's code, 2 unless given), --summarize and --per-project set the invoice run's
+// criteria as the window's choices do.
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -61,6 +64,8 @@ struct Options {
   fs::path company = CORRINDEL_LARGE_COMPANY;
   fs::path keep;
   bool sqlite = true;
+  int order = 2;
+  bool summarize = false, perProject = false;
 };
 
 double cpuSeconds() {
@@ -305,6 +310,9 @@ int run(const Options& options) {
       criteria.today = today;
       criteria.beginDate = cb::RangeBegin(0, today);
       criteria.endDate = cb::RangeEnd(0, today);
+      criteria.detailOrderCode = options.order;
+      criteria.summarize = options.summarize;
+      criteria.invoicePerProject = options.perProject;
       qn::TQnTable track("TblTrack");
       if (!company::OpenTrackTable(session, track)) throw std::runtime_error("Track does not open");
       const long first = company::ReadCounters(track).nextInvoice;
@@ -398,8 +406,16 @@ int main(int argc, char** argv) {
       options.keep = fs::absolute(argv[++i]);
     } else if (arg == "--no-sqlite") {
       options.sqlite = false;
+    } else if (arg == "--order" && i + 1 < argc) {
+      options.order = std::atoi(argv[++i]);
+    } else if (arg == "--summarize") {
+      options.summarize = true;
+    } else if (arg == "--per-project") {
+      options.perProject = true;
     } else {
-      std::fprintf(stderr, "usage: month_end_bench [--clients N] [--company FOLDER] [--keep FOLDER] [--no-sqlite]\n");
+      std::fprintf(stderr,
+                   "usage: month_end_bench [--clients N] [--company FOLDER] [--keep FOLDER] [--no-sqlite] [--order CODE] "
+                   "[--summarize] [--per-project]\n");
       return 2;
     }
   }
