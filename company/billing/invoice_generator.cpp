@@ -219,12 +219,13 @@ std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceC
   // Every ready slip of the client counts towards the minimum, whatever its date.
   if (!any || (sum >= data::Currency() && sum <= criteria.minimum)) return {};
   // Then as the order's tag gives them: every order leads with the client, its other parts
-  // compare as the key's bytes, and equal keys keep their record order.
+  // compare as the key's bytes (a text at its field's width, so a blank project comes first),
+  // and equal keys keep their record order.
   const OrderKey order = OrderKeyOf(criteria.detailOrderCode);
-  const auto keyOf = [&order](const Printed& printed) {
+  const auto keyOf = [&order, &slip](const Printed& printed) {
     std::string key;
-    if (order.project) key += std::string_view(printed.project);
-    if (order.activity) key += std::string_view(printed.activity);
+    if (order.project) key += keyPart(printed.project, slip.project);
+    if (order.activity) key += keyPart(printed.activity, slip.activity);
     if (order.date) key += DateToYyyymmdd(printed.date);
     return key;
   };

@@ -153,10 +153,12 @@ TEST_F(InvoiceGeneratorTest, DetailLinesFollowTheOrderAndDescribeTheSlip) {
   slip(2, "ACME", "P1", "TAX", dec1 + 1, "20.00", 2, "1", false, "Own words");
   slip(3, "ACME", "", "AUDIT", dec1 + 2, "30.00");
   slip(4, "ACME", "P1", "AUDIT", dec1 + 4, "40.00");
+  slip(5, "ACME", "", "TAX", dec1 + 5, "50.00");  // a blank project keys as blanks, before any code
   const struct {
     int code;
     std::vector<long> order;
-  } cases[] = {{1, {3, 4, 2, 1}}, {2, {3, 2, 4, 1}}, {3, {1, 3, 4, 2}}, {4, {1, 2, 3, 4}}, {5, {2, 3, 1, 4}}, {6, {3, 2, 4, 1}}};
+  } cases[] = {{1, {3, 5, 4, 2, 1}}, {2, {3, 5, 2, 4, 1}}, {3, {1, 3, 4, 2, 5}},
+               {4, {1, 2, 3, 4, 5}}, {5, {2, 3, 1, 4, 5}}, {6, {3, 5, 2, 4, 1}}};
   for (const auto& c : cases) {
     InvoiceCriteria crit = criteria();
     crit.detailOrderCode = c.code;
