@@ -89,19 +89,24 @@ constexpr std::size_t kPrintedChunk = 4096;
 
 }  // namespace
 
-// The fields of a table of the Slip layout, each looked up once: a look-up by name compares
-// the name of every field before it.
-struct InvoiceGenerator::SlipFields {
-  explicit SlipFields(data::DataSet& slips)
+// The fields of a table of the Slip layout that a printed slip holds, each looked up once: a
+// look-up by name compares the name of every field before it.
+struct InvoiceGenerator::PrintedFields {
+  explicit PrintedFields(data::DataSet& slips)
       : number(slips.FieldByName("SL_NUMBER")), client(slips.FieldByName("SL_CLIENT")),
         project(slips.FieldByName("SL_PROJECT")), activity(slips.FieldByName("SL_ACT")),
         timekeeper(slips.FieldByName("SL_EMPLOY")), taxable(slips.FieldByName("SL_TAXABLE")),
         date(slips.FieldByName("SL_DATEBEG")), hours(slips.FieldByName("SL_HOURS")), rate(slips.FieldByName("SL_RATE")),
-        total(slips.FieldByName("SL_TOTAL")), expense(slips.FieldByName("SL_EXPAMT")),
-        status(slips.FieldByName("SL_STATUS")), invoice(slips.FieldByName("SL_INVOICE")),
+        total(slips.FieldByName("SL_TOTAL")), expense(slips.FieldByName("SL_EXPAMT")) {}
+  data::Field &number, &client, &project, &activity, &timekeeper, &taxable, &date, &hours, &rate, &total, &expense;
+};
+
+// And those pass 1 reads or writes besides.
+struct InvoiceGenerator::SlipFields : PrintedFields {
+  explicit SlipFields(data::DataSet& slips)
+      : PrintedFields(slips), status(slips.FieldByName("SL_STATUS")), invoice(slips.FieldByName("SL_INVOICE")),
         description(slips.FieldByName("SL_DESCCLN")) {}
-  data::Field &number, &client, &project, &activity, &timekeeper, &taxable, &date, &hours, &rate, &total, &expense,
-      &status, &invoice, &description;
+  data::Field &status, &invoice, &description;
 };
 
 // A slip as pass 1 read it: pass 2 bills it only while it is still exactly so.
@@ -116,8 +121,8 @@ struct InvoiceGenerator::Printed {
   data::TDateTime date = 0;
   data::Currency hours, rate, total, expense;
 
-  static Printed Read(data::DataSet& slip) { return Read(SlipFields(slip)); }
-  static Printed Read(const SlipFields& slip) {
+  static Printed Read(data::DataSet& slip) { return Read(PrintedFields(slip)); }
+  static Printed Read(const PrintedFields& slip) {
     Printed p;
     p.number = static_cast<long>(slip.number.AsFloat());
     p.client = slip.client.AsString();

@@ -85,6 +85,7 @@ class InvoiceGenerator {
   // Whether the current client's own fields and previous balance let it be invoiced.
   bool clientQualifies(const InvoiceCriteria& criteria, data::Currency& previousBalance);
   struct Ready;  // a slip pass 1 prints, as read
+  struct PrintedFields;
   struct SlipFields;
   // The client's slips to print, in the order's sequence: ready and in the date range. Only
   // its ready slips are read (by client and status), every one of them summed whatever its
