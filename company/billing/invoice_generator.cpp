@@ -65,23 +65,39 @@ class Mark {
 
 // The text of a slip's character field, held as the one copy of each distinct text: a run
 // keeps one per slip it prints, yet its slips name few clients, projects, activities and
-// timekeepers. Equal texts are the same copy.
+// timekeepers. The copies are kept while a generator lives (Hold); the last one to end lets
+// them go, as every text a generator made goes with it.
 class SharedText {
  public:
   SharedText() = default;
   SharedText(const std::string& text) : text_(&copyOf(text)) {}
   operator std::string_view() const { return *text_; }
-  operator std::string() const { return std::string(std::string_view(*this)); }
-  bool operator==(const SharedText&) const = default;
+  operator std::string() const { return *text_; }
+  bool operator==(const SharedText& other) const { return text_ == other.text_ || *text_ == *other.text_; }
+
+  static void Hold(int change) {
+    Copies& copies = Copies::Of();
+    const std::lock_guard lock(copies.guard);
+    if ((copies.holders += change) == 0) copies.texts.clear();
+  }
 
  private:
+  struct Copies {
+    std::mutex guard;
+    std::unordered_set<std::string> texts;  // its elements never move
+    int holders = 0;
+    static Copies& Of() {
+      static Copies copies;
+      return copies;
+    }
+  };
   static const std::string& copyOf(const std::string& text) {
-    static std::mutex guard;
-    static std::unordered_set<std::string> texts;  // its elements never move
-    const std::lock_guard lock(guard);
-    return *texts.insert(text).first;
+    Copies& copies = Copies::Of();
+    const std::lock_guard lock(copies.guard);
+    return *copies.texts.insert(text).first;
   }
-  const std::string* text_ = &copyOf({});
+  static inline const std::string kNone;
+  const std::string* text_ = &kNone;
 };
 
 // The printed slips are gathered in chunks of this many.
@@ -150,8 +166,11 @@ struct InvoiceGenerator::Ready {
   std::string description;  // the client's text, unless the lines are summarized
 };
 
-InvoiceGenerator::InvoiceGenerator(const Session& session) : session_(session) {}
-InvoiceGenerator::~InvoiceGenerator() = default;
+InvoiceGenerator::InvoiceGenerator(const Session& session) : session_(session) { SharedText::Hold(1); }
+InvoiceGenerator::~InvoiceGenerator() {
+  printed_.clear();
+  SharedText::Hold(-1);
+}
 
 std::size_t InvoiceGenerator::PrintedSlipCount() const { return printed_.size(); }
 

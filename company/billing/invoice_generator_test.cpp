@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "company/billing/invoice_finalize.h"
 #include "company/billing/invoice_testing.h"
 #include "company/helpers.h"
 #include "engine/index/mdx_index.h"
@@ -207,6 +208,29 @@ TEST_F(InvoiceGeneratorTest, EqualKeysKeepTheirRecordOrder) {
     for (const LineRow& line : lines) lineOrder.push_back(line.slip);
     EXPECT_EQ(lineOrder, order) << code;
   }
+}
+
+// Pass 2 bills a slip only while its texts are as pass 1 printed them: a timekeeper another
+// user changed keeps the slip back; a slip saved again with the same texts is billed.
+TEST_F(InvoiceGeneratorTest, PassTwoComparesTheTextsPassOnePrinted) {
+  activity("WORK", "Consulting");
+  client("ACME");
+  for (long number = 1; number <= 3; ++number) slip(number, "ACME", "", "WORK", dec1 + number, "10.00");
+  pass1(criteria());
+  ASSERT_EQ(lines.size(), 3u);
+  for (const auto& [number, timekeeper] : {std::pair{2L, "102"}, std::pair{3L, "101"}}) {
+    qn::TQnTable slips("TblOtherUser");
+    ASSERT_TRUE(OpenSlipTable(session, slips));
+    slips.SetIndexName("SL_NUMBER");
+    ASSERT_TRUE(slips.FindKey(slips.KeyOf({{"SL_NUMBER", std::to_string(number)}})));
+    slips.Edit();
+    slips.FieldByName("SL_EMPLOY").SetAsString(timekeeper);
+    slips.Post();
+  }
+  const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false);
+  ASSERT_FALSE(result.problems.empty());
+  EXPECT_EQ(result.problems[0].rfind("Slip 2 (invoice 100) was changed", 0), 0u) << result.problems[0];
+  for (const std::string& problem : result.problems) EXPECT_EQ(problem.find("Slip 3 "), std::string::npos) << problem;
 }
 
 TEST_F(InvoiceGeneratorTest, SeparateInvoicesPerProjectAreNumberedInTurn) {
