@@ -35,12 +35,12 @@ int DetailOrderIndex(const std::vector<DetailOrder>& orders, const std::string& 
 
 OrderKey OrderKeyOf(int code) {
   switch (code) {
-    case 1: return {"SL_CPRJACT", true, true, false};
-    case 2: return {"SL_CPROJ", true, false, false};
-    case 3: return {"SL_CACT", false, true, false};
-    case 5: return {"SL_CDATE", false, false, true};
-    case 6: return {"SL_CPROJDT", true, false, true};
-    default: return {"SL_CLIENT", false, false, false};
+    case 1: return {true, true, false};   // SL_CPRJACT
+    case 2: return {true, false, false};  // SL_CPROJ
+    case 3: return {false, true, false};  // SL_CACT
+    case 5: return {false, false, true};  // SL_CDATE
+    case 6: return {true, false, true};   // SL_CPROJDT
+    default: return {false, false, false};  // SL_CLIENT
   }
 }
 

@@ -26,10 +26,11 @@ std::vector<DetailOrder> DetailOrders(const Terminology& terms, bool invoicePerP
 // The position of `text` in `orders`, else 0 (the first).
 int DetailOrderIndex(const std::vector<DetailOrder>& orders, const std::string& text);
 
-// The slip tag of a code and the fields of its summary key.
+// The parts of a code's order after the client, as its slip tag has them (SL_CPRJACT,
+// SL_CPROJ, SL_CACT, SL_CDATE, SL_CPROJDT; SL_CLIENT has none): its lines come in that order
+// and are summarized by them.
 struct OrderKey {
-  const char* slipTag;
-  bool project, activity, date;  // summarized by these besides the client
+  bool project, activity, date;
 };
 OrderKey OrderKeyOf(int code);
 // A summary row's description: "Total Billings for " + the activity, project or date text.
