@@ -89,8 +89,12 @@ class Copy {
     std::vector<FieldValue> values;
     values.reserve(columns_.size());
     for (const auto& [source, name] : columns_) {
-      values.push_back(ReadFieldValue(*source));
-      values.back().field = name;
+      // A memo is read once, not first asked whether it is null: the append takes an empty
+      // text as none.
+      if (source->DataType() == data::FieldType::Memo)
+        values.push_back({name, FieldValue::Kind::Text, source->AsString()});
+      else
+        values.push_back(ReadFieldValue(*source)), values.back().field = name;
     }
     adjust(values);
     transaction.StageAppend(to_, std::move(values));
