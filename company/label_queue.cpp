@@ -15,7 +15,8 @@ std::string LabelAddress(data::DataSet& client) {
 std::string QueueClientLabel(qn::TQnTable& labels, data::DataSet& client, bool* added,
                              const std::function<void(qn::TQnTable&)>& post) {
   const std::string id = Trim(client.FieldByName("NUMBER").AsString());
-  labels.SetIndexName("NUMBER");
+  // Setting an order moves to its first row: a run that queues many clients sets it once.
+  if (labels.IndexName() != "NUMBER") labels.SetIndexName("NUMBER");
   const bool held = labels.FindKey(id);
   if (added) *added = !held;
   if (!held) {

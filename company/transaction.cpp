@@ -53,8 +53,7 @@ std::string describe(const RecordChange& change) {
 
 // A value as the file keeps it: text cut to its field and without trailing blanks, numbers
 // rounded to their decimals, an empty text the same as none.
-void normalize(FieldValue& value, const qn::TDbfFieldProps& map) {
-  const int n = map.IndexOf(value.field);
+void normalize(FieldValue& value, const qn::TDbfFieldProps& map, int n) {
   if (n == 0) return;
   if (value.kind == FieldValue::Kind::Text && map.FieldType(n) == 'C') {
     if (value.text.size() > static_cast<std::size_t>(map.FieldLen(n))) value.text.resize(static_cast<std::size_t>(map.FieldLen(n)));
@@ -63,6 +62,8 @@ void normalize(FieldValue& value, const qn::TDbfFieldProps& map) {
   if (value.kind == FieldValue::Kind::Text && value.text.empty()) value.kind = FieldValue::Kind::Null;
   if (value.kind == FieldValue::Kind::Number) value.number = qn::RoundHalfAway(value.number, map.FieldDec(n));
 }
+
+void normalize(FieldValue& value, const qn::TDbfFieldProps& map) { normalize(value, map, map.IndexOf(value.field)); }
 
 FieldValue storedValue(qn::TQnTable& table, const data::Field& field) {
   FieldValue value = ReadFieldValue(field);
@@ -523,7 +524,11 @@ void Transaction::StageAppend(qn::TQnTable& table, std::vector<FieldValue> value
   const qn::TDbfFieldProps& map = *table.FieldMap();
   if (values.size() != static_cast<std::size_t>(map.FieldCount()))
     throw TransactionRefused("The record to add does not match the " + tableName(session_, table) + " table.");
-  for (FieldValue& value : values) normalize(value, map);
+  // The values come in the table's order: a name is looked up only where it is not there.
+  for (int n = 1; n <= map.FieldCount(); ++n) {
+    FieldValue& value = values[static_cast<std::size_t>(n - 1)];
+    normalize(value, map, value.field == map.FieldName(n) ? n : map.IndexOf(value.field));
+  }
   if (!h.appendsAfter) h.appendsAfter = physicalCount(*h.apply);
   journal_.records.push_back({RecordChange::Kind::Append, h.layout, tableName(session_, table), *h.appendsAfter, {}, std::move(values)});
 }

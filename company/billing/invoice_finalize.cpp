@@ -6,6 +6,7 @@
 
 #include "company/billing/invoice_generator.h"
 #include "company/billing/invoice_work_tables.h"
+#include "company/billing/records_by_number.h"
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/label_queue.h"
@@ -17,7 +18,7 @@
 
 namespace company::billing {
 
-std::size_t FinalizeBatchSlips = 4096;
+std::size_t FinalizeBatchSlips = 2048;
 
 namespace {
 
@@ -33,18 +34,13 @@ void step(const FinalizeProgress& progress) {
 
 // Calls `visit` on each live row of a work table from record `row` on while its `field` is
 // at most `last` (pass 1 writes the rows in the order of their invoices); returns the
-// record after them.
+// record after them. Rows taken off after printing are passed over.
 template <class Visit>
 int eachRowUpTo(qn::TQnTable& rows, const char* field, long last, int row, Visit visit) {
-  // Rows taken off after printing are passed over by hand: a row number may name one.
-  struct ShowDeleted {
-    qn::TQnTable& rows;
-    bool hidden = std::exchange(rows.HideDeletedRecs, false);
-    ~ShowDeleted() { rows.HideDeletedRecs = hidden; }
-  } shown{rows};
   rows.SetIndexName("");
-  if (row > rows.RecordCount()) return row;
-  for (rows.SetRecNo(row); !rows.Eof() && numberOf(rows, field) <= last; rows.Next(), ++row)
+  const data::Field& number = rows.FieldByName(field);
+  RecordsByNumber records(rows);
+  for (; records.Read(row) && static_cast<long>(number.AsFloat()) <= last; ++row)
     if (!rows.RecordDeleted()) visit();
   return row;
 }
@@ -72,22 +68,45 @@ void openTarget(const Session& session, qn::TQnTable& table, bool (*open)(const 
   if (!open(session, table)) throw TransactionRefused("The company's invoice tables cannot be opened.");
 }
 
-// Stages an append to `to` of the current row of `from`, field by field by name; `adjust`
-// may change the values first. Neither table moves.
-template <class Adjust>
-void stageCopy(qn::TQnTable& from, qn::TQnTable& to, Transaction& transaction, Adjust adjust) {
-  std::vector<FieldValue> values;
-  for (int i = 0; i < to.FieldCount(); ++i) {
-    const data::Field& field = to.Fields(i);
-    if (field.Kind() != data::FieldKind::Data) continue;
-    const data::Field* source = from.FindField(field.FieldName());
-    if (!source) throw TransactionRefused("The work tables do not match the " + to.Name() + " table.");
-    values.push_back(ReadFieldValue(*source));
-    values.back().field = field.FieldName();
+// The stored fields of a company table, each with the field of a work table whose current
+// row gives its value: matched by name once per table, not per row.
+class Copy {
+ public:
+  Copy(qn::TQnTable& from, qn::TQnTable& to) : to_(to) {
+    for (int i = 0; i < to.FieldCount(); ++i) {
+      const data::Field& field = to.Fields(i);
+      if (field.Kind() != data::FieldKind::Data) continue;
+      const data::Field* source = from.FindField(field.FieldName());
+      if (!source) throw TransactionRefused("The work tables do not match the " + to.Name() + " table.");
+      columns_.emplace_back(source, field.FieldName());
+    }
   }
-  adjust(values);
-  transaction.StageAppend(to, std::move(values));
-}
+
+  // Stages an append to the company table of the work table's current row; `adjust` may
+  // change the values first. Neither table moves.
+  template <class Adjust>
+  void stage(Transaction& transaction, Adjust adjust) const {
+    std::vector<FieldValue> values;
+    values.reserve(columns_.size());
+    for (const auto& [source, name] : columns_) {
+      // A memo is read once, not first asked whether it is null: the append takes an empty
+      // text as none.
+      if (source->DataType() == data::FieldType::Memo)
+        values.push_back({name, FieldValue::Kind::Text, source->AsString()});
+      else
+        values.push_back(ReadFieldValue(*source)), values.back().field = name;
+    }
+    adjust(values);
+    transaction.StageAppend(to_, std::move(values));
+  }
+  void stage(Transaction& transaction) const {
+    stage(transaction, [](std::vector<FieldValue>&) {});
+  }
+
+ private:
+  qn::TQnTable& to_;
+  std::vector<std::pair<const data::Field*, std::string>> columns_;
+};
 
 // NEXTINV becomes `next` unless it is higher already.
 void stageNextInvoiceNumber(Transaction& transaction, qn::TQnTable& track, long next) {
@@ -129,9 +148,10 @@ std::vector<std::string> stageBatch(const Session& session, Transaction& transac
   {
     qn::TQnTable company("TblInvoice");
     openTarget(session, company, OpenInvoiceTable);
+    const Copy copy(invoices, company);
     eachInvoice([&] {
       // Its whole total is unpaid.
-      stageCopy(invoices, company, transaction, [](std::vector<FieldValue>& row) {
+      copy.stage(transaction, [](std::vector<FieldValue>& row) {
         double total = 0;
         for (const FieldValue& value : row)
           if (value.field == "INV_OTOTAL") total = value.number;
@@ -157,13 +177,15 @@ std::vector<std::string> stageBatch(const Session& session, Transaction& transac
   {
     qn::TQnTable archive("TblArchiveH");
     openTarget(session, archive, OpenArchiveHTable);
-    targets.invoiceRow = eachInvoice([&] { stageCopy(invoices, archive, transaction, [](std::vector<FieldValue>&) {}); });
+    const Copy copy(invoices, archive);
+    targets.invoiceRow = eachInvoice([&] { copy.stage(transaction); });
   }
   qn::TQnTable archive("TblArchiveD");
   openTarget(session, archive, OpenArchiveDTable);
+  const Copy copy(lines, archive);
   targets.lineRow = eachRowUpTo(lines, "SL_INVOICE", last, targets.lineRow, [&] {
     step(progress);
-    stageCopy(lines, archive, transaction, [](std::vector<FieldValue>&) {});
+    copy.stage(transaction);
   });
   return problems;
 }

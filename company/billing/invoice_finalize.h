@@ -26,7 +26,8 @@ inline constexpr const char* kCloseOtherWindows =
     "Too many windows are open.  Close the other windows, then print the invoices again and finalize them.";
 
 // The most slips one batch bills (a client with more is a batch of its own): it bounds
-// the journal of a batch. Tests lower it.
+// the journal of a batch and the record locks it holds, which the system walks on every
+// lock taken in the file. Tests lower it.
 extern std::size_t FinalizeBatchSlips;
 
 struct FinalizeProgress {

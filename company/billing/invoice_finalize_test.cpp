@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "company/counters.h"
 #include "company/helpers.h"
 #include "company/sample_company_testing.h"
+#include "company/transaction.h"
+#include "engine/storage/locks.h"
+#include "engine/storage/work_area.h"
 #include "tests/file_bytes.h"
 #include "tests/testing.h"
 
@@ -257,6 +262,80 @@ TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
   EXPECT_EQ(dbfread("[l['SL_NUMBER'] for l in t('ArchiveD') if l['SL_NUMBER'] in (" + std::to_string(several->slip) + ", " +
                     std::to_string(single->slip) + ")]"),
             "");
+}
+
+// Slips another user deleted or still holds after the print, and slips whose project another
+// user holds, are not billed and are named for their cause (a deleted slip as deleted though
+// its deleter still holds it); every other slip of the run is billed.
+TEST_F(InvoiceSampleTest, SlipsGoneOrHeldAfterThePrintAreNamedForTheirCause) {
+  pass1();
+  std::vector<LineRow> details;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(details), [](const LineRow& l) { return !l.project.empty(); });
+  ASSERT_GE(details.size(), 4u);
+  const LineRow &deleted = details[0], &held = details[1], &deletedHeld = details[2];
+  const auto projectOf = [](const LineRow& l) { return l.client + "|" + l.project; };
+  const auto heldProject = std::find_if(details.begin() + 3, details.end(), [&](const LineRow& l) {
+    return std::none_of(details.begin(), details.begin() + 3, [&](const LineRow& taken) { return projectOf(taken) == projectOf(l); });
+  });
+  ASSERT_NE(heldProject, details.end());
+
+  const int wait = std::exchange(RecordLockWaitMs, 0);
+  const auto slipOf = [&](qn::TQnTable& table, const LineRow& line) {
+    ASSERT_TRUE(OpenSlipTable(session, table));
+    table.SetIndexName("SL_NUMBER");
+    ASSERT_TRUE(table.FindKey(table.KeyOf({{"SL_NUMBER", std::to_string(line.slip)}})));
+  };
+  qn::TQnTable deleter("TblDeleter"), holder("TblHolder"), both("TblBoth"), projects("TblProjectHolder");
+  slipOf(deleter, deleted);
+  deleter.Delete();
+  slipOf(holder, held);
+  holder.Edit();  // its lock stays while it edits
+  slipOf(both, deletedHeld);
+  const int record = both.RecNo();
+  both.Delete();
+  qn::Select(both.AreaNumber());
+  ASSERT_TRUE(qn::LockRecord(record));
+  ASSERT_TRUE(OpenProjectTable(session, projects));
+  projects.SetIndexName("CLIENT_COD");
+  projects.SetKey();
+  projects.FieldByName("PJ_CLIENT").SetAsString(heldProject->client);
+  projects.FieldByName("PJ_CODE").SetAsString(heldProject->project);
+  ASSERT_TRUE(projects.GotoKey());
+  projects.Edit();
+
+  const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false);
+  RecordLockWaitMs = wait;
+  ASSERT_TRUE(result.finalized);
+  const auto named = [](const LineRow& line, const std::string& why) {
+    return "Slip " + std::to_string(line.slip) + " (invoice " + std::to_string(line.invoice) + ") " + why;
+  };
+  std::multiset<std::string> expected{named(deleted, "was deleted after the invoices were printed; it was not billed."),
+                                      named(held, "is in use by another user; it was not billed."),
+                                      named(deletedHeld, "was deleted after the invoices were printed; it was not billed.")};
+  std::set<long> leftOut{deleted.slip, held.slip, deletedHeld.slip};
+  for (const LineRow& line : details)
+    if (projectOf(line) == projectOf(*heldProject)) {
+      expected.insert(named(line, "was not billed: its project " + line.project + " is in use by another user."));
+      leftOut.insert(line.slip);
+    }
+  std::multiset<std::string> slipProblems;
+  for (const std::string& problem : result.problems)
+    if (problem.starts_with("Slip ")) slipProblems.insert(problem);
+  EXPECT_EQ(slipProblems, expected);
+  holder.Cancel();
+  projects.Cancel();
+  generator.reset();
+  work.reset();
+  std::set<long> billedSlips;
+  std::string printed;
+  for (const LineRow& line : lines) {
+    printed += std::to_string(line.slip) + ",";
+    if (!leftOut.contains(line.slip)) billedSlips.insert(line.slip);
+  }
+  std::string billed;
+  for (long slip : billedSlips) billed += std::to_string(slip) + "\n";
+  EXPECT_EQ(dbfread("sorted(s['SL_NUMBER'] for s in t('Slip') if s['SL_STATUS'] == 9 and s['SL_NUMBER'] in {" + printed + "})"),
+            billed);
 }
 
 // A run finalized a client at a time (a client of several slips is a batch of its own)

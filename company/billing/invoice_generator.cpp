@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "company/billing/invoice_work_tables.h"
+#include "company/billing/records_by_number.h"
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "engine/dataset/utilities.h"
@@ -458,6 +459,14 @@ struct InvoiceGenerator::ProjectTotals {
   data::TDateTime firstDate = 0;  // the start date of a project that has none
 };
 
+struct InvoiceGenerator::Billing {
+  explicit Billing(qn::TQnTable& slipTable) : slips(slipTable) {}
+  RecordsByNumber slips;
+  std::map<std::int32_t, ProjectTotals> projects;  // by record, each locked
+  // The same projects by the client and code their slips name, so each is sought once.
+  std::map<std::string, ProjectTotals*, std::less<>> projectsByKey;
+};
+
 std::vector<InvoiceGenerator::Batch> InvoiceGenerator::Batches(std::size_t slips) const {
   std::vector<Batch> batches;
   for (std::size_t end = 0; end < printed_.size();) {
@@ -471,10 +480,9 @@ std::vector<InvoiceGenerator::Batch> InvoiceGenerator::Batches(std::size_t slips
 }
 
 std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction, const Batch& batch) {
-  std::map<std::int32_t, ProjectTotals> projects;  // by record
   project_.SetIndexName("CLIENT_COD");
   slip_.CancelRange();
-  slip_.SetIndexName("");  // each slip is found by its record: no index to follow
+  slip_.SetIndexName("");
   // In record order, so that reads and writes move forward through the file.
   std::vector<std::size_t> order(batch.end - batch.begin);
   std::iota(order.begin(), order.end(), batch.begin);
@@ -482,12 +490,15 @@ std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction, const
     return qn::SlotInt(printed_[a].where.data()) < qn::SlotInt(printed_[b].where.data());
   });
   std::vector<std::string> why(order.size());
-  for (std::size_t n : order) {
-    if (OnSlip) OnSlip();
-    why[n - batch.begin] = billSlip(transaction, printed_[n], projects);
-    printed_[n].billed = why[n - batch.begin].empty();
+  {
+    Billing billing(slip_);
+    for (std::size_t n : order) {
+      if (OnSlip) OnSlip();
+      why[n - batch.begin] = billSlip(transaction, printed_[n], billing);
+      printed_[n].billed = why[n - batch.begin].empty();
+    }
+    raiseProjects(transaction, billing.projects);
   }
-  raiseProjects(transaction, projects);
   std::vector<std::string> problems;
   for (std::size_t n = batch.begin; n < batch.end; ++n)
     if (const Printed& slip = printed_[n]; !slip.billed)
@@ -495,27 +506,32 @@ std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction, const
   return problems;
 }
 
-std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& printed,
-                                       std::map<std::int32_t, ProjectTotals>& projects) {
+std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& printed, Billing& billing) {
+  const std::string deleted = "was deleted after the invoices were printed; it was not billed.";
   try {
-    if (!slip_.BookmarkValid(printed.where)) return "was deleted after the invoices were printed; it was not billed.";
+    const std::int32_t record = qn::SlotInt(printed.where.data());
     // Locked before it is read: what pass 2 compares is what the transaction writes over.
-    if (!transaction.Lock(slip_, qn::SlotInt(printed.where.data()), "Waiting for a slip another user is editing..."))
-      return "is in use by another user; it was not billed.";
-    slip_.GotoBookmark(printed.where);
-    if (slip_.RecordDeleted()) return "was deleted after the invoices were printed; it was not billed.";
+    if (!transaction.Lock(slip_, record, "Waiting for a slip another user is editing..."))
+      return billing.slips.Read(record) && !slip_.RecordDeleted() ? "is in use by another user; it was not billed." : deleted;
+    if (!billing.slips.Read(record) || slip_.RecordDeleted()) return deleted;
     if (slip_.FieldByName("SL_STATUS").AsInteger() != 2 || !printed.sameAs(Printed::Read(slip_)))
       return "was changed by another user after the invoices were printed; it was not billed.";
     // Its project's totals rise with it: a project that stays locked keeps the slip back.
     ProjectTotals* totals = nullptr;
     if (!Trim(printed.project).empty()) {
-      project_.SetKey();
-      project_.FieldByName("PJ_CLIENT").SetAsString(printed.client);
-      project_.FieldByName("PJ_CODE").SetAsString(printed.project);
-      if (project_.GotoKey()) {
-        if (!transaction.Lock(project_, "Waiting for a project another user is editing..."))
-          return "was not billed: its project " + Trim(printed.project) + " is in use by another user.";
-        totals = &projects[project_.RecNo()];
+      std::string key = std::string(printed.client) + '\x1f' + std::string(printed.project);
+      const auto known = billing.projectsByKey.find(key);
+      if (known != billing.projectsByKey.end()) {
+        totals = known->second;
+      } else {
+        project_.SetKey();
+        project_.FieldByName("PJ_CLIENT").SetAsString(printed.client);
+        project_.FieldByName("PJ_CODE").SetAsString(printed.project);
+        if (project_.GotoKey()) {
+          if (!transaction.Lock(project_, "Waiting for a project another user is editing..."))
+            return "was not billed: its project " + Trim(printed.project) + " is in use by another user.";
+          totals = billing.projectsByKey[std::move(key)] = &billing.projects[project_.RecNo()];
+        }
       }
     }
     transaction.StageReplace(slip_, {{"SL_INVOICE", FieldValue::Kind::Number, {}, static_cast<double>(printed.invoice)},
@@ -536,13 +552,19 @@ std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& 
 
 void InvoiceGenerator::raiseProjects(Transaction& transaction, const std::map<std::int32_t, ProjectTotals>& projects) {
   project_.SetIndexName("");
+  RecordsByNumber records(project_);
   for (const auto& [record, totals] : projects) {
-    project_.SetRecNo(record);
-    project_.Edit();  // under the transaction's lock, taken when its first slip was billed
-    if (project_.FieldByName("PJ_STARTDT").AsDateTime() == 0) project_.FieldByName("PJ_STARTDT").SetAsDateTime(totals.firstDate);
-    project_.FieldByName("PJ_TOTHOUR").SetAsCurrency(project_.FieldByName("PJ_TOTHOUR").AsCurrency() + totals.hours);
-    project_.FieldByName("PJ_TOTCHG").SetAsCurrency(project_.FieldByName("PJ_TOTCHG").AsCurrency() + totals.charges);
-    transaction.StageEdit(project_);
+    // Under the transaction's lock, taken when its first slip was billed.
+    if (!records.Read(record)) throw TransactionRefused("Project record " + std::to_string(record) + " is gone.");
+    const auto raised = [this](const char* field, data::Currency by) {
+      return FieldValue{field, FieldValue::Kind::Number, {}, (project_.FieldByName(field).AsCurrency() + by).ToDouble()};
+    };
+    std::vector<FieldValue> values;
+    if (project_.FieldByName("PJ_STARTDT").AsDateTime() == 0)
+      values.push_back({"PJ_STARTDT", FieldValue::Kind::Date, {}, totals.firstDate});
+    values.push_back(raised("PJ_TOTHOUR", totals.hours));
+    values.push_back(raised("PJ_TOTCHG", totals.charges));
+    transaction.StageReplace(project_, std::move(values));
   }
 }
 

@@ -95,7 +95,8 @@ class InvoiceGenerator {
   data::Bookmark addLine(const InvoiceCriteria& criteria, qn::TQnTable& lines, const SlipFields& to, const Ready& ready,
                          long invoice, bool taxable, const ActivityFacts* activity);
   struct ProjectTotals;
-  std::string billSlip(Transaction& transaction, const Printed& slip, std::map<std::int32_t, ProjectTotals>& projects);
+  struct Billing;  // what pass 2 gathers over a batch
+  std::string billSlip(Transaction& transaction, const Printed& slip, Billing& billing);
   void raiseProjects(Transaction& transaction, const std::map<std::int32_t, ProjectTotals>& projects);
   // The first number at or after `from` that neither the company's invoices nor their archive hold.
   long freeNumber(long from);
