@@ -210,17 +210,20 @@ class Applier {
   void replace(qn::TQnTable& table, const RecordChange& change) {
     if (redo_) return redoReplace(table, change);
     // A live commit writes what it read under its own locks.
-    qn::TQnTable::Write written = qn::TQnTable::Write::Locked;
-    const auto write = [&] { return (written = table.ReplaceRecord(change.record, change.after)) != qn::TQnTable::Write::Locked; };
-    if (!write() && !WaitFor(write, RecordLockWaitMs, kWaitingForRecord)) throw RecordInUse(describe(change) + " is in use by another user.");
-    if (written == qn::TQnTable::Write::Gone) problems_.push_back(describe(change) + " no longer exists; it was left out.");
+    using Write = qn::TQnTable::Write;
+    Write written = Write::Locked;
+    const auto write = [&] { return (written = table.ReplaceRecord(change.record, change.after)) != Write::Locked; };
+    if (!write() && !WaitFor(write, RecordLockWaitMs, kWaitingForRecord))
+      throw RecordInUse(describe(change) + " is in use by another user.");
+    if (written == Write::Gone) problems_.push_back(describe(change) + " no longer exists; it was left out.");
   }
 
   // A redo finds the record as anything may have left it: it is written only while it holds
   // the values it had, under the edit's lock.
   void redoReplace(qn::TQnTable& table, const RecordChange& change) {
     if (!gotoRecord(table, change.record)) return problems_.push_back(describe(change) + " no longer exists; it was left out.");
-    if (!EditWaiting(table, RecordLockWaitMs, kWaitingForRecord)) throw RecordInUse(describe(change) + " is in use by another user.");
+    if (!EditWaiting(table, RecordLockWaitMs, kWaitingForRecord))
+      throw RecordInUse(describe(change) + " is in use by another user.");
     const std::vector<FieldValue> current = valuesOf(table, change.after);
     if (current == change.after) return table.Cancel();
     if (current != change.before) {

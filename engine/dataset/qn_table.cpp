@@ -86,7 +86,8 @@ void putValue(const TFieldDesc& field, std::uint8_t* slot, const TypedValue& val
   switch (field.type) {
     case 'C': {
       if (!null && value.kind != Kind::Text) return refuse("A text is needed");
-      const std::size_t length = null ? 0 : std::min({value.text.find('\0'), value.text.size(), std::size_t{field.width}});
+      const std::size_t length =
+          null ? 0 : std::min({value.text.find('\0'), value.text.size(), std::size_t{field.width}});
       return SetSlotString(slot, value.text.substr(0, length), field.width);
     }
     case 'D':
