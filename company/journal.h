@@ -18,19 +18,13 @@
 #include <vector>
 
 #include "company/layouts.h"
+#include "engine/dataset/typed_value.h"
 #include "platform/data/field.h"
 
 namespace company {
 
 // One field's value as the dataset gives it, so that writing it back gives the same value.
-struct FieldValue {
-  enum class Kind : std::uint8_t { Null, Text, Number, Boolean, Date };
-  std::string field;
-  Kind kind = Kind::Null;
-  std::string text;   // Text (a memo's text too)
-  double number = 0;  // Number; Date as the day number; Boolean as 0 or 1
-  bool operator==(const FieldValue&) const = default;
-};
+using FieldValue = qn::TypedValue;
 
 FieldValue ReadFieldValue(const data::Field& field);
 void WriteFieldValue(const FieldValue& value, data::Field& field);

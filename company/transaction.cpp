@@ -33,6 +33,7 @@ namespace {
 constexpr int kPollMs = 50;
 constexpr int kQuietMs = 1000;  // no status window before this
 constexpr const char* kJournalFiles = "_*.j*";  // journals (.jnl) and unfinished ones (.jtmp)
+constexpr const char* kWaitingForRecord = "Waiting for a record another user is editing...";
 
 // The company table's name ("Slip", "ArchiveH") from its file name.
 std::string tableName(const Session& session, const fs::path& file) {
@@ -180,13 +181,25 @@ class Applier {
   }
 
   std::vector<std::string> apply(const Journal& journal) {
-    const qn::WriteRun run;  // each shared index's write bracket once for the whole apply
-    for (const RecordChange& change : journal.records) {
-      qn::TQnTable& table = tableFor_(change);
-      switch (change.kind) {
-        case RecordChange::Kind::Replace: replace(table, change); break;
-        case RecordChange::Kind::Append: append(table, change); break;
-        case RecordChange::Kind::Delete: remove(table, change); break;
+    {
+      // Each shared index's write bracket, and each table's header, once for the whole apply.
+      qn::WriteRun run;
+      std::set<qn::TQnTable*> written;
+      for (const RecordChange& change : journal.records) {
+        qn::TQnTable& table = tableFor_(change);
+        written.insert(&table);
+        switch (change.kind) {
+          case RecordChange::Kind::Replace: replace(table, change); break;
+          case RecordChange::Kind::Append: append(table, change); break;
+          case RecordChange::Kind::Delete: remove(table, change); break;
+        }
+      }
+      if (const int rc = run.Finish(); rc != 0)
+        throw TransactionIncomplete("A table could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
+      // Each table shows the record written last, as after a post.
+      for (qn::TQnTable* table : written) {
+        qn::Select(table->AreaNumber());
+        if (const std::int32_t last = qn::RecNo(); last >= 1) table->SetRecNo(last);
       }
     }
     for (const FileChange& file : journal.files) write(file);
@@ -196,18 +209,27 @@ class Applier {
 
  private:
   void replace(qn::TQnTable& table, const RecordChange& change) {
-    if (!gotoRecord(table, change.record)) return problems_.push_back(describe(change) + " no longer exists; it was left out.");
-    if (!EditWaiting(table, RecordLockWaitMs, "Waiting for a record another user is editing..."))
+    if (redo_) return redoReplace(table, change);
+    // A live commit writes what it read under its own locks.
+    using Write = qn::TQnTable::Write;
+    Write written = Write::Locked;
+    const auto write = [&] { return (written = table.ReplaceRecord(change.record, change.after)) != Write::Locked; };
+    if (!write() && !WaitFor(write, RecordLockWaitMs, kWaitingForRecord))
       throw RecordInUse(describe(change) + " is in use by another user.");
-    // A live commit writes what it read under its own locks; a redo finds the record as
-    // anything may have left it.
-    if (redo_) {
-      const std::vector<FieldValue> current = valuesOf(table, change.after);
-      if (current == change.after) return table.Cancel();
-      if (current != change.before) {
-        table.Cancel();
-        return problems_.push_back(describe(change) + " was changed by another user meanwhile; it was left as it is.");
-      }
+    if (written == Write::Gone) problems_.push_back(describe(change) + " no longer exists; it was left out.");
+  }
+
+  // A redo finds the record as anything may have left it: it is written only while it holds
+  // the values it had, under the edit's lock.
+  void redoReplace(qn::TQnTable& table, const RecordChange& change) {
+    if (!gotoRecord(table, change.record)) return problems_.push_back(describe(change) + " no longer exists; it was left out.");
+    if (!EditWaiting(table, RecordLockWaitMs, kWaitingForRecord))
+      throw RecordInUse(describe(change) + " is in use by another user.");
+    const std::vector<FieldValue> current = valuesOf(table, change.after);
+    if (current == change.after) return table.Cancel();
+    if (current != change.before) {
+      table.Cancel();
+      return problems_.push_back(describe(change) + " was changed by another user meanwhile; it was left as it is.");
     }
     writeValues(table, change.after);
     table.Post();
@@ -215,11 +237,9 @@ class Applier {
 
   void append(qn::TQnTable& table, const RecordChange& change) {
     if (redo_ && alreadyAppended(table, change)) return;
-    table.Append();
-    // A new record starts blank: only the fields that hold something are written.
-    for (const FieldValue& value : change.after)
-      if (value.kind != FieldValue::Kind::Null) WriteFieldValue(value, table.FieldByName(value.field));
-    table.Post();
+    const auto write = [&] { return table.AppendRecord(change.after); };
+    if (!write() && !WaitFor(write, RecordLockWaitMs, "Waiting for another user's new record..."))
+      throw RecordInUse("The " + change.table + " table is in use by another user.");
   }
 
   // The records past the table's old end that the journal's appends may have written, read

@@ -65,24 +65,6 @@ std::size_t slotSize(char type, int decimals, int width) {
   }
 }
 
-// What a number field of the width and decimals can hold: the sign takes a place too.
-void setNumberRange(data::Field& field, int width, int decimals) {
-  auto nines = [decimals](int wholeDigits) {
-    std::string text(static_cast<std::size_t>(std::max(wholeDigits, 0)), '9');
-    if (decimals > 0) text += "." + std::string(static_cast<std::size_t>(decimals), '9');
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-  };
-  const int whole = decimals > 0 ? width - decimals - 1 : width;
-  field.MaxValue = nines(whole);
-  field.MinValue = -nines(whole - 1);
-  if (decimals == 0) {  // the slot is a 32-bit integer
-    field.MaxValue = std::min(field.MaxValue, 2147483647.0);
-    field.MinValue = std::max(field.MinValue, -2147483648.0);
-  }
-}
-
 // A double rounded to the decimals as a number field stores it.
 double roundedTo(double v, int decimals) {
   const std::string text = AllTrim(NumberFieldText(v, 255, static_cast<std::uint8_t>(decimals)));
@@ -92,6 +74,32 @@ double roundedTo(double v, int decimals) {
 }
 
 }  // namespace
+
+// What a number field of the width and decimals can hold: the sign takes a place too.
+NumberRange NumberFieldRange(int width, int decimals) {
+  auto nines = [decimals](int wholeDigits) {
+    std::string text(static_cast<std::size_t>(std::max(wholeDigits, 0)), '9');
+    if (decimals > 0) text += "." + std::string(static_cast<std::size_t>(decimals), '9');
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  };
+  const int whole = decimals > 0 ? width - decimals - 1 : width;
+  NumberRange range{-nines(whole - 1), nines(whole)};
+  if (decimals == 0) {  // the slot is a 32-bit integer
+    range.max = std::min(range.max, 2147483647.0);
+    range.min = std::max(range.min, -2147483648.0);
+  }
+  return range;
+}
+
+std::string DateSlotText(double date) {
+  if (date == 0) return BlankDate(DateStyle);
+  std::string shown = RTrim(data::DateToStr(date)).substr(0, 10);
+  if (ValidDate(shown)) return shown;
+  ShowWarningFmt(kInvalidDate, {});
+  return BlankDate(DateStyle);
+}
 
 // The field map.
 
@@ -211,8 +219,11 @@ void TQnDataSet::InternalOpen() {
       f.EditMask = yearFirst ? year + "/99/99;1; " : "99/99/" + year + ";1; ";
     const int n = fieldMap_->IndexOf(f.FieldName());
     if (auto* number = dynamic_cast<data::FloatField*>(&f)) number->Precision = n ? fieldMap_->FieldLen(n) : number->Precision;
-    if (n && (fieldMap_->FieldType(n) == 'N' || fieldMap_->FieldType(n) == 'F'))
-      setNumberRange(f, fieldMap_->FieldLen(n), fieldMap_->FieldDec(n));
+    if (n && (fieldMap_->FieldType(n) == 'N' || fieldMap_->FieldType(n) == 'F')) {
+      const NumberRange range = NumberFieldRange(fieldMap_->FieldLen(n), fieldMap_->FieldDec(n));
+      f.MinValue = range.min;
+      f.MaxValue = range.max;
+    }
   }
   BookmarkSize = 4;
   recNoOffset_ = static_cast<std::uint16_t>(recordDataSize_ + CalcFieldsSize());
@@ -311,17 +322,8 @@ void TQnDataSet::BufferToRecord(RecordBuffer buffer, int fieldNo) {
           std::memcpy(to + 1, from + 1, to[0]);
           break;
         case 'D': {
-          const double date = SlotDouble(from);
-          std::string text = BlankDate(DateStyle);
-          if (date != 0) {
-            std::string shown = RTrim(data::DateToStr(date)).substr(0, 10);
-            if (ValidDate(shown)) {
-              text = shown;
-            } else {
-              ShowWarningFmt(kInvalidDate, {});
-              SetSlotDouble(from, 0);  // the buffer shows what is stored
-            }
-          }
+          const std::string text = DateSlotText(SlotDouble(from));
+          if (text == BlankDate(DateStyle)) SetSlotDouble(from, 0);  // the buffer shows what is stored
           SetSlotString(to, text, 10);
           break;
         }

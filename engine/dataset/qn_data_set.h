@@ -32,6 +32,15 @@ struct MemoRefusal {
   std::string text;
 };
 
+// The values a number field of the width and decimals holds (a dataset's field refuses others).
+struct NumberRange {
+  double min = 0, max = 0;
+};
+NumberRange NumberFieldRange(int width, int decimals);
+// The typed record's text of a date given as its day number, as a dataset stores it: the
+// blank date for 0, and for a day the current date style cannot show (with a warning).
+std::string DateSlotText(double date);
+
 // One field of the work area as the dataset maps it. Offset: place in the typed record.
 struct TDTField {
   std::string name;

@@ -1,8 +1,11 @@
 #include "engine/dataset/qn_table.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "engine/dataset/pack_table.h"
 #include "engine/dataset/utilities.h"
@@ -14,7 +17,10 @@
 #include "engine/storage/dbf.h"
 #include "engine/storage/field_access.h"
 #include "engine/storage/locks.h"
+#include "engine/storage/memo_file.h"
+#include "engine/storage/memo_stream.h"
 #include "engine/storage/navigation.h"
+#include "engine/storage/record.h"
 #include "engine/storage/record_commands.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
@@ -44,6 +50,73 @@ std::string keyValue(TExprRec* expr) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, *static_cast<const double*>(result)).ptr;
   return std::string(text, end);
+}
+
+// The memo blocks the engine's record names.
+std::vector<std::int32_t> memoBlocks(const TWorkArea& area) {
+  std::vector<std::int32_t> blocks;
+  for (const TFieldDesc& field : area.fields)
+    if (field.type == 'M') blocks.push_back(SlotInt(area.typed + field.slot));
+  return blocks;
+}
+
+bool holds(const std::vector<std::int32_t>& blocks, std::int32_t block) {
+  return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
+}
+
+// Writes `text` as a new memo of the current area, as a memo stream of the dataset does.
+std::int32_t writeMemo(const std::string& text, bool oem) {
+  const std::int32_t block = CreateBlobDescriptor(oem, 0, BlobMode::Write);
+  if (block == 0) raiseError();
+  WriteBlobStream({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  if (!DestroyBlobDescriptor()) raiseError();
+  return block;
+}
+
+// Puts a value into the field's slot of the engine's record as the dataset's field and its
+// buffer would: text cut at the width (and at a zero byte), numbers checked against what the
+// field holds, dates through the current date style.
+void putValue(const TFieldDesc& field, std::uint8_t* slot, const TypedValue& value, bool oem,
+              std::vector<std::int32_t>& fresh) {
+  using Kind = TypedValue::Kind;
+  const auto refuse = [&](const std::string& why) -> void {
+    throw EQuenError(why + " for field '" + field.name + "'");
+  };
+  const bool null = value.kind == Kind::Null;
+  switch (field.type) {
+    case 'C': {
+      if (!null && value.kind != Kind::Text) return refuse("A text is needed");
+      const std::size_t length =
+          null ? 0 : std::min({value.text.find('\0'), value.text.size(), std::size_t{field.width}});
+      return SetSlotString(slot, value.text.substr(0, length), field.width);
+    }
+    case 'D':
+      if (!null && value.kind != Kind::Date) return refuse("A date is needed");
+      return SetSlotString(slot, DateSlotText(null || !std::isfinite(value.number) ? 0 : std::trunc(value.number)), 10);
+    case 'N':
+    case 'F': {
+      if (!null && value.kind != Kind::Number) return refuse("A number is needed");
+      const double number = null ? 0 : field.decimals > 0 ? value.number : std::round(value.number);
+      const NumberRange range = NumberFieldRange(field.width, field.decimals);
+      const bool fits = std::isfinite(number) &&
+                        (field.decimals > 0 || (number >= std::numeric_limits<std::int32_t>::min() &&
+                                                number <= std::numeric_limits<std::int32_t>::max())) &&
+                        ((range.min == 0 && range.max == 0) || (number >= range.min && number <= range.max));
+      if (!fits) return refuse("Value out of range");
+      if (field.decimals > 0) return SetSlotDouble(slot, number);
+      return SetSlotInt(slot, static_cast<std::int32_t>(number));
+    }
+    case 'L':
+      if (!null && value.kind != Kind::Boolean) return refuse("A flag is needed");
+      slot[0] = !null && value.number != 0 ? 1 : 0;
+      return;
+    default: {
+      if (!null && value.kind != Kind::Text) return refuse("A text is needed");
+      const std::int32_t block = null || value.text.empty() ? 0 : writeMemo(value.text, oem);
+      if (block != 0) fresh.push_back(block);
+      return SetSlotInt(slot, block);
+    }
+  }
 }
 
 }  // namespace
@@ -81,6 +154,7 @@ void TQnTable::AfterOpenArea() {
 }
 
 void TQnTable::BeforeCloseArea() {
+  fieldNumbers_.clear();
   if (TWorkArea* area = Area()) area->filterFunc = area->whileFunc = nullptr;
   freeExpressions();
   TQnDbf::BeforeCloseArea();
@@ -399,12 +473,130 @@ void TQnTable::InternalDelete() {
 void TQnTable::saveToDisk() {
   SelectArea("SaveToDisk");
   TWorkArea& area = *Area();
-  if (const int rc = FinishDbf(area); rc != 0)
+  // Inside a write run the header and end mark wait for its end: once per table, not per post.
+  if (WriteRun::Open())
+    FinishLater(area);
+  else if (const int rc = FinishDbf(area); rc != 0)
     SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + " [SaveToDisk]");
   else
     FlushFile(area.file);
   if (ErrorCode == 0) FlushIndex();
   raiseOnError();
+}
+
+// Writes straight through the engine.
+
+int TQnTable::fieldNumber(const std::string& name) {
+  const auto [known, fresh] = fieldNumbers_.try_emplace(name, 0);
+  if (fresh) known->second = FieldMap()->IndexOf(name);
+  if (known->second == 0) throw EQuenError("There is no field '" + name + "' in " + DbfFileName());
+  return known->second;
+}
+
+void TQnTable::putValues(const std::vector<TypedValue>& values, std::vector<std::int32_t>& fresh) {
+  const bool oem = TableLanguage == TQnTableLanguage::tlOem;
+  try {
+    for (const TypedValue& value : values) {
+      const int n = fieldNumber(value.field);
+      SelectArea("PutValues");
+      const TFieldDesc& field = Area()->fields[static_cast<std::size_t>(n - 1)];
+      putValue(field, Area()->typed + field.slot, value, oem, fresh);
+    }
+  } catch (...) {
+    SelectArea("PutValues");
+    for (const std::int32_t block : fresh) ReleaseMemo(block);
+    ErrorCode = 0;
+    throw;
+  }
+}
+
+void TQnTable::store(void (*write)(), const std::vector<std::int32_t>& stored, const std::vector<std::int32_t>& fresh,
+                     bool unlock) {
+  const auto refused = [&] {
+    const std::uint16_t code = ErrorCode;
+    const std::string detail = ErrorDetail;
+    SelectArea("Store");
+    for (const std::int32_t block : fresh)
+      if (!holds(stored, block)) ReleaseMemo(block);
+    if (unlock) Unlock();
+    ErrorCode = code;
+    ErrorDetail = detail;
+  };
+  try {
+    write();
+  } catch (...) {
+    refused();
+    throw;
+  }
+  if (ErrorCode != 0) {
+    refused();
+    raiseError();
+  }
+  const std::vector<std::int32_t> kept = memoBlocks(*Area());
+  if (unlock) Unlock();
+  saveToDisk();  // raises without giving back any memo, as a post does
+  SelectArea("Store");
+  for (const std::vector<std::int32_t>* blocks : {&stored, &fresh})
+    for (const std::int32_t block : *blocks)
+      if (block != 0 && !holds(kept, block)) ReleaseMemo(block);
+  ErrorCode = 0;
+}
+
+TQnTable::Write TQnTable::ReplaceRecord(std::int32_t n, const std::vector<TypedValue>& values) {
+  SelectArea("ReplaceRecord");
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  if (n > area.recordCount && area.shared()) CountRecordsFromFile(area);
+  if (n < 1 || n > area.recordCount) return Write::Gone;
+  GetDbfRecord(area, n);
+  raiseOnError();
+  if (area.raw[0] == '*') return Write::Gone;
+  UnpackRecord(area, area.typed);
+  // A record lock and the append lock kept for a write run exclude each other.
+  if (area.lockState == LockState::Append && ReleaseAppendLock(area) != 0) raiseError();
+  const bool held = HoldsLock(area, n);
+  if (!held && !RLock() && !shareHoldersLock()) {
+    ErrorCode = 0;
+    // The caller may wait for the record: whoever holds it may wait for a bracket kept here.
+    Semaphore::ReleaseKept();
+    return Write::Locked;
+  }
+  const std::vector<std::int32_t> stored = memoBlocks(area);
+  std::vector<std::int32_t> fresh;
+  try {
+    putValues(values, fresh);
+  } catch (...) {
+    SelectArea("ReplaceRecord");
+    if (!held) Unlock();
+    throw;
+  }
+  store(qn::Replace, stored, fresh, !held);
+  return Write::Written;
+}
+
+bool TQnTable::AppendRecord(const std::vector<TypedValue>& values) {
+  SelectArea("AppendRecord");
+  TWorkArea& area = *Area();
+  ErrorCode = 0;
+  const bool kept = area.lockState == LockState::Append;
+  if (area.shared() && !kept && !ALock()) {
+    ErrorCode = 0;
+    Semaphore::ReleaseKept();
+    return false;
+  }
+  // Inside a write run the append lock stays for the run's next appends and its end.
+  const bool unlock = area.shared() && !kept && !WriteRun::Open();
+  qn::ClearRecord();
+  std::vector<std::int32_t> fresh;
+  try {
+    putValues(values, fresh);
+  } catch (...) {
+    SelectArea("AppendRecord");
+    if (unlock) Unlock();
+    throw;
+  }
+  store(qn::Append, {}, fresh, unlock);
+  return true;
 }
 
 // Table maintenance.

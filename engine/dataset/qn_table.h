@@ -22,13 +22,16 @@
 //   still holding the lock.
 // - AddIndex on a table that is not otherwise open; Pack (exclusive) rewrites the table
 //   without deleted records and rebuilds every tag, keeping every kept record's memo.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/dataset/qn_file_data_set.h"
+#include "engine/dataset/typed_value.h"
 
 namespace qn {
 
@@ -74,6 +77,24 @@ class TQnTable : public TQnDbf {
   void SetFilter(const std::string& expression);
   void SetFilterCallback(FilterCallback accept);
 
+  // Writes straight through the engine, for a caller that decided every value under its own
+  // locks (a transaction's apply): no edit, no dataset buffers brought in line. Values are
+  // named by field and given as the dataset gives them (an empty memo text clears the memo).
+  // Tags and memos follow as for a post, and the record is on disk as a post's is; inside a
+  // WriteRun the table's header waits for the run's end. The dataset's buffers stay as they
+  // were while the engine's record moves: position the dataset (First, SetRecNo, a seek)
+  // before reading through it again. A value its field cannot hold, or a write the engine
+  // refuses, raises EQuenError with nothing written.
+  enum class Write : std::uint8_t { Written, Gone, Locked };
+  // Record n with `values` put into it, under this table's lock on it or its LockHolder's (one
+  // taken for the write when neither holds it). Gone: no record n, or a deleted one; Locked:
+  // another user holds it. Nothing is written unless Written.
+  Write ReplaceRecord(std::int32_t n, const std::vector<TypedValue>& values);
+  // A new record of `values`, the other fields blank, under the append lock; inside a
+  // WriteRun the lock stays until the run ends. False, nothing written, when another user
+  // holds the lock.
+  bool AppendRecord(const std::vector<TypedValue>& values);
+
   void AddIndex(const std::string& tagName, const std::string& keyExpr);
   void Pack();
 
@@ -106,6 +127,13 @@ class TQnTable : public TQnDbf {
   void backToKeyStart();
   std::string keyOfRecord();
   void saveToDisk();
+  int fieldNumber(const std::string& name);
+  // Puts the values into the engine's record; the memos written go to `fresh`.
+  void putValues(const std::vector<TypedValue>& values, std::vector<std::int32_t>& fresh);
+  // Writes the record put together (Replace or Append) and puts it on disk, then gives back
+  // the memos it no longer names of `stored` and `fresh`; on a refusal the fresh ones.
+  void store(void (*write)(), const std::vector<std::int32_t>& stored, const std::vector<std::int32_t>& fresh,
+             bool unlock);
   const TWorkArea* holderArea() const;
   bool shareHoldersLock();
   void freeExpressions();
@@ -119,6 +147,7 @@ class TQnTable : public TQnDbf {
   TExprRec* keyExpr_ = nullptr;     // the current tag's key, for ranges and GotoKey
   TExprRec* filterExpr_ = nullptr;
   data::Bookmark keyStart_;         // where SetKey was called
+  std::unordered_map<std::string, int> fieldNumbers_;  // by the names ReplaceRecord was given
 };
 
 }  // namespace qn

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -274,6 +276,166 @@ TEST_F(TableTest, LocateSearchesFieldsWhateverTheOrder) {
   }
 }
 
+// Writes straight through the engine (ReplaceRecord, AppendRecord) of a table with a memo
+// and tags, one with a FOR condition.
+class DirectWriteTest : public TableTest {
+ protected:
+  using Kind = qn::TypedValue::Kind;
+  using Values = std::vector<qn::TypedValue>;
+  void SetUp() override {
+    TableTest::SetUp();
+    table("WORK", {{"NAME", 'C', 6}, {"WHEN", 'D', 8}, {"AMOUNT", 'N', 9, 2}, {"UNITS", 'N', 5}, {"DONE", 'L', 1}, {"NOTE", 'M', 10}},
+          {{"adams", "01/15/2024", "10.5", "1", "F"}, {"baker", "02/20/2024", "7.25", "2", "T"}, {"cole", "03/01/2024", "1", "3", "F"}});
+    TagTable tags(*this, "WORK", {"NAME,F,F,UPPER(NAME)+DTOS(WHEN)", "", "DONE,F,F,STR(UNITS,5)", "DONE", "AMOUNT,F,F,AMOUNT", ""});
+  }
+  static qn::TypedValue text(const std::string& field, const std::string& value) { return {field, Kind::Text, value, 0}; }
+  static qn::TypedValue number(const std::string& field, double value) { return {field, Kind::Number, {}, value}; }
+  // Writes the values as a form does: through the dataset's fields, then a post.
+  static void post(qn::TQnTable& t, const Values& values) {
+    for (const qn::TypedValue& value : values) {
+      data::Field& field = t.FieldByName(value.field);
+      switch (value.kind) {
+        case Kind::Null: field.Clear(); break;
+        case Kind::Text: field.SetAsString(value.text); break;
+        case Kind::Number: field.SetAsFloat(value.number); break;
+        case Kind::Boolean: field.SetAsBoolean(value.number != 0); break;
+        case Kind::Date: field.SetAsDateTime(value.number); break;
+      }
+    }
+    t.Post();
+  }
+  std::string bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// The same changes posted through the dataset and written straight leave the table, its memo
+// file and its index the same byte for byte, alone and inside a write run.
+TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
+  const double day = data::EncodeDate(2024, 4, 30);
+  struct Change {
+    std::int32_t record;  // 0: an append
+    Values values;
+  };
+  const std::vector<Change> changes = {
+      {2, {text("NAME", "Carter-Smith"), {"WHEN", Kind::Date, {}, day}, number("AMOUNT", 12.345), number("UNITS", 2.5),
+           {"DONE", Kind::Boolean, {}, 0}, text("NOTE", "a first note")}},
+      {2, {text("NOTE", "a second note, longer than the first one")}},
+      {1, {text("NAME", std::string("ab\0cd", 5)), {"WHEN", Kind::Null, {}, 0}, {"DONE", Kind::Boolean, {}, 1}}},
+      {2, {{"NOTE", Kind::Null, {}, 0}, number("AMOUNT", -0.004)}},
+      {0, {text("NAME", "dunn"), {"WHEN", Kind::Date, {}, day + 1}, number("AMOUNT", 99.99), number("UNITS", 7),
+           {"DONE", Kind::Boolean, {}, 1}, text("NOTE", "new")}},
+      {0, {text("NAME", "eve")}},
+  };
+  const std::filesystem::path posted = dir.path() / "posted", direct = dir.path() / "direct";
+  for (const bool inRun : {false, true}) {
+    SCOPED_TRACE(inRun ? "in a write run" : "alone");
+    for (const auto& folder : {posted, direct}) {
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directory(folder);
+      for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+        if (file.path().stem() == "WORK") std::filesystem::copy(file.path(), folder / file.path().filename());
+    }
+    {
+      qn::TQnTable byPost("TblPosted"), straight("TblDirect");
+      byPost.SetTable(posted.string(), "WORK.dbf");
+      straight.SetTable(direct.string(), "WORK.dbf");
+      byPost.Open();
+      straight.Open();
+      std::optional<qn::WriteRun> run;
+      if (inRun) run.emplace();
+      for (const Change& change : changes) {
+        if (change.record == 0) {
+          byPost.Append();
+          EXPECT_TRUE(straight.AppendRecord(change.values));
+        } else {
+          byPost.SetRecNo(change.record);
+          byPost.Edit();
+          EXPECT_EQ(straight.ReplaceRecord(change.record, change.values), qn::TQnTable::Write::Written);
+        }
+        post(byPost, change.values);
+      }
+      run.reset();
+      EXPECT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
+      // The dataset shows the record written once positioned.
+      straight.SetRecNo(2);
+      EXPECT_EQ(straight.FieldByName("NAME").AsString(), "Carter");
+      EXPECT_EQ(straight.FieldByName("AMOUNT").AsFloat(), 0);
+      EXPECT_TRUE(straight.FieldByName("NOTE").IsNull());
+    }
+    for (const auto& file : std::filesystem::directory_iterator(posted)) {
+      SCOPED_TRACE(file.path().filename().string());
+      EXPECT_EQ(bytes(direct / file.path().filename()), bytes(file.path()));
+    }
+  }
+}
+
+// A write that cannot be done leaves the table as it was: a value its field cannot hold, a
+// record that is gone, one another user holds.
+TEST_F(DirectWriteTest, WritesNothingItCannotWriteWhole) {
+  qn::TQnTable straight("TblDirect"), other("TblOther");
+  open(straight, "WORK");
+  open(other, "WORK");
+  other.SetRecNo(3);
+  other.Delete();
+  const std::string before = bytes(dir.path() / "WORK.dbf");
+  struct Case {
+    const char* what;
+    Values values;
+  };
+  const Case refused[] = {
+      {"too large", {text("NOTE", "kept?"), number("AMOUNT", 1e9)}},
+      {"a fraction too many", {text("NOTE", "kept?"), number("UNITS", 99999.5)}},
+      {"text for a number", {text("UNITS", "7")}},
+      {"a number for a date", {number("WHEN", 45000)}},
+      {"no such field", {text("NOPE", "x")}},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(straight.ReplaceRecord(1, c.values), qn::EQuenError);
+    EXPECT_THROW(straight.AppendRecord(c.values), qn::EQuenError);
+  }
+  EXPECT_EQ(straight.ReplaceRecord(3, {text("NAME", "x")}), qn::TQnTable::Write::Gone) << "deleted";
+  EXPECT_EQ(straight.ReplaceRecord(4, {text("NAME", "x")}), qn::TQnTable::Write::Gone) << "past the end";
+  other.SetRecNo(2);
+  other.Edit();
+  EXPECT_EQ(straight.ReplaceRecord(2, {text("NAME", "x")}), qn::TQnTable::Write::Locked);
+  other.Cancel();
+  EXPECT_EQ(bytes(dir.path() / "WORK.dbf"), before);
+  EXPECT_EQ(straight.ReplaceRecord(2, {text("NAME", "x")}), qn::TQnTable::Write::Written) << "free again";
+}
+
+// Inside a write run the appends keep the append lock and leave the header to the run's end,
+// yet each record is whole on disk at once: another user (a kill's next user too) counts it
+// from the file's size and finds it by its key.
+TEST_F(DirectWriteTest, AWriteRunFinishesTheTableOnce) {
+  qn::TQnTable straight("TblDirect"), other("TblOther");
+  open(straight, "WORK");
+  open(other, "WORK", "NAME");
+  const auto headerCount = [&] {
+    const std::string header = bytes(dir.path() / "WORK.dbf");
+    return static_cast<int>(static_cast<unsigned char>(header[4]) | static_cast<unsigned char>(header[5]) << 8);
+  };
+  {
+    qn::WriteRun run;
+    for (const char* name : {"fox", "gray"}) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(straight.AppendRecord({text("NAME", name), {"WHEN", Kind::Date, {}, data::EncodeDate(2024, 5, 1)}}));
+      EXPECT_EQ(headerCount(), 3) << "the header waits for the run's end";
+      qn::Select(other.AreaNumber());
+      EXPECT_FALSE(qn::ALock()) << "the run keeps the append lock";
+      EXPECT_TRUE(other.FindKey(qn::Upper(name) + std::string(6 - std::string(name).size(), ' ') + "20240501"));
+    }
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(headerCount(), 5);
+    qn::Select(other.AreaNumber());
+    EXPECT_TRUE(qn::ALock());
+    qn::Unlock();
+  }
+  EXPECT_EQ(other.RecordCount(), 5);
+}
+
 // The posts of a write run keep the index's bracket from one to the next, yet another area
 // (to the lock layer another process) reads each post's record and keys between them, and
 // the walk after the run sees every key once.
@@ -300,6 +462,45 @@ TEST_F(TableTest, AnotherAreaReadsEachPostOfAWriteRun) {
   EXPECT_EQ(walk(reader, "NUMBER"), (Notes{"C", "D", "E"}));
   EXPECT_EQ(walk(writer, "NAME"), (Notes{"cole", "Dunn", "Eve"}));
   qn::RegionLockWait = savedWait;
+}
+
+// Inside a write run the index's update stays open from post to post, its changed nodes in
+// memory: what a kill leaves between two posts (the files as they are, without the writer)
+// carries the update's mark, and the next user rebuilds the index and finds every key. After
+// the run the index is whole on disk.
+TEST_F(TableTest, AKillBetweenThePostsOfAWriteRunLeavesAnIndexTheNextUserRebuilds) {
+  const std::vector<std::string> tags = {"NUMBER,F,F,NUMBER", "", "NAME,F,F,UPPER(NAME)", ""};
+  const auto copyTo = [&](const std::string& folder) {
+    std::filesystem::create_directory(dir.path() / folder);
+    for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+      if (file.path().stem() == "CLIENT") std::filesystem::copy(file.path(), dir.path() / folder / file.path().filename());
+  };
+  const auto numbersIn = [&](const std::string& folder) {
+    qn::TQnTable next("TblNext");
+    next.IndexList = tags;
+    next.SetTable((dir.path() / folder).string(), "CLIENT.dbf");
+    next.SetIndexName("NUMBER");
+    next.Open();
+    return walk(next, "NAME");
+  };
+  {
+    qn::TQnTable writer("TblClient");
+    open(writer, "CLIENT");
+    const qn::WriteRun run;
+    for (const auto& [record, number] : {std::pair{2, "Z"}, {1, "0"}}) {
+      writer.SetRecNo(record);
+      writer.Edit();
+      writer.FieldByName("NUMBER").SetAsString(number);
+      writer.Post();
+    }
+    copyTo("killed");
+  }
+  copyTo("finished");
+  EXPECT_EQ(numbersIn("killed"), (Notes{"baker", "cole", "Adams"}));
+  ASSERT_EQ(status.warnings.size(), 1u);
+  EXPECT_NE(status.warnings[0].find("unfinished"), std::string::npos) << status.warnings[0];
+  EXPECT_EQ(numbersIn("finished"), (Notes{"baker", "cole", "Adams"}));
+  EXPECT_EQ(status.warnings.size(), 1u) << "the run's end left the index whole";
 }
 
 // A post refused after the edit took its lock keeps the lock: nobody else edits the record

@@ -174,7 +174,7 @@ void SettleAllKeys(IndexState& state) {
     if (tag->pending) tag->tree(state);
   // Outside a write bracket only pending keys keep an update open, even when each tag's use
   // has settled its own since.
-  if (state.writeBrackets == 0) state.file.endUpdate(!state.keysPending);
+  if (state.writeBrackets == 0 && !state.file.heldForUpdate()) state.file.endUpdate(!state.keysPending);
 }
 
 void ReserveKeySpace(IndexState& state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "engine/index/index_error.h"
 #include "engine/storage/runtime.h"
@@ -212,8 +213,22 @@ void MdxFile::begin(bool repairing) {
   }
 }
 
-void MdxFile::endUpdate(bool complete, bool (*covered)()) {
+void MdxFile::holdUntilUpdateEnds() {
+  if (!updating_ || exclusive_) return;
+  holding_ = runHolding_ = true;
+}
+
+void MdxFile::endUpdate(bool complete, const std::function<bool()>& covered) {
   if (!updating_) return;
+  if (std::exchange(runHolding_, false)) {
+    holding_ = false;
+    try {
+      writeHeld();
+    } catch (...) {
+      endUpdate(false);  // the mark stays
+      throw;
+    }
+  }
   updating_ = false;
   lost_ |= !released_.empty();
   released_.clear();
@@ -269,6 +284,7 @@ void MdxFile::writeHeld() {
 }
 
 void MdxFile::flush() {
+  if (runHolding_) return;  // the update's nodes wait for its end
   writeHeld();
   if (markHeld_ && !updating_) {
     markHeld_ = false;

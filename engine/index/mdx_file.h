@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <unordered_map>
 #include <memory>
 #include <span>
@@ -101,7 +102,13 @@ class MdxFile {
   // Ends it; the mark stays unless `complete` and every write of the update succeeded. Right
   // before the mark would go, `covered` (when given) puts on disk what the update covered
   // besides this file; false keeps the mark.
-  void endUpdate(bool complete, bool (*covered)() = nullptr);
+  void endUpdate(bool complete, const std::function<bool()>& covered = {});
+  // The update under way stays open for the writes that follow (a write run's posts under one
+  // kept bracket): changed nodes wait in memory and the mark stays until endUpdate, which
+  // writes them first. A process that dies meanwhile leaves the mark.
+  void holdUntilUpdateEnds();
+  bool updating() const { return updating_; }
+  bool heldForUpdate() const { return runHolding_; }
   // The header as last read carries the mark of an update this object is not running: inside
   // a bracket of the shared file, a writer's that died (or is dying) in its update.
   bool marked() const { return header.updating && !updating_ && !markHeld_; }
@@ -163,6 +170,7 @@ class MdxFile {
   bool holding_ = false;
   std::unordered_map<std::uint32_t, Held> held_;  // by block
   bool markHeld_ = false;  // finished updates keep the mark and its lock for held_
+  bool runHolding_ = false;  // held_ waits for the end of the update under way
   std::vector<std::uint32_t> released_;  // held nodes let go of and not yet written again
   bool lost_ = false;                    // a held node was never written back: the mark stays
   bool updating_ = false;     // this object runs an update

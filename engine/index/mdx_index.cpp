@@ -173,6 +173,8 @@ void CloseAllTags() {
     }
   };
   if (state->file.isOpen()) {
+    // An update held open for a write run's kept bracket ends with the bracket.
+    if (state->semaphore && state->semaphore->kept()) step([] { Semaphore::ReleaseKept(); });
     step([&] { SettleAllKeys(*state); });
     step([&] {
       // Another process may be reading these headers: write them under the index's byte 0,

@@ -7,6 +7,7 @@
 
 #include "engine/index/index_area.h"
 #include "engine/index/index_error.h"
+#include "engine/storage/dbf.h"
 #include "engine/storage/file_names.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/work_area.h"
@@ -317,8 +318,9 @@ void Semaphore::lockWrite() {
   write(action);
 }
 
-void Semaphore::unlockWrite(bool keep) {
+void Semaphore::unlockWrite(bool keep, std::function<void()> beforeRelease) {
   const char* action = "UNLOCKSEMAPHORE";
+  if (beforeRelease) beforeRelease_ = std::move(beforeRelease);
   if (--writeDepth_ < 0) {
     writeDepth_ = 0;
     IndexError(kIndexInternal, "Unbalanced Lock/Unlock for semaphore file: " + name(file_) + " " + action);
@@ -328,6 +330,17 @@ void Semaphore::unlockWrite(bool keep) {
     kept_ = true;
     keepers.push_back(this);
     return;
+  }
+  endBracket(action);
+}
+
+void Semaphore::endBracket(const char* action) {
+  const std::function<void()> before = std::exchange(beforeRelease_, {});
+  try {
+    if (before) before();
+  } catch (...) {
+    endWrite(action);
+    throw;
   }
   endWrite(action);
 }
@@ -352,7 +365,7 @@ void Semaphore::release() {
   std::erase(keepers, this);
   // A read begun while the bracket was kept keeps the region shared until it ends.
   if (readDepth_ > 0 && !readCounted_) glancing_ = true;
-  endWrite("UNLOCKSEMAPHORE");
+  endBracket("UNLOCKSEMAPHORE");
 }
 
 void Semaphore::ReleaseKept() {
@@ -374,10 +387,20 @@ WriteRun::WriteRun() { ++writeRuns; }
 
 WriteRun::~WriteRun() {
   if (--writeRuns != 0) return;
+  if (const int rc = FinishPostponed(); rc != 0) {
+    ErrorCode = static_cast<std::uint16_t>(rc);
+    ErrorDetail = "The tables of a write run could not be finished [WriteRun]";
+  }
   try {
     Semaphore::ReleaseKept();
   } catch (const EQuenError&) {  // the error state keeps it
   }
+}
+
+int WriteRun::Finish() {
+  const int rc = FinishPostponed();
+  Semaphore::ReleaseKept();
+  return rc;
 }
 
 bool WriteRun::Open() { return writeRuns > 0; }

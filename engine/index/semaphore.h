@@ -28,7 +28,8 @@
 // announced. Four system calls instead of ten.
 //
 // Inside a WriteRun a writer keeps its bracket from one post to the next: the region stays
-// locked, the update counter advances once when the bracket goes. Whoever waits for the
+// locked, the update counter advances once when the bracket goes, and what the writer left
+// for the bracket's end (its index update) is done right before. Whoever waits for the
 // region meanwhile knocks (a shared lock on kKnockByte, held while it waits), and the keeper
 // lets go at its next post's end; a process lets go of all it keeps before it waits for a
 // region itself (its own other area may be the one keeping it) or for a record lock. A
@@ -87,7 +88,11 @@ class Semaphore {
   void resumeRead(HeldRead read);
   void lockWrite();
   // `keep`: the region stays held for this process's next post unless someone knocks.
-  void unlockWrite(bool keep = false);
+  // `beforeRelease` runs right before the region goes, now or when the kept bracket does
+  // (the latest one given stands); whatever it raises passes on once the region is free.
+  void unlockWrite(bool keep = false, std::function<void()> beforeRelease = {});
+  // This process keeps the bracket for its next post.
+  bool kept() const { return kept_; }
   // Every bracket this process keeps goes back, the update counter advanced.
   static void ReleaseKept();
   // True once after another process advanced the update counter.
@@ -117,6 +122,8 @@ class Semaphore {
   // Ends the write bracket: the update counter advanced, the region free (shared while a
   // read of this process is still inside it).
   void endWrite(const char* action);
+  // Runs what waits for the bracket's end, then ends it.
+  void endBracket(const char* action);
   void release();
   void glance(const char* action);
   void waitForWriters(const char* action);
@@ -137,6 +144,7 @@ class Semaphore {
   bool readCounted_ = false;
   bool glancing_ = false;  // the region held shared for a single descent
   bool kept_ = false;      // the write bracket held on between the posts of a WriteRun
+  std::function<void()> beforeRelease_;
   bool deadHolder_ = false;
   bool othersReading_ = false;
   int readDepth_ = 0;
@@ -144,15 +152,19 @@ class Semaphore {
 };
 
 // A run of posts to shared tables whose journal covers them all (the commit of a batch):
-// each index's write bracket is taken once for the run instead of once per post. Keep a run
+// each index's write bracket is taken once for the run instead of once per post, and each
+// table's header and end mark are written once, at the run's end (FinishLater). Keep a run
 // to the posts and the reads between them, never across a wait for the user.
 class WriteRun {
  public:
   WriteRun();
-  ~WriteRun();  // lets go of every bracket kept
+  ~WriteRun();  // finishes the tables and lets go of every bracket kept; errors stay in ErrorCode
   WriteRun(const WriteRun&) = delete;
   WriteRun& operator=(const WriteRun&) = delete;
   static bool Open();
+  // Finishes the run's tables and lets go of its brackets now: 0, the I/O error of a table,
+  // or EQuenError from an index.
+  int Finish();
 };
 
 }  // namespace qn

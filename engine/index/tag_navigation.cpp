@@ -159,10 +159,7 @@ void beforeWriteHook(std::int32_t record) {
 // Before an update's mark goes, the table records it covered reach the disk: a power cut
 // must not keep the new keys and lose the records. False, keeping the mark, when the table
 // cannot be synced. Inside a batch the batch's journal answers.
-bool tableOnDisk() {
-  TWorkArea& area = *Area();
-  return SyncBatch::Defer(area.file.path()) || area.file.sync() == 0;
-}
+bool tableOnDisk(TWorkArea& area) { return SyncBatch::Defer(area.file.path()) || area.file.sync() == 0; }
 
 void readSemaphore(bool on, bool run) {
   guarded(0, [on, run] {
@@ -195,13 +192,25 @@ void lockSemaphore(bool on) {
       if (--state->writeBrackets == 0) {
         // Pending keys keep the update open, and the file marked, until they are settled.
         if (!state->keysPending && KeysDeferred(*state)) return 0;
+        const bool complete = !state->keysPending;
+        const auto end = [state, area = Area(), complete] {
+          state->file.endUpdate(complete, [area] { return tableOnDisk(*area); });
+        };
+        const bool keep = state->semaphore && WriteRun::Open();
+        // In a write run the update stays open as long as the bracket is kept: its mark is
+        // set and cleared, and its changed nodes written, once for the posts it spans.
+        if (keep && complete && state->file.updating()) {
+          state->file.holdUntilUpdateEnds();
+          state->semaphore->unlockWrite(true, end);
+          return 0;
+        }
         try {
-          state->file.endUpdate(!state->keysPending, tableOnDisk);
+          end();
         } catch (const EQuenError&) {
           if (state->semaphore) state->semaphore->unlockWrite();
           throw;
         }
-        if (state->semaphore) state->semaphore->unlockWrite(WriteRun::Open());
+        if (state->semaphore) state->semaphore->unlockWrite(keep);
       }
     }
     return 0;

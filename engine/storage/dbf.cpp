@@ -10,6 +10,7 @@
 
 #include "engine/storage/dates.h"
 #include "engine/storage/file_names.h"
+#include "engine/storage/locks.h"
 #include "engine/storage/memo_format.h"
 #include "engine/storage/record.h"
 #include "engine/storage/runtime.h"
@@ -441,8 +442,35 @@ int FinishDbf(TWorkArea& area) {
   return rc;
 }
 
+namespace {
+
+std::vector<TWorkArea*>& postponed() {
+  static std::vector<TWorkArea*> areas;
+  return areas;
+}
+
+}  // namespace
+
+void FinishLater(TWorkArea& area) {
+  if (std::find(postponed().begin(), postponed().end(), &area) == postponed().end()) postponed().push_back(&area);
+}
+
+int FinishPostponed() {
+  int first = 0;
+  for (TWorkArea* area : std::exchange(postponed(), {})) {
+    // An area closed on an error, without CloseDbf, is gone.
+    if (std::none_of(WorkAreas.begin(), WorkAreas.end(), [&](const auto& open) { return open.get() == area; })) continue;
+    int rc = FinishDbf(*area);
+    if (rc == 0 && !SyncBatch::Defer(area->file.path())) rc = area->file.sync();
+    if (const int unlocked = ReleaseAppendLock(*area); rc == 0) rc = unlocked;
+    if (first == 0) first = rc;
+  }
+  return first;
+}
+
 void CloseDbf(TWorkArea& area) {
   ErrorCode = 0;
+  std::erase(postponed(), &area);
   if (area.isVirtual) return VFileOperation(area, TVFileOp::Close, 0, "CloseDbf");
   int rc = FinishDbf(area);
   const int closeRc = area.file.close();

@@ -44,6 +44,14 @@ void WriteHeader(TWorkArea& area);
 // I/O error. Closing calls it while the area's locks are still held.
 int FinishDbf(TWorkArea& area);
 void CloseDbf(TWorkArea& area);
+// Inside a write run (qn::WriteRun) a writer leaves its table's header and end mark to the
+// run's end instead of finishing the table after each post: one append lock and one header
+// write per table and run. A kill between the posts leaves whole records, each with its end
+// mark, after a stale count, which the next opener counts from the file's size.
+void FinishLater(TWorkArea& area);
+// Finishes every table left to the run's end (FinishDbf, then a flush of what it wrote) and
+// gives back the append lock each kept for the run; 0 or the first error.
+int FinishPostponed();
 
 // OEM translation and filters over whole records, after the deletion flag.
 void TranslateRecord(bool writing, bool oem, const RecordFilter& filter, std::size_t byteCount,

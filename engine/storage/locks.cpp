@@ -71,6 +71,12 @@ bool ALock() {
   return true;
 }
 
+int ReleaseAppendLock(TWorkArea& area) {
+  if (area.lockState != LockState::Append) return 0;
+  area.lockState = LockState::None;
+  return area.shared() ? LockRegion(true, area.file, kAppendByte, 1) : 0;
+}
+
 bool RLock() {
   if (NoDatabaseInUse("RLock")) return false;
   return LockRecord(Area()->recNo);
@@ -172,8 +178,8 @@ void Unlock() {
   if (area.isVirtual || area.lockState == LockState::None) return;
   if (area.lockState == LockState::Records) {
     UnlockRec(-3);
-  } else if (area.shared()) {
-    ErrorCode = static_cast<std::uint16_t>(LockRegion(true, area.file, kAppendByte, 1));
+  } else {
+    ErrorCode = static_cast<std::uint16_t>(ReleaseAppendLock(area));
   }
   area.lockState = LockState::None;
 }

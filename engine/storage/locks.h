@@ -19,6 +19,9 @@ bool HoldsLock(const TWorkArea& area, std::int32_t n);
 
 int LockRegion(bool unlock, os::File& file, std::uint64_t offset, std::uint64_t length);
 bool ALock();
+// Gives back the append lock of `area` (any area, not only the current one); 0 or the
+// system's error.
+int ReleaseAppendLock(TWorkArea& area);
 // RLock of the current record; LockRecord of record n, without moving to it. A record
 // another area of this program on the same table holds is refused at once: its lock
 // belongs to that area's open file.
