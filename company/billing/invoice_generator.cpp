@@ -52,6 +52,7 @@ struct FinishedBatch {
 class Mark {
  public:
   Mark() = default;
+  explicit Mark(std::int32_t record) { qn::SetSlotInt(bytes_.data(), record); }
   Mark(const data::Bookmark& bookmark) {
     if (bookmark.size() != bytes_.size()) throw std::logic_error("A bookmark is not of a record number's size.");
     std::copy(bookmark.begin(), bookmark.end(), bytes_.begin());
@@ -100,6 +101,19 @@ class SharedText {
   static inline const std::string kNone;
   const std::string* text_ = &kNone;
 };
+
+using Kind = qn::TypedValue::Kind;
+qn::TypedValue text(const char* field, std::string value) { return {field, Kind::Text, std::move(value), 0}; }
+qn::TypedValue number(const char* field, double value) { return {field, Kind::Number, {}, value}; }
+qn::TypedValue amount(const char* field, data::Currency value) { return number(field, value.ToDouble()); }
+qn::TypedValue date(const char* field, data::TDateTime value) { return {field, Kind::Date, {}, value}; }
+
+// A new record of a work table, written straight through the engine: the table is the run's
+// alone, so nothing can refuse it but a failed write, which raises.
+std::int32_t append(qn::TQnTable& table, const std::vector<qn::TypedValue>& values) {
+  if (!table.AppendRecord(values)) throw std::runtime_error("The work table " + table.DbfFileName() + " is locked.");
+  return table.LastAppended();
+}
 
 // The printed slips are gathered in chunks of this many.
 constexpr std::size_t kPrintedChunk = 4096;
@@ -277,7 +291,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   printed_.clear();
   invoiceCount_ = 0;
   slip_.SetIndexName("SL_CSTATUS");
-  const SlipFields slipFields(slip_), lineFields(work.slips());
+  const SlipFields slipFields(slip_);
   // The status part of a ready slip's key, after the client's.
   readyKey_ = slip_.KeyOf({{"SL_STATUS", "2"}}).substr(static_cast<std::size_t>(slipFields.client.Size()));
   project_.SetIndexName("PJ_CODE");
@@ -289,8 +303,9 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   // Gathered in chunks of a fixed size and joined at the end: an array that doubles as it
   // grows holds up to twice the slips while it moves them.
   std::vector<std::vector<Printed>> chunks;
-  // The work tables are scratch until the finalize copies them: synced once, at the end.
+  // The work tables are scratch until the finalize copies them: written out and synced once, at the end.
   FinishedBatch synced;
+  qn::TQnTable::HeldWrites heldInvoices(invoices), heldLines(work.slips());
 
   const std::string endId = upperId(criteria.endClient);
   client_.SetRange(upperId(criteria.beginClient), endId);
@@ -311,17 +326,10 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     std::string projectText;
     const auto close = [&] {
       if (open == 0) return;
-      invoices.Append();
-      invoices.FieldByName("INV_CLIENT").SetAsString(id);
-      invoices.FieldByName("INV_NUMBER").SetAsFloat(static_cast<double>(open));
-      invoices.FieldByName("INV_DATE").SetAsDateTime(criteria.today);
-      invoices.FieldByName("INV_DUE").SetAsDateTime(due);
-      invoices.FieldByName("INV_PROJ").SetAsString(projectText);
-      invoices.FieldByName("INV_OTOTAL").SetAsCurrency(total);
-      invoices.FieldByName("INV_UTOTAL").SetAsCurrency(previousBalance);
-      invoices.FieldByName("INV_TAXAMT").SetAsCurrency(tax);
-      invoices.FieldByName("INV_TAXRAT").SetAsCurrency(oneRate ? taxRate : data::Currency());
-      invoices.Post();
+      append(invoices, {text("INV_CLIENT", id), number("INV_NUMBER", static_cast<double>(open)),
+                        date("INV_DATE", criteria.today), date("INV_DUE", due), text("INV_PROJ", projectText),
+                        amount("INV_OTOTAL", total), amount("INV_UTOTAL", previousBalance), amount("INV_TAXAMT", tax),
+                        amount("INV_TAXRAT", oneRate ? taxRate : data::Currency())});
       ++invoiceCount_;
       summaryRows_.clear();  // its summary lines are done with
       open = 0;
@@ -357,7 +365,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
         if (criteria.invoicePerProject && project_.FindKey(qn::Upper(Trim(slipProject))))
           projectText = project_.FieldByName("PJ_DESC").AsString();
       }
-      printed.line = addLine(criteria, work.slips(), lineFields, ready, open, taxable, activity);
+      printed.line = Mark(addLine(criteria, work.slips(), ready, open, taxable, activity));
       printed.invoice = open;
       printed.tax = slipTax;
       if (chunks.empty() || chunks.back().size() == kPrintedChunk) chunks.emplace_back().reserve(kPrintedChunk);
@@ -373,6 +381,8 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     printed_.insert(printed_.end(), chunk.begin(), chunk.end());
     std::vector<Printed>().swap(chunk);
   }
+  heldInvoices.Finish();
+  heldLines.Finish();
   if (const int rc = synced.batch.Finish(); rc != 0) throw os::DosError("The invoice work files could not be written.", rc);
   return next;
 }
@@ -399,58 +409,49 @@ long InvoiceGenerator::freeNumber(long from) {
   }
 }
 
-data::Bookmark InvoiceGenerator::addLine(const InvoiceCriteria& criteria, qn::TQnTable& lines, const SlipFields& to,
-                                        const Ready& ready, long invoice, bool taxable, const ActivityFacts* activity) {
+std::int32_t InvoiceGenerator::addLine(const InvoiceCriteria& criteria, qn::TQnTable& lines, const Ready& ready,
+                                      long invoice, bool taxable, const ActivityFacts* activity) {
   const Printed& slip = ready.slip;
-  using Amount = data::Currency Printed::*;
-  const std::pair<data::Field&, Amount> sums[] = {
-      {to.total, &Printed::total}, {to.hours, &Printed::hours}, {to.expense, &Printed::expense}};
+  std::vector<qn::TypedValue> values{text("SL_CLIENT", slip.client), number("SL_INVOICE", static_cast<double>(invoice)),
+                                     text("SL_TAXABLE", taxable ? "T" : "F")};
   const int code = criteria.detailOrderCode;
   if (criteria.summarize) {
     const OrderKey key = OrderKeyOf(code);
-    // One row per key of the open invoice, found again by where it was written.
+    // One row per key of the open invoice, its sums kept to write them again.
     std::string summaryKey;
     if (key.project) summaryKey += "|" + std::string(slip.project);
     if (key.activity) summaryKey += "|" + std::string(slip.activity);
     if (key.date) summaryKey += "|" + DateToYyyymmdd(slip.date);
-    if (const auto row = summaryRows_.find(summaryKey); row != summaryRows_.end()) {
-      lines.GotoBookmark(row->second);
-      lines.Edit();
-      for (const auto& [field, amount] : sums) field.SetAsCurrency(field.AsCurrency() + slip.*amount);
-      lines.Post();
-      return row->second;
+    const auto [row, fresh] = summaryRows_.try_emplace(summaryKey);
+    SummaryRow& sums = row->second;
+    sums.total += slip.total;
+    sums.hours += slip.hours;
+    sums.expense += slip.expense;
+    const std::vector<qn::TypedValue> summed{amount("SL_TOTAL", sums.total), amount("SL_HOURS", sums.hours),
+                                             amount("SL_EXPAMT", sums.expense)};
+    if (!fresh) {
+      if (lines.ReplaceRecord(sums.record, summed) != qn::TQnTable::Write::Written)
+        throw std::runtime_error("A summary line of the work table cannot be written.");
+      return sums.record;
     }
-    lines.Append();
-    to.client.SetAsString(slip.client);
-    to.invoice.SetAsFloat(static_cast<double>(invoice));
-    to.taxable.SetAsString(taxable ? "T" : "F");
-    to.rate.SetAsFloat(0);
-    to.number.SetAsFloat(0);
-    for (const auto& [field, amount] : sums) field.SetAsCurrency(slip.*amount);
-    if (key.project) to.project.SetAsString(slip.project);
-    if (key.activity) to.activity.SetAsString(slip.activity);
-    if (key.date) to.date.SetAsDateTime(slip.date);
-    to.description.SetAsString(SummaryText(code, Trim(slip.project), Trim(slip.activity),
-                                           YyyymmddToDateText(DateToYyyymmdd(slip.date))));
-    lines.Post();
-    return summaryRows_[summaryKey] = lines.GetBookmark();
+    values.insert(values.end(), summed.begin(), summed.end());
+    values.insert(values.end(), {number("SL_RATE", 0), number("SL_NUMBER", 0)});
+    if (key.project) values.push_back(text("SL_PROJECT", slip.project));
+    if (key.activity) values.push_back(text("SL_ACT", slip.activity));
+    if (key.date) values.push_back(date("SL_DATEBEG", slip.date));
+    values.push_back(text("SL_DESCCLN", SummaryText(code, Trim(slip.project), Trim(slip.activity),
+                                                    YyyymmddToDateText(DateToYyyymmdd(slip.date)))));
+    return sums.record = append(lines, values);
   }
-  lines.Append();
-  to.client.SetAsString(slip.client);
-  to.activity.SetAsString(slip.activity);
-  to.project.SetAsString(slip.project);
-  to.timekeeper.SetAsString(slip.timekeeper);
-  for (const auto& [field, amount] : sums) field.SetAsCurrency(slip.*amount);
-  to.rate.SetAsCurrency(slip.rate);
-  to.number.SetAsFloat(static_cast<double>(slip.number));
-  to.date.SetAsDateTime(slip.date);
-  to.invoice.SetAsFloat(static_cast<double>(invoice));
-  to.taxable.SetAsString(taxable ? "T" : "F");
+  values.insert(values.end(),
+                {text("SL_ACT", slip.activity), text("SL_PROJECT", slip.project), text("SL_EMPLOY", slip.timekeeper),
+                 amount("SL_TOTAL", slip.total), amount("SL_HOURS", slip.hours), amount("SL_EXPAMT", slip.expense),
+                 amount("SL_RATE", slip.rate), number("SL_NUMBER", static_cast<double>(slip.number)),
+                 date("SL_DATEBEG", slip.date)});
   std::string description = ready.description;
   if (Trim(description).empty() && activity) description = activity->description;
-  if (!description.empty()) to.description.SetAsString(description);
-  lines.Post();
-  return lines.GetBookmark();
+  if (!description.empty()) values.push_back(text("SL_DESCCLN", std::move(description)));
+  return append(lines, values);
 }
 
 // What the billed slips of one project add to its totals.

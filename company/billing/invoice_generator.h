@@ -91,9 +91,9 @@ class InvoiceGenerator {
   // its ready slips are read (by client and status), every one of them summed whatever its
   // date. None when the client has no ready slip or their sum is within the minimum.
   std::vector<Ready> readySlips(const InvoiceCriteria& criteria, const SlipFields& slip, const std::string& id);
-  // Writes the slip's line into `lines` (or adds it to its summary line); returns where the line is.
-  data::Bookmark addLine(const InvoiceCriteria& criteria, qn::TQnTable& lines, const SlipFields& to, const Ready& ready,
-                         long invoice, bool taxable, const ActivityFacts* activity);
+  // Writes the slip's line into `lines` (or adds it to its summary line); returns the line's record.
+  std::int32_t addLine(const InvoiceCriteria& criteria, qn::TQnTable& lines, const Ready& ready, long invoice,
+                       bool taxable, const ActivityFacts* activity);
   struct ProjectTotals;
   struct Billing;  // what pass 2 gathers over a batch
   std::string billSlip(Transaction& transaction, const Printed& slip, Billing& billing);
@@ -107,7 +107,11 @@ class InvoiceGenerator {
   qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
   std::vector<Printed> printed_;
   std::string readyKey_;  // a ready slip's key on SL_CSTATUS past its client
-  std::map<std::string, data::Bookmark> summaryRows_;  // of the open invoice, by summary key
+  struct SummaryRow {
+    std::int32_t record = 0;
+    data::Currency total, hours, expense;  // as written
+  };
+  std::map<std::string, SummaryRow> summaryRows_;  // of the open invoice, by summary key
   std::map<std::string, std::optional<ActivityFacts>> activities_;  // by code as sought
   // The first number at or after the last one freeNumber looked at that each table holds.
   struct {

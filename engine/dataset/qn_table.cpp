@@ -155,6 +155,7 @@ void TQnTable::AfterOpenArea() {
 
 void TQnTable::BeforeCloseArea() {
   fieldNumbers_.clear();
+  writesHeld_ = false;
   if (TWorkArea* area = Area()) area->filterFunc = area->whileFunc = nullptr;
   freeExpressions();
   TQnDbf::BeforeCloseArea();
@@ -472,6 +473,12 @@ void TQnTable::InternalDelete() {
 
 void TQnTable::saveToDisk() {
   SelectArea("SaveToDisk");
+  if (writesHeld_) {
+    // Each write's keys still go into the tags one by one, so the index comes out as it would
+    // post by post; only the header, end mark and nodes wait.
+    SettleIndexKeys();
+    return raiseOnError();
+  }
   TWorkArea& area = *Area();
   // Inside a write run the header and end mark wait for its end: once per table, not per post.
   if (WriteRun::Open())
@@ -596,7 +603,19 @@ bool TQnTable::AppendRecord(const std::vector<TypedValue>& values) {
     throw;
   }
   store(qn::Append, {}, fresh, unlock);
+  lastAppended_ = Area()->recNo;
   return true;
+}
+
+TQnTable::HeldWrites::HeldWrites(TQnTable& table) : table_(table) {
+  if (!table.Active() || !table.Exclusive()) throw EQuenError(table.Name() + ": only an exclusive table holds its writes");
+  table.writesHeld_ = true;
+}
+
+void TQnTable::HeldWrites::Finish() {
+  table_.writesHeld_ = false;
+  table_.saveToDisk();
+  table_.writesHeld_ = true;
 }
 
 // Table maintenance.

@@ -94,6 +94,24 @@ class TQnTable : public TQnDbf {
   // WriteRun the lock stays until the run ends. False, nothing written, when another user
   // holds the lock.
   bool AppendRecord(const std::vector<TypedValue>& values);
+  // The record the last AppendRecord wrote.
+  std::int32_t LastAppended() const { return lastAppended_; }
+
+  // While one lives, the writes to a table this program holds exclusively leave its header,
+  // end mark and index to Finish (or to the first write or close after it ends) instead of
+  // bringing them to disk each time: nobody else can read the file meanwhile.
+  class HeldWrites {
+   public:
+    explicit HeldWrites(TQnTable& table);  // EQuenError unless the table is open exclusively
+    ~HeldWrites() { table_.writesHeld_ = false; }
+    HeldWrites(const HeldWrites&) = delete;
+    HeldWrites& operator=(const HeldWrites&) = delete;
+    // Brings the table to disk as a post does, and raises as a post does.
+    void Finish();
+
+   private:
+    TQnTable& table_;
+  };
 
   void AddIndex(const std::string& tagName, const std::string& keyExpr);
   void Pack();
@@ -148,6 +166,8 @@ class TQnTable : public TQnDbf {
   TExprRec* filterExpr_ = nullptr;
   data::Bookmark keyStart_;         // where SetKey was called
   std::unordered_map<std::string, int> fieldNumbers_;  // by the names ReplaceRecord was given
+  std::int32_t lastAppended_ = 0;
+  bool writesHeld_ = false;
 };
 
 }  // namespace qn

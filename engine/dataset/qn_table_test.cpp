@@ -311,7 +311,8 @@ class DirectWriteTest : public TableTest {
 };
 
 // The same changes posted through the dataset and written straight leave the table, its memo
-// file and its index the same byte for byte, alone and inside a write run.
+// file and its index the same byte for byte: alone, inside a write run, and held on an
+// exclusive table until the end, whose header waits for it.
 TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
   const double day = data::EncodeDate(2024, 4, 30);
   struct Change {
@@ -329,8 +330,9 @@ TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
       {0, {text("NAME", "eve")}},
   };
   const std::filesystem::path posted = dir.path() / "posted", direct = dir.path() / "direct";
-  for (const bool inRun : {false, true}) {
-    SCOPED_TRACE(inRun ? "in a write run" : "alone");
+  enum class Mode { Alone, InRun, Held };
+  for (const Mode mode : {Mode::Alone, Mode::InRun, Mode::Held}) {
+    SCOPED_TRACE(mode == Mode::Alone ? "alone" : mode == Mode::InRun ? "in a write run" : "held");
     for (const auto& folder : {posted, direct}) {
       std::filesystem::remove_all(folder);
       std::filesystem::create_directory(folder);
@@ -341,14 +343,20 @@ TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
       qn::TQnTable byPost("TblPosted"), straight("TblDirect");
       byPost.SetTable(posted.string(), "WORK.dbf");
       straight.SetTable(direct.string(), "WORK.dbf");
+      byPost.SetExclusive(mode == Mode::Held);
+      straight.SetExclusive(mode == Mode::Held);
       byPost.Open();
       straight.Open();
       std::optional<qn::WriteRun> run;
-      if (inRun) run.emplace();
+      if (mode == Mode::InRun) run.emplace();
+      std::optional<qn::TQnTable::HeldWrites> held;
+      if (mode == Mode::Held) held.emplace(straight);
+      const std::string header = bytes(direct / "WORK.dbf").substr(0, 8);
       for (const Change& change : changes) {
         if (change.record == 0) {
           byPost.Append();
           EXPECT_TRUE(straight.AppendRecord(change.values));
+          EXPECT_EQ(straight.LastAppended(), straight.RecordCount());
         } else {
           byPost.SetRecNo(change.record);
           byPost.Edit();
@@ -357,6 +365,12 @@ TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
         post(byPost, change.values);
       }
       run.reset();
+      if (held) {
+        EXPECT_EQ(bytes(direct / "WORK.dbf").substr(0, 8), header) << "the header waits for Finish";
+        held->Finish();
+        EXPECT_NE(bytes(direct / "WORK.dbf").substr(0, 8), header);
+        held.reset();
+      }
       EXPECT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
       // The dataset shows the record written once positioned.
       straight.SetRecNo(2);
@@ -404,6 +418,7 @@ TEST_F(DirectWriteTest, WritesNothingItCannotWriteWhole) {
   other.Cancel();
   EXPECT_EQ(bytes(dir.path() / "WORK.dbf"), before);
   EXPECT_EQ(straight.ReplaceRecord(2, {text("NAME", "x")}), qn::TQnTable::Write::Written) << "free again";
+  EXPECT_THROW(qn::TQnTable::HeldWrites{straight}, qn::EQuenError) << "a shared table writes through";
 }
 
 // Inside a write run the appends keep the append lock and leave the header to the run's end,

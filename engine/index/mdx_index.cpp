@@ -213,6 +213,12 @@ void FlushIndex() {
     SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");
 }
 
+void SettleIndexKeys() {
+  IndexState* state = State();
+  if (!state || !state->file.isOpen()) return;
+  keepingErrors([&] { SettleAllKeys(*state); });
+}
+
 void Set_Order_To(int n) {
   keepingErrors([&] {
     if (NoDatabaseInUse("Set_Order_To")) return;

@@ -23,6 +23,9 @@ void SetIndexTo(const std::string& name);
 void CloseAllTags();
 // Puts the current area's index file on disk (fdatasync), so a post is durable whole.
 void FlushIndex();
+// Puts the keys the current area's appends left pending into their tags, as FlushIndex does
+// first, leaving the written nodes to the next flush.
+void SettleIndexKeys();
 
 // 0 selects natural (record) order.
 void Set_Order_To(int n);

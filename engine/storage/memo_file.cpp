@@ -127,6 +127,7 @@ void OpenMemofile(const std::string& dbfBaseName) {
   const int mode = OpenModeOverride != -1 ? OpenModeOverride
                    : memo->shared         ? kOpenReadWriteDenyNone
                                           : kOpenReadWriteExclusive;
+  memo->alone = mode == kOpenReadWriteExclusive;
   if (int error = OpenWithMode(memo->file, memo->fileName, mode)) {
     SetError(static_cast<std::uint16_t>(error), "Memo file not found: " + memo->fileName + " [USE]");
     return;
@@ -168,6 +169,7 @@ TMemoDescriptor* CurrentMemo(const std::string& routine) {
 }
 
 void MemoError(TMemoDescriptor& memo, std::uint16_t code, const std::string& detail) {
+  memo.lastWrite.reset();
   if (memo.locked) {
     memo.file.unlock(kMemoLockOffset, 1);
     memo.locked = false;
@@ -202,7 +204,7 @@ void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
 std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& routine) {
   if (!LockMemo(memo, routine)) return 0;
   int error = 0;
-  const std::uint64_t size = fileSize(memo, error);
+  const std::uint64_t size = memo.lastWrite ? memo.lastWrite->size : fileSize(memo, error);
   if (error) {
     MemoError(memo, static_cast<std::uint16_t>(error), " [" + routine + "]");
     return 0;
@@ -213,7 +215,9 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
   // The chain tells whether the file was cut short; a chain that cannot be read stops the
   // write before anything is written.
   memo::FreeChain chain(memo.format, memo.blockSize);
-  error = end > INT32_MAX / 2 ? kInvalidMemoAddress : chain.Load(memo.file, static_cast<std::uint32_t>(end));
+  error = end > INT32_MAX / 2 ? kInvalidMemoAddress
+          : memo.lastWrite    ? 0  // as this area left it: not cut short
+                              : chain.Load(memo.file, static_cast<std::uint32_t>(end));
   if (error) {
     MemoError(memo, static_cast<std::uint16_t>(error), " [" + routine + "]");
     return 0;
@@ -239,6 +243,7 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
     MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
     return 0;
   }
+  if (memo.lastWrite) memo.lastWrite->size = end * memo.blockSize;
   return static_cast<std::uint32_t>(end);
 }
 
@@ -246,8 +251,10 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
                         bool reuseFree, const std::string& routine) {
   const auto image = memoImage(memo, *Area(), text);
   const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(image.size(), memo.blockSize));
-  memo::FreeChain chain(memo.format, memo.blockSize);
-  int error = chain.Load(memo.file, end);
+  // A failed write drops what the last one left: the kept chain can go into this one.
+  memo::FreeChain chain =
+      memo.lastWrite ? std::move(memo.lastWrite->chain) : memo::FreeChain(memo.format, memo.blockSize);
+  int error = memo.lastWrite ? 0 : chain.Load(memo.file, end);
   std::uint32_t block = error || !reuseFree ? 0 : chain.Take(blocks);
   if (block == 0) block = end;
   // The text first: until the chain is stored a failed write leaves every block as it was.
@@ -258,6 +265,11 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
     memo.file.cutBack(std::uint64_t{end} * memo.blockSize);
     MemoError(memo, static_cast<std::uint16_t>(error), RecordContext(routine));
     return 0;
+  }
+  if (memo.alone) {
+    const std::uint64_t size = std::max<std::uint64_t>(std::uint64_t{end} * memo.blockSize,
+                                                       std::uint64_t{block} * memo.blockSize + image.size());
+    memo.lastWrite = {size, std::move(chain)};
   }
   UnlockMemo(memo, routine);
   FlushFile(memo.file);
@@ -354,6 +366,7 @@ void ReleaseMemo(std::int32_t block) {
   TMemoDescriptor* memo = CurrentMemo("ReleaseMemo");
   if (!memo || memo->format != memo::Format::DBase4 || block == 0) return;
   ErrorCode = 0;
+  memo->lastWrite.reset();  // the chain changes: the next write reads it
   if (!LockMemo(*memo, "ReleaseMemo")) return;
   const std::string context = RecordContext("ReleaseMemo");
   MemoExtent extent;

@@ -4,7 +4,8 @@
 //
 // Several processes may write one memo file: a writer takes the lock byte at offset 10 and
 // then finds the end of the file (and, in a dBase IV file, the free chain) afresh, so two
-// writers never share a block. Readers take no lock.
+// writers never share a block; a writer that has the file alone keeps both from its last
+// write. Readers take no lock.
 //
 // A write never touches the memo that the stored record points to: new text always goes
 // to blocks that were free. The caller writes the record with the new block number and only
@@ -13,11 +14,13 @@
 // still finds its memo intact.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/storage/memo_format.h"
+#include "engine/storage/memo_free_chain.h"
 #include "engine/storage/work_area.h"
 #include "platform/os/file.h"
 
@@ -42,8 +45,16 @@ struct TMemoDescriptor : LayerState {
   memo::Format format = memo::Format::DBase4;
   std::uint16_t blockSize = memo::kDbt3BlockSize;
   bool shared = false;  // only shared tables take the memo lock
+  bool alone = false;   // opened exclusively: nobody else writes the file
   bool locked = false;
   TBlobDescriptor blob;
+  // What this area's last write left in a file it has alone: the file's length and its free
+  // chain, so the next write need not read them again. An error or a release drops it.
+  struct LastWrite {
+    std::uint64_t size = 0;
+    memo::FreeChain chain;
+  };
+  std::optional<LastWrite> lastWrite;
 
   // The first block after the header.
   std::uint32_t firstBlock() const;

@@ -233,6 +233,44 @@ TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {
   }
 }
 
+// A writer that has the file alone keeps its length and free chain from write to write
+// instead of reading them again: the same writes and releases give the same blocks and the
+// same file as on a shared open, and every memo reads back.
+TEST_F(MemoFileTest, AWriterAloneWritesAsOneThatReadsTheFileAfresh) {
+  const std::string big(700, 'b');  // two blocks
+  std::map<bool, Bytes> files;
+  std::map<bool, std::vector<std::int32_t>> blocks;
+  for (const bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "alone" : "shared");
+    createMemoTable(dir.file("notes.dbf"), memo::Format::DBase4);
+    UseOptions options;
+    options.exclusive = alone;
+    UseTable(dir.file("notes.dbf"), options);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    std::map<std::int32_t, std::string> memos;
+    const auto write = [&](const std::string& text, bool whole) {
+      const std::int32_t block = whole ? WriteMemo(text) : writeMemo(text);
+      ASSERT_NE(block, 0) << ErrorDetail;
+      memos[block] = text;
+      blocks[alone].push_back(block);
+    };
+    write("one", false);
+    write(big, false);
+    write("three", true);
+    ReleaseMemo(blocks[alone][1]);
+    memos.erase(blocks[alone][1]);
+    write("into the freed run", true);  // takes its first block
+    write("at the end", false);         // a stream never reuses
+    write("the rest of the run", true);
+    write(big, true);  // no run holds it: the end
+    for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text) << "block " << block;
+    files[alone] = fileBytes(dir.file("notes.dbt"));
+    CloseArea();
+  }
+  EXPECT_EQ(blocks[true], blocks[false]);
+  EXPECT_EQ(files[true], files[false]);
+}
+
 TEST_F(MemoFileTest, CommandsNeedATableWithAMemoFile) {
   EXPECT_EQ(WriteMemo("x"), 0);
   EXPECT_EQ(ErrorCode, 215);
