@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <mutex>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -65,39 +64,19 @@ class Mark {
   std::array<std::uint8_t, 4> bytes_{};
 };
 
-// The text of a slip's character field, held as the one copy of each distinct text: a run
-// keeps one per slip it prints, yet its slips name few clients, projects, activities and
-// timekeepers. The copies are kept while a generator lives (Hold); the last one to end lets
-// them go, as every text a generator made goes with it.
+// The text of a slip's character field, held as the one copy of each distinct text in its
+// generator's pool: a run keeps one per slip it prints, yet its slips name few clients,
+// projects, activities and timekeepers.
 class SharedText {
  public:
+  using Pool = std::unordered_set<std::string>;  // its elements never move
   SharedText() = default;
-  SharedText(const std::string& text) : text_(&copyOf(text)) {}
+  SharedText(Pool& pool, const std::string& text) : text_(&*pool.insert(text).first) {}
   operator std::string_view() const { return *text_; }
   operator std::string() const { return *text_; }
   bool operator==(const SharedText& other) const { return text_ == other.text_ || *text_ == *other.text_; }
 
-  static void Hold(int change) {
-    Copies& copies = Copies::Of();
-    const std::lock_guard lock(copies.guard);
-    if ((copies.holders += change) == 0) copies.texts.clear();
-  }
-
  private:
-  struct Copies {
-    std::mutex guard;
-    std::unordered_set<std::string> texts;  // its elements never move
-    int holders = 0;
-    static Copies& Of() {
-      static Copies copies;
-      return copies;
-    }
-  };
-  static const std::string& copyOf(const std::string& text) {
-    Copies& copies = Copies::Of();
-    const std::lock_guard lock(copies.guard);
-    return *copies.texts.insert(text).first;
-  }
   static inline const std::string kNone;
   const std::string* text_ = &kNone;
 };
@@ -152,15 +131,15 @@ struct InvoiceGenerator::Printed {
   data::TDateTime date = 0;
   data::Currency hours, rate, total, expense;
 
-  static Printed Read(data::DataSet& slip) { return Read(PrintedFields(slip)); }
-  static Printed Read(const PrintedFields& slip) {
+  static Printed Read(data::DataSet& slip, SharedText::Pool& texts) { return Read(PrintedFields(slip), texts); }
+  static Printed Read(const PrintedFields& slip, SharedText::Pool& texts) {
     Printed p;
     p.number = static_cast<long>(slip.number.AsFloat());
-    p.client = slip.client.AsString();
-    p.project = slip.project.AsString();
-    p.activity = slip.activity.AsString();
-    p.timekeeper = slip.timekeeper.AsString();
-    p.taxable = slip.taxable.AsString();
+    p.client = {texts, slip.client.AsString()};
+    p.project = {texts, slip.project.AsString()};
+    p.activity = {texts, slip.activity.AsString()};
+    p.timekeeper = {texts, slip.timekeeper.AsString()};
+    p.taxable = {texts, slip.taxable.AsString()};
     p.date = slip.date.AsDateTime();
     p.hours = slip.hours.AsCurrency();
     p.rate = slip.rate.AsCurrency();
@@ -181,11 +160,8 @@ struct InvoiceGenerator::Ready {
   std::string description;  // the client's text, unless the lines are summarized
 };
 
-InvoiceGenerator::InvoiceGenerator(const Session& session) : session_(session) { SharedText::Hold(1); }
-InvoiceGenerator::~InvoiceGenerator() {
-  printed_.clear();
-  SharedText::Hold(-1);
-}
+InvoiceGenerator::InvoiceGenerator(const Session& session) : session_(session) {}
+InvoiceGenerator::~InvoiceGenerator() = default;
 
 std::size_t InvoiceGenerator::PrintedSlipCount() const { return printed_.size(); }
 
@@ -250,7 +226,7 @@ std::vector<InvoiceGenerator::Ready> InvoiceGenerator::readySlips(const InvoiceC
       sum += slip.total.AsCurrency();
       const data::TDateTime date = slip.date.AsDateTime();
       if (date < criteria.beginDate || date > criteria.endDate) continue;
-      Ready& ready = slips.emplace_back(Ready{Printed::Read(slip), {}});
+      Ready& ready = slips.emplace_back(Ready{Printed::Read(slip, printedTexts_), {}});
       ready.slip.where = slip_.GetBookmark();
       if (!criteria.summarize) ready.description = slip.description.AsString();
     }
@@ -289,6 +265,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     }
   } closed{*this};
   printed_.clear();
+  printedTexts_.clear();  // after the slips that point into it
   invoiceCount_ = 0;
   slip_.SetIndexName("SL_CSTATUS");
   const SlipFields slipFields(slip_);
@@ -515,7 +492,7 @@ std::string InvoiceGenerator::billSlip(Transaction& transaction, const Printed& 
     if (!transaction.Lock(slip_, record, "Waiting for a slip another user is editing..."))
       return billing.slips.Read(record) && !slip_.RecordDeleted() ? "is in use by another user; it was not billed." : deleted;
     if (!billing.slips.Read(record) || slip_.RecordDeleted()) return deleted;
-    if (slip_.FieldByName("SL_STATUS").AsInteger() != 2 || !printed.sameAs(Printed::Read(slip_)))
+    if (slip_.FieldByName("SL_STATUS").AsInteger() != 2 || !printed.sameAs(Printed::Read(slip_, printedTexts_)))
       return "was changed by another user after the invoices were printed; it was not billed.";
     // Its project's totals rise with it: a project that stays locked keeps the slip back.
     ProjectTotals* totals = nullptr;

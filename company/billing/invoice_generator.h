@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "company/billing/invoice_rules.h"
@@ -105,6 +106,7 @@ class InvoiceGenerator {
   qn::TQnTable client_{"TblClient"}, slip_{"TblSlip"}, invoice_{"TblInvoiceTemp"}, activity_{"TblActivity"},
       project_{"TblProject"};
   qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
+  std::unordered_set<std::string> printedTexts_;  // the one copy of each text printed_ names
   std::vector<Printed> printed_;
   std::string readyKey_;  // a ready slip's key on SL_CSTATUS past its client
   struct SummaryRow {
