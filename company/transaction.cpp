@@ -237,7 +237,7 @@ class Applier {
 
   void append(qn::TQnTable& table, const RecordChange& change) {
     if (redo_ && alreadyAppended(table, change)) return;
-    const auto write = [&] { return table.AppendRecord(change.after); };
+    const auto write = [&] { return table.AppendRecord(change.after) != 0; };
     if (!write() && !WaitFor(write, RecordLockWaitMs, "Waiting for another user's new record..."))
       throw RecordInUse("The " + change.table + " table is in use by another user.");
   }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "company/billing/invoice_work_tables.h"
@@ -46,8 +49,8 @@ struct FinishedBatch {
   ~FinishedBatch() { batch.Finish(); }
 };
 
-// Where a record is, as its table's bookmark says (four bytes), held in place: a run keeps one
-// or two per slip it prints, and a bookmark is a heap block of its own.
+// Where a record is, as its table's bookmark says (four bytes), held in place: a batch keeps
+// two per slip it bills, and a bookmark is a heap block of its own.
 class Mark {
  public:
   Mark() = default;
@@ -65,7 +68,7 @@ class Mark {
 };
 
 // The text of a slip's character field, held as the one copy of each distinct text in its
-// generator's pool: a run keeps one per slip it prints, yet its slips name few clients,
+// generator's pool: a batch keeps five per slip it bills, yet its slips name few clients,
 // projects, activities and timekeepers.
 class SharedText {
  public:
@@ -90,12 +93,37 @@ qn::TypedValue date(const char* field, data::TDateTime value) { return {field, K
 // A new record of a work table, written straight through the engine: the table is the run's
 // alone, so nothing can refuse it but a failed write, which raises.
 std::int32_t append(qn::TQnTable& table, const std::vector<qn::TypedValue>& values) {
-  if (!table.AppendRecord(values)) throw std::runtime_error("The work table " + table.DbfFileName() + " is locked.");
-  return table.LastAppended();
+  const std::int32_t record = table.AppendRecord(values);
+  if (record == 0) throw std::runtime_error("The work table " + table.DbfFileName() + " is locked.");
+  return record;
 }
 
-// The printed slips are gathered in chunks of this many.
-constexpr std::size_t kPrintedChunk = 4096;
+// The scratch file of the printed slips: values as they lie in memory, each text after its
+// length. Written and read by this process alone.
+template <typename T>
+void put(std::string& out, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+void putText(std::string& out, std::string_view text) {
+  put(out, static_cast<std::uint16_t>(text.size()));
+  out.append(text);
+}
+template <typename T>
+T take(std::string_view& in) {
+  T value;
+  if (in.size() < sizeof value) throw std::runtime_error("The invoice run's scratch file is damaged.");
+  std::memcpy(&value, in.data(), sizeof value);
+  in.remove_prefix(sizeof value);
+  return value;
+}
+std::string takeText(std::string_view& in) {
+  const auto size = take<std::uint16_t>(in);
+  if (in.size() < size) throw std::runtime_error("The invoice run's scratch file is damaged.");
+  std::string text(in.substr(0, size));
+  in.remove_prefix(size);
+  return text;
+}
 
 }  // namespace
 
@@ -147,6 +175,28 @@ struct InvoiceGenerator::Printed {
     p.expense = slip.expense.AsCurrency();
     return p;
   }
+  void EncodeTo(std::string& out) const {
+    put(out, where);
+    put(out, line);
+    put(out, tax);
+    put(out, invoice);
+    put(out, number);
+    for (const SharedText* text : {&client, &project, &activity, &timekeeper, &taxable}) putText(out, *text);
+    put(out, date);
+    for (const data::Currency* value : {&hours, &rate, &total, &expense}) put(out, *value);
+  }
+  static Printed Decode(std::string_view& in, SharedText::Pool& texts) {
+    Printed p;
+    p.where = take<Mark>(in);
+    p.line = take<Mark>(in);
+    p.tax = take<data::Currency>(in);
+    p.invoice = take<long>(in);
+    p.number = take<long>(in);
+    for (SharedText* text : {&p.client, &p.project, &p.activity, &p.timekeeper, &p.taxable}) *text = {texts, takeText(in)};
+    p.date = take<data::TDateTime>(in);
+    for (data::Currency* value : {&p.hours, &p.rate, &p.total, &p.expense}) *value = take<data::Currency>(in);
+    return p;
+  }
   bool sameAs(const Printed& now) const {
     return number == now.number && client == now.client && project == now.project && activity == now.activity &&
            timekeeper == now.timekeeper && taxable == now.taxable && date == now.date && hours == now.hours &&
@@ -162,8 +212,6 @@ struct InvoiceGenerator::Ready {
 
 InvoiceGenerator::InvoiceGenerator(const Session& session) : session_(session) {}
 InvoiceGenerator::~InvoiceGenerator() = default;
-
-std::size_t InvoiceGenerator::PrintedSlipCount() const { return printed_.size(); }
 
 bool InvoiceGenerator::OpenTables() {
   using Opener = bool (*)(const Session&, qn::TQnTable&);
@@ -264,8 +312,14 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
         table->Close();
     }
   } closed{*this};
-  printed_.clear();
+  held_.clear();
+  heldBegin_ = std::numeric_limits<std::size_t>::max();
   printedTexts_.clear();  // after the slips that point into it
+  printedClients_.clear();
+  printedCount_ = 0;
+  printedBytes_ = 0;
+  if (const int rc = printedFile_.createUnnamed(std::filesystem::temp_directory_path()); rc != 0)
+    throw os::DosError("The invoice run's scratch file could not be made.", rc);
   invoiceCount_ = 0;
   slip_.SetIndexName("SL_CSTATUS");
   const SlipFields slipFields(slip_);
@@ -277,9 +331,6 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   activities_.clear();
   nextHeld_ = {};
   long next = firstNumber;
-  // Gathered in chunks of a fixed size and joined at the end: an array that doubles as it
-  // grows holds up to twice the slips while it moves them.
-  std::vector<std::vector<Printed>> chunks;
   // The work tables are scratch until the finalize copies them: written out and synced once, at the end.
   FinishedBatch synced;
   qn::TQnTable::HeldWrites heldInvoices(invoices), heldLines(work.slips());
@@ -292,6 +343,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
     if (upperId(id) > endId) break;
     data::Currency previousBalance;
     if (!clientQualifies(criteria, previousBalance)) continue;
+    printedTexts_.clear();  // the last client's slips are kept
     std::vector<Ready> slips = readySlips(criteria, slipFields, id);
     if (slips.empty()) continue;
     const data::TDateTime due = DueDate(client_.FieldByName("TERMS").AsString(), criteria.today);
@@ -345,23 +397,50 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
       printed.line = Mark(addLine(criteria, work.slips(), ready, open, taxable, activity));
       printed.invoice = open;
       printed.tax = slipTax;
-      if (chunks.empty() || chunks.back().size() == kPrintedChunk) chunks.emplace_back().reserve(kPrintedChunk);
-      chunks.back().push_back(printed);
     }
     close();
+    keepPrinted(slips);
   }
   client_.CancelRange();
-  std::size_t count = 0;
-  for (const auto& chunk : chunks) count += chunk.size();
-  printed_.reserve(count);
-  for (auto& chunk : chunks) {
-    printed_.insert(printed_.end(), chunk.begin(), chunk.end());
-    std::vector<Printed>().swap(chunk);
-  }
+  printedTexts_.clear();
   heldInvoices.Finish();
   heldLines.Finish();
   if (const int rc = synced.batch.Finish(); rc != 0) throw os::DosError("The invoice work files could not be written.", rc);
   return next;
+}
+
+void InvoiceGenerator::keepPrinted(const std::vector<Ready>& slips) {
+  std::string bytes;
+  for (const Ready& ready : slips) ready.slip.EncodeTo(bytes);
+  if (const int rc = printedFile_.writeAt(printedBytes_, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); rc != 0)
+    throw os::DosError("The invoice run's scratch file could not be written.", rc);
+  printedClients_.push_back({printedCount_, printedBytes_, slips.front().slip.invoice, slips.back().slip.invoice});
+  printedCount_ += slips.size();
+  printedBytes_ += bytes.size();
+}
+
+std::vector<InvoiceGenerator::Printed>& InvoiceGenerator::printedOf(const Batch& batch) {
+  if (heldBegin_ == batch.begin && held_.size() == batch.end - batch.begin) return held_;
+  const auto clientAt = [this](std::size_t slip) {
+    return std::lower_bound(printedClients_.begin(), printedClients_.end(), slip,
+                            [](const PrintedClient& client, std::size_t n) { return client.first < n; });
+  };
+  const auto first = clientAt(batch.begin), last = clientAt(batch.end);
+  if (first == printedClients_.end() || first->first != batch.begin || (last != printedClients_.end() && last->first != batch.end))
+    throw std::logic_error("A batch of the invoice run does not start and end with a client.");
+  const std::uint64_t end = last == printedClients_.end() ? printedBytes_ : last->offset;
+  std::string bytes(end - first->offset, '\0');
+  std::size_t got = 0;
+  if (const int rc = printedFile_.readAt(first->offset, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got); rc != 0)
+    throw os::DosError("The invoice run's scratch file could not be read.", rc);
+  held_.clear();
+  heldBegin_ = std::numeric_limits<std::size_t>::max();
+  printedTexts_.clear();  // after the slips that point into it
+  held_.reserve(batch.end - batch.begin);
+  std::string_view in(bytes.data(), got);
+  while (held_.size() < batch.end - batch.begin) held_.push_back(Printed::Decode(in, printedTexts_));
+  heldBegin_ = batch.begin;
+  return held_;
 }
 
 const InvoiceGenerator::ActivityFacts* InvoiceGenerator::activityOf(const std::string& code) {
@@ -447,12 +526,12 @@ struct InvoiceGenerator::Billing {
 
 std::vector<InvoiceGenerator::Batch> InvoiceGenerator::Batches(std::size_t slips) const {
   std::vector<Batch> batches;
-  for (std::size_t end = 0; end < printed_.size();) {
-    Batch& batch = batches.emplace_back(Batch{end, end, printed_[end].invoice, 0});
-    while (end < printed_.size() && (slips == 0 || end - batch.begin < slips || printed_[end].client == printed_[end - 1].client))
-      ++end;
-    batch.end = end;
-    batch.lastInvoice = printed_[end - 1].invoice;
+  for (std::size_t n = 0; n < printedClients_.size(); ++n) {
+    const PrintedClient& client = printedClients_[n];
+    if (batches.empty() || (slips != 0 && batches.back().end - batches.back().begin >= slips))
+      batches.push_back({client.first, client.first, client.firstInvoice, 0});
+    batches.back().end = n + 1 < printedClients_.size() ? printedClients_[n + 1].first : printedCount_;
+    batches.back().lastInvoice = client.lastInvoice;
   }
   return batches;
 }
@@ -461,26 +540,27 @@ std::vector<std::string> InvoiceGenerator::Pass2(Transaction& transaction, const
   project_.SetIndexName("CLIENT_COD");
   slip_.CancelRange();
   slip_.SetIndexName("");
+  std::vector<Printed>& printed = printedOf(batch);
   // In record order, so that reads and writes move forward through the file.
-  std::vector<std::size_t> order(batch.end - batch.begin);
-  std::iota(order.begin(), order.end(), batch.begin);
-  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-    return qn::SlotInt(printed_[a].where.data()) < qn::SlotInt(printed_[b].where.data());
+  std::vector<std::size_t> order(printed.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&printed](std::size_t a, std::size_t b) {
+    return qn::SlotInt(printed[a].where.data()) < qn::SlotInt(printed[b].where.data());
   });
   std::vector<std::string> why(order.size());
   {
     Billing billing(slip_);
     for (std::size_t n : order) {
       if (OnSlip) OnSlip();
-      why[n - batch.begin] = billSlip(transaction, printed_[n], billing);
-      printed_[n].billed = why[n - batch.begin].empty();
+      why[n] = billSlip(transaction, printed[n], billing);
+      printed[n].billed = why[n].empty();
     }
     raiseProjects(transaction, billing.projects);
   }
   std::vector<std::string> problems;
-  for (std::size_t n = batch.begin; n < batch.end; ++n)
-    if (const Printed& slip = printed_[n]; !slip.billed)
-      problems.push_back("Slip " + std::to_string(slip.number) + " (invoice " + std::to_string(slip.invoice) + ") " + why[n - batch.begin]);
+  for (std::size_t n = 0; n < printed.size(); ++n)
+    if (const Printed& slip = printed[n]; !slip.billed)
+      problems.push_back("Slip " + std::to_string(slip.number) + " (invoice " + std::to_string(slip.invoice) + ") " + why[n]);
   return problems;
 }
 
@@ -550,8 +630,9 @@ std::vector<long> InvoiceGenerator::TakeOffUnbilled(InvoiceWorkTables& work, con
   qn::TQnTable& lines = work.slips();
   qn::TQnTable& invoices = work.invoices();
   std::set<long> changed;
-  const auto first = printed_.begin() + static_cast<std::ptrdiff_t>(batch.begin);
-  const auto last = printed_.begin() + static_cast<std::ptrdiff_t>(batch.end);
+  const std::vector<Printed>& printed = printedOf(batch);
+  const auto first = printed.begin();
+  const auto last = printed.end();
   for (auto it = first; it != last; ++it) {
     const Printed& slip = *it;
     if (slip.billed) continue;

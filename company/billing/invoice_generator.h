@@ -8,6 +8,7 @@
 // A slip another user changed, deleted or billed between the two passes, or one that stays
 // locked (or whose project does), is not billed: the run goes on with the others and names each such slip with the
 // invoice that printed it, so the user can settle it by hand.
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -21,6 +22,7 @@
 #include "company/transaction.h"
 #include "engine/dataset/qn_table.h"
 #include "platform/data/data_set.h"
+#include "platform/os/file.h"
 
 namespace company::billing {
 
@@ -52,7 +54,7 @@ class InvoiceGenerator {
   long Pass1(const InvoiceCriteria& criteria, long firstNumber, InvoiceWorkTables& work);
   // The number of invoices pass 1 built.
   std::size_t InvoiceCount() const { return invoiceCount_; }
-  std::size_t PrintedSlipCount() const;
+  std::size_t PrintedSlipCount() const { return printedCount_; }
 
   // A run of the printed slips, in pass 1's order, that one transaction finalizes: whole
   // clients, so that a client's invoices, label and previous balances go together.
@@ -106,8 +108,24 @@ class InvoiceGenerator {
   qn::TQnTable client_{"TblClient"}, slip_{"TblSlip"}, invoice_{"TblInvoiceTemp"}, activity_{"TblActivity"},
       project_{"TblProject"};
   qn::TQnTable numbers_{"TblInvoiceNumbers"}, archived_{"TblArchiveNumbers"};  // numbers given before
-  std::unordered_set<std::string> printedTexts_;  // the one copy of each text printed_ names
-  std::vector<Printed> printed_;
+  // The printed slips in pass 1's order, in a scratch file of the run's own so that the
+  // run's memory does not grow with them: pass 2 reads them back a batch at a time. Each
+  // client's slips lie together, from `offset` on.
+  struct PrintedClient {
+    std::size_t first = 0;
+    std::uint64_t offset = 0;
+    long firstInvoice = 0, lastInvoice = 0;
+  };
+  os::File printedFile_;
+  std::vector<PrintedClient> printedClients_;
+  std::size_t printedCount_ = 0;
+  std::uint64_t printedBytes_ = 0;
+  void keepPrinted(const std::vector<Ready>& slips);  // one client's, as printed
+  // The slips of `batch` as pass 1 printed them, read back unless they are the ones held.
+  std::vector<Printed>& printedOf(const Batch& batch);
+  std::size_t heldBegin_ = std::numeric_limits<std::size_t>::max();
+  std::vector<Printed> held_;
+  std::unordered_set<std::string> printedTexts_;  // the one copy of each text the slips read name
   std::string readyKey_;  // a ready slip's key on SL_CSTATUS past its client
   struct SummaryRow {
     std::int32_t record = 0;

@@ -581,7 +581,7 @@ TQnTable::Write TQnTable::ReplaceRecord(std::int32_t n, const std::vector<TypedV
   return Write::Written;
 }
 
-bool TQnTable::AppendRecord(const std::vector<TypedValue>& values) {
+std::int32_t TQnTable::AppendRecord(const std::vector<TypedValue>& values) {
   SelectArea("AppendRecord");
   TWorkArea& area = *Area();
   ErrorCode = 0;
@@ -589,7 +589,7 @@ bool TQnTable::AppendRecord(const std::vector<TypedValue>& values) {
   if (area.shared() && !kept && !ALock()) {
     ErrorCode = 0;
     Semaphore::ReleaseKept();
-    return false;
+    return 0;
   }
   // Inside a write run the append lock stays for the run's next appends and its end.
   const bool unlock = area.shared() && !kept && !WriteRun::Open();
@@ -603,8 +603,7 @@ bool TQnTable::AppendRecord(const std::vector<TypedValue>& values) {
     throw;
   }
   store(qn::Append, {}, fresh, unlock);
-  lastAppended_ = Area()->recNo;
-  return true;
+  return Area()->recNo;
 }
 
 TQnTable::HeldWrites::HeldWrites(TQnTable& table) : table_(table) {

@@ -91,11 +91,9 @@ class TQnTable : public TQnDbf {
   // another user holds it. Nothing is written unless Written.
   Write ReplaceRecord(std::int32_t n, const std::vector<TypedValue>& values);
   // A new record of `values`, the other fields blank, under the append lock; inside a
-  // WriteRun the lock stays until the run ends. False, nothing written, when another user
-  // holds the lock.
-  bool AppendRecord(const std::vector<TypedValue>& values);
-  // The record the last AppendRecord wrote.
-  std::int32_t LastAppended() const { return lastAppended_; }
+  // WriteRun the lock stays until the run ends. Returns its number; 0, nothing written, when
+  // another user holds the lock.
+  std::int32_t AppendRecord(const std::vector<TypedValue>& values);
 
   // While one lives, the writes to a table this program holds exclusively leave its header,
   // end mark and index to Finish (or to the first write or close after it ends) instead of
@@ -166,7 +164,6 @@ class TQnTable : public TQnDbf {
   TExprRec* filterExpr_ = nullptr;
   data::Bookmark keyStart_;         // where SetKey was called
   std::unordered_map<std::string, int> fieldNumbers_;  // by the names ReplaceRecord was given
-  std::int32_t lastAppended_ = 0;
   bool writesHeld_ = false;
 };
 

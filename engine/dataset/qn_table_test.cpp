@@ -355,8 +355,7 @@ TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
       for (const Change& change : changes) {
         if (change.record == 0) {
           byPost.Append();
-          EXPECT_TRUE(straight.AppendRecord(change.values));
-          EXPECT_EQ(straight.LastAppended(), straight.RecordCount());
+          EXPECT_EQ(straight.AppendRecord(change.values), straight.RecordCount());
         } else {
           byPost.SetRecNo(change.record);
           byPost.Edit();
@@ -436,7 +435,7 @@ TEST_F(DirectWriteTest, AWriteRunFinishesTheTableOnce) {
     qn::WriteRun run;
     for (const char* name : {"fox", "gray"}) {
       SCOPED_TRACE(name);
-      ASSERT_TRUE(straight.AppendRecord({text("NAME", name), {"WHEN", Kind::Date, {}, data::EncodeDate(2024, 5, 1)}}));
+      ASSERT_NE(straight.AppendRecord({text("NAME", name), {"WHEN", Kind::Date, {}, data::EncodeDate(2024, 5, 1)}}), 0);
       EXPECT_EQ(headerCount(), 3) << "the header waits for the run's end";
       qn::Select(other.AreaNumber());
       EXPECT_FALSE(qn::ALock()) << "the run keeps the append lock";

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/os/errors.h"
@@ -97,6 +99,23 @@ int File::create(const std::filesystem::path& path, Share share) {
   if (error == 0 && share == Share::DenyNone) error = takeShareLock(false);
   if (error != 0) close();
   return error;
+}
+
+int File::createUnnamed(const std::filesystem::path& folder) {
+  close();
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a named one, its name taken away at once.
+    std::string name = (folder / "corrindel-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) return dosErrorFromErrno(errno);
+  fd_ = fd;
+  writable_ = true;
+  share_ = Share::Exclusive;
+  path_ = folder;
+  return 0;
 }
 
 int File::setShare(Share share) {

@@ -42,6 +42,9 @@ class File {
   int open(const std::filesystem::path& path, Access access, Share share);
   // Creates the file, or truncates an existing one that nobody else holds (32 otherwise).
   int create(const std::filesystem::path& path, Share share);
+  // Creates in `folder` a file of this open's own that has no name: nobody else can open it,
+  // and it is gone when it is closed or its process dies. Returns 0 or a DOS error.
+  int createUnnamed(const std::filesystem::path& folder);
   // Closes the file and drops every lock taken through it. Returns 0 or a DOS error.
   int close();
   bool isOpen() const { return fd_ >= 0; }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -224,6 +225,28 @@ TEST_F(FileTest, StillNamedUntilItsPathIsRemovedOrReplaced) {
   std::filesystem::remove(path);
   EXPECT_FALSE(file.stillNamed()) << "removed while open";
   EXPECT_FALSE(File().stillNamed());
+}
+
+TEST_F(FileTest, AnUnnamedFileLeavesNothingInItsFolder) {
+  const auto entries = [&] {
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = entries();
+  {
+    File scratch;
+    ASSERT_EQ(scratch.createUnnamed(dir.path()), 0);
+    EXPECT_EQ(entries(), before) << "it has no name while open";
+    ASSERT_EQ(scratch.writeAt(3, bytes("abc")), 0);
+    std::vector<std::uint8_t> data(8);
+    std::size_t got = 0;
+    ASSERT_EQ(scratch.readAt(0, data, got), 0);
+    EXPECT_EQ(std::string(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(got)), std::string("\0\0\0abc", 6));
+  }
+  EXPECT_EQ(entries(), before);
+  EXPECT_NE(File().createUnnamed(dir.path() / "no such folder"), 0);
 }
 
 TEST_F(FileTest, CreateNeverTruncatesAFileOthersHold) {
