@@ -355,7 +355,8 @@ TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
       for (const Change& change : changes) {
         if (change.record == 0) {
           byPost.Append();
-          EXPECT_EQ(straight.AppendRecord(change.values), straight.RecordCount());
+          const std::int32_t appended = straight.AppendRecord(change.values);
+          EXPECT_EQ(appended, straight.RecordCount());
         } else {
           byPost.SetRecNo(change.record);
           byPost.Edit();
