@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -23,6 +22,7 @@
 #include "engine/storage/text.h"
 #include "platform/data/field.h"
 #include "platform/os/errors.h"
+#include "platform/os/paths.h"
 
 namespace company::billing {
 
@@ -318,7 +318,7 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
   printedClients_.clear();
   printedCount_ = 0;
   printedBytes_ = 0;
-  if (const int rc = printedFile_.createUnnamed(std::filesystem::temp_directory_path()); rc != 0)
+  if (const int rc = printedFile_.createUnnamed(os::tempFolder()); rc != 0)
     throw os::DosError("The invoice run's scratch file could not be made.", rc);
   invoiceCount_ = 0;
   slip_.SetIndexName("SL_CSTATUS");

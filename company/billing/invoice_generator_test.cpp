@@ -1,8 +1,12 @@
 #include "company/billing/invoice_generator.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -10,6 +14,8 @@
 #include "company/billing/invoice_testing.h"
 #include "company/helpers.h"
 #include "engine/index/mdx_index.h"
+#include "platform/os/errors.h"
+#include "platform/os/paths.h"
 
 namespace company::billing {
 namespace {
@@ -231,6 +237,66 @@ TEST_F(InvoiceGeneratorTest, PassTwoComparesTheTextsPassOnePrinted) {
   ASSERT_FALSE(result.problems.empty());
   EXPECT_EQ(result.problems[0].rfind("Slip 2 (invoice 100) was changed", 0), 0u) << result.problems[0];
   for (const std::string& problem : result.problems) EXPECT_EQ(problem.find("Slip 3 "), std::string::npos) << problem;
+}
+
+// The printed slips wait for the finalize in a file of the run's own in the temporary folder.
+// A run that cannot make or fill it says so, leaves the company as it was, and the next run
+// with room bills every slip.
+TEST_F(InvoiceGeneratorTest, ARunWithoutRoomForItsPrintedSlipsSaysSoAndChangesNothing) {
+  activity("WORK", "Consulting");
+  client("ACME");
+  for (long number = 1; number <= 40; ++number) slip(number, "ACME", "", "WORK", dec1 + 1, "10.00");
+  const std::string tmpdir = os::tempFolder();
+  struct Restore {
+    std::string value;
+    ~Restore() { ::setenv("TMPDIR", value.c_str(), 1); }
+  } restore{tmpdir};
+  // How many slips have each status.
+  const auto slipStatuses = [&] {
+    std::map<int, int> statuses;
+    qn::TQnTable slips("TblCheck");
+    if (!OpenSlipTable(session, slips)) return statuses;
+    for (slips.First(); !slips.Eof(); slips.Next()) ++statuses[slips.FieldByName("SL_STATUS").AsInteger()];
+    return statuses;
+  };
+  const auto failedRun = [&](const char* what) {
+    SCOPED_TRACE(what);
+    work = std::make_unique<InvoiceWorkTables>(session);
+    ASSERT_EQ(work->Prepare(), InvoiceWorkTables::Outcome::Ready) << work->error();
+    generator = std::make_unique<InvoiceGenerator>(session);
+    try {
+      generator->Pass1(criteria(), 100, *work);
+      ADD_FAILURE() << "the run went on";
+    } catch (const os::DosError& error) {
+      EXPECT_NE(std::string(error.what()).find("The invoice run's scratch file could not be"), std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(slipStatuses(), (std::map<int, int>{{2, 40}})) << "every slip is still ready";
+  };
+
+  ::setenv("TMPDIR", dir.file("no such folder").c_str(), 1);
+  failedRun("no temporary folder");
+
+  // A temporary folder on a full disk of its own, where this process may mount one.
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+      ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") == 0) {
+    {
+      std::ofstream filler(disk + "/filler", std::ios::binary);
+      const std::string chunk(4096, 'x');
+      for (int n = 0; n < 64 && filler.write(chunk.data(), chunk.size()); ++n) filler.flush();
+    }
+    ::setenv("TMPDIR", disk.c_str(), 1);
+    failedRun("a full temporary folder");
+    ::umount2(disk.c_str(), MNT_DETACH);
+  }
+
+  ::setenv("TMPDIR", tmpdir.c_str(), 1);
+  pass1(criteria());
+  ASSERT_EQ(lines.size(), 40u);
+  EXPECT_TRUE(FinalizeInvoices(session, *generator, *work, next, false).problems.empty());
+  EXPECT_EQ(slipStatuses(), (std::map<int, int>{{9, 40}})) << "every slip is billed";
 }
 
 TEST_F(InvoiceGeneratorTest, SeparateInvoicesPerProjectAreNumberedInTurn) {

@@ -94,10 +94,13 @@ fs::path folderPath(const fs::path& folder) {
   return folder.has_filename() || !folder.has_relative_path() ? folder : folder.parent_path();
 }
 
-fs::path uniqueTempFile(int& error) {
+fs::path tempFolder() {
   const char* tmpdir = std::getenv("TMPDIR");
-  const fs::path folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
-  std::string name = (folder / "QNPXXXXXX.tmp").native();
+  return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
+fs::path uniqueTempFile(int& error) {
+  std::string name = (tempFolder() / "QNPXXXXXX.tmp").native();
   const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
   if (fd < 0) {
     error = dosErrorFromErrno(errno);

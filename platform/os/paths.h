@@ -19,7 +19,10 @@ std::vector<std::filesystem::path> findEveryCase(const std::filesystem::path& pa
 // a typed or stored name may end with ("/" stays "/").
 std::filesystem::path folderPath(const std::filesystem::path& folder);
 
-// Creates a new empty file named QNP<unique>.tmp in the temporary folder ($TMPDIR or /tmp)
+// The temporary folder: $TMPDIR, or /tmp where it is not set.
+std::filesystem::path tempFolder();
+
+// Creates a new empty file named QNP<unique>.tmp in the temporary folder
 // and returns its full name; `error` receives 0 or a DOS error (the result is then empty).
 std::filesystem::path uniqueTempFile(int& error);
 
