@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string_view>
-#include <type_traits>
 #include <unordered_set>
 
 #include "company/billing/invoice_work_tables.h"
@@ -21,6 +19,7 @@
 #include "engine/storage/sync_batch.h"
 #include "engine/storage/text.h"
 #include "platform/data/field.h"
+#include "platform/os/bytes.h"
 #include "platform/os/errors.h"
 #include "platform/os/paths.h"
 
@@ -98,33 +97,6 @@ std::int32_t append(qn::TQnTable& table, const std::vector<qn::TypedValue>& valu
   return record;
 }
 
-// The scratch file of the printed slips: values as they lie in memory, each text after its
-// length. Written and read by this process alone.
-template <typename T>
-void put(std::string& out, const T& value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-void putText(std::string& out, std::string_view text) {
-  put(out, static_cast<std::uint16_t>(text.size()));
-  out.append(text);
-}
-template <typename T>
-T take(std::string_view& in) {
-  T value;
-  if (in.size() < sizeof value) throw std::runtime_error("The invoice run's scratch file is damaged.");
-  std::memcpy(&value, in.data(), sizeof value);
-  in.remove_prefix(sizeof value);
-  return value;
-}
-std::string takeText(std::string_view& in) {
-  const auto size = take<std::uint16_t>(in);
-  if (in.size() < size) throw std::runtime_error("The invoice run's scratch file is damaged.");
-  std::string text(in.substr(0, size));
-  in.remove_prefix(size);
-  return text;
-}
-
 }  // namespace
 
 // The fields of a table of the Slip layout that a printed slip holds, each looked up once: a
@@ -175,27 +147,22 @@ struct InvoiceGenerator::Printed {
     p.expense = slip.expense.AsCurrency();
     return p;
   }
-  void EncodeTo(std::string& out) const {
-    put(out, where);
-    put(out, line);
-    put(out, tax);
-    put(out, invoice);
-    put(out, number);
-    for (const SharedText* text : {&client, &project, &activity, &timekeeper, &taxable}) putText(out, *text);
-    put(out, date);
-    for (const data::Currency* value : {&hours, &rate, &total, &expense}) put(out, *value);
+  // As the run's scratch file holds it (Decode reads it back; false when the bytes ran out).
+  void EncodeTo(os::ByteWriter& out) const {
+    for (const Mark* mark : {&where, &line}) out.i32(qn::SlotInt(mark->data()));
+    for (const long value : {invoice, number}) out.u64(static_cast<std::uint64_t>(value));
+    for (const SharedText* text : {&client, &project, &activity, &timekeeper, &taxable}) out.text(*text);
+    out.f64(date);
+    for (const data::Currency* value : {&tax, &hours, &rate, &total, &expense}) out.u64(static_cast<std::uint64_t>(value->Units()));
   }
-  static Printed Decode(std::string_view& in, SharedText::Pool& texts) {
-    Printed p;
-    p.where = take<Mark>(in);
-    p.line = take<Mark>(in);
-    p.tax = take<data::Currency>(in);
-    p.invoice = take<long>(in);
-    p.number = take<long>(in);
-    for (SharedText* text : {&p.client, &p.project, &p.activity, &p.timekeeper, &p.taxable}) *text = {texts, takeText(in)};
-    p.date = take<data::TDateTime>(in);
-    for (data::Currency* value : {&p.hours, &p.rate, &p.total, &p.expense}) *value = take<data::Currency>(in);
-    return p;
+  static bool Decode(os::ByteReader& in, SharedText::Pool& texts, Printed& p) {
+    for (Mark* mark : {&p.where, &p.line}) *mark = Mark(in.i32());
+    for (long* value : {&p.invoice, &p.number}) *value = static_cast<long>(in.u64());
+    for (SharedText* text : {&p.client, &p.project, &p.activity, &p.timekeeper, &p.taxable}) *text = {texts, in.text()};
+    p.date = in.f64();
+    for (data::Currency* value : {&p.tax, &p.hours, &p.rate, &p.total, &p.expense})
+      *value = data::Currency::FromUnits(static_cast<std::int64_t>(in.u64()));
+    return in.ok();
   }
   bool sameAs(const Printed& now) const {
     return number == now.number && client == now.client && project == now.project && activity == now.activity &&
@@ -410,9 +377,10 @@ long InvoiceGenerator::Pass1(const InvoiceCriteria& criteria, long firstNumber, 
 }
 
 void InvoiceGenerator::keepPrinted(const std::vector<Ready>& slips) {
-  std::string bytes;
-  for (const Ready& ready : slips) ready.slip.EncodeTo(bytes);
-  if (const int rc = printedFile_.writeAt(printedBytes_, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); rc != 0)
+  std::vector<std::uint8_t> bytes;
+  os::ByteWriter out(bytes);
+  for (const Ready& ready : slips) ready.slip.EncodeTo(out);
+  if (const int rc = printedFile_.writeAt(printedBytes_, bytes); rc != 0)
     throw os::DosError("The invoice run's scratch file could not be written.", rc);
   printedClients_.push_back({printedCount_, printedBytes_, slips.front().slip.invoice, slips.back().slip.invoice});
   printedCount_ += slips.size();
@@ -429,16 +397,18 @@ std::vector<InvoiceGenerator::Printed>& InvoiceGenerator::printedOf(const Batch&
   if (first == printedClients_.end() || first->first != batch.begin || (last != printedClients_.end() && last->first != batch.end))
     throw std::logic_error("A batch of the invoice run does not start and end with a client.");
   const std::uint64_t end = last == printedClients_.end() ? printedBytes_ : last->offset;
-  std::string bytes(end - first->offset, '\0');
+  std::vector<std::uint8_t> bytes(end - first->offset);
   std::size_t got = 0;
-  if (const int rc = printedFile_.readAt(first->offset, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got); rc != 0)
+  if (const int rc = printedFile_.readAt(first->offset, bytes, got); rc != 0)
     throw os::DosError("The invoice run's scratch file could not be read.", rc);
   held_.clear();
   heldBegin_ = std::numeric_limits<std::size_t>::max();
   printedTexts_.clear();  // after the slips that point into it
   held_.reserve(batch.end - batch.begin);
-  std::string_view in(bytes.data(), got);
-  while (held_.size() < batch.end - batch.begin) held_.push_back(Printed::Decode(in, printedTexts_));
+  os::ByteReader in({bytes.data(), got});
+  while (held_.size() < batch.end - batch.begin)
+    if (!Printed::Decode(in, printedTexts_, held_.emplace_back()))
+      throw std::runtime_error("The invoice run's scratch file is damaged.");
   heldBegin_ = batch.begin;
   return held_;
 }

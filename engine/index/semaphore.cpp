@@ -387,12 +387,11 @@ WriteRun::WriteRun() { ++writeRuns; }
 
 WriteRun::~WriteRun() {
   if (--writeRuns != 0) return;
-  if (const int rc = FinishPostponed(); rc != 0) {
-    ErrorCode = static_cast<std::uint16_t>(rc);
-    ErrorDetail = "The tables of a write run could not be finished [WriteRun]";
-  }
   try {
-    Semaphore::ReleaseKept();
+    if (const int rc = Finish(); rc != 0) {
+      ErrorCode = static_cast<std::uint16_t>(rc);
+      ErrorDetail = "The tables of a write run could not be finished [WriteRun]";
+    }
   } catch (const EQuenError&) {  // the error state keeps it
   }
 }
