@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 
 #include "engine/dataset/dataset_testing.h"
 #include "engine/dataset/qn_table.h"
+#include "engine/index/mdx_format.h"
 #include "tests/mdx_checker.h"
 
 namespace {
@@ -37,6 +40,8 @@ const std::vector<Shape> kShapes = {
     {"key", {"ZORA", "2.25", "note of bert"}},
     {"memo", {"BERT", "2.25", std::string(700, 'n') + " the new note"}},
 };
+
+constexpr const char* kBack = "-back";
 
 class PostCrashTest : public dataset_testing::IndexedDatasetTest {
  protected:
@@ -92,21 +97,56 @@ class PostCrashTest : public dataset_testing::IndexedDatasetTest {
                              std::string(".") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return testing_support::waitChild(testing_support::startChild(test, shape, {folder}, wrapper));
   }
-  // In the child: opens the table shared and posts the second row's new values.
+  // In the child: opens the table shared and posts the second row's new values (its old
+  // ones, in the role that ends in kBack).
   static void childPost() {
-    const auto shape = std::find_if(kShapes.begin(), kShapes.end(),
-                                    [](const Shape& s) { return s.name == testing_support::childRole(); });
+    std::string role = testing_support::childRole();
+    const bool back = role.ends_with(kBack);
+    if (back) role.resize(role.size() - std::string_view(kBack).size());
+    const auto shape = std::find_if(kShapes.begin(), kShapes.end(), [&](const Shape& s) { return s.name == role; });
     qn::TQnTable table("TblNotes");
     open(table, testing_support::childArgs().at(0));
     table.SetIndexName("");
     table.First();
     table.Next();
     table.Edit();
-    set(table, shape->after);
+    set(table, back ? kRows[1] : shape->after);
     table.Post();
     std::_Exit(0);
   }
   static bool straceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+  // A traced write (strace -x): its bytes as far as the trace shows them, and its offset.
+  struct Write {
+    std::string bytes;
+    std::size_t offset = 0;
+  };
+  static Write parseWrite(const std::string& arguments) {
+    Write write;
+    for (std::size_t at = arguments.find('"') + 1; at < arguments.size() && arguments[at] != '"'; ++at) {
+      if (arguments[at] != '\\') {
+        write.bytes += arguments[at];
+      } else if (arguments[++at] == 'x') {
+        write.bytes += static_cast<char>(std::stoi(arguments.substr(at + 1, 2), nullptr, 16));
+        at += 2;
+      } else {
+        write.bytes += arguments[at];  // an escaped quote or backslash
+      }
+    }
+    // ..., 20, 48) = 20
+    const std::size_t close = arguments.rfind(')');
+    const std::size_t comma = arguments.rfind(',', close);
+    write.offset = std::stoul(arguments.substr(comma + 1, close - comma - 1));
+    return write;
+  }
+  // The index's update mark as the file holds it now.
+  static std::string markOf(const std::string& folder) {
+    std::ifstream in(folder + "/NOTES.MDX", std::ios::binary);
+    std::string mark(4, '\0');
+    in.seekg(48);
+    in.read(mark.data(), 4);
+    return mark;
+  }
 };
 
 TEST_F(PostCrashTest, AWriterKilledBeforeAnyWriteOfItsPostLeavesTheRecordWholeAndTheTagsRebuilt) {
@@ -140,57 +180,115 @@ TEST_F(PostCrashTest, AWriterKilledBeforeAnyWriteOfItsPostLeavesTheRecordWholeAn
   }
 }
 
-// After a power cut a file keeps any of the writes not yet synced. So: the index's update
-// mark is on disk before the table is written and goes only once the table is; a memo is on
-// disk before the record names it, and an old memo goes back only once the record naming
-// the new one is.
+// After a power cut a file keeps any of the writes not yet synced. So: no index page, nor a
+// record whose key changes, is written while the index's mark on disk could be clear; the
+// mark is cleared only once the table and the index are on disk; a memo is on disk before
+// the record names it, and an old memo goes back only once the record naming the new one
+// is; the post ends with its table and memo on disk. Each shape posts twice: from a settled index, then from one whose
+// first post left its pages written behind.
 TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
   if (!testing_support::childRole().empty()) childPost();
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  const std::string clear(4, '\0');
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
     const std::string folder = fixture(std::string("trace-") + shape.name);
-    const std::string trace = folder + ".trace";
-    ASSERT_EQ(postInChild(folder, shape.name,
-                          {"strace", "-qq", "-y", "-o", trace, "-e", "trace=pwrite64,fdatasync,fsync"}),
-              0);
     std::map<std::string, int> unsynced;  // by extension: writes not yet synced
-    bool markUnsynced = false, recordWritten = false;
-    int checked = 0;
-    std::ifstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-      // pwrite64(5</folder/NOTES.MDX>, "QnUp", 4, 48) = 4
-      const std::size_t open = line.find('<'), close = line.find('>', open);
-      if (open == std::string::npos || close == std::string::npos) continue;
-      const std::string path = line.substr(open + 1, close - open - 1);
-      std::string ext = path.substr(path.rfind('.') + 1);
-      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      const std::string rest = line.substr(close + 1);
-      if (!line.starts_with("pwrite64(")) {
-        unsynced[ext] = 0;
-        if (ext == "MDX") markUnsynced = false;
-        continue;
+    std::set<std::string> marksOnDisk = {markOf(folder)};  // what the index's mark on disk may be
+    std::string mark = *marksOnDisk.begin();               // and what it is in the file now
+    bool recordWritten = false;
+    const bool keyChanges = shape.name == std::string("key");
+    for (const std::string& role : {std::string(shape.name), std::string(shape.name) + kBack}) {
+      SCOPED_TRACE(role);
+      const std::string trace = folder + "." + role + ".trace";
+      ASSERT_EQ(postInChild(folder, role,
+                            {"strace", "-qq", "-y", "-x", "-s", "64", "-o", trace, "-e",
+                             "trace=pwrite64,fdatasync,fsync"}),
+                0);
+      int checked = 0;
+      std::ifstream in(trace);
+      std::string traced;  // for a failure's message
+      for (std::string line; std::getline(in, line);) {
+        traced += line.substr(0, 100) + "\n";
+        // pwrite64(5</folder/NOTES.MDX>, "QnUp\x00\x00...", 20, 48) = 20
+        const std::size_t open = line.find('<'), close = line.find('>', open);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string path = line.substr(open + 1, close - open - 1);
+        std::string ext = path.substr(path.rfind('.') + 1);
+        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!line.starts_with("pwrite64(")) {
+          unsynced[ext] = 0;
+          if (ext == "MDX") marksOnDisk = {mark};
+          continue;
+        }
+        const Write write = parseWrite(line.substr(close + 1));
+        const bool markWrite = ext == "MDX" && write.offset <= 48 && write.offset + write.bytes.size() >= 52;
+        const bool markAlone = markWrite && write.offset == 48 && write.bytes.size() <= 20;
+        if ((ext == "DBF" && keyChanges) || (ext == "MDX" && !markAlone)) {
+          EXPECT_FALSE(marksOnDisk.contains(clear)) << "written while the index's mark on disk could be clear: " << line;
+        }
+        if (ext == "DBF") {
+          EXPECT_EQ(unsynced["DBT"], 0) << "the record was written before its memo was on disk: " << line;
+          recordWritten = true;
+          ++checked;
+        } else if (ext == "DBT" && recordWritten) {
+          EXPECT_EQ(unsynced["DBF"], 0) << "a memo went back before the record that left it was on disk: " << line;
+          ++checked;
+        }
+        if (markWrite) {
+          mark = write.bytes.substr(48 - write.offset, 4);
+          if (mark == clear) {
+            EXPECT_TRUE(unsynced["DBF"] == 0 && unsynced["MDX"] == 0) << "the mark went before all it covers was on disk: " << line;
+          }
+          marksOnDisk.insert(mark);
+        }
+        ++unsynced[ext];
       }
-      if (ext == "DBF") {
-        EXPECT_FALSE(markUnsynced) << "the table was written before the index's mark was on disk: " << line;
-        EXPECT_EQ(unsynced["DBT"], 0) << "the record was written before its memo was on disk: " << line;
-        recordWritten = true;
-        ++checked;
-      } else if (ext == "MDX" && rest.find("\"QnUp\", 4, 48)") != std::string::npos) {
-        markUnsynced = true;
-      } else if (ext == "MDX" && (rest.find(R"("\0\0\0\0", 4, 48))") != std::string::npos ||
-                                  rest.find(", 2048, 0)") != std::string::npos)) {
-        EXPECT_EQ(unsynced["DBF"], 0) << "the index's mark went before the table was on disk: " << line;
-        ++checked;
-      } else if (ext == "DBT" && recordWritten) {
-        EXPECT_EQ(unsynced["DBF"], 0) << "a memo went back before the record that left it was on disk: " << line;
-        ++checked;
+      EXPECT_GE(checked, 1) << "the trace shows none of the post's writes:\n" << traced;
+      for (const char* ext : {"DBF", "DBT"}) EXPECT_EQ(unsynced[ext], 0) << ext << " was left unsynced";
+      if (unsynced["MDX"] > 0) {
+        EXPECT_FALSE(marksOnDisk.contains(clear)) << "index pages were left unsynced and unmarked";
       }
-      ++unsynced[ext];
     }
-    EXPECT_GE(checked, 1) << "the trace shows none of the post's writes";
-    for (const char* ext : {"DBF", "DBT", "MDX"}) EXPECT_EQ(unsynced[ext], 0) << ext << " was left unsynced";
   }
+}
+
+// A power cut loses the index pages that were written behind; their mark, synced before
+// them, names a run of the system that is over. The next user's open rebuilds the index from
+// the records, which each post synced, and says so.
+TEST_F(PostCrashTest, AnIndexWhosePagesAPowerCutLostIsRebuiltFromTheRecords) {
+  const std::string folder = fixture("power-cut");
+  const std::string mdx = folder + "/NOTES.MDX";
+  std::string before;
+  {
+    std::ifstream in(mdx, std::ios::binary);
+    before.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  {
+    qn::TQnTable table("TblNotes");
+    open(table, folder);
+    table.SetIndexName("");
+    table.First();
+    table.Next();
+    table.Edit();
+    set(table, kShapes[1].after);
+    table.Post();
+  }
+  // On disk after the cut: the post's record, and the index as it was but for its mark.
+  qn::mdx::MdxHeader lost;
+  lost.writtenBehind = os::bootId();
+  (*lost.writtenBehind)[15] ^= 0x5A;
+  const qn::mdx::MarkBytes mark = qn::mdx::EncodeMark(lost);
+  std::copy(mark.begin(), mark.end(), before.begin() + qn::mdx::kUpdateMarkAt);
+  std::ofstream(mdx, std::ios::binary | std::ios::trunc) << before;
+
+  const std::vector<Row> read = rows(folder);
+  ASSERT_EQ(read.size(), kRows.size());
+  EXPECT_EQ(read[1], kShapes[1].after);
+  expectTagOf(folder, read);
+  ASSERT_EQ(status.warnings.size(), 1u);
+  EXPECT_NE(status.warnings[0].find("left unfinished by an interrupted update and has been rebuilt"), std::string::npos)
+      << status.warnings[0];
 }
 
 }  // namespace

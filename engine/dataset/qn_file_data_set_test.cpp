@@ -684,6 +684,11 @@ TEST_F(FileDataSetTest, APostThatChangesNoKeyLeavesTheIndexUntouched) {
     std::ifstream in(mdx, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
+  {
+    // Its close puts the newly built index on disk and clears the mark that says it waits.
+    qn::TQnDbf settler("TblPeople");
+    open(settler, path, TCreateIndexType::ciNotFound);
+  }
   qn::TQnDbf holder("TblPeople"), writer("TblPeople");
   open(holder, path, TCreateIndexType::ciNotFound);
   open(writer, path, TCreateIndexType::ciNotFound);

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "engine/index/index_error.h"
+#include "engine/index/semaphore.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/sync_batch.h"
+#include "platform/os/errors.h"
 
 namespace qn::mdx {
 
@@ -114,6 +116,8 @@ void MdxFile::readHeader() {
   auto decoded = DecodeMdxHeader(bytes, fileBlocks, error);
   if (!decoded) IndexError(kCorruptIndex, corrupt(name, error));
   header = std::move(*decoded);
+  // A run of the system gone since may have kept the mark and lost pages it covered.
+  if (BehindLost(header, file_)) header.updating = true;
   headerChanged = false;
   clearCache();
 }
@@ -150,10 +154,20 @@ bool MdxFile::markedOnDisk() const {
   return file_.readAt(kUpdateMarkAt, mark, got) == 0 && got == mark.size() && mark == kUpdateMark;
 }
 
+int MdxFile::readMark(MdxHeader& found) const {
+  MarkBytes mark = EncodeMark(header);
+  // A file held alone has no other writer: its mark is the one last read or written here.
+  if (!exclusive_) {
+    std::size_t got = 0;
+    if (const int rc = file_.readAt(kUpdateMarkAt, mark, got); rc != 0) return rc;
+    if (got != mark.size()) return kCorruptIndex;
+  }
+  DecodeMark(mark, found);
+  return 0;
+}
+
 void MdxFile::writeMark() {
-  std::array<std::uint8_t, kUpdateMark.size()> bytes{};
-  if (header.updating) bytes = kUpdateMark;
-  const int rc = writable().writeAt(kUpdateMarkAt, bytes);
+  const int rc = writable().writeAt(kUpdateMarkAt, EncodeMark(header));
   if (rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file: " + path().string());
@@ -161,9 +175,8 @@ void MdxFile::writeMark() {
 }
 
 // The mark reaches the disk before anything it covers is written: after a power cut a file
-// whose update was half written still carries it. Inside a batch the batch's journal answers.
+// whose update was half written still carries it. A batch's updates are covered so too.
 void MdxFile::syncMark() {
-  if (SyncBatch::Defer(path())) return;
   if (const int rc = sync(); rc != 0) {
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Unable to flush file " + path().string());
@@ -183,29 +196,28 @@ void MdxFile::begin(bool repairing) {
   }
   endFresh_ = endFresh_ && exclusive_;  // the size seen before the bracket may be others' old one
   // Writers of a table take turns (the semaphore's write bracket, or an exclusive table), so
-  // the lock is free unless another area of this process writes the same file right now.
-  if (const int rc = file_.lock(kUpdateLock, 1); rc != 0)
-    IndexError(static_cast<std::uint16_t>(rc), "Cannot lock index for update: " + path().string());
-  std::array<std::uint8_t, kUpdateMark.size()> mark{};
-  std::size_t got = mark.size();
+  // the lock is free unless another area of this process writes the same file right now, or
+  // a close is putting written-behind pages on disk for a moment.
   int rc = 0;
-  // A file held alone has no other writer: its mark is the one last read or written here.
-  if (!exclusive_)
-    rc = file_.readAt(kUpdateMarkAt, mark, got);
-  else if (header.updating)
-    mark = kUpdateMark;
-  if (rc != 0 || got != mark.size() || (mark == kUpdateMark && !repairing)) {
+  if (!Retry(RegionLockWait, [&] { return (rc = file_.lock(kUpdateLock, 1)) != os::kLockViolation; }) || rc != 0)
+    IndexError(static_cast<std::uint16_t>(rc), "Cannot lock index for update: " + path().string());
+  MdxHeader found;
+  rc = readMark(found);
+  if (rc != 0 || (found.updating && !repairing)) {
     file_.unlock(kUpdateLock, 1);
-    header.updating = mark == kUpdateMark;
-    if (rc != 0) IndexError(static_cast<std::uint16_t>(rc), "Error reading index file: " + path().string());
+    header.updating = found.updating;
+    if (rc != 0 && rc != kCorruptIndex)
+      IndexError(static_cast<std::uint16_t>(rc), "Error reading index file: " + path().string());
     IndexError(kCorruptIndex, header.updating ? unfinishedText() : "Unable to read index: " + path().string());
   }
+  // A mark that stands already stands on disk too: it was synced when it replaced none.
+  const bool markOnDisk = found.updating || found.writtenBehind;
   updating_ = true;
   writeFailed_ = false;
   header.updating = true;
   try {
     writeMark();
-    syncMark();
+    if (!markOnDisk) syncMark();
   } catch (...) {
     updating_ = false;
     file_.unlock(kUpdateLock, 1);
@@ -218,7 +230,7 @@ void MdxFile::holdUntilUpdateEnds() {
   holding_ = runHolding_ = true;
 }
 
-void MdxFile::endUpdate(bool complete, const std::function<bool()>& covered) {
+void MdxFile::endUpdate(bool complete) {
   if (!updating_) return;
   if (std::exchange(runHolding_, false)) {
     holding_ = false;
@@ -240,10 +252,10 @@ void MdxFile::endUpdate(bool complete, const std::function<bool()>& covered) {
     ~Unlock() { file.unlock(kUpdateLock, 1); }
   } unlock{file_};
   if (!complete || writeFailed_) return;  // the mark stays, in the file and in memory
-  if (covered && !covered()) return;
   header.updating = false;
+  header.writtenBehind = os::bootId();
   try {
-    // The header of the update, written once, clears the mark with it.
+    // The header of the update, written once, turns the mark with it.
     if (headerChanged)
       putHeader();
     else
@@ -252,6 +264,24 @@ void MdxFile::endUpdate(bool complete, const std::function<bool()>& covered) {
     header.updating = true;
     throw;
   }
+}
+
+void MdxFile::settle(const std::function<bool()>& tableOnDisk) {
+  if (!header.writtenBehind || header.updating || updating_ || markHeld_ || SyncBatch::Open()) return;
+  // Others that hold the file go on writing behind, and the last to close settles; an update
+  // under way, or another close settling, is left to finish.
+  if (!exclusive_ && file_.heldByOthers()) return;
+  if (file_.lock(kUpdateLock, 1) != 0) return;
+  struct Unlock {
+    os::File& file;
+    ~Unlock() { file.unlock(kUpdateLock, 1); }
+  } unlock{file_};
+  MdxHeader found;
+  // Syncing through any descriptor of the file puts every process's writes of it on disk.
+  if (readMark(found) != 0 || !found.writtenBehind || !tableOnDisk() || file_.sync() != 0) return;
+  unsynced_ = false;
+  header.writtenBehind.reset();
+  writeMark();
 }
 
 void MdxFile::writeHeld() {
@@ -478,6 +508,13 @@ void MdxFile::writeTagHeader(std::uint32_t block, const TagHeader& tag, const st
     writeFailed_ = true;
     IndexError(static_cast<std::uint16_t>(rc), "Error writing index file:  " + where + " [WriteAnchor]");
   }
+}
+
+bool BehindLost(const MdxHeader& header, os::File& file) {
+  if (!header.writtenBehind) return false;
+  const bool thisRun = *header.writtenBehind == os::bootId() && os::bootId() != os::BootId{};
+  // Another system sharing the folder may still hold its pages: the file is in use.
+  return !thisRun && !file.heldByOthers();
 }
 
 }  // namespace qn::mdx

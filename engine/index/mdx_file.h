@@ -13,12 +13,16 @@
 // Failures go through IndexError (222 for damaged bytes, the I/O code for I/O errors).
 //
 // Every change of the file runs as an update: its start sets the update mark in the header
-// and takes a lock on kUpdateLock that the kernel drops with the process; its end clears the
-// mark unless the change was left half done. So the mark set while nobody holds the lock
-// means an update that never finished (its writer died, or a write failed half-way): the
-// tags may disagree with the table until the file is rebuilt. The mark is synced before the
-// update writes anything, and the index's user makes its table durable before the update
-// ends: after a power cut too the file is whole or marked.
+// and takes a lock on kUpdateLock that the kernel drops with the process; its end turns the
+// mark into the written-behind mark unless the change was left half done. So the update mark
+// set while nobody holds the lock means an update that never finished (its writer died, or a
+// write failed half-way): the tags may disagree with the table until the file is rebuilt.
+// The written-behind mark says every update finished, their pages perhaps not yet on disk:
+// they outlive a writer that dies, not the system, so the mark names the system's run, and a
+// file it marks counts as unfinished once that run is over and nobody holds the file. The
+// updates after the first need no sync of their own: a mark is synced only when it replaces
+// none, and it goes only at a close (settle) that has put the table and the file on disk. So
+// after a power cut too the file is whole or marked, at one sync for the table per post.
 //
 // A file held exclusively may hold its writes (holdWrites): changed and appended nodes stay
 // in memory, written in file order (adjacent pages in one call) when many wait and at flush
@@ -99,10 +103,14 @@ class MdxFile {
   void beginUpdate();
   // Starts the update that rebuilds a file left unfinished: the old mark is taken over.
   void beginRepair();
-  // Ends it; the mark stays unless `complete` and every write of the update succeeded. Right
-  // before the mark would go, `covered` (when given) puts on disk what the update covered
-  // besides this file; false keeps the mark.
-  void endUpdate(bool complete, const std::function<bool()>& covered = {});
+  // Ends it; the update mark stays unless `complete` and every write of the update succeeded,
+  // else it becomes the written-behind mark.
+  void endUpdate(bool complete);
+  // Before a close: puts the written-behind pages on disk and clears their mark, once
+  // `tableOnDisk` has put the table they index there (false keeps the mark). Inside a sync
+  // batch, while others hold the file, or while another writer is at work, the mark stays
+  // for a later close.
+  void settle(const std::function<bool()>& tableOnDisk);
   // The update under way stays open for the writes that follow (a write run's posts under one
   // kept bracket): changed nodes wait in memory and the mark stays until endUpdate, which
   // writes them first. A process that dies meanwhile leaves the mark.
@@ -152,6 +160,9 @@ class MdxFile {
   void cache(Cached entry) const;
   void growCache() const;
   void clearCache() const;
+  // Reads the mark the file holds now into `found`: 0, the read error, or kCorruptIndex when
+  // the file is too short to hold it.
+  int readMark(MdxHeader& found) const;
   void writeMark();
   void syncMark();
   void writeHeld();
@@ -183,5 +194,9 @@ class MdxFile {
   mutable std::uint64_t end_ = 0;
   mutable bool endFresh_ = false;
 };
+
+// A written-behind mark that a run of the system before this one left, on a file nobody else
+// holds: the pages it covered may never have reached the disk.
+bool BehindLost(const MdxHeader& header, os::File& file);
 
 }  // namespace qn::mdx

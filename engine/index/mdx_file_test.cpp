@@ -125,5 +125,57 @@ TEST_F(MdxFileTest, AnotherReaderSeesEveryFinishedWriteWhole) {
   }
 }
 
+// A finished update leaves the written-behind mark of this run of the system: a file in this
+// run reads whole, and a close that has put the table on disk syncs the file and clears it.
+// Left by a run that is over (a power cut), the mark counts as an update that never
+// finished, unless someone holds the file: another system sharing the folder may still be
+// writing it.
+TEST_F(MdxFileTest, AWrittenBehindMarkCountsAsUnfinishedOnceItsRunIsOver) {
+  const std::string path = dir.file("BEHIND.MDX");
+  const auto markBytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    MarkBytes bytes{};
+    in.seekg(kUpdateMarkAt);
+    in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    return bytes;
+  };
+  {
+    MdxFile file;
+    ASSERT_EQ(file.create(path, "T"), 0);
+    file.appendNode(Node(8), LayoutFor('C', 8), path);
+    file.endUpdate(true);
+    MdxFile other;
+    ASSERT_EQ(other.open(path, true), 0);
+    EXPECT_FALSE(other.header.updating);
+    EXPECT_EQ(other.header.writtenBehind, os::bootId());
+    file.settle([] { return true; });  // the other, still holding the file, settles at its close
+    EXPECT_EQ(markBytes(), EncodeMark(other.header));
+    other.close();
+    file.settle([] { return false; });  // the table could not be put on disk
+    EXPECT_EQ(markBytes(), EncodeMark(other.header));
+    file.settle([] { return true; });
+    EXPECT_EQ(markBytes(), MarkBytes{});
+    ASSERT_EQ(file.close(), 0);
+  }
+  MdxHeader gone;
+  gone.writtenBehind = os::bootId();
+  (*gone.writtenBehind)[0] ^= 0xFF;
+  {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    const MarkBytes bytes = EncodeMark(gone);
+    out.seekp(kUpdateMarkAt);
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  EXPECT_TRUE(IndexUnfinished(path));
+  MdxFile alone;
+  ASSERT_EQ(alone.open(path, true), 0);
+  EXPECT_TRUE(alone.unfinished());
+  MdxFile beside;
+  ASSERT_EQ(beside.open(path, true), 0);
+  EXPECT_FALSE(beside.header.updating) << "the file is held: its writer may be alive elsewhere";
+  beside.close();
+  alone.close();
+}
+
 }  // namespace
 }  // namespace qn::mdx

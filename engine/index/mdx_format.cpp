@@ -108,6 +108,27 @@ MdxHeader NewMdxHeader(const std::string& baseName) {
   return header;
 }
 
+MarkBytes EncodeMark(const MdxHeader& header) {
+  MarkBytes bytes{};
+  if (header.updating) {
+    std::copy(kUpdateMark.begin(), kUpdateMark.end(), bytes.begin());
+  } else if (header.writtenBehind) {
+    std::copy(kBehindMark.begin(), kBehindMark.end(), bytes.begin());
+    std::copy(header.writtenBehind->begin(), header.writtenBehind->end(), bytes.begin() + kBehindMark.size());
+  }
+  return bytes;
+}
+
+void DecodeMark(std::span<const std::uint8_t, kMarkBytes> bytes, MdxHeader& header) {
+  header.updating = std::equal(kUpdateMark.begin(), kUpdateMark.end(), bytes.begin());
+  header.writtenBehind.reset();
+  if (std::equal(kBehindMark.begin(), kBehindMark.end(), bytes.begin())) {
+    os::BootId run{};
+    std::copy(bytes.begin() + kBehindMark.size(), bytes.end(), run.begin());
+    header.writtenBehind = run;
+  }
+}
+
 std::array<std::uint8_t, kHeaderBytes> EncodeMdxHeader(const MdxHeader& header) {
   std::array<std::uint8_t, kHeaderBytes> bytes{};
   std::span<std::uint8_t> b(bytes);
@@ -122,7 +143,8 @@ std::array<std::uint8_t, kHeaderBytes> EncodeMdxHeader(const MdxHeader& header) 
   b[kTagsInUse] = static_cast<std::uint8_t>(header.tagsInUse);
   put32(b, kNextBlock, header.nextBlock);
   putDate(b, kUpdated, header.updated);
-  if (header.updating) std::copy(kUpdateMark.begin(), kUpdateMark.end(), b.begin() + kUpdateMarkAt);
+  const MarkBytes mark = EncodeMark(header);
+  std::copy(mark.begin(), mark.end(), b.begin() + kUpdateMarkAt);
   for (int i = 0; i <= header.tagsInUse; ++i) {
     const TagEntry& e = header.entries[static_cast<std::size_t>(i)];
     const std::size_t at = kTagTable + kEntryBytes * static_cast<std::size_t>(i);
@@ -154,7 +176,7 @@ std::optional<MdxHeader> DecodeMdxHeader(std::span<const std::uint8_t> b, std::u
   header.baseName = getText(b, kBaseName, kBaseNameBytes);
   header.nextBlock = get32(b, kNextBlock);
   header.updated = getDate(b, kUpdated);
-  header.updating = std::equal(kUpdateMark.begin(), kUpdateMark.end(), b.begin() + kUpdateMarkAt);
+  DecodeMark(b.subspan<kUpdateMarkAt, kMarkBytes>(), header);
   header.tagsInUse = b[kTagsInUse];
   if (header.tagsInUse > kMaxTags) {
     error = std::to_string(header.tagsInUse) + " tags in use";

@@ -10,8 +10,10 @@
 //    20 block size in 512-byte units (2)   22 block size in bytes (1024)   24 production (1)
 //    25 tag slots (48)    26 tag entry length (32)       28 tags in use
 //    32 next free block (the end of the file in blocks)  44 last update (yy mm dd)
-//    48 update mark (4): "QnUp" while an update of the file is in progress, else zero; the
-//       bytes from 47 to the tag table are unused by dBase programs, which ignore them
+//    48 update mark (4): "QnUp" while an update of the file is in progress; "QnWb" once
+//       updates have finished whose pages may not be on disk yet, followed at 52 by the boot
+//       id (16) of the system run that wrote them; else zero. The bytes from 47 to the tag
+//       table are unused by dBase programs, which ignore them
 //   512 tag table: 48 entries of 32 bytes, entry 0 the sentinel whose +17 is the tree root
 //     entry: 0 header block, 4 name (11, NUL), 16 smaller, 17 greater or equal, 18 parent,
 //            19 the constant 2, 20 key type
@@ -30,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/file.h"
+
 namespace qn::mdx {
 
 constexpr std::uint64_t kBlockBytes = 512;
@@ -45,6 +49,9 @@ constexpr std::size_t kMaxKeyLength = 100;
 constexpr std::size_t kNodeItemsStart = 8;
 constexpr std::size_t kUpdateMarkAt = 48;
 constexpr std::array<std::uint8_t, 4> kUpdateMark{'Q', 'n', 'U', 'p'};
+constexpr std::array<std::uint8_t, 4> kBehindMark{'Q', 'n', 'W', 'b'};
+constexpr std::size_t kMarkBytes = kUpdateMark.size() + std::tuple_size_v<os::BootId>;
+using MarkBytes = std::array<std::uint8_t, kMarkBytes>;
 constexpr std::size_t kNodeItemRoom = 1012;    // 1024 less the count word, the zero word and the trailing pointer
 
 struct Date {
@@ -69,6 +76,8 @@ struct MdxHeader {
   std::uint32_t nextBlock = kFirstPageBlock;
   Date updated;
   bool updating = false;  // the update mark
+  // The written-behind mark (when no update mark stands): the run whose pages may wait.
+  std::optional<os::BootId> writtenBehind;
   int tagsInUse = 0;
   std::array<TagEntry, kTagSlots> entries{};
 };
@@ -79,6 +88,10 @@ std::array<std::uint8_t, kHeaderBytes> EncodeMdxHeader(const MdxHeader& header);
 // against the file's size in blocks.
 std::optional<MdxHeader> DecodeMdxHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileBlocks,
                                          std::string& error);
+
+// The mark of the header as its bytes at kUpdateMarkAt; and back, into `header`.
+MarkBytes EncodeMark(const MdxHeader& header);
+void DecodeMark(std::span<const std::uint8_t, kMarkBytes> bytes, MdxHeader& header);
 
 // The tag-name tree of the entries in use, rebuilt from entry 1 in entry order.
 void RebuildNameTree(MdxHeader& header);

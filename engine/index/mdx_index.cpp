@@ -9,7 +9,6 @@
 #include "engine/storage/file_names.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/runtime.h"
-#include "engine/storage/sync_batch.h"
 #include "engine/storage/text.h"
 #include "platform/os/paths.h"
 
@@ -190,6 +189,8 @@ void CloseAllTags() {
       }
       if (shared) state->file.file().unlock(0, 1);
     });
+    // The pages written behind go on disk after the records they index.
+    step([&] { state->file.settle([&area] { return area.file.sync() == 0; }); });
     if (const int rc = state->file.close(); rc != 0 && failure == 0)
       failure = static_cast<std::uint16_t>(rc), detail = "Error closing index file:  " + state->file.path().string();
   }
@@ -202,15 +203,10 @@ void CloseAllTags() {
 void FlushIndex() {
   IndexState* state = State();
   if (!state || !state->file.isOpen()) return;
-  bool flushed = false;
   keepingErrors([&] {
     SettleAllKeys(*state);
     state->file.flush();
-    flushed = true;
   });
-  if (!flushed || SyncBatch::Defer(state->file.path())) return;
-  if (const int rc = state->file.sync(); rc != 0)
-    SetError(static_cast<std::uint16_t>(rc), "Unable to flush file " + state->file.path().string() + " [FlushIndex]");
 }
 
 void SettleIndexKeys() {
@@ -285,10 +281,12 @@ bool CurrentTagDescending() {
 bool IndexUnfinished(const std::string& mdxFile) {
   os::File file;
   if (file.open(os::findExisting(mdxFile), os::Access::ReadOnly, os::Share::DenyNone) != 0) return false;
-  std::array<std::uint8_t, kUpdateMark.size()> mark{};
+  MarkBytes mark{};
   std::size_t got = 0;
-  return file.readAt(kUpdateMarkAt, mark, got) == 0 && mark == kUpdateMark &&
-         !file.lockedByOthers(MdxFile::kUpdateLock, 1);
+  if (file.readAt(kUpdateMarkAt, mark, got) != 0 || got != mark.size()) return false;
+  MdxHeader header;
+  DecodeMark(mark, header);
+  return (header.updating && !file.lockedByOthers(MdxFile::kUpdateLock, 1)) || BehindLost(header, file);
 }
 
 std::vector<std::string> ReadTagList(const std::string& mdxFile) {

@@ -21,7 +21,8 @@ void IndexInit();
 void SetIndexTo(const std::string& name);
 // Writes changed tag headers, closes the file and logs out (CloseTags hook).
 void CloseAllTags();
-// Puts the current area's index file on disk (fdatasync), so a post is durable whole.
+// Writes what the current area's index holds back (pending keys, held nodes, the header).
+// Its pages need no sync of their own: the file's mark covers them until its close.
 void FlushIndex();
 // Puts the keys the current area's appends left pending into their tags, as FlushIndex does
 // first, leaving the written nodes to the next flush.

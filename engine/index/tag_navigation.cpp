@@ -11,7 +11,6 @@
 #include "engine/storage/hooks.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/runtime.h"
-#include "engine/storage/sync_batch.h"
 
 namespace qn {
 
@@ -156,11 +155,6 @@ void beforeWriteHook(std::int32_t record) {
   });
 }
 
-// Before an update's mark goes, the table records it covered reach the disk: a power cut
-// must not keep the new keys and lose the records. False, keeping the mark, when the table
-// cannot be synced. Inside a batch the batch's journal answers.
-bool tableOnDisk(TWorkArea& area) { return SyncBatch::Defer(area.file.path()) || area.file.sync() == 0; }
-
 void readSemaphore(bool on, bool run) {
   guarded(0, [on, run] {
     IndexState* state = State();
@@ -193,9 +187,7 @@ void lockSemaphore(bool on) {
         // Pending keys keep the update open, and the file marked, until they are settled.
         if (!state->keysPending && KeysDeferred(*state)) return 0;
         const bool complete = !state->keysPending;
-        const auto end = [state, area = Area(), complete] {
-          state->file.endUpdate(complete, [area] { return tableOnDisk(*area); });
-        };
+        const auto end = [state, complete] { state->file.endUpdate(complete); };
         const bool keep = state->semaphore && WriteRun::Open();
         // In a write run the update stays open as long as the bracket is kept: its mark is
         // set and cleared, and its changed nodes written, once for the posts it spans.

@@ -14,6 +14,8 @@ constexpr int kInvalidMemoAddress = 1003;
 
 int FreeChain::Load(const os::File& file, std::uint32_t fileBlocks) {
   runs_.clear();
+  linksOnFile_.clear();
+  headOnFile_.reset();
   fileBlocks_ = fileBlocks;
   firstBlock_ = static_cast<std::uint32_t>(BlocksFor(kDbt4HeaderSize, blockSize_));
   std::array<std::uint8_t, kNextFreeSize> head{};
@@ -21,6 +23,7 @@ int FreeChain::Load(const os::File& file, std::uint32_t fileBlocks) {
   if (int error = file.readAt(0, head, got)) return error;
   if (got < head.size()) return kInvalidMemoAddress;
   std::uint64_t block = recordedEnd_ = DecodeNextFree(format_, head);
+  headOnFile_ = recordedEnd_;
   if (format_ != Format::DBase4) return 0;
   // Each run must end before the next begins, so the walk ends within the file. The chain
   // ends at the first link that cannot be trusted, and the runs from there on stay unused
@@ -40,6 +43,7 @@ int FreeChain::Load(const os::File& file, std::uint32_t fileBlocks) {
       break;
     }
     runs_.push_back({static_cast<std::uint32_t>(block), run.blocks});
+    linksOnFile_[static_cast<std::uint32_t>(block)] = run;
     block = recordedEnd_ = run.next;
   }
   return 0;
@@ -55,6 +59,8 @@ std::uint32_t FreeChain::Take(std::uint32_t blocks) {
     run->block += blocks;
     run->blocks -= blocks;
   }
+  // The caller writes its text over the blocks taken, and their links with them.
+  linksOnFile_.erase(linksOnFile_.lower_bound(block), linksOnFile_.lower_bound(block + blocks));
   return block;
 }
 
@@ -76,15 +82,24 @@ bool FreeChain::Release(std::uint32_t block, std::uint32_t blocks) {
   return true;
 }
 
-int FreeChain::Store(os::File& file, std::uint32_t end) const {
+int FreeChain::Store(os::File& file, std::uint32_t end) {
   // Back to front: a run's link is in place before anything points at it, so a writer killed
   // between two of these writes leaves a chain that holds.
   for (std::size_t i = runs_.size(); i-- > 0;) {
     const FreeRun run{i + 1 < runs_.size() ? runs_[i + 1].block : end, runs_[i].blocks};
+    const auto held = linksOnFile_.find(runs_[i].block);
+    if (held != linksOnFile_.end() && held->second.next == run.next && held->second.blocks == run.blocks) continue;
+    linksOnFile_.erase(runs_[i].block);  // until written, the block's bytes are unknown
     if (int error = file.writeAt(static_cast<std::uint64_t>(runs_[i].block) * blockSize_, run.Encode()))
       return error;
+    linksOnFile_[runs_[i].block] = run;
   }
-  return file.writeAt(0, EncodeNextFree(format_, runs_.empty() ? end : runs_.front().block));
+  const std::uint32_t head = runs_.empty() ? end : runs_.front().block;
+  if (headOnFile_ == head) return 0;
+  headOnFile_.reset();
+  if (int error = file.writeAt(0, EncodeNextFree(format_, head))) return error;
+  headOnFile_ = head;
+  return 0;
 }
 
 }  // namespace qn::memo

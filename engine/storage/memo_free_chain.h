@@ -8,6 +8,8 @@
 // only the end. A caller loads the chain under the memo lock, changes it and stores it back
 // before releasing the lock.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/storage/memo_format.h"
@@ -33,9 +35,11 @@ class FreeChain {
   // Adds a run of free blocks; false when it overlaps a free run or the header, or lies past
   // the end. Neighbouring runs are merged.
   bool Release(std::uint32_t block, std::uint32_t blocks);
-  // Writes every run's link, the last pointing at `end` (the file's length in blocks after
-  // the caller's write), and then the header word. Answers 0 or a write error.
-  int Store(os::File& file, std::uint32_t end) const;
+  // Writes the runs' links, the last pointing at `end` (the file's length in blocks after
+  // the caller's write), and then the header word: those that differ from what the file holds
+  // as loaded or last stored, so a sync has only the changed blocks to write. Answers 0 or a
+  // write error.
+  int Store(os::File& file, std::uint32_t end);
 
   struct Run {
     std::uint32_t block = 0;
@@ -53,6 +57,9 @@ class FreeChain {
   std::uint32_t fileBlocks_ = 0;
   std::uint32_t firstBlock_ = 1;
   std::uint32_t recordedEnd_ = 0;
+  // The links and the header word the file holds, by block, as loaded or last stored.
+  std::map<std::uint32_t, FreeRun> linksOnFile_;
+  std::optional<std::uint32_t> headOnFile_;
 };
 
 }  // namespace qn::memo

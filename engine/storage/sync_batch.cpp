@@ -47,4 +47,6 @@ bool SyncBatch::Defer(const std::filesystem::path& file) {
   return true;
 }
 
+bool SyncBatch::Open() { return open != nullptr; }
+
 }  // namespace qn

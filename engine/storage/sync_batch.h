@@ -20,6 +20,8 @@ class SyncBatch {
 
   // True, noting the file, while a batch is open: the flush is left to the batch.
   static bool Defer(const std::filesystem::path& file);
+  // True while a batch is open.
+  static bool Open();
 
  private:
   std::set<std::filesystem::path> files_;

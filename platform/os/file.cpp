@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -306,6 +307,25 @@ int syncFolder(const std::filesystem::path& folder) {
   const int rc = ::fsync(fd) == 0 ? 0 : dosErrorFromErrno(errno);
   ::close(fd);
   return rc;
+}
+
+const BootId& bootId() {
+  static const BootId id = [] {
+    BootId read{};
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string text;
+    if (!std::getline(in, text)) return read;
+    std::erase(text, '-');
+    if (text.size() != 2 * read.size()) return read;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+      const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+      if (high < 0 || high > 15 || low < 0 || low > 15) return BootId{};
+      read[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return read;
+  }();
+  return id;
 }
 
 }  // namespace os

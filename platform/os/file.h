@@ -11,6 +11,7 @@
 // File of this one) has the file open, and `heldByOthers` can answer "is this file in use".
 //
 // Every call reports failure as a DOS-style error number (see errors.h), 0 for success.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -121,5 +122,11 @@ bool LockedByAnyone(const std::filesystem::path& path, std::uint64_t offset, std
 
 // Syncs a folder's entries: a file created or renamed in it is on disk only after this.
 int syncFolder(const std::filesystem::path& folder);
+
+// The identity of the system's current run (Linux's boot id). Writes not yet synced outlive
+// their process but not the system: a mark left on such writes names the run that made them.
+// All zero where the system does not tell.
+using BootId = std::array<std::uint8_t, 16>;
+const BootId& bootId();
 
 }  // namespace os

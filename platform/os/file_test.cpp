@@ -291,6 +291,19 @@ TEST_F(FileTest, HeldByOthers) {
   EXPECT_EQ(contents(), "0123456789");
 }
 
+TEST(BootIdTest, IsTheSystemsBootIdReadAsBytes) {
+  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::string text;
+  if (!std::getline(in, text)) GTEST_SKIP() << "the system does not tell its boot id";
+  std::string printed;
+  for (std::size_t i = 0; i < bootId().size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) printed += '-';
+    static const char hex[] = "0123456789abcdef";
+    printed += {hex[bootId()[i] >> 4], hex[bootId()[i] & 15]};
+  }
+  EXPECT_EQ(printed, text);
+}
+
 TEST_F(FileTest, GatheredWritesPutTheirPiecesOneAfterAnother) {
   // More pieces than one system call takes, some of them empty.
   std::vector<std::string> texts;
