@@ -267,7 +267,9 @@ void MdxFile::endUpdate(bool complete) {
 }
 
 void MdxFile::settle(const std::function<bool()>& tableOnDisk) {
-  if (!header.writtenBehind || header.updating || updating_ || markHeld_ || SyncBatch::Open()) return;
+  if (updating_ || SyncBatch::Open()) return;
+  flush();  // what still waits (held nodes, a changed header) is written before the sync
+  if (!header.writtenBehind || header.updating || markHeld_) return;
   // Others that hold the file go on writing behind, and the last to close settles; an update
   // under way, or another close settling, is left to finish.
   if (!exclusive_ && file_.heldByOthers()) return;
