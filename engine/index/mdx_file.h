@@ -103,11 +103,11 @@ class MdxFile {
   void beginUpdate();
   // Starts the update that rebuilds a file left unfinished: the old mark is taken over.
   void beginRepair();
-  // Ends it; the update mark stays unless `complete` and every write of the update succeeded,
-  // else it becomes the written-behind mark.
+  // Ends it. An update not `complete`, or one whose write failed, keeps the update mark; any
+  // other turns it into the written-behind mark.
   void endUpdate(bool complete);
-  // Before a close: puts the written-behind pages on disk and clears their mark, once
-  // `tableOnDisk` has put the table they index there (false keeps the mark). Inside a sync
+  // Before a close: writes what still waits, puts the written-behind pages on disk and clears
+  // their mark, once `tableOnDisk` has put the table they index there (false keeps the mark). Inside a sync
   // batch, while others hold the file, or while another writer is at work, the mark stays
   // for a later close.
   void settle(const std::function<bool()>& tableOnDisk);
