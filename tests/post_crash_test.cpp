@@ -143,7 +143,7 @@ class PostCrashTest : public dataset_testing::IndexedDatasetTest {
   static std::string markOf(const std::string& folder) {
     std::ifstream in(folder + "/NOTES.MDX", std::ios::binary);
     std::string mark(4, '\0');
-    in.seekg(48);
+    in.seekg(qn::mdx::kUpdateMarkAt);
     in.read(mark.data(), 4);
     return mark;
   }
@@ -222,8 +222,10 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
           continue;
         }
         const Write write = parseWrite(line.substr(close + 1));
-        const bool markWrite = ext == "MDX" && write.offset <= 48 && write.offset + write.bytes.size() >= 52;
-        const bool markAlone = markWrite && write.offset == 48 && write.bytes.size() <= 20;
+        using qn::mdx::kUpdateMarkAt, qn::mdx::kMarkBytes;
+        const bool markWrite =
+            ext == "MDX" && write.offset <= kUpdateMarkAt && write.offset + write.bytes.size() >= kUpdateMarkAt + 4;
+        const bool markAlone = markWrite && write.offset == kUpdateMarkAt && write.bytes.size() <= kMarkBytes;
         if ((ext == "DBF" && keyChanges) || (ext == "MDX" && !markAlone)) {
           EXPECT_FALSE(marksOnDisk.contains(clear)) << "written while the index's mark on disk could be clear: " << line;
         }
@@ -236,7 +238,7 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
           ++checked;
         }
         if (markWrite) {
-          mark = write.bytes.substr(48 - write.offset, 4);
+          mark = write.bytes.substr(kUpdateMarkAt - write.offset, 4);
           if (mark == clear) {
             EXPECT_TRUE(unsynced["DBF"] == 0 && unsynced["MDX"] == 0) << "the mark went before all it covers was on disk: " << line;
           }

@@ -89,15 +89,18 @@ int FreeChain::Store(os::File& file, std::uint32_t end) {
     const FreeRun run{i + 1 < runs_.size() ? runs_[i + 1].block : end, runs_[i].blocks};
     const auto held = linksOnFile_.find(runs_[i].block);
     if (held != linksOnFile_.end() && held->second.next == run.next && held->second.blocks == run.blocks) continue;
-    linksOnFile_.erase(runs_[i].block);  // until written, the block's bytes are unknown
-    if (int error = file.writeAt(static_cast<std::uint64_t>(runs_[i].block) * blockSize_, run.Encode()))
+    if (int error = file.writeAt(static_cast<std::uint64_t>(runs_[i].block) * blockSize_, run.Encode())) {
+      linksOnFile_.erase(runs_[i].block);  // a failed write leaves the block's bytes unknown
       return error;
+    }
     linksOnFile_[runs_[i].block] = run;
   }
   const std::uint32_t head = runs_.empty() ? end : runs_.front().block;
   if (headOnFile_ == head) return 0;
-  headOnFile_.reset();
-  if (int error = file.writeAt(0, EncodeNextFree(format_, head))) return error;
+  if (int error = file.writeAt(0, EncodeNextFree(format_, head))) {
+    headOnFile_.reset();
+    return error;
+  }
   headOnFile_ = head;
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -318,10 +319,8 @@ const BootId& bootId() {
     std::erase(text, '-');
     if (text.size() != 2 * read.size()) return read;
     for (std::size_t i = 0; i < read.size(); ++i) {
-      const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-      const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
-      if (high < 0 || high > 15 || low < 0 || low > 15) return BootId{};
-      read[i] = static_cast<std::uint8_t>(high * 16 + low);
+      const char* digits = text.data() + 2 * i;
+      if (std::from_chars(digits, digits + 2, read[i], 16).ptr != digits + 2) return BootId{};
     }
     return read;
   }();
