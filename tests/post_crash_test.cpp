@@ -184,8 +184,9 @@ TEST_F(PostCrashTest, AWriterKilledBeforeAnyWriteOfItsPostLeavesTheRecordWholeAn
 // record whose key changes, is written while the index's mark on disk could be clear; the
 // mark is cleared only once the table and the index are on disk; a memo is on disk before
 // the record names it, and an old memo goes back only once the record naming the new one
-// is; the post ends with its table and memo on disk. Each shape posts twice: from a settled index, then from one whose
-// first post left its pages written behind.
+// is; the post ends with its table and memo on disk, but for the old memo's going back,
+// which a power cut can only undo (its blocks stay taken). Each shape posts twice: from a
+// settled index, then from one whose first post left its pages written behind.
 TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
   if (!testing_support::childRole().empty()) childPost();
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
@@ -196,10 +197,11 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
     std::map<std::string, int> unsynced;  // by extension: writes not yet synced
     std::set<std::string> marksOnDisk = {markOf(folder)};  // what the index's mark on disk may be
     std::string mark = *marksOnDisk.begin();               // and what it is in the file now
-    bool recordWritten = false;
     const bool keyChanges = shape.name == std::string("key");
     for (const std::string& role : {std::string(shape.name), std::string(shape.name) + kBack}) {
       SCOPED_TRACE(role);
+      bool recordWritten = false;
+      int releaseWrites = 0;  // of the memo file, since its last sync
       const std::string trace = folder + "." + role + ".trace";
       ASSERT_EQ(postInChild(folder, role,
                             {"strace", "-qq", "-y", "-x", "-s", "64", "-o", trace, "-e",
@@ -218,6 +220,7 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
         for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (!line.starts_with("pwrite64(")) {
           unsynced[ext] = 0;
+          if (ext == "DBT") releaseWrites = 0;
           if (ext == "MDX") marksOnDisk = {mark};
           continue;
         }
@@ -235,6 +238,7 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
           ++checked;
         } else if (ext == "DBT" && recordWritten) {
           EXPECT_EQ(unsynced["DBF"], 0) << "a memo went back before the record that left it was on disk: " << line;
+          ++releaseWrites;
           ++checked;
         }
         if (markWrite) {
@@ -247,7 +251,8 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
         ++unsynced[ext];
       }
       EXPECT_GE(checked, 1) << "the trace shows none of the post's writes:\n" << traced;
-      for (const char* ext : {"DBF", "DBT"}) EXPECT_EQ(unsynced[ext], 0) << ext << " was left unsynced";
+      EXPECT_EQ(unsynced["DBF"], 0) << "DBF was left unsynced";
+      EXPECT_EQ(unsynced["DBT"], releaseWrites) << "DBT was left unsynced";
       if (unsynced["MDX"] > 0) {
         EXPECT_FALSE(marksOnDisk.contains(clear)) << "index pages were left unsynced and unmarked";
       }

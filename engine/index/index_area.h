@@ -151,5 +151,8 @@ void SettleAllKeys(IndexState& state);
 // Positions the tag on the current record (SyncIndex); a record outside the table or
 // outside the FOR condition leaves the tag at end of file.
 void SyncTag(IndexState& state, TagInfo& tag);
+// Leaves the tag as SyncTag would, but for its place among the keys, which the next step
+// finds: a GO or a post needs no descent.
+void PlaceLater(TagInfo& tag);
 
 }  // namespace qn::mdx

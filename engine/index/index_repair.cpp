@@ -50,6 +50,7 @@ void repair(IndexState& state) {
     Semaphore& semaphore;
     ~Done() { semaphore.repairing(false); }
   } done{*state.semaphore};
+  state.semaphore->markWriting();
   state.file.beginRepair();
   try {
     RebuildOpenTags(state);
@@ -133,6 +134,7 @@ void EnterRead(IndexState& state, bool run) {
 }
 
 void BeginKeyUpdate(IndexState& state) {
+  if (state.semaphore) state.semaphore->markWriting();
   try {
     state.file.beginUpdate();
   } catch (const EQuenError&) {

@@ -35,11 +35,11 @@ bool removeKey(IndexState& state, TagInfo& tag, const std::string& key, std::uin
   return removed;
 }
 
-// Writes the headers and puts the controlling tag on the current record again.
+// Writes the headers; the controlling tag finds the current record again at its next step.
 void finish(IndexState& state) {
   WriteAnchors(state);
   for (auto& tag : state.tags) tag->path.clear();
-  if (state.order) SyncTag(state, *state.order);
+  if (state.order) PlaceLater(*state.order);
 }
 
 std::size_t depthOf(IndexState& state, TagInfo& tag) {

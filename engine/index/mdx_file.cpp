@@ -223,11 +223,9 @@ void MdxFile::begin(bool repairing) {
     file_.unlock(kUpdateLock, 1);
     throw;
   }
-}
-
-void MdxFile::holdUntilUpdateEnds() {
-  if (!updating_ || exclusive_) return;
-  holding_ = runHolding_ = true;
+  // Nobody else reads the file before the update ends (the write bracket): a node the update
+  // changes twice (a key out of a leaf and into it again) is written once, at its end.
+  if (!exclusive_) holding_ = runHolding_ = true;
 }
 
 void MdxFile::endUpdate(bool complete) {

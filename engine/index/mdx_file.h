@@ -26,9 +26,9 @@
 //
 // A file held exclusively may hold its writes (holdWrites): changed and appended nodes stay
 // in memory, written in file order (adjacent pages in one call) when many wait and at flush
-// or close, and the update mark and its lock
-// stay from the first update until then. A process that dies first leaves the mark: the
-// next open knows the file needs a rebuild, never trusts a torn one.
+// or close, and the update mark and its lock stay from the first update until then. An
+// update of a shared file holds its nodes the same way until its end. A process that dies
+// first leaves the mark: the next open knows the file needs a rebuild, never trusts a torn one.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -111,10 +111,6 @@ class MdxFile {
   // batch, while others hold the file, or while another writer is at work, the mark stays
   // for a later close.
   void settle(const std::function<bool()>& tableOnDisk);
-  // The update under way stays open for the writes that follow (a write run's posts under one
-  // kept bracket): changed nodes wait in memory and the mark stays until endUpdate, which
-  // writes them first. A process that dies meanwhile leaves the mark.
-  void holdUntilUpdateEnds();
   bool updating() const { return updating_; }
   bool heldForUpdate() const { return runHolding_; }
   // The header as last read carries the mark of an update this object is not running: inside

@@ -77,6 +77,16 @@ class MdxTest : public testing_support::EngineTest {
     UseTable(table, options);
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
   }
+  // The table shared, with its index, in `area` (alias P<area>).
+  void openShared(int area) {
+    Select(area);
+    UseOptions options;
+    options.alias = "P" + std::to_string(area);
+    UseTable(table, options);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    SetIndexTo("");
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  }
   static std::string name(std::mt19937& random, int spread) { return "N" + std::to_string(random() % spread); }
 
   // What each tag must hold for the records of the table, as (key, record) sorted.
@@ -947,20 +957,60 @@ TEST_F(MdxTest, NoRecordIsWrittenWithoutTheIndexWriteLock) {
   checkAllTags("after the refused writes");
 }
 
+// GO reads the record alone; a step after it starts from the record's key as the order
+// stands then, whatever another area wrote in between. On a record the order's FOR
+// condition leaves out, the order is at its end.
+TEST_F(MdxTest, AStepAfterGoStartsFromTheRecordsPlaceInTheOrderAsItStandsThen) {
+  use();
+  for (const char* n : {"B", "D", "F"}) ASSERT_TRUE(appendRecord({n, "60"}));
+  ASSERT_TRUE(appendRecord({"H", "5"}));
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  CloseAll();
+  openShared(1);
+  openShared(2);
+  struct Case {
+    const char* tag;
+    std::int32_t record;
+    int skip;
+    const char* next;  // "": the end of the order
+  };
+  const Case cases[] = {
+      {"NAME", 2, 1, "E"},  {"NAME", 2, -1, "C"}, {"NAMEDESC", 2, 1, "C"}, {"NAME", 3, 1, "G"},
+      {"NAME", 1, -1, "A"}, {"NAME", 4, 1, ""},
+  };
+  int inserted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " from record " + std::to_string(c.record) + " by " + std::to_string(c.skip));
+    Select(2);
+    SetOrderToTag(c.tag);
+    GO(c.record);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    EXPECT_FALSE(dEOF());
+    if (inserted == 0) {
+      // The other area's keys land on both sides of every record's place.
+      Select(1);
+      for (const char* n : {"A", "C", "E", "G"}) ASSERT_TRUE(appendRecord({n, "60"}));
+      Select(2);
+      inserted = 4;
+    }
+    SKIP(c.skip);
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    if (*c.next == 0)
+      EXPECT_TRUE(c.skip > 0 ? dEOF() : dBOF());
+    else
+      EXPECT_EQ(getField(1), c.next);
+  }
+  SetOrderToTag("BIG");
+  GO(4);
+  EXPECT_EQ(getField(1), "H");
+  EXPECT_TRUE(dEOF()) << "a record the order leaves out";
+}
+
 TEST_F(MdxTest, AReplaceSeesRootsAnotherAreaSplit) {
   use();
   for (const char* n : {"ZZ", "AA"}) appendRecord({n, "60"});
   ASSERT_TRUE(MakeIndex(kTags, ""));
   CloseAll();
-  auto openShared = [&](int area) {
-    Select(area);
-    UseOptions options;
-    options.alias = "P" + std::to_string(area);
-    UseTable(table, options);
-    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-    SetIndexTo("");
-    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-  };
   openShared(1);
   openShared(2);
   GO(1);

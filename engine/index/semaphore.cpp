@@ -289,33 +289,45 @@ void Semaphore::lockWrite() {
   const char* action = "LOCKSEMAPHORE";
   if (std::exchange(kept_, false)) std::erase(keepers, this);
   if (++writeDepth_ != 1 || regionLocked_) return;
-  // Announced while it waits, so no new reader counts itself in meanwhile; one time-out
-  // covers the wait for that byte and for the readers.
-  const auto deadline = Clock::now() + StaleWait;
-  const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
-  if (!Retry(StaleWait, [&] { return file_.lock(kWriterByte, 1) == 0; })) stale(action);
   // This process's own read does not keep its writer out.
   const bool ownRead = readCounted_;
-  bool free = false;
-  try {
-    free = Retry(left(), [&] {
-      regionLock(action);
-      read(action);
-      if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
-      // Counted, yet nobody else present: whoever holds that count has died.
-      if (countLeftByTheDead(ownRead ? 1 : 0)) return deadHolder_ = true;
-      regionUnlock(action);
-      return false;
-    });
-  } catch (...) {
+  // In the region: the bracket is this writer's unless others' reads are counted.
+  const auto alone = [&] {
+    read(action);
+    if (bytes_[1] <= (ownRead ? 1 : 0)) return true;
+    // Counted, yet nobody else present: whoever holds that count has died.
+    if (countLeftByTheDead(ownRead ? 1 : 0)) return deadHolder_ = true;
+    regionUnlock(action);
+    return false;
+  };
+  // A free region with no reader in it is taken at once; only a writer that has to wait
+  // announces itself.
+  regionLocked_ = file_.lock(1, 4) == 0;
+  if (!regionLocked_ || !alone()) {
+    // Announced while it waits, so no new reader counts itself in meanwhile; one time-out
+    // covers the wait for that byte and for the readers.
+    const auto deadline = Clock::now() + StaleWait;
+    const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
+    if (!Retry(StaleWait, [&] { return file_.lock(kWriterByte, 1) == 0; })) stale(action);
+    bool free = false;
+    try {
+      free = Retry(left(), [&] { return regionLock(action), alone(); });
+    } catch (...) {
+      file_.unlock(kWriterByte, 1);
+      throw;
+    }
     file_.unlock(kWriterByte, 1);
-    throw;
+    // The depth stays: the caller's closing unlockWrite balances it and, holding no lock, does nothing.
+    if (!free) stale(action);
   }
-  file_.unlock(kWriterByte, 1);
-  // The depth stays: the caller's closing unlockWrite balances it and, holding no lock, does nothing.
-  if (!free) stale(action);
+  // The writer mark goes to the file with the index's first change (markWriting): a post
+  // that changes no key leaves nothing a dead writer could have torn.
   bytes_[1] = 1;
-  write(action);
+  markUnwritten_ = true;
+}
+
+void Semaphore::markWriting() {
+  if (regionLocked_ && std::exchange(markUnwritten_, false)) write("LOCKSEMAPHORE");
 }
 
 void Semaphore::unlockWrite(bool keep, std::function<void()> beforeRelease) {
@@ -353,6 +365,7 @@ void Semaphore::endWrite(const char* action) {
   bytes_[3] = static_cast<std::uint8_t>(next >> 8);
   // A reader of this process stays counted.
   bytes_[1] = readCounted_ ? 1 : 0;
+  markUnwritten_ = false;
   write(action);
   regionUnlock(action);
   // Only a process that had seen every earlier update may take its own as seen; otherwise

@@ -87,6 +87,9 @@ class Semaphore {
   // On failure the depth is back all the same: the callers' decReads balance it.
   void resumeRead(HeldRead read);
   void lockWrite();
+  // The index is about to change inside the write bracket: from here a writer that dies
+  // leaves its mark in the file.
+  void markWriting();
   // `keep`: the region stays held for this process's next post unless someone knocks.
   // `beforeRelease` runs right before the region goes, now or when the kept bracket does
   // (the latest one given stands); whatever it raises passes on once the region is free.
@@ -144,6 +147,7 @@ class Semaphore {
   bool readCounted_ = false;
   bool glancing_ = false;  // the region held shared for a single descent
   bool kept_ = false;      // the write bracket held on between the posts of a WriteRun
+  bool markUnwritten_ = false;  // the writer mark is in bytes_ but not yet in the file
   std::function<void()> beforeRelease_;
   bool deadHolder_ = false;
   bool othersReading_ = false;

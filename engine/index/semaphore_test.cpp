@@ -100,6 +100,8 @@ TEST_F(SemaphoreTest, AFileLeftByAProcessThatDiedIsResetByTheNextFirstLogin) {
 
 // A process killed inside a read or a write bracket leaves its count in the file; the next
 // writer of another process goes ahead at once instead of waiting for the stale time-out.
+// A writer leaves its mark only once it began to change the index: killed before, it left
+// nothing the next one should repair.
 TEST_F(SemaphoreTest, AProcessKilledInsideABracketKeepsNobodyWaiting) {
   if (testing_support::childRole() == "bracket") {
     const std::vector<std::string> args = testing_support::childArgs();
@@ -108,21 +110,25 @@ TEST_F(SemaphoreTest, AProcessKilledInsideABracketKeepsNobodyWaiting) {
     UseTable(path, {});
     Semaphore mine;
     login(mine, 3);
-    if (bracket == "write")
+    if (bracket.starts_with("write")) {
       mine.lockWrite();
-    else
+      if (bracket == "write index") mine.markWriting();
+    } else {
       mine.incRead(bracket == "read");
+    }
     ::raise(SIGKILL);
   }
-  for (const std::string bracket : {"read", "write", "descent"}) {
+  for (const std::string bracket : {"read", "write index", "write record", "descent"}) {
     SCOPED_TRACE(bracket);
     login(one, 1);
     const int child = testing_support::startChild("SemaphoreTest.AProcessKilledInsideABracketKeepsNobodyWaiting",
                                                   "bracket", {bracket, table});
     ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
-    EXPECT_EQ(bytes()[1], bracket == "descent" ? 0 : 1) << "the dead process's count is still there";
+    const bool counted = bracket == "read" || bracket == "write index";
+    EXPECT_EQ(bytes()[1], counted ? 1 : 0) << "the dead process's count is still there";
     StaleWait = std::chrono::seconds(5);
     EXPECT_NO_THROW(one.lockWrite()) << ErrorDetail;
+    EXPECT_EQ(one.deadHolderFound(), counted);
     one.unlockWrite();
     EXPECT_EQ(bytes()[1], 0);
     Select(1);
@@ -144,7 +150,10 @@ TEST_F(SemaphoreTest, ReadsNestAndWritersWaitForOthersReads) {
   expectError(254, "Unbalanced IncRead/DecRead", [&] { one.decRead(); });
 
   // A writer holds the region for its whole bracket: the other's reads wait and time out.
+  // Its mark goes to the file once it begins to change the index.
   two.lockWrite();
+  EXPECT_EQ(bytes()[1], 0);
+  two.markWriting();
   EXPECT_EQ(bytes()[1], 1);
   expectError(1202, "Cannot lock index semaphore file", [&] { one.incRead(); });
   one.decRead();
@@ -229,6 +238,7 @@ TEST_F(SemaphoreTest, ABracketKeptForAWriteRunGoesBackWhenThisProcessWantsTheReg
     const WriteRun run;
     for (int post = 0; post < 2; ++post) {
       one.lockWrite();
+      one.markWriting();
       one.unlockWrite(true);
     }
     EXPECT_EQ(bytes()[1], 1) << "still taken";
@@ -239,6 +249,7 @@ TEST_F(SemaphoreTest, ABracketKeptForAWriteRunGoesBackWhenThisProcessWantsTheReg
     EXPECT_TRUE(two.changed());
     two.decRead();
     one.lockWrite();
+    one.markWriting();
     one.unlockWrite(true);
     EXPECT_EQ(bytes()[1], 1);
   }
@@ -275,6 +286,7 @@ TEST_F(SemaphoreTest, AKeeperLetsGoWhenAnotherProcessKnocks) {
     RegionLockWait = std::chrono::seconds(10);
     const WriteRun run;
     mine.lockWrite();
+    mine.markWriting();
     mine.unlockWrite(true);
     std::ofstream(args.at(1)) << "kept";
     for (;;) {  // posts of the run, until killed

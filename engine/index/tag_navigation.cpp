@@ -190,9 +190,9 @@ void lockSemaphore(bool on) {
         const auto end = [state, complete] { state->file.endUpdate(complete); };
         const bool keep = state->semaphore && WriteRun::Open();
         // In a write run the update stays open as long as the bracket is kept: its mark is
-        // set and cleared, and its changed nodes written, once for the posts it spans.
+        // set and cleared, and its changed nodes (waiting in memory meanwhile) written, once
+        // for the posts it spans. A process that dies meanwhile leaves the mark.
         if (keep && complete && state->file.updating()) {
-          state->file.holdUntilUpdateEnds();
           state->semaphore->unlockWrite(true, end);
           return 0;
         }
@@ -235,6 +235,16 @@ void SyncTag(IndexState& state, TagInfo& tag) {
   }
   tag.path = std::move(path);
   settle(tag);
+}
+
+void PlaceLater(TagInfo& tag) {
+  tag.path.clear();
+  if (!hasRecord(*Area()) || !tag.key.matches()) {
+    tag.eof = true;
+    return;
+  }
+  tag.bof = tag.eof = false;
+  KeyFound = true;
 }
 
 }  // namespace mdx
@@ -334,6 +344,12 @@ void IndexInit() {
       IndexState& state = RequireState("SyncIndex");
       RefreshAfterOthers(state);
       if (state.order) SyncTag(state, *state.order);
+      return 0;
+    });
+  };
+  IndexHooks.PlaceLater = [] {
+    guarded(0, [] {
+      if (IndexState* state = State(); state && state->order) PlaceLater(*state->order);
       return 0;
     });
   };

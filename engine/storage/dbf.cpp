@@ -393,9 +393,12 @@ namespace {
 
 std::size_t prologSize(const TWorkArea& area) { return area.version() == 2 ? kVersion2PrologSize : kPrologSize; }
 
+std::int32_t dayOf(const SystemDate& date) { return date.year * 10000 + date.month * 100 + date.day; }
+
 void stampToday(TWorkArea& area) {
   const SystemDate today = GetDate();
   stampProlog(area.prolog, static_cast<std::uint32_t>(area.recordCount), today.year, today.month, today.day);
+  area.headerDay = 0;  // until the file holds it
 }
 
 // The file already holds the area's header (a post on the day of the last one, the count
@@ -423,6 +426,13 @@ void WriteHeader(TWorkArea& area) {
 int FinishDbf(TWorkArea& area) {
   if (area.isVirtual || (area.changeState != ChangeState::Rewritten && area.changeState != ChangeState::Appended))
     return 0;
+  // A rewrite changes no count, and the header already holds today's date. A count a killed
+  // appender left behind is mended by the next append and by every open.
+  const std::int32_t today = dayOf(GetDate());
+  if (area.changeState == ChangeState::Rewritten && area.headerDay == today) {
+    area.changeState = ChangeState::Unchanged;
+    return 0;
+  }
   // On a shared table the append lock keeps other appenders out while the count is taken
   // from the file and the mark is written after the last record; when another process
   // holds it, that process writes both when it closes.
@@ -438,7 +448,10 @@ int FinishDbf(TWorkArea& area) {
     rc = area.file.writeAt(area.recordOffset(area.recordCount + 1), {&mark, 1});
   }
   if (takeLock) area.file.unlock(LockBase + 1, 1);
-  if (rc == 0) area.changeState = ChangeState::Unchanged;
+  if (rc == 0) {
+    area.changeState = ChangeState::Unchanged;
+    area.headerDay = today;
+  }
   return rc;
 }
 

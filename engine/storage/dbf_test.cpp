@@ -1,7 +1,9 @@
 #include "engine/storage/dbf.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "engine/storage/dates.h"
 #include "engine/storage/field_access.h"
@@ -314,6 +316,61 @@ TEST_F(DbfTest, EveryOpenCountsTheRecordsTheFileHoldsAndAFileCutShortIsRefused) 
       CloseAll();
     }
   }
+}
+
+// A rewrite writes today's date into the header, once a day: a rewrite later the same day
+// finds it there, and the first one of the next day writes the new date.
+TEST_F(DbfTest, ARewriteDatesTheHeaderOnceADay) {
+  const std::string path = dir.file("dated.dbf");
+  writeBytes(path, dbfBytes(3, 1, {{"ID", 'C', 2, 0}}, " R0"));
+  // The time zone is the test's to move, and goes back however the test ends.
+  struct Zone {
+    std::optional<std::string> was;
+    Zone() {
+      if (const char* z = std::getenv("TZ")) was = z;
+    }
+    ~Zone() {
+      if (was) ::setenv("TZ", was->c_str(), 1);
+      else ::unsetenv("TZ");
+      ::tzset();
+    }
+    void set(const char* z) const {
+      ::setenv("TZ", z, 1);
+      ::tzset();
+    }
+  } zone;
+  const auto rewrite = [&](const std::string& value) {
+    ASSERT_TRUE(RLock());
+    setField(1, value);
+    Replace();
+    ASSERT_EQ(FinishDbf(*Area()), 0);
+    Unlock();
+  };
+  const auto headerDate = [&] {
+    const auto bytes = readBytes(path);
+    return std::vector<int>{bytes[1] + 1900, bytes[2], bytes[3]};
+  };
+  const auto today = [] {
+    const SystemDate d = GetDate();
+    return std::vector<int>{d.year, d.month, d.day};
+  };
+  // Twelve hours behind UTC, then fourteen ahead: the local date moves on by a day or two.
+  zone.set("WEST+12");
+  USE(path);
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  rewrite("R1");
+  EXPECT_EQ(headerDate(), today());
+  const std::vector<int> firstDay = today();
+  rewrite("R2");
+  EXPECT_EQ(headerDate(), firstDay);
+  zone.set("EAST-14");
+  ASSERT_NE(today(), firstDay);
+  rewrite("R3");
+  EXPECT_EQ(headerDate(), today());
+  CloseAll();
+  USE(path);
+  EXPECT_EQ(getField(1), "R3");
+  EXPECT_EQ(RecCount(), 1);
 }
 
 TEST_F(DbfTest, OpensVersion4TablesEmptyAndFull) {

@@ -13,7 +13,10 @@ struct TExprRec;  // a compiled expression, owned by the expression layer
 
 struct TIndexHooks {
   bool (*Active)() = nullptr;              // an order (tag 1) is open for the current area
-  void (*Sync)() = nullptr;                // follow a record loaded by GO
+  void (*Sync)() = nullptr;                // the order follows the record loaded
+  // After GO: the order finds the record's place when a step needs it, so a post or a look
+  // at the record takes neither a descent of the tag nor the index's read bracket.
+  void (*PlaceLater)() = nullptr;
   std::int32_t (*NextKey)() = nullptr;     // record of the next key, unchanged at the last
   std::int32_t (*PriorKey)() = nullptr;
   std::int32_t (*TopKey)() = nullptr;      // record of the first key, or count + 1

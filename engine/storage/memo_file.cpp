@@ -8,6 +8,7 @@
 #include "engine/storage/dbf.h"
 #include "engine/storage/memo_free_chain.h"
 #include "engine/storage/runtime.h"
+#include "engine/storage/sync_batch.h"
 #include "platform/os/paths.h"
 
 namespace qn {
@@ -150,7 +151,8 @@ void CloseMemofile() {
   if (!area || !area->memo) return;
   auto& memo = static_cast<TMemoDescriptor&>(*area->memo);
   const std::string name = memo.fileName;
-  const int error = memo.file.close();
+  int error = memo.releaseUnsynced && !SyncBatch::Defer(memo.file.path()) ? memo.file.sync() : 0;
+  if (const int closed = memo.file.close(); error == 0) error = closed;
   area->memo.reset();
   if (error) SetError(static_cast<std::uint16_t>(error), name + " [CloseMemofile]");
 }
@@ -273,6 +275,7 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
   }
   UnlockMemo(memo, routine);
   FlushFile(memo.file);
+  if (ErrorCode == 0) memo.releaseUnsynced = false;  // that sync took the releases' changes too
   return block;
 }
 
@@ -384,7 +387,7 @@ void ReleaseMemo(std::int32_t block) {
     return;
   }
   UnlockMemo(*memo, "ReleaseMemo");
-  FlushFile(memo->file);
+  memo->releaseUnsynced = true;
 }
 
 }  // namespace qn

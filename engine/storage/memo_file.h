@@ -55,6 +55,9 @@ struct TMemoDescriptor : LayerState {
     memo::FreeChain chain;
   };
   std::optional<LastWrite> lastWrite;
+  // A release's changes to the free chain wait for the next write's sync or the close: lost
+  // to a power cut, its blocks only stay taken (a chain torn on disk ends at its first bad link).
+  bool releaseUnsynced = false;
 
   // The first block after the header.
   std::uint32_t firstBlock() const;

@@ -138,14 +138,10 @@ void GO(std::int32_t n) {
     area.eof = true;
     return SetError(212, outOfRange);
   }
-  const bool ordered = IndexActive();
-  {
-    ReadBracket bracket(ordered);
-    const bool check = SetErrorCheck(false);
-    const bool ok = load(area, n);
-    SetErrorCheck(check);
-    if (ok && ordered) call(IndexHooks.Sync);
-  }
+  const bool check = SetErrorCheck(false);
+  const bool ok = load(area, n);
+  SetErrorCheck(check);
+  if (ok && IndexActive()) call(IndexHooks.PlaceLater);
   if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
   AfterMove();
 }

@@ -74,6 +74,9 @@ struct TWorkArea {
   std::uint16_t recordLength = 0;
   std::vector<TFieldDesc> fields;
   ChangeState changeState = ChangeState::Closed;
+  // The day (yyyymmdd) whose date this area last found in the file's header or wrote there:
+  // a rewrite on that day leaves the header alone.
+  std::int32_t headerDay = 0;
   std::vector<std::uint8_t> ownRaw;
   std::uint8_t* raw = nullptr;  // the raw record; a virtual file's is its typed record
   std::int32_t recordCount = 0;
