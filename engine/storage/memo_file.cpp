@@ -172,6 +172,7 @@ TMemoDescriptor* CurrentMemo(const std::string& routine) {
 
 void MemoError(TMemoDescriptor& memo, std::uint16_t code, const std::string& detail) {
   memo.lastWrite.reset();
+  memo.chainUnderLock.reset();
   if (memo.locked) {
     memo.file.unlock(kMemoLockOffset, 1);
     memo.locked = false;
@@ -200,6 +201,7 @@ bool LockMemo(TMemoDescriptor& memo, const std::string& routine) {
 void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
   if (!memo.locked) return;
   memo.locked = false;
+  memo.chainUnderLock.reset();
   if (memo.file.unlock(kMemoLockOffset, 1) != 0) MemoError(memo, kCannotUnlock, " [" + routine + "]");
 }
 
@@ -231,21 +233,24 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
     MemoError(memo, kInvalidMemoAddress, " [" + routine + "]");
     return 0;
   }
-  std::vector<std::uint8_t> fill(end * memo.blockSize - size, 0);
+  // Up to the block's end the file reads as zeros without a write: the text written at `end`
+  // fills the gap. Only the blocks a cut-short file lost are written, as damaged blocks.
   if (lost > 0 && memo.blockSize >= memo::kBlockHeaderSize) {
+    std::vector<std::uint8_t> fill(end * memo.blockSize - size, 0);
     const auto damaged = damagedBlock(memo);
     for (std::uint64_t b = 0; b < lost; ++b) {
       fill.insert(fill.end(), damaged.begin(), damaged.end());
       fill.resize(fill.size() + memo.blockSize - damaged.size(), 0);
     }
     end += lost;
-  }
-  if (!fill.empty() && memo.file.writeAt(size, fill) != 0) {
-    memo.file.cutBack(size);
-    MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
-    return 0;
+    if (memo.file.writeAt(size, fill) != 0) {
+      memo.file.cutBack(size);
+      MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
+      return 0;
+    }
   }
   if (memo.lastWrite) memo.lastWrite->size = end * memo.blockSize;
+  else if (memo.locked && lost == 0) memo.chainUnderLock = std::move(chain);
   return static_cast<std::uint32_t>(end);
 }
 
@@ -254,9 +259,12 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
   const auto image = memoImage(memo, *Area(), text);
   const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(image.size(), memo.blockSize));
   // A failed write drops what the last one left: the kept chain can go into this one.
-  memo::FreeChain chain =
-      memo.lastWrite ? std::move(memo.lastWrite->chain) : memo::FreeChain(memo.format, memo.blockSize);
-  int error = memo.lastWrite ? 0 : chain.Load(memo.file, end);
+  const bool known = memo.lastWrite || memo.chainUnderLock;
+  memo::FreeChain chain = memo.lastWrite       ? std::move(memo.lastWrite->chain)
+                          : memo.chainUnderLock ? std::move(*memo.chainUnderLock)
+                                                : memo::FreeChain(memo.format, memo.blockSize);
+  memo.chainUnderLock.reset();
+  int error = known ? 0 : chain.Load(memo.file, end);
   std::uint32_t block = error || !reuseFree ? 0 : chain.Take(blocks);
   if (block == 0) block = end;
   // The text first: until the chain is stored a failed write leaves every block as it was.

@@ -55,6 +55,8 @@ struct TMemoDescriptor : LayerState {
     memo::FreeChain chain;
   };
   std::optional<LastWrite> lastWrite;
+  // The free chain as read under the memo lock now held: the write that follows needs it again.
+  std::optional<memo::FreeChain> chainUnderLock;
   // A release's changes to the free chain wait for the next write's sync or the close: lost
   // to a power cut, its blocks only stay taken (a chain torn on disk ends at its first bad link).
   bool releaseUnsynced = false;

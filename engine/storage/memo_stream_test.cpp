@@ -74,8 +74,7 @@ TEST_F(MemoStreamTest, AWriteOfNothingStoresNothing) {
   const auto size = [&] { return std::filesystem::file_size(dir.file("139.DBT")); };
   const auto before = size();
   EXPECT_EQ(writeMemo(""), 1);
-  EXPECT_EQ(size(), 512u);  // padded to the first block, no block header
-  EXPECT_GE(size(), before);
+  EXPECT_EQ(size(), before) << "no block header, and no padding up to the first block";
   EXPECT_EQ(writeMemo("after"), 1);
 }
 
