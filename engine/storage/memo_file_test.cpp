@@ -233,6 +233,58 @@ TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {
   }
 }
 
+// A release is not synced: a power cut may keep any part of its writes. Whatever part it
+// kept, the chain the next writer reads gives out no block a memo still holds; the blocks
+// whose release was lost only stay taken.
+TEST_F(MemoFileTest, AReleaseThatAPowerCutToreOnlyKeepsBlocksTaken) {
+  const std::string dbt = use(memo::Format::DBase4);
+  // A memo a block each; more blocks than the first one's length, so its header read as a
+  // link would name a run the file could hold.
+  for (int n = 1; n <= 16; ++n) writeMemo("memo " + std::to_string(n));
+  ReleaseMemo(2);
+  ReleaseMemo(4);  // the chain: header -> 2 -> 4 -> the end
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  const Bytes before = fileBytes(dbt);
+  ReleaseMemo(1);  // merges with the run at 2: the header and the link at 1 change
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  CloseArea();
+  const Bytes after = fileBytes(dbt);
+  ASSERT_EQ(before.size(), after.size());
+  // The stretches the release changed.
+  std::vector<std::pair<std::size_t, std::size_t>> changed;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    if (!changed.empty() && i <= changed.back().second + 8)
+      changed.back().second = i;
+    else
+      changed.emplace_back(i, i);
+  }
+  ASSERT_GE(changed.size(), 2u);
+  for (unsigned kept = 0; kept < 1u << changed.size(); ++kept) {
+    SCOPED_TRACE("kept stretches " + std::to_string(kept));
+    Bytes torn = before;
+    for (std::size_t s = 0; s < changed.size(); ++s)
+      if (kept & (1u << s))
+        std::copy(after.begin() + static_cast<std::ptrdiff_t>(changed[s].first),
+                  after.begin() + static_cast<std::ptrdiff_t>(changed[s].second + 1),
+                  torn.begin() + static_cast<std::ptrdiff_t>(changed[s].first));
+    std::ofstream(dbt, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(torn.data()), static_cast<std::streamsize>(torn.size()));
+    USE(dir.file("notes.dbf"));
+    std::map<std::int32_t, std::string> memos;
+    for (int n = 3; n <= 16; ++n)
+      if (n != 4) memos[n] = "memo " + std::to_string(n);
+    for (const std::size_t length : {10u, 600u, 10u, 1100u}) {
+      const std::string text(length, static_cast<char>('a' + memos.size()));
+      const std::int32_t block = WriteMemo(text);
+      ASSERT_NE(block, 0) << ErrorDetail;
+      EXPECT_TRUE(memos.emplace(block, text).second) << "block " << block << " given out twice";
+    }
+    for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text) << "block " << block;
+    CloseArea();
+  }
+}
+
 // A writer that has the file alone keeps its length and free chain from write to write
 // instead of reading them again: the same writes and releases give the same blocks and the
 // same file as on a shared open, and every memo reads back.
