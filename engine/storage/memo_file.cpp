@@ -395,7 +395,9 @@ void ReleaseMemo(std::int32_t block) {
     return;
   }
   UnlockMemo(*memo, "ReleaseMemo");
-  memo->releaseUnsynced = true;
+  // Lost to a power cut, a release only keeps its blocks taken: its sync waits for the next
+  // write's or the close's, or goes with a batch's.
+  if (!SyncBatch::Defer(memo->file.path())) memo->releaseUnsynced = true;
 }
 
 }  // namespace qn
