@@ -105,14 +105,18 @@ class PostCrashTest : public dataset_testing::IndexedDatasetTest {
     if (back) role.resize(role.size() - std::string_view(kBack).size());
     const auto shape = std::find_if(kShapes.begin(), kShapes.end(), [&](const Shape& s) { return s.name == role; });
     qn::TQnTable table("TblNotes");
-    open(table, testing_support::childArgs().at(0));
+    postSecondRow(table, testing_support::childArgs().at(0), back ? kRows[1] : shape->after);
+    std::_Exit(0);  // the table still open: no close puts anything on disk
+  }
+  // Opens `table` shared and posts `row` over the second row.
+  static void postSecondRow(qn::TQnTable& table, const std::string& folder, const Row& row) {
+    open(table, folder);
     table.SetIndexName("");
     table.First();
     table.Next();
     table.Edit();
-    set(table, back ? kRows[1] : shape->after);
+    set(table, row);
     table.Post();
-    std::_Exit(0);
   }
   static bool straceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
@@ -273,13 +277,7 @@ TEST_F(PostCrashTest, AnIndexWhosePagesAPowerCutLostIsRebuiltFromTheRecords) {
   }
   {
     qn::TQnTable table("TblNotes");
-    open(table, folder);
-    table.SetIndexName("");
-    table.First();
-    table.Next();
-    table.Edit();
-    set(table, kShapes[1].after);
-    table.Post();
+    postSecondRow(table, folder, kShapes[1].after);
   }
   // On disk after the cut: the post's record, and the index as it was but for its mark.
   qn::mdx::MdxHeader lost;

@@ -171,8 +171,7 @@ TMemoDescriptor* CurrentMemo(const std::string& routine) {
 }
 
 void MemoError(TMemoDescriptor& memo, std::uint16_t code, const std::string& detail) {
-  memo.lastWrite.reset();
-  memo.chainUnderLock.reset();
+  memo.known.reset();
   if (memo.locked) {
     memo.file.unlock(kMemoLockOffset, 1);
     memo.locked = false;
@@ -201,14 +200,14 @@ bool LockMemo(TMemoDescriptor& memo, const std::string& routine) {
 void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
   if (!memo.locked) return;
   memo.locked = false;
-  memo.chainUnderLock.reset();
+  if (!memo.alone) memo.known.reset();  // others may write now
   if (memo.file.unlock(kMemoLockOffset, 1) != 0) MemoError(memo, kCannotUnlock, " [" + routine + "]");
 }
 
 std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& routine) {
   if (!LockMemo(memo, routine)) return 0;
   int error = 0;
-  const std::uint64_t size = memo.lastWrite ? memo.lastWrite->size : fileSize(memo, error);
+  const std::uint64_t size = memo.known ? memo.known->size : fileSize(memo, error);
   if (error) {
     MemoError(memo, static_cast<std::uint16_t>(error), " [" + routine + "]");
     return 0;
@@ -220,7 +219,7 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
   // write before anything is written.
   memo::FreeChain chain(memo.format, memo.blockSize);
   error = end > INT32_MAX / 2 ? kInvalidMemoAddress
-          : memo.lastWrite    ? 0  // as this area left it: not cut short
+          : memo.known    ? 0  // as this area left it: not cut short
                               : chain.Load(memo.file, static_cast<std::uint32_t>(end));
   if (error) {
     MemoError(memo, static_cast<std::uint16_t>(error), " [" + routine + "]");
@@ -249,8 +248,10 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
       return 0;
     }
   }
-  if (memo.lastWrite) memo.lastWrite->size = end * memo.blockSize;
-  else if (memo.locked && lost == 0) memo.chainUnderLock = std::move(chain);
+  if (memo.known)
+    memo.known->size = end * memo.blockSize;
+  else if (memo.locked && lost == 0)
+    memo.known = {end * memo.blockSize, std::move(chain)};
   return static_cast<std::uint32_t>(end);
 }
 
@@ -259,12 +260,8 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
   const auto image = memoImage(memo, *Area(), text);
   const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(image.size(), memo.blockSize));
   // A failed write drops what the last one left: the kept chain can go into this one.
-  const bool known = memo.lastWrite || memo.chainUnderLock;
-  memo::FreeChain chain = memo.lastWrite       ? std::move(memo.lastWrite->chain)
-                          : memo.chainUnderLock ? std::move(*memo.chainUnderLock)
-                                                : memo::FreeChain(memo.format, memo.blockSize);
-  memo.chainUnderLock.reset();
-  int error = known ? 0 : chain.Load(memo.file, end);
+  memo::FreeChain chain = memo.known ? std::move(memo.known->chain) : memo::FreeChain(memo.format, memo.blockSize);
+  int error = memo.known ? 0 : chain.Load(memo.file, end);
   std::uint32_t block = error || !reuseFree ? 0 : chain.Take(blocks);
   if (block == 0) block = end;
   // The text first: until the chain is stored a failed write leaves every block as it was.
@@ -279,7 +276,7 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
   if (memo.alone) {
     const std::uint64_t size = std::max<std::uint64_t>(std::uint64_t{end} * memo.blockSize,
                                                        std::uint64_t{block} * memo.blockSize + image.size());
-    memo.lastWrite = {size, std::move(chain)};
+    memo.known = {size, std::move(chain)};
   }
   UnlockMemo(memo, routine);
   FlushFile(memo.file);
@@ -377,7 +374,7 @@ void ReleaseMemo(std::int32_t block) {
   TMemoDescriptor* memo = CurrentMemo("ReleaseMemo");
   if (!memo || memo->format != memo::Format::DBase4 || block == 0) return;
   ErrorCode = 0;
-  memo->lastWrite.reset();  // the chain changes: the next write reads it
+  memo->known.reset();  // the chain changes: the next write reads it
   if (!LockMemo(*memo, "ReleaseMemo")) return;
   const std::string context = RecordContext("ReleaseMemo");
   MemoExtent extent;

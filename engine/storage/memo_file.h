@@ -48,15 +48,14 @@ struct TMemoDescriptor : LayerState {
   bool alone = false;   // opened exclusively: nobody else writes the file
   bool locked = false;
   TBlobDescriptor blob;
-  // What this area's last write left in a file it has alone: the file's length and its free
-  // chain, so the next write need not read them again. An error or a release drops it.
-  struct LastWrite {
+  // The file's length and its free chain as this area knows them without reading them again:
+  // what its last write left in a file it has alone, or what it read under the memo lock it
+  // holds now. An error, a release or letting go of the lock drops it.
+  struct Known {
     std::uint64_t size = 0;
     memo::FreeChain chain;
   };
-  std::optional<LastWrite> lastWrite;
-  // The free chain as read under the memo lock now held: the write that follows needs it again.
-  std::optional<memo::FreeChain> chainUnderLock;
+  std::optional<Known> known;
   // A release's changes to the free chain wait for the next write's sync or the close: lost
   // to a power cut, its blocks only stay taken (a chain torn on disk ends at its first bad link).
   bool releaseUnsynced = false;
