@@ -105,7 +105,9 @@ void rereadUnderWriteBracket(IndexState& state, std::exception_ptr& failure) {
 void RefreshForWrite(IndexState& state) {
   Semaphore& semaphore = *state.semaphore;
   const bool dead = semaphore.deadHolderFound();
-  if (!semaphore.changed() && !dead) return;
+  const bool othersWrote = semaphore.changed() || dead;
+  state.file.asLastSeen(!othersWrote);
+  if (!othersWrote) return;
   reread(state);
   RefreshRecCount();  // the records of the others' new keys
 }

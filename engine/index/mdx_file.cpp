@@ -116,6 +116,7 @@ void MdxFile::readHeader() {
   auto decoded = DecodeMdxHeader(bytes, fileBlocks, error);
   if (!decoded) IndexError(kCorruptIndex, corrupt(name, error));
   header = std::move(*decoded);
+  asLastSeen_ = false;
   // A run of the system gone since may have kept the mark and lost pages it covered.
   if (BehindLost(header, file_)) header.updating = true;
   headerChanged = false;
@@ -154,10 +155,9 @@ bool MdxFile::markedOnDisk() const {
   return file_.readAt(kUpdateMarkAt, mark, got) == 0 && got == mark.size() && mark == kUpdateMark;
 }
 
-int MdxFile::readMark(MdxHeader& found) const {
+int MdxFile::readMark(MdxHeader& found, bool known) const {
   MarkBytes mark = EncodeMark(header);
-  // A file held alone has no other writer: its mark is the one last read or written here.
-  if (!exclusive_) {
+  if (!known) {
     std::size_t got = 0;
     if (const int rc = file_.readAt(kUpdateMarkAt, mark, got); rc != 0) return rc;
     if (got != mark.size()) return kCorruptIndex;
@@ -194,7 +194,10 @@ void MdxFile::begin(bool repairing) {
     writeFailed_ = false;
     return;
   }
-  endFresh_ = endFresh_ && exclusive_;  // the size seen before the bracket may be others' old one
+  // A file held alone, or one nobody else wrote since, has the mark and the end last seen
+  // here; another's size seen before the bracket may be old.
+  const bool known = exclusive_ || asLastSeen_;
+  endFresh_ = endFresh_ && known;
   // Writers of a table take turns (the semaphore's write bracket, or an exclusive table), so
   // the lock is free unless another area of this process writes the same file right now, or
   // a close is putting written-behind pages on disk for a moment.
@@ -202,7 +205,7 @@ void MdxFile::begin(bool repairing) {
   if (!Retry(RegionLockWait, [&] { return (rc = file_.lock(kUpdateLock, 1)) != os::kLockViolation; }) || rc != 0)
     IndexError(static_cast<std::uint16_t>(rc), "Cannot lock index for update: " + path().string());
   MdxHeader found;
-  rc = readMark(found);
+  rc = readMark(found, known);
   if (rc != 0 || (found.updating && !repairing)) {
     file_.unlock(kUpdateLock, 1);
     header.updating = found.updating;
@@ -278,7 +281,7 @@ void MdxFile::settle(const std::function<bool()>& tableOnDisk) {
   } unlock{file_};
   MdxHeader found;
   // Syncing through any descriptor of the file puts every process's writes of it on disk.
-  if (readMark(found) != 0 || !found.writtenBehind || !tableOnDisk() || file_.sync() != 0) return;
+  if (readMark(found, exclusive_) != 0 || !found.writtenBehind || !tableOnDisk() || file_.sync() != 0) return;
   unsynced_ = false;
   header.writtenBehind.reset();
   writeMark();

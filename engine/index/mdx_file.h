@@ -101,6 +101,10 @@ class MdxFile {
 
   // Starts an update; raises 222 when the file carries the mark of one that never finished.
   void beginUpdate();
+  // For the write bracket of a shared file under way (off when it ends): no other process
+  // wrote the file since this object last read or wrote it (the semaphore's update counter
+  // tells), so the mark and the end held here are the file's and are not asked of it.
+  void asLastSeen(bool on) { asLastSeen_ = on; }
   // Starts the update that rebuilds a file left unfinished: the old mark is taken over.
   void beginRepair();
   // Ends it. An update not `complete`, or one whose write failed, keeps the update mark; any
@@ -143,9 +147,9 @@ class MdxFile {
   void begin(bool repairing);
   // The file now ends at block `next`.
   void grownTo(std::uint32_t next);
-  // True while no other process can move the end: the file held alone, or an update runs
-  // (its writer holds the index's write bracket).
-  bool endTrusted() const { return exclusive_ || updating_; }
+  // True while no other process can move the end: the file held alone, or this process holds
+  // the index's write bracket (an update runs, or nobody wrote since this object last did).
+  bool endTrusted() const { return exclusive_ || updating_ || asLastSeen_; }
   void writePages(std::uint32_t block, std::span<const std::uint8_t> pages, const std::string& where);
   // The file's size in blocks as last seen, asked anew only when a block lies beyond it
   // (the file never shrinks while open).
@@ -157,8 +161,9 @@ class MdxFile {
   void growCache() const;
   void clearCache() const;
   // Reads the mark the file holds now into `found`: 0, the read error, or kCorruptIndex when
-  // the file is too short to hold it.
-  int readMark(MdxHeader& found) const;
+  // the file is too short to hold it. `known`: nobody else can have changed it since this
+  // object last read or wrote it, so the mark held here is the file's.
+  int readMark(MdxHeader& found, bool known) const;
   void writeMark();
   void syncMark();
   void writeHeld();
@@ -174,6 +179,7 @@ class MdxFile {
   };
   os::File file_;
   bool exclusive_ = false;  // opened for this process alone
+  bool asLastSeen_ = false;
   bool holding_ = false;
   std::unordered_map<std::uint32_t, Held> held_;  // by block
   bool markHeld_ = false;  // finished updates keep the mark and its lock for held_

@@ -184,6 +184,7 @@ void lockSemaphore(bool on) {
     if (!on) {
       if (state->writeBrackets == 0) IndexError(kIndexInternal, "Non-symmetrical Lock-Unlock [SetLockSemaphoreProc]");
       if (--state->writeBrackets == 0) {
+        state->file.asLastSeen(false);
         // Pending keys keep the update open, and the file marked, until they are settled.
         if (!state->keysPending && KeysDeferred(*state)) return 0;
         const bool complete = !state->keysPending;
