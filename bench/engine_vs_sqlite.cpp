@@ -382,13 +382,16 @@ void FindOurs(benchmark::State& state, bool byDate) {
   openTable(indexedTable(n), false);
   qn::SetOrderToTag(byDate ? "SL_CDATE" : "SL_CLIENT");
   qn::SetExact(true);
+  const auto find = [&](const FindKey& key) {
+    return qn::Find(byDate ? key.clientDate : key.client) && oursClient() == key.trimmedClient;
+  };
+  // Each run opens the table anew, where SQLite's connection keeps its pages from run to run:
+  // both sides find every key once before the timing.
+  for (const FindKey& key : keys) find(key);
   std::size_t next = 0;
   std::int64_t found = 0;
   Calls calls(state);
-  for (auto _ : state) {
-    const FindKey& key = keys[next++ % keys.size()];
-    found += qn::Find(byDate ? key.clientDate : key.client) && oursClient() == key.trimmedClient;
-  }
+  for (auto _ : state) found += find(keys[next++ % keys.size()]);
   calls.done(state.iterations());
   fail(state, "a key was not found", found == static_cast<std::int64_t>(state.iterations()));
   qn::CloseAll();
@@ -403,20 +406,23 @@ void FindSqlite(benchmark::State& state, bool byDate, Sqlite config) {
                      byDate ? "SELECT * FROM slip WHERE sl_client = ? AND sl_datebeg = ? LIMIT 1"
                             : "SELECT * FROM slip WHERE sl_client = ? LIMIT 1",
                      -1, &query, nullptr);
-  std::size_t next = 0;
-  std::int64_t found = 0;
-  Calls calls(state);
-  for (auto _ : state) {
-    const FindKey& key = keys[next++ % keys.size()];
+  const auto find = [&](const FindKey& key) {
     sqlite3_bind_text(query, 1, key.client.c_str(), static_cast<int>(key.client.size()), SQLITE_STATIC);
     if (byDate) sqlite3_bind_text(query, 2, key.date.c_str(), static_cast<int>(key.date.size()), SQLITE_STATIC);
+    bool matched = false;
     if (sqlite3_step(query) == SQLITE_ROW) {
       for (int c = 1; c < 14; ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
       const auto* client = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-      found += client && key.client == client;
+      matched = client && key.client == client;
     }
     sqlite3_reset(query);
-  }
+    return matched;
+  };
+  for (const FindKey& key : keys) find(key);  // as ours does (FindOurs)
+  std::size_t next = 0;
+  std::int64_t found = 0;
+  Calls calls(state);
+  for (auto _ : state) found += find(keys[next++ % keys.size()]);
   calls.done(state.iterations());
   fail(state, "a key was not found", found == static_cast<std::int64_t>(state.iterations()));
   sqlite3_finalize(query);

@@ -328,6 +328,7 @@ void MdxFile::flush() {
 }
 
 void MdxFile::readPage(std::uint32_t block, Page& page, const std::string& where) const {
+  if (memoryOnly_) throw NotInMemory{};
   if (!PageInFile(block, knownBlocks(block))) IndexError(kCorruptIndex, corrupt(where, "block " + std::to_string(block) + " outside the file"));
   std::size_t got = 0;
   const int rc = file_.readAt(block * kBlockBytes, page, got);

@@ -49,6 +49,9 @@ using Page = std::array<std::uint8_t, kPageBytes>;
 // anyone else holds it.
 using NodeRef = std::shared_ptr<const Node>;
 
+// Raised by a read of a page not held in memory while only those may be read.
+struct NotInMemory {};
+
 class MdxFile {
  public:
   // Opens an existing file and reads its header; a DOS error code when the file cannot be
@@ -69,6 +72,9 @@ class MdxFile {
   bool isOpen() const { return file_.isOpen(); }
   const std::filesystem::path& path() const { return file_.path(); }
   os::File& file() { return file_; }
+
+  // While on, a page not held in memory raises NotInMemory instead of being read.
+  void memoryOnly(bool on) { memoryOnly_ = on; }
 
   // File size in 512-byte blocks (held pages count).
   std::uint64_t blocks() const;
@@ -180,6 +186,7 @@ class MdxFile {
   os::File file_;
   bool exclusive_ = false;  // opened for this process alone
   bool asLastSeen_ = false;
+  bool memoryOnly_ = false;
   bool holding_ = false;
   std::unordered_map<std::uint32_t, Held> held_;  // by block
   bool markHeld_ = false;  // finished updates keep the mark and its lock for held_

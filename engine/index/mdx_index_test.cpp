@@ -1091,6 +1091,48 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("PEOPLE.@S@")));
 }
 
+// A find looks through the nodes it holds while the index stands as it last saw it. One that
+// lands on a record whose key is no longer the one it sought (another process's post under
+// way, its record written before the find looked at it) asks again through the read bracket,
+// which waits for that writer; after another's post the index is read anew.
+TEST_F(MdxTest, AFindThroughTheNodesHeldAsksTheIndexOnceAnotherProcessWrites) {
+  use();
+  for (const char* name : {"AA", "BB"}) ASSERT_TRUE(appendRecord({name, "1"}));
+  ASSERT_TRUE(MakeIndex(kTags, ""));
+  CloseAll();
+  const auto savedWait = std::exchange(RegionLockWait, std::chrono::milliseconds(50));
+  openShared(1);
+  openShared(2);
+  Select(1);
+  SetOrderToTag("NAME");
+  ASSERT_TRUE(Find("BB"));
+  Select(2);
+  IndexHooks.LockSemaphore(true);  // the writer holds the index, its mark not yet written
+  {
+    std::fstream file(table, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    file.seekp(static_cast<std::streamoff>(bytes.find("BB        ")));
+    file.write("ZZ", 2);
+  }
+  Select(1);
+  EXPECT_FALSE(Find("BB"));
+  EXPECT_EQ(ErrorCode, 1202) << "the find waited for the writer";
+  Select(2);
+  IndexHooks.LockSemaphore(false);
+  RegionLockWait = savedWait;
+  // The other's post done, the nodes held are old: the find reads the index anew.
+  GO(1);
+  ASSERT_TRUE(RLock());
+  setField(1, "YY");
+  Replace();
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  Unlock();
+  Select(1);
+  EXPECT_TRUE(Find("YY"));
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_FALSE(Find("AA"));
+}
+
 // Keys appended to a table held exclusively wait, and are settled when the tag is next used:
 // built anew when they are at least as many as the tag's items, inserted one by one
 // otherwise. Either way every tag holds exactly what a rebuild makes: equal keys in record

@@ -143,6 +143,7 @@ void Semaphore::login(TWorkArea& area) {
     write(action);
     regionUnlock(action);
     seen_ = counter();
+    localDisk_ = file_.onLocalDisk();
   } catch (...) {
     file_.close();
     UnlockDatabase();
@@ -430,6 +431,16 @@ bool Semaphore::changed() {
   if (current == seen_) return false;
   seen_ = current;
   return true;
+}
+
+bool Semaphore::idleAsLastSeen() {
+  if (!localDisk_ || readDepth_ > 0 || writeDepth_ > 0 || regionLocked_ || readCounted_ || !file_.isOpen()) return false;
+  std::array<std::uint8_t, 4> now{};
+  std::size_t got = 0;
+  if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
+  // A writer's mark goes to the file before it changes anything of the index, and its
+  // counter after: neither moved, so what this process holds of the index is the file's.
+  return now[1] == 0 && os::get16(&now[2]) == seen_;
 }
 
 }  // namespace qn

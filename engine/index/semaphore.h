@@ -100,6 +100,10 @@ class Semaphore {
   static void ReleaseKept();
   // True once after another process advanced the update counter.
   bool changed();
+  // Outside any bracket of this process, on a local disk: reads the four bytes without a lock
+  // and answers whether the index stands as this process last saw it, nobody reading or
+  // writing it. A read that then uses only what this process holds needs no bracket.
+  bool idleAsLastSeen();
   // True once after entering a read or the write bracket found a count left by a process
   // that died inside its bracket: a writer may have died half way through the index.
   bool deadHolderFound() { return std::exchange(deadHolder_, false); }
@@ -147,6 +151,7 @@ class Semaphore {
   bool readCounted_ = false;
   bool glancing_ = false;  // the region held shared for a single descent
   bool kept_ = false;      // the write bracket held on between the posts of a WriteRun
+  bool localDisk_ = false;  // the file's pages are shared by every process that reads it
   bool markUnwritten_ = false;  // the writer mark is in bytes_ but not yet in the file
   std::function<void()> beforeRelease_;
   bool deadHolder_ = false;

@@ -1,6 +1,7 @@
 // Moving through a table in key order: the navigation hooks, SyncIndex, Find,
 // and IndexInit, which links them all into the storage layer.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -252,6 +253,61 @@ void PlaceLater(TagInfo& tag) {
 
 bool SetExact(bool on) { return std::exchange(Exact, on); }
 
+namespace {
+
+// The descent of a find: the order stands on the first visible record whose key matches the
+// text; false when there is none.
+bool findFirst(IndexState& state, const std::string& text) {
+  TWorkArea& area = *Area();
+  TagInfo& tag = *state.order;
+  if (area.recordCount < 1) RefreshRecCount();
+  std::size_t compared = 0;
+  const std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), Exact, compared);
+  if (emptyTag(area, tag)) return false;
+  TagTree tree = tag.tree(state);
+  Path path = tree.seek(key);
+  if (!TagTree::current(path) && !tree.next(path)) return false;
+  // The first visible record at or after the key.
+  for (;;) {
+    goToRecordOf(path, state, tag, "Find");
+    if (ErrorCode != 0) return false;
+    if (RecordVisible()) break;
+    if (!tree.next(path)) return false;
+  }
+  const std::string_view at = TagTree::current(path)->key;
+  const bool match = tag.key.type() == 'C' ? std::memcmp(at.data(), key.data(), compared) == 0
+                                           : tag.key.compare(at, key) == 0;
+  if (!match) return false;
+  standOn(tag, std::move(path));
+  return true;
+}
+
+// On a local disk, an index that stands as this process last saw it, nobody at work in it,
+// is searched through the nodes this process holds, without the read bracket's locks. Empty
+// when that cannot answer: a node not held, or a record found whose key is no longer the one
+// found (a writer's post under way); the find through the bracket answers then.
+std::optional<bool> findInMemory(IndexState& state, const std::string& text) {
+  if (!state.semaphore || !state.semaphore->idleAsLastSeen()) return std::nullopt;
+  struct MemoryOnly {
+    MdxFile& file;
+    explicit MemoryOnly(MdxFile& held) : file(held) { file.memoryOnly(true); }
+    ~MemoryOnly() { file.memoryOnly(false); }
+  } memoryOnly{state.file};
+  try {
+    if (!findFirst(state, text)) return false;
+    const TagInfo& tag = *state.order;
+    const std::string key = tag.key.make([&] { return tag.where(state.file); });
+    if (tag.key.matches() && tag.key.compare(TagTree::current(tag.path)->key, key) == 0) return true;
+  } catch (const NotInMemory&) {
+  } catch (const EQuenError&) {  // asked again under the bracket, which reports what stays
+    ErrorCode = 0;
+    TakeErrorDetail();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool Find(const std::string& text) {
   if (NoDatabaseInUse("Find")) return false;
   ErrorCode = 0;
@@ -260,32 +316,12 @@ bool Find(const std::string& text) {
     IndexState& state = RequireState("Find");
     if (!state.order) IndexError(kIndexInternal, "Cannot use Find() with index order 0 (natural order) [Find]");
     if (text.empty()) return false;
-    TWorkArea& area = *Area();
-    TagInfo& tag = *state.order;
+    if (const std::optional<bool> answer = findInMemory(state, text)) return *answer;
     ReadBracket bracket(state);  // no writer may change the tree under the descent
     // The count is asked of the file only when others wrote (their keys name their records)
     // or it is empty; a key naming a record beyond it asks again.
     RefreshAfterOthers(state);
-    if (area.recordCount < 1) RefreshRecCount();
-    std::size_t compared = 0;
-    const std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), Exact, compared);
-    if (emptyTag(area, tag)) return false;
-    TagTree tree = tag.tree(state);
-    Path path = tree.seek(key);
-    if (!TagTree::current(path) && !tree.next(path)) return false;
-    // The first visible record at or after the key.
-    for (;;) {
-      goToRecordOf(path, state, tag, "Find");
-      if (ErrorCode != 0) return false;
-      if (RecordVisible()) break;
-      if (!tree.next(path)) return false;
-    }
-    const std::string_view at = TagTree::current(path)->key;
-    const bool match = tag.key.type() == 'C' ? std::memcmp(at.data(), key.data(), compared) == 0
-                                             : tag.key.compare(at, key) == 0;
-    if (!match) return false;
-    standOn(tag, std::move(path));
-    return true;
+    return findFirst(state, text);
   });
   if (!found) toEndKeepingError();
   KeyFound = found;

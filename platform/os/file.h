@@ -97,6 +97,10 @@ class File {
   // True when another open holds a lock on any byte of the range; this open's own locks never
   // count. When the question cannot be asked the range counts as held.
   bool lockedByOthers(std::uint64_t offset, std::uint64_t length) const;
+  // True when the file lies on a file system of this machine (a local disk, or memory), whose
+  // pages every process here shares: a read sees every write finished before it, lock or no
+  // lock. False on a network file system, and where it cannot tell.
+  bool onLocalDisk() const;
   // True when both opens are of one file (the same device and inode), whatever their paths.
   bool sameFileAs(const File& other) const;
   // True while the path it was opened by still names this file: it was neither removed nor
