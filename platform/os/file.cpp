@@ -296,9 +296,9 @@ bool File::stillNamed() const {
 }
 
 bool File::onLocalDisk() const {
-  struct statfs system {};
-  if (::fstatfs(fd_, &system) != 0) return false;
-  switch (static_cast<unsigned long>(system.f_type)) {
+  struct statfs volume {};
+  if (::fstatfs(fd_, &volume) != 0) return false;
+  switch (static_cast<unsigned long>(volume.f_type)) {
     case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
