@@ -1094,7 +1094,8 @@ TEST_F(MdxTest, ProcessesSharingATableKeepEveryTagWhole) {
 // A find looks through the nodes it holds while the index stands as it last saw it. One that
 // lands on a record whose key is no longer the one it sought (another process's post under
 // way, its record written before the find looked at it) asks again through the read bracket,
-// which waits for that writer; after another's post the index is read anew.
+// which waits for that writer; after another's post a find or a nearest seek reads the index
+// anew.
 TEST_F(MdxTest, AFindThroughTheNodesHeldAsksTheIndexOnceAnotherProcessWrites) {
   use();
   for (const char* name : {"AA", "BB"}) ASSERT_TRUE(appendRecord({name, "1"}));
@@ -1128,6 +1129,8 @@ TEST_F(MdxTest, AFindThroughTheNodesHeldAsksTheIndexOnceAnotherProcessWrites) {
   ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
   Unlock();
   Select(1);
+  EXPECT_TRUE(SeekNearest("Y", false));
+  EXPECT_EQ(RecNo(), 1);
   EXPECT_TRUE(Find("YY"));
   EXPECT_EQ(RecNo(), 1);
   EXPECT_FALSE(Find("AA"));

@@ -282,11 +282,13 @@ bool findFirst(IndexState& state, const std::string& text) {
   return true;
 }
 
-// On a local disk, an index that stands as this process last saw it, nobody at work in it,
-// is searched through the nodes this process holds, without the read bracket's locks. Empty
-// when that cannot answer: a node not held, or a record found whose key is no longer the one
-// found (a writer's post under way); the find through the bracket answers then.
-std::optional<bool> findInMemory(IndexState& state, const std::string& text) {
+// A seek in the order that, when it answers true, leaves the order standing on the record it
+// read. On a local disk, an index that stands as this process last saw it, nobody at work in
+// it, is searched through the nodes this process holds, without the read bracket's locks.
+// Empty when that cannot answer: a node not held, or a record found whose key is no longer
+// the one found (a writer's post under way); the seek through the bracket answers then.
+template <typename Seek>
+std::optional<bool> seekInMemory(IndexState& state, Seek seek) {
   if (!state.semaphore || !state.semaphore->idleAsLastSeen()) return std::nullopt;
   struct MemoryOnly {
     MdxFile& file;
@@ -294,7 +296,7 @@ std::optional<bool> findInMemory(IndexState& state, const std::string& text) {
     ~MemoryOnly() { file.memoryOnly(false); }
   } memoryOnly{state.file};
   try {
-    if (!findFirst(state, text)) return false;
+    if (!seek(state)) return false;
     const TagInfo& tag = *state.order;
     const std::string key = tag.key.make([&] { return tag.where(state.file); });
     if (tag.key.matches() && tag.key.compare(TagTree::current(tag.path)->key, key) == 0) return true;
@@ -304,6 +306,50 @@ std::optional<bool> findInMemory(IndexState& state, const std::string& text) {
     TakeErrorDetail();
   }
   return std::nullopt;
+}
+
+// A seek through the nodes held when it can answer so, else inside the read bracket.
+template <typename Seek>
+bool seekInOrder(IndexState& state, Seek seek) {
+  if (const std::optional<bool> answer = seekInMemory(state, seek)) return *answer;
+  ReadBracket bracket(state);  // no writer may change the tree under the descent
+  // The count is asked of the file only when others wrote (their keys name their records)
+  // or it is empty; a key naming a record beyond it asks again.
+  RefreshAfterOthers(state);
+  return seek(state);
+}
+
+// The record of the first key at or after `text` (`last`: of the last key that begins with
+// it or comes before it), read, with the order standing on it; false when there is none.
+bool seekNearest(IndexState& state, const std::string& text, bool last) {
+  TWorkArea& area = *Area();
+  TagInfo& tag = *state.order;
+  if (area.recordCount < 1) RefreshRecCount();
+  if (emptyTag(area, tag)) return false;
+  std::size_t compared = 0;
+  std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), false, compared);
+  const bool characters = tag.key.type() == 'C';
+  // Beyond every key that begins with the text: one seek for an ascending text key.
+  if (last && characters && !tag.header.descending) key.replace(compared, std::string::npos, key.size() - compared, '\xFF');
+  const auto matches = [&](const Item& item) {
+    return characters ? std::memcmp(item.key.data(), key.data(), compared) == 0 : tag.key.compare(item.key, key) == 0;
+  };
+  TagTree tree = tag.tree(state);
+  Path path = tree.seek(key);
+  bool beyond = !TagTree::current(path) && !tree.next(path);
+  if (last) {
+    while (!beyond && matches(*TagTree::current(path)))
+      if (!tree.next(path)) beyond = true;
+    if (beyond) path = tree.last();
+    else if (!tree.prior(path)) return false;
+    if (!TagTree::current(path) || tag.key.compare(TagTree::current(path)->key, key) > 0) return false;
+  } else if (beyond) {
+    return false;
+  }
+  goToRecordOf(path, state, tag, "SeekNearest");
+  if (ErrorCode != 0) return false;
+  standOn(tag, std::move(path));
+  return true;
 }
 
 }  // namespace
@@ -316,12 +362,7 @@ bool Find(const std::string& text) {
     IndexState& state = RequireState("Find");
     if (!state.order) IndexError(kIndexInternal, "Cannot use Find() with index order 0 (natural order) [Find]");
     if (text.empty()) return false;
-    if (const std::optional<bool> answer = findInMemory(state, text)) return *answer;
-    ReadBracket bracket(state);  // no writer may change the tree under the descent
-    // The count is asked of the file only when others wrote (their keys name their records)
-    // or it is empty; a key naming a record beyond it asks again.
-    RefreshAfterOthers(state);
-    return findFirst(state, text);
+    return seekInOrder(state, [&](IndexState& seeking) { return findFirst(seeking, text); });
   });
   if (!found) toEndKeepingError();
   KeyFound = found;
@@ -335,36 +376,7 @@ bool SeekNearest(const std::string& text, bool last) {
   const bool found = guarded(false, [&] {
     IndexState& state = RequireState("SeekNearest");
     if (!state.order) IndexError(kIndexInternal, "Cannot seek in natural order [SeekNearest]");
-    TWorkArea& area = *Area();
-    TagInfo& tag = *state.order;
-    ReadBracket bracket(state);
-    RefreshAfterOthers(state);
-    if (area.recordCount < 1) RefreshRecCount();
-    if (emptyTag(area, tag)) return false;
-    std::size_t compared = 0;
-    std::string key = tag.key.searchKey(text.substr(0, kMaxFindText), false, compared);
-    const bool characters = tag.key.type() == 'C';
-    // Beyond every key that begins with the text: one seek for an ascending text key.
-    if (last && characters && !tag.header.descending) key.replace(compared, std::string::npos, key.size() - compared, '\xFF');
-    const auto matches = [&](const Item& item) {
-      return characters ? std::memcmp(item.key.data(), key.data(), compared) == 0 : tag.key.compare(item.key, key) == 0;
-    };
-    TagTree tree = tag.tree(state);
-    Path path = tree.seek(key);
-    bool beyond = !TagTree::current(path) && !tree.next(path);
-    if (last) {
-      while (!beyond && matches(*TagTree::current(path)))
-        if (!tree.next(path)) beyond = true;
-      if (beyond) path = tree.last();
-      else if (!tree.prior(path)) return false;
-      if (!TagTree::current(path) || tag.key.compare(TagTree::current(path)->key, key) > 0) return false;
-    } else if (beyond) {
-      return false;
-    }
-    goToRecordOf(path, state, tag, "SeekNearest");
-    if (ErrorCode != 0) return false;
-    standOn(tag, std::move(path));
-    return true;
+    return seekInOrder(state, [&](IndexState& seeking) { return seekNearest(seeking, text, last); });
   });
   if (!found) toEndKeepingError();
   AfterMove();
