@@ -216,12 +216,9 @@ void lockSemaphore(bool on) {
 namespace mdx {
 
 void SyncTag(IndexState& state, TagInfo& tag) {
-  TWorkArea& area = *Area();
-  tag.path.clear();
-  if (!hasRecord(area) || !tag.key.matches()) {
-    tag.eof = true;
-    return;
-  }
+  PlaceLater(tag);
+  if (tag.eof) return;
+  const TWorkArea& area = *Area();
   const std::string key = tag.key.make([&] { return tag.where(state.file) + " [SyncIndex-0]"; });
   TagTree tree = tag.tree(state);
   Path path = tree.seek(key);
@@ -236,7 +233,6 @@ void SyncTag(IndexState& state, TagInfo& tag) {
       IndexError(212, "Record with key: \"" + key + "\" not in index: " + tag.where(state.file) + ". [SyncIndex-2]");
   }
   tag.path = std::move(path);
-  settle(tag);
 }
 
 void PlaceLater(TagInfo& tag) {
