@@ -600,7 +600,7 @@ void postOurs(PostKind kind, std::int64_t value) {
   }
   qn::Replace();
   qn::FinishDbf(*qn::Area());
-  qn::FlushFile(qn::Area()->file);
+  qn::FlushRecord(*qn::Area());
   qn::FlushIndex();
   if (oldNote != 0) qn::ReleaseMemo(oldNote);
 }

@@ -4,6 +4,7 @@
 // after a power cut as well, which a trace of the post shows.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,6 +13,7 @@
 #include "engine/dataset/dataset_testing.h"
 #include "engine/dataset/qn_table.h"
 #include "engine/index/mdx_format.h"
+#include "engine/storage/memo_post_log.h"
 #include "tests/mdx_checker.h"
 
 namespace {
@@ -188,9 +190,10 @@ TEST_F(PostCrashTest, AWriterKilledBeforeAnyWriteOfItsPostLeavesTheRecordWholeAn
 // record whose key changes, is written while the index's mark on disk could be clear; the
 // mark is cleared only once the table and the index are on disk; a memo is on disk before
 // the record names it, and an old memo goes back only once the record naming the new one
-// is; the post ends with its table and memo on disk, but for the old memo's going back,
-// which a power cut can only undo (its blocks stay taken). Each shape posts twice: from a
-// settled index, then from one whose first post left its pages written behind.
+// is, on the table or logged in the memo file; the post ends with its table (or its logged
+// record) and memo on disk, but for the old memo's going back, which a power cut can only
+// undo (its blocks stay taken). Each shape posts twice: from a settled index, then from one
+// whose first post left its pages written behind.
 TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
   if (!testing_support::childRole().empty()) childPost();
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
@@ -205,10 +208,13 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
     for (const std::string& role : {std::string(shape.name), std::string(shape.name) + kBack}) {
       SCOPED_TRACE(role);
       bool recordWritten = false;
+      bool recordLogged = false;        // its bytes were in a memo file write synced before it
+      std::vector<std::string> logged;  // the memo file's writes: synced, then not yet
+      std::size_t syncedLogs = 0;
       int releaseWrites = 0;  // of the memo file, since its last sync
       const std::string trace = folder + "." + role + ".trace";
       ASSERT_EQ(postInChild(folder, role,
-                            {"strace", "-qq", "-y", "-x", "-s", "64", "-o", trace, "-e",
+                            {"strace", "-qq", "-y", "-x", "-s", "1024", "-o", trace, "-e",
                              "trace=pwrite64,fdatasync,fsync"}),
                 0);
       int checked = 0;
@@ -225,6 +231,7 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
         if (!line.starts_with("pwrite64(")) {
           unsynced[ext] = 0;
           if (ext == "DBT") releaseWrites = 0;
+          if (ext == "DBT") syncedLogs = logged.size();
           if (ext == "MDX") marksOnDisk = {mark};
           continue;
         }
@@ -239,9 +246,12 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
         if (ext == "DBF") {
           EXPECT_EQ(unsynced["DBT"], 0) << "the record was written before its memo was on disk: " << line;
           recordWritten = true;
+          recordLogged = std::any_of(logged.begin(), logged.begin() + static_cast<std::ptrdiff_t>(syncedLogs),
+                                     [&](const std::string& w) { return w.find(write.bytes) != std::string::npos; });
           ++checked;
         } else if (ext == "DBT" && recordWritten) {
-          EXPECT_EQ(unsynced["DBF"], 0) << "a memo went back before the record that left it was on disk: " << line;
+          EXPECT_TRUE(unsynced["DBF"] == 0 || recordLogged)
+              << "a memo went back before the record that left it was on disk: " << line;
           ++releaseWrites;
           ++checked;
         }
@@ -252,10 +262,14 @@ TEST_F(PostCrashTest, EveryPostSyncsWhatAPowerCutWouldOtherwiseLeaveTorn) {
           }
           marksOnDisk.insert(mark);
         }
+        if (ext == "DBT") logged.push_back(write.bytes);
         ++unsynced[ext];
       }
       EXPECT_GE(checked, 1) << "the trace shows none of the post's writes:\n" << traced;
-      EXPECT_EQ(unsynced["DBF"], 0) << "DBF was left unsynced";
+      EXPECT_TRUE(unsynced["DBF"] == 0 || recordLogged) << "DBF was left unsynced";
+      if (shape.name == std::string("memo")) {
+        EXPECT_TRUE(recordLogged) << "the memo post did not log its record in the memo file";
+      }
       EXPECT_EQ(unsynced["DBT"], releaseWrites) << "DBT was left unsynced";
       if (unsynced["MDX"] > 0) {
         EXPECT_FALSE(marksOnDisk.contains(clear)) << "index pages were left unsynced and unmarked";
@@ -294,6 +308,83 @@ TEST_F(PostCrashTest, AnIndexWhosePagesAPowerCutLostIsRebuiltFromTheRecords) {
   ASSERT_EQ(status.warnings.size(), 1u);
   EXPECT_NE(status.warnings[0].find("left unfinished by an interrupted update and has been rebuilt"), std::string::npos)
       << status.warnings[0];
+}
+
+// A memo post syncs only the memo file, which holds its new note and a log of its record; the
+// table's write is left behind. A power cut (the memo file's mark then names a run of the
+// system that is over) may lose the record, keep part of it, or come before the memo file's
+// sync ended. The next open writes again each record the table lost whose note is whole,
+// and leaves a record that is whole or changed since.
+TEST_F(PostCrashTest, AMemoPostsRecordThatAPowerCutLostIsWrittenAgainFromTheMemoFilesLog) {
+  if (!testing_support::childRole().empty()) childPost();
+  const Row& memoPost = kShapes[2].after;
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto recordAt = [](const std::string& dbf) {  // the second record's offset
+    const std::size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+    const std::size_t length = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+    return std::pair{header + length, length};
+  };
+  struct Cut {
+    const char* name;
+    bool killedAtItsSync;  // the writer dies as the memo file's sync begins: nothing more written
+    // What the cut left of the table's record: the bytes before the post, after it, on disk now.
+    std::function<void(std::string& dbt, const std::string& before, std::string& now)> damage;
+    Row expected;
+  };
+  const std::string newNote = std::string(700, 'n');
+  const std::vector<Cut> cuts = {
+      {"the record lost", false, [](std::string&, const std::string& before, std::string& now) { now = before; },
+       memoPost},
+      {"the record torn", false,
+       [](std::string&, const std::string& before, std::string& now) {
+         now.replace(now.size() / 2, now.size() - now.size() / 2, before.substr(now.size() / 2));
+       },
+       memoPost},
+      {"the record changed since", false,
+       [](std::string&, const std::string&, std::string& now) { now.replace(11, 8, "   12.50"); },
+       {"BERT", "12.5", memoPost.notes}},
+      {"the record on disk", false, [](std::string&, const std::string&, std::string&) {}, memoPost},
+      {"during the memo file's sync, all kept", true, [](std::string&, const std::string&, std::string&) {},
+       memoPost},
+      {"during the memo file's sync, the note lost", true,
+       [&](std::string& dbt, const std::string&, std::string&) {
+         dbt.replace(dbt.find(newNote), newNote.size(), newNote.size(), '\0');
+       },
+       kRows[1]},
+  };
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    const std::string folder = fixture(std::string("cut-") + std::to_string(&cut - cuts.data()));
+    const std::string dbfPath = folder + "/NOTES.dbf", dbtPath = folder + "/NOTES.DBT";
+    const std::string before = read(dbfPath);
+    // The memo file's syncs of the post: the table's first (the lane's earlier records), then its own.
+    const std::vector<std::string> wrapper =
+        cut.killedAtItsSync ? std::vector<std::string>{"strace", "-qq", "-o", "/dev/null", "-P", dbtPath, "-e",
+                                                       "trace=fdatasync", "-e", "inject=fdatasync:signal=SIGKILL:when=1"}
+                            : std::vector<std::string>{};
+    ASSERT_EQ(postInChild(folder, "memo", wrapper), cut.killedAtItsSync ? 128 + 9 : 0);
+    std::string dbf = read(dbfPath), dbt = read(dbtPath);
+    const auto [at, length] = recordAt(dbf);
+    std::string now = dbf.substr(at, length);
+    cut.damage(dbt, before.substr(at, length), now);
+    dbf.replace(at, length, now);
+    dbt[qn::MemoPostLog::kMarkAt + 15] ^= 0x5A;  // the run of the system that wrote it is over
+    std::ofstream(dbfPath, std::ios::binary | std::ios::trunc) << dbf;
+    std::ofstream(dbtPath, std::ios::binary | std::ios::trunc) << dbt;
+
+    const std::vector<Row> rowsRead = rows(folder);
+    ASSERT_EQ(rowsRead.size(), kRows.size());
+    EXPECT_EQ(rowsRead[0], kRows[0]);
+    EXPECT_EQ(rowsRead[1], cut.expected);
+    EXPECT_EQ(rowsRead[2], kRows[2]);
+    expectTagOf(folder, rowsRead);
+    // The mark is cleared: the next open finds nothing to do.
+    EXPECT_EQ(read(dbtPath).substr(qn::MemoPostLog::kMarkAt, 16), std::string(16, '\0'));
+  }
 }
 
 }  // namespace

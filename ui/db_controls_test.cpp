@@ -26,6 +26,10 @@
 
 namespace {
 
+// dbfread hands back a dBase IV note's text and the 8 bytes after it (memo_interop_test): a
+// post's note is followed by the memo file's post log, so those are its block's zero fill.
+const std::string kPastNote = "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00";
+
 using testing_support::dbfread;
 using ui_testing::KitTest;
 
@@ -121,7 +125,7 @@ TEST_F(DbControlsTest, TypingAndClickingThenPostingWritesTheTable) {
   EXPECT_EQ(amount->text(), "$12,50");
   slips.Close();
   EXPECT_EQ(dbfread(path),
-            "'Zo\xC3\xAB Smith'|'AB1'|'secret'|12.5|7.25|None|True|'Y'|2|'E'|'line one\\r\\nline two'\n");
+            "'Zo\xC3\xAB Smith'|'AB1'|'secret'|12.5|7.25|None|True|'Y'|2|'E'|'line one\\r\\nline two" + kPastNote + "'\n");
 }
 
 TEST_F(DbControlsTest, AValueTheFieldCannotHoldIsRefusedAndTheStoredOneShown) {
@@ -219,7 +223,7 @@ TEST_F(DbControlsTest, ACharacterTheTableCannotHoldIsRefusedByNameAndTheTextKept
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(slips.State(), data::DataSetState::Browse);
   slips.Close();
-  EXPECT_EQ(dbfread(path), "'Nord\xE2\x82\xACSud'|''|''|0.0|0.0|None|False|''|0|''|'ok'\n");
+  EXPECT_EQ(dbfread(path), "'Nord\xE2\x82\xACSud'|''|''|0.0|0.0|None|False|''|0|''|'ok" + kPastNote + "'\n");
 }
 
 // A memo stops at the limit as stored (a line end is CR LF), typed or pasted; one longer than

@@ -486,7 +486,7 @@ void TQnTable::saveToDisk() {
   else if (const int rc = FinishDbf(area); rc != 0)
     SetError(static_cast<std::uint16_t>(rc), "File:  " + area.fileName + " [SaveToDisk]");
   else
-    FlushFile(area.file);
+    FlushRecord(area);
   if (ErrorCode == 0) FlushIndex();
   raiseOnError();
 }

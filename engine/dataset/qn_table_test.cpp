@@ -1,4 +1,5 @@
 #include "engine/dataset/qn_table.h"
+#include "engine/storage/memo_post_log.h"
 
 #include <chrono>
 #include <filesystem>
@@ -304,6 +305,21 @@ class DirectWriteTest : public TableTest {
     }
     t.Post();
   }
+  // The slots of a memo file's post log hold when each post was made, under a hash: they differ
+  // from run to run, and only their mark and epoch are compared.
+  static std::string withoutPostSlots(std::string file) {
+    if (file.size() < 36 || file.compare(24, 4, "QnPl") != 0) return file;
+    const auto word = [&](std::size_t at, int bytes) {
+      std::size_t v = 0;
+      for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(file[at + static_cast<std::size_t>(i)]);
+      return v;
+    };
+    const std::size_t block = 512, slot = word(32, 2) * block;
+    const std::size_t slots = std::size_t{qn::MemoPostLog::kLanes} * qn::MemoPostLog::kSlotsPerLane;
+    for (std::size_t at = (word(28, 4) + 1) * block, n = 0; n < slots && at + slot <= file.size(); ++n, at += slot)
+      if (file.compare(at, 4, "QnPs") == 0) std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 8), slot - 8, '\0');
+    return file;
+  }
   std::string bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -380,7 +396,7 @@ TEST_F(DirectWriteTest, WritesTheBytesAPostWrites) {
     }
     for (const auto& file : std::filesystem::directory_iterator(posted)) {
       SCOPED_TRACE(file.path().filename().string());
-      EXPECT_EQ(bytes(direct / file.path().filename()), bytes(file.path()));
+      EXPECT_EQ(withoutPostSlots(bytes(direct / file.path().filename())), withoutPostSlots(bytes(file.path())));
     }
   }
 }

@@ -333,8 +333,9 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
   ReleaseRecords(area);
   if (!writable(area, "[Replace/Append/PutDbfRecord]")) return;
   TranslateRecord(true, area.oem, area.writeFilter, area.recordLength, area.recordLength, area.raw);
-  int rc = 0;
-  if (appending) {
+  area.recordLogged = false;
+  int rc = area.memo && MemoHooks.BeforeRecordWrite ? MemoHooks.BeforeRecordWrite(area, n, appending, area.recordLogged) : 0;
+  if (rc == 0 && appending) {
     // The mark goes with the record, so finishing the table later needs no new space. The
     // space is taken first: a write cut short by a full disk would leave a part of a record
     // (or a whole one without its mark) that others count from the file's size. Another
@@ -346,7 +347,7 @@ void PutDbfRecord(TWorkArea& area, std::int32_t n) {
     const std::uint64_t at = area.recordOffset(n);
     rc = area.shared() ? area.file.reserve(at, area.recordLength + 1u) : area.file.reserveAhead(at, area.recordLength + 1u);
     if (rc == 0) rc = area.file.writeAt(at, bytes);
-  } else {
+  } else if (rc == 0) {
     rc = area.file.writeAt(area.recordOffset(n), {area.raw, area.recordLength});
   }
   TranslateRecord(false, area.oem, area.readFilter, area.recordLength, area.recordLength, area.raw);
@@ -375,6 +376,7 @@ int TakeBackAppend(TWorkArea& area, std::int32_t n) {
 
 void PutDeleteFlag(TWorkArea& area, std::int32_t n) {
   ReleaseRecords(area);
+  area.recordLogged = false;
   if (!writable(area, "[DeleteRec/RecallRec]")) return;
   if (n > area.recordCount) {
     SetError(212, "Invalid record number = " + std::to_string(n) + " (" + area.fileName + ")  [DeleteRec/RecallRec]");
@@ -599,6 +601,10 @@ void FlushFile(os::File& file) {
   if (SyncBatch::Defer(file.path())) return;
   const int rc = file.sync();
   if (rc != 0) SetError(static_cast<std::uint16_t>(rc), "Unable to flush file [FlushFile]");
+}
+
+void FlushRecord(TWorkArea& area) {
+  if (!std::exchange(area.recordLogged, false)) FlushFile(area.file);
 }
 
 std::uint32_t SwapLong(std::uint32_t v) { return __builtin_bswap32(v); }

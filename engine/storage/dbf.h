@@ -60,6 +60,8 @@ void TranslateRecord(bool writing, bool oem, const RecordFilter& filter, std::si
 void CreateMemoFile(const std::string& name, std::uint8_t memoType, std::uint16_t blockSize,
                     const std::string& caller);
 void FlushFile(os::File& file);
+// The record written last on disk: the table's sync, unless the memo file's log holds it.
+void FlushRecord(TWorkArea& area);
 
 std::uint32_t SwapLong(std::uint32_t v);
 std::uint16_t SwapWord(std::uint16_t v);

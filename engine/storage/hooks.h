@@ -61,6 +61,10 @@ struct TMemoHooks {
   // The memo at block of the current record holds value in one of its lines (upper-cased
   // first when upperCase).
   bool (*Contains)(std::int32_t block, const std::string& value, bool upperCase) = nullptr;
+  // Right before `record` of `area` is written (its raw record as stored; count + 1 for an
+  // append): the post's new memos go on disk, a rewrite's record logged beside them, and then
+  // `logged` is true and the table needs no sync for it. 0 or an error: nothing is written.
+  int (*BeforeRecordWrite)(TWorkArea& area, std::int32_t record, bool appending, bool& logged) = nullptr;
 };
 
 // Operation codes the storage layer sends to the virtual-file dispatcher.

@@ -360,6 +360,7 @@ void Poke(const std::string& data, int field, std::int32_t record) {
   const std::size_t width = field == 0 ? 1 : std::min<std::size_t>(data.size(), fieldDesc(field).width);
   if (data.size() < width) return;
   ReleaseRecords(area);
+  area.recordLogged = false;
   const int rc = area.file.writeAt(area.recordOffset(record) + offset,
                                    {reinterpret_cast<const std::uint8_t*>(data.data()), width});
   if (rc == 101) return SetError(101, context);

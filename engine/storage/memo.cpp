@@ -10,6 +10,7 @@ void StartMemo() {
   MemoHooks.Open = OpenMemofile;
   MemoHooks.Close = CloseMemofile;
   MemoHooks.Contains = MemoContains;
+  MemoHooks.BeforeRecordWrite = MemoBeforeRecordWrite;
 }
 
 }  // namespace qn

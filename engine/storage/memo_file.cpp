@@ -143,7 +143,8 @@ void OpenMemofile(const std::string& dbfBaseName) {
                                       std::to_string(memo->blockSize) + " bytes its header states [USE]");
     return;
   }
-  area->memo = std::move(memo);
+  MemoPostLog::Recover(*memo, *area);
+  if (ErrorCode == 0) area->memo = std::move(memo);
 }
 
 void CloseMemofile() {
@@ -151,10 +152,17 @@ void CloseMemofile() {
   if (!area || !area->memo) return;
   auto& memo = static_cast<TMemoDescriptor&>(*area->memo);
   const std::string name = memo.fileName;
-  int error = memo.releaseUnsynced && !SyncBatch::Defer(memo.file.path()) ? memo.file.sync() : 0;
+  int error = memo.postLog.close(memo, *area);
+  if (error == 0 && memo.releaseUnsynced && !SyncBatch::Defer(memo.file.path())) error = memo.file.sync();
   if (const int closed = memo.file.close(); error == 0) error = closed;
   area->memo.reset();
   if (error) SetError(static_cast<std::uint16_t>(error), name + " [CloseMemofile]");
+}
+
+int MemoBeforeRecordWrite(TWorkArea& area, std::int32_t record, bool appending, bool& logged) {
+  logged = false;
+  auto* memo = dynamic_cast<TMemoDescriptor*>(area.memo.get());
+  return memo ? memo->postLog.beforeRecordWrite(*memo, area, record, appending, logged) : 0;
 }
 
 std::uint8_t GetMemoType() {
@@ -252,6 +260,7 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
     memo.known->size = end * memo.blockSize;
   else if (memo.locked && lost == 0)
     memo.known = {end * memo.blockSize, std::move(chain)};
+  memo.postLog.prepare(memo);
   return static_cast<std::uint32_t>(end);
 }
 
@@ -278,7 +287,9 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
                                                        std::uint64_t{block} * memo.blockSize + image.size());
     memo.known = {size, std::move(chain)};
   }
+  const bool waits = memo.postLog.noteStored(block, image);
   UnlockMemo(memo, routine);
+  if (waits) return block;
   FlushFile(memo.file);
   if (ErrorCode == 0) memo.releaseUnsynced = false;  // that sync took the releases' changes too
   return block;

@@ -21,6 +21,7 @@
 
 #include "engine/storage/memo_format.h"
 #include "engine/storage/memo_free_chain.h"
+#include "engine/storage/memo_post_log.h"
 #include "engine/storage/work_area.h"
 #include "platform/os/file.h"
 
@@ -59,6 +60,8 @@ struct TMemoDescriptor : LayerState {
   // A release's changes to the free chain wait for the next write's sync or the close: lost
   // to a power cut, its blocks only stay taken (a chain torn on disk ends at its first bad link).
   bool releaseUnsynced = false;
+  // Where a post's new memos and its record go on disk with one sync.
+  MemoPostLog postLog;
 
   // The first block after the header.
   std::uint32_t firstBlock() const;
@@ -75,6 +78,8 @@ constexpr std::size_t kFilterChunk = 512;
 
 void OpenMemofile(const std::string& dbfBaseName);
 void CloseMemofile();
+// Before a record of `area` is written: the post's waiting memos (MemoHooks.BeforeRecordWrite).
+int MemoBeforeRecordWrite(TWorkArea& area, std::int32_t record, bool appending, bool& logged);
 // The memo format of the current area (0x83, 0x8B or 0xF5); 0 without a table.
 std::uint8_t GetMemoType();
 
@@ -99,7 +104,8 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
 // With the lock held and `end` from LockMemoPadAndSeekEOF: stores `text` (as written by the
 // caller, before the write filter) as a new memo, in the first free run that holds it when
 // `reuseFree` (dBase IV), else at `end`; brings the next-free word or the free chain up to
-// date, releases the lock and flushes. Answers the memo's block, 0 after an error. A write
+// date, releases the lock and flushes, or leaves the flush to the post whose record the
+// memo file's post log takes (memo_post_log.h). Answers the memo's block, 0 after an error. A write
 // that fails (a full disk) leaves the file as it was: the text written at the end is cut
 // off again, and the free chain is changed only after the text is in place.
 std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<const std::uint8_t> text,

@@ -133,6 +133,18 @@ void openTable(const std::string& fileName, std::string alias, bool exclusive, s
   }
   opened.writeFilter = WriteFilterHook;
   opened.readFilter = ReadFilterHook;
+  // The memo file first: its open may write again records a power cut took from the table.
+  if (opened.hasMemo && MemoHooks.Open) {
+    const SplitName parts = SplitPath(opened.fileName);
+    MemoHooks.Open(parts.dir + parts.name);
+    if (ErrorCode != 0) {
+      const std::uint16_t code = ErrorCode;
+      const std::string why = ErrorDetail;
+      CloseArea();
+      SetError(code, "Problem with memo " + describeUse(command, size) + ": " + why);
+      return;
+    }
+  }
   if (opened.recordCount < 1) {
     std::memset(opened.typed, 0, opened.typedSize);
     ClearRecord();
@@ -141,16 +153,6 @@ void openTable(const std::string& fileName, std::string alias, bool exclusive, s
     GoTop();
   }
   opened.swap.assign(opened.typedSize, 0);
-  if (opened.hasMemo && MemoHooks.Open && ErrorCode == 0) {
-    const SplitName parts = SplitPath(opened.fileName);
-    MemoHooks.Open(parts.dir + parts.name);
-    if (ErrorCode != 0) {
-      const std::uint16_t code = ErrorCode;
-      const std::string why = ErrorDetail;
-      CloseArea();
-      SetError(code, "Problem with memo " + describeUse(command, size) + ": " + why);
-    }
-  }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ struct TWorkArea {
   std::uint16_t recordLength = 0;
   std::vector<TFieldDesc> fields;
   ChangeState changeState = ChangeState::Closed;
+  // The record written last is held on disk by the memo file's log: the table needs no sync.
+  bool recordLogged = false;
   // The day (yyyymmdd) whose date this area last found in the file's header or wrote there:
   // a rewrite on that day leaves the header alone.
   std::int32_t headerDay = 0;
