@@ -387,4 +387,36 @@ TEST_F(PostCrashTest, AMemoPostsRecordThatAPowerCutLostIsWrittenAgainFromTheMemo
   }
 }
 
+// Two opens of the table post in turn over one record, each through its own lane of the
+// log. A power cut that loses both of the table's writes leaves the record as it was: the
+// next open writes the posts again in the order they were made, so the second one stands.
+TEST_F(PostCrashTest, ThePostsOfTwoOpensAreWrittenAgainInTheOrderTheyWereMade) {
+  const std::string folder = fixture("two-opens");
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = read(folder + "/NOTES.dbf");
+  const Row second = {"BERT", "2.25", "the second open's note"};
+  const std::string cut = dir.file("two-opens-cut");
+  std::filesystem::create_directories(cut);
+  {
+    qn::TQnTable first("TblFirst"), other("TblOther");
+    postSecondRow(first, folder, kShapes[2].after);
+    postSecondRow(other, folder, second);
+    // What the disk holds after the cut: the memo file whole, the table as before the posts.
+    for (const char* name : {"NOTES.DBT", "NOTES.MDX"})
+      std::filesystem::copy_file(folder + "/" + name, cut + "/" + name);
+    std::ofstream(cut + "/NOTES.dbf", std::ios::binary) << before;
+  }
+  std::string dbt = read(cut + "/NOTES.DBT");
+  dbt[qn::MemoPostLog::kMarkAt + 15] ^= 0x5A;
+  std::ofstream(cut + "/NOTES.DBT", std::ios::binary | std::ios::trunc) << dbt;
+
+  const std::vector<Row> rowsRead = rows(cut);
+  ASSERT_EQ(rowsRead.size(), kRows.size());
+  EXPECT_EQ(rowsRead[1], second);
+  expectTagOf(cut, rowsRead);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -144,13 +145,32 @@ bool notesWhole(const TMemoDescriptor& memo, const Slot& slot) {
   return true;
 }
 
-// The table lost the post's record: each byte is as before the post, or as after it where
-// the cut kept part of the write.
-bool lostRecord(std::span<const std::uint8_t> stored, const Slot& slot) {
-  if (std::equal(stored.begin(), stored.end(), slot.after.begin())) return false;
-  for (std::size_t i = 0; i < stored.size(); ++i)
-    if (stored[i] != slot.before[i] && stored[i] != slot.after[i]) return false;
-  return true;
+// The record as the table holds it after the posts the slots of one record log, in the order
+// they were made: each post goes on from the record its slot holds as before the post (the
+// first also from a mix of before and after, its write torn by the cut), and the record to
+// write is the last such post's whose notes are whole. A post's notes are whole but where a
+// later post's release took them back, which comes only after the later post's sync.
+std::optional<std::span<const std::uint8_t>> recordToWrite(const TMemoDescriptor& memo,
+                                                           std::span<const std::uint8_t> stored,
+                                                           const std::vector<const Slot*>& posts) {
+  const auto same = [](std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  };
+  const auto mixOf = [](std::span<const std::uint8_t> now, const Slot& slot) {
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (now[i] != slot.before[i] && now[i] != slot.after[i]) return false;
+    return true;
+  };
+  std::optional<std::span<const std::uint8_t>> last;
+  std::span<const std::uint8_t> now = stored;
+  for (const Slot* slot : posts) {
+    const bool goesOn = now.data() == stored.data() ? mixOf(now, *slot) : same(now, slot->before) || same(now, slot->after);
+    if (!goesOn) continue;
+    now = slot->after;
+    if (notesWhole(memo, *slot)) last = slot->after;
+  }
+  if (last && same(*last, stored)) return std::nullopt;
+  return last;
 }
 
 }  // namespace
@@ -321,13 +341,17 @@ int MemoPostLog::Recover(TMemoDescriptor& memo, TWorkArea& area) {
   for (std::size_t at = 0; slotSize > 0 && at + slotSize <= got; at += slotSize)
     if (auto slot = decodeSlot(std::span(ring).subspan(at, slotSize), header.epoch, header.recordLength)) slots.push_back(*slot);
   std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.time < b.time; });
+  std::map<std::int32_t, std::vector<const Slot*>> byRecord;
+  for (const Slot& slot : slots)
+    if (slot.record >= 1 && slot.record <= area.recordCount) byRecord[slot.record].push_back(&slot);
   int redone = 0;
   std::vector<std::uint8_t> stored(area.recordLength);
-  for (const Slot& slot : slots) {
-    if (slot.record < 1 || slot.record > area.recordCount || !notesWhole(memo, slot)) continue;
-    int rc = area.file.readAt(area.recordOffset(slot.record), stored, got);
-    if (rc == 0 && (got != stored.size() || !lostRecord(stored, slot))) continue;
-    if (rc == 0) rc = area.file.writeAt(area.recordOffset(slot.record), slot.after);
+  for (const auto& [record, posts] : byRecord) {
+    int rc = area.file.readAt(area.recordOffset(record), stored, got);
+    if (rc == 0 && got != stored.size()) continue;
+    const auto write = rc == 0 ? recordToWrite(memo, stored, posts) : std::nullopt;
+    if (rc == 0 && !write) continue;
+    if (rc == 0) rc = area.file.writeAt(area.recordOffset(record), *write);
     if (rc == kAccessDenied) return redone;  // opened to read only: the next writer redoes them
     if (rc != 0) {
       SetError(static_cast<std::uint16_t>(rc), area.fileName + " [Recover]");

@@ -20,9 +20,11 @@
 // the time of the post, the record's number, each new note's place and hash, and the record
 // before and after the post, under a hash of the whole slot.
 //
-// Recovery redoes a slot of the mark's epoch whose notes are whole and whose record the
-// table holds as it was before the post (or as a mix of before and after, a write torn by
-// the cut); a record as it was after, or changed by a later post, is left.
+// Recovery takes the slots of the mark's epoch record by record, in the order the posts were
+// made, following each post that goes on from the record as the table holds it (the first
+// from a mix of before and after too, a write torn by the cut), and writes the record of the
+// last of them whose notes are whole; a record as the posts left it, or changed since by a
+// post that synced the table, is left.
 //
 // Only a rewrite is logged: an append syncs its memos, then the table, as before. So does
 // every post on a network folder, whose client may keep a table's writes from the server
