@@ -21,6 +21,9 @@ constexpr std::size_t kHeaderAt = 24;
 constexpr std::size_t kMarkInHeader = MemoPostLog::kMarkAt - kHeaderAt;
 constexpr std::size_t kHeaderBytes = 32;
 constexpr std::array<std::uint8_t, 4> kHeaderMagic{'Q', 'n', 'P', 'l'};
+// A slot: "QnPs", the epoch (4 bytes), the time of the post (8), the record's number (4), the
+// record length (2), the count of notes (2); each note's block (4), length (4) and hash (8);
+// the record before the post and after it; a hash of all that (8).
 constexpr std::array<std::uint8_t, 4> kSlotMagic{'Q', 'n', 'P', 's'};
 constexpr std::size_t kSlotHead = 24;
 constexpr std::size_t kNoteBytes = 16;
@@ -135,7 +138,10 @@ std::optional<Slot> decodeSlot(std::span<const std::uint8_t> bytes, std::uint32_
 
 // Every note the slot names lies in the file as its post wrote it.
 bool notesWhole(const TMemoDescriptor& memo, const Slot& slot) {
+  std::uint64_t size = 0;
+  if (memo.file.size(size) != 0) return false;
   for (const MemoPostLog::Note& note : slot.notes) {
+    if (std::uint64_t{note.block} * memo.blockSize + note.bytes > size) return false;
     std::vector<std::uint8_t> image(note.bytes);
     std::size_t got = 0;
     if (memo.file.readAt(std::uint64_t{note.block} * memo.blockSize, image, got) != 0 || got != image.size() ||
