@@ -14,9 +14,12 @@
 #include "engine/dataset/qn_table.h"
 #include "engine/index/mdx_format.h"
 #include "engine/storage/memo_post_log.h"
+#include "tests/file_bytes.h"
 #include "tests/mdx_checker.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
 
 struct Row {
   std::string name;
@@ -145,6 +148,8 @@ class PostCrashTest : public dataset_testing::IndexedDatasetTest {
     write.offset = std::stoul(arguments.substr(comma + 1, close - comma - 1));
     return write;
   }
+  // A memo file's post log mark as a power cut leaves it: naming a run of the system that is over.
+  static void endTheMarksRun(std::string& dbt) { dbt[qn::MemoPostLog::kMarkAt + 15] ^= 0x5A; }
   // The index's update mark as the file holds it now.
   static std::string markOf(const std::string& folder) {
     std::ifstream in(folder + "/NOTES.MDX", std::ios::binary);
@@ -318,10 +323,6 @@ TEST_F(PostCrashTest, AnIndexWhosePagesAPowerCutLostIsRebuiltFromTheRecords) {
 TEST_F(PostCrashTest, AMemoPostsRecordThatAPowerCutLostIsWrittenAgainFromTheMemoFilesLog) {
   if (!testing_support::childRole().empty()) childPost();
   const Row& memoPost = kShapes[2].after;
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   const auto recordAt = [](const std::string& dbf) {  // the second record's offset
     const std::size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
     const std::size_t length = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
@@ -360,19 +361,19 @@ TEST_F(PostCrashTest, AMemoPostsRecordThatAPowerCutLostIsWrittenAgainFromTheMemo
     SCOPED_TRACE(cut.name);
     const std::string folder = fixture(std::string("cut-") + std::to_string(&cut - cuts.data()));
     const std::string dbfPath = folder + "/NOTES.dbf", dbtPath = folder + "/NOTES.DBT";
-    const std::string before = read(dbfPath);
+    const std::string before = ReadWholeFile(dbfPath);
     // The memo file's syncs of the post: the table's first (the lane's earlier records), then its own.
     const std::vector<std::string> wrapper =
         cut.killedAtItsSync ? std::vector<std::string>{"strace", "-qq", "-o", "/dev/null", "-P", dbtPath, "-e",
                                                        "trace=fdatasync", "-e", "inject=fdatasync:signal=SIGKILL:when=1"}
                             : std::vector<std::string>{};
     ASSERT_EQ(postInChild(folder, "memo", wrapper), cut.killedAtItsSync ? 128 + 9 : 0);
-    std::string dbf = read(dbfPath), dbt = read(dbtPath);
+    std::string dbf = ReadWholeFile(dbfPath), dbt = ReadWholeFile(dbtPath);
     const auto [at, length] = recordAt(dbf);
     std::string now = dbf.substr(at, length);
     cut.damage(dbt, before.substr(at, length), now);
     dbf.replace(at, length, now);
-    dbt[qn::MemoPostLog::kMarkAt + 15] ^= 0x5A;  // the run of the system that wrote it is over
+    endTheMarksRun(dbt);
     std::ofstream(dbfPath, std::ios::binary | std::ios::trunc) << dbf;
     std::ofstream(dbtPath, std::ios::binary | std::ios::trunc) << dbt;
 
@@ -383,7 +384,7 @@ TEST_F(PostCrashTest, AMemoPostsRecordThatAPowerCutLostIsWrittenAgainFromTheMemo
     EXPECT_EQ(rowsRead[2], kRows[2]);
     expectTagOf(folder, rowsRead);
     // The mark is cleared: the next open finds nothing to do.
-    EXPECT_EQ(read(dbtPath).substr(qn::MemoPostLog::kMarkAt, 16), std::string(16, '\0'));
+    EXPECT_EQ(ReadWholeFile(dbtPath).substr(qn::MemoPostLog::kMarkAt, 16), std::string(16, '\0'));
   }
 }
 
@@ -392,11 +393,7 @@ TEST_F(PostCrashTest, AMemoPostsRecordThatAPowerCutLostIsWrittenAgainFromTheMemo
 // next open writes the posts again in the order they were made, so the second one stands.
 TEST_F(PostCrashTest, ThePostsOfTwoOpensAreWrittenAgainInTheOrderTheyWereMade) {
   const std::string folder = fixture("two-opens");
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const std::string before = read(folder + "/NOTES.dbf");
+  const std::string before = ReadWholeFile(folder + "/NOTES.dbf");
   const Row second = {"BERT", "2.25", "the second open's note"};
   const std::string cut = dir.file("two-opens-cut");
   std::filesystem::create_directories(cut);
@@ -409,8 +406,8 @@ TEST_F(PostCrashTest, ThePostsOfTwoOpensAreWrittenAgainInTheOrderTheyWereMade) {
       std::filesystem::copy_file(folder + "/" + name, cut + "/" + name);
     std::ofstream(cut + "/NOTES.dbf", std::ios::binary) << before;
   }
-  std::string dbt = read(cut + "/NOTES.DBT");
-  dbt[qn::MemoPostLog::kMarkAt + 15] ^= 0x5A;
+  std::string dbt = ReadWholeFile(cut + "/NOTES.DBT");
+  endTheMarksRun(dbt);
   std::ofstream(cut + "/NOTES.DBT", std::ios::binary | std::ios::trunc) << dbt;
 
   const std::vector<Row> rowsRead = rows(cut);

@@ -160,7 +160,6 @@ void CloseMemofile() {
 }
 
 int MemoBeforeRecordWrite(TWorkArea& area, std::int32_t record, bool appending, bool& logged) {
-  logged = false;
   auto* memo = dynamic_cast<TMemoDescriptor*>(area.memo.get());
   return memo ? memo->postLog.beforeRecordWrite(*memo, area, record, appending, logged) : 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/storage/runtime.h"
 #include "engine/storage/sync_batch.h"
 #include "platform/os/bytes.h"
+#include "platform/os/errors.h"
 
 namespace qn {
 
@@ -30,9 +31,9 @@ constexpr std::size_t kNoteBytes = 16;
 constexpr std::size_t kHashBytes = 8;
 // Lane locks: bytes of the memo file's lock space far past its memo lock and any data.
 constexpr std::uint64_t kLaneLockBase = 0x7FFF'0000;
-constexpr int kAccessDenied = 5;
 
-std::uint64_t hashOf(std::span<const std::uint8_t> bytes, std::uint64_t hash = 0xCBF29CE484222325ULL) {
+std::uint64_t hashOf(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;  // FNV-1a: torn and lost writes, not tampering
   for (const std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ULL;
   return hash;
 }
@@ -45,10 +46,10 @@ std::size_t slotBytes(std::uint16_t recordLength) {
 // any reader takes for a dBase IV memo file; the slots follow it.
 constexpr std::string_view kLogTitle = "Corrindel post log";
 
-std::uint32_t slotsBlocks(std::uint16_t slotBlocks) {
+std::uint32_t allSlotsBlocks(std::uint16_t slotBlocks) {
   return std::uint32_t{slotBlocks} * MemoPostLog::kLanes * MemoPostLog::kSlotsPerLane;
 }
-std::uint32_t ringBlocks(std::uint16_t slotBlocks) { return 1 + slotsBlocks(slotBlocks); }
+std::uint32_t ringBlocks(std::uint16_t slotBlocks) { return 1 + allSlotsBlocks(slotBlocks); }
 
 struct LogHeader {
   bool present = false;
@@ -189,7 +190,7 @@ void MemoPostLog::prepare(TMemoDescriptor& memo) {
 bool MemoPostLog::ready(TMemoDescriptor& memo, const TWorkArea& area) {
   if (ready_) return true;
   const std::uint64_t end = LockMemoPadAndSeekEOF(memo, "PostLog");
-  noteWaits_ = false;
+  noteWaits_ = false;  // that lock was for the log, no memo follows it
   if (end == 0) {
     ErrorCode = 0;  // the post syncs its memos as before
     return false;
@@ -336,7 +337,7 @@ int MemoPostLog::Recover(TMemoDescriptor& memo, TWorkArea& area) {
     TMemoDescriptor& memo;
     ~Unlock() { UnlockMemo(memo, "Recover"); }
   } unlock{memo};
-  std::vector<std::uint8_t> ring(std::size_t{slotsBlocks(header.slotBlocks)} * memo.blockSize);
+  std::vector<std::uint8_t> ring(std::size_t{allSlotsBlocks(header.slotBlocks)} * memo.blockSize);
   std::size_t got = 0;
   if (const int rc = memo.file.readAt((std::uint64_t{header.ring} + 1) * memo.blockSize, ring, got); rc != 0) {
     SetError(static_cast<std::uint16_t>(rc), memo.fileName + " [Recover]");
@@ -358,7 +359,7 @@ int MemoPostLog::Recover(TMemoDescriptor& memo, TWorkArea& area) {
     const auto write = rc == 0 ? recordToWrite(memo, stored, posts) : std::nullopt;
     if (rc == 0 && !write) continue;
     if (rc == 0) rc = area.file.writeAt(area.recordOffset(record), *write);
-    if (rc == kAccessDenied) return redone;  // opened to read only: the next writer redoes them
+    if (rc == os::kAccessDenied) return redone;  // opened to read only: the next writer redoes them
     if (rc != 0) {
       SetError(static_cast<std::uint16_t>(rc), area.fileName + " [Recover]");
       return redone;
