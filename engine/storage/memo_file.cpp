@@ -9,6 +9,7 @@
 #include "engine/storage/memo_free_chain.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/sync_batch.h"
+#include "platform/os/bytes.h"
 #include "platform/os/paths.h"
 
 namespace qn {
@@ -27,6 +28,10 @@ constexpr std::uint16_t kInsufficientMemory = 217;
 
 // The memo lock: one byte of the memo file itself.
 constexpr std::uint64_t kMemoLockOffset = 10;
+// The change count of a shared dBase IV file (TMemoDescriptor::Known): header bytes the
+// format leaves unused, past the post log's.
+constexpr std::uint64_t kChangesAt = 56;
+constexpr int kChangesBytes = 8;
 constexpr auto kLockPause = std::chrono::milliseconds(1);
 
 // dBase IV block sizes are whole multiples of this; any other size is a damaged header, and
@@ -76,6 +81,25 @@ std::uint64_t fileSize(const TMemoDescriptor& memo, int& error) {
   std::uint64_t size = 0;
   error = memo.file.size(size);
   return size;
+}
+
+// The file's length: as the area knows it while nobody else can change it, else asked.
+std::uint64_t currentSize(const TMemoDescriptor& memo, int& error) {
+  error = 0;
+  return memo.known && (memo.alone || memo.locked) ? memo.known->size : fileSize(memo, error);
+}
+
+// With the lock held: keeps what the area knows of a file that counts its changes only while
+// nobody else changed it since. 0 or the read error.
+int checkKnown(TMemoDescriptor& memo) {
+  if (!memo.countsChanges) return 0;
+  std::array<std::uint8_t, kChangesBytes> bytes{};
+  std::size_t got = 0;
+  const int error = memo.file.readAt(kChangesAt, bytes, got);
+  const std::uint64_t changes = got == bytes.size() ? os::getLE(bytes.data(), kChangesBytes) : 0;
+  if (error || changes != memo.changes) memo.known.reset();
+  memo.changes = changes;
+  return error;
 }
 
 // The memo as stored: its block header or terminator around the text, which has been
@@ -133,6 +157,8 @@ void OpenMemofile(const std::string& dbfBaseName) {
     SetError(static_cast<std::uint16_t>(error), "Memo file not found: " + memo->fileName + " [USE]");
     return;
   }
+  memo->countsChanges =
+      memo->shared && !memo->alone && memo->format == memo::Format::DBase4 && memo->file.onLocalDisk();
   if (memo->format != memo::Format::DBase3) memo->blockSize = headerBlockSize(*memo);
   if (memo->blockSize == 0) {
     SetError(kInvalidMemoAddress, memo->fileName + " has a damaged header [USE]");
@@ -201,20 +227,21 @@ bool LockMemo(TMemoDescriptor& memo, const std::string& routine) {
     }
     std::this_thread::sleep_for(kLockPause);
   }
+  memo.countMoved = false;
   return memo.locked = true;
 }
 
 void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
   if (!memo.locked) return;
   memo.locked = false;
-  if (!memo.alone) memo.known.reset();  // others may write now
+  if (!memo.alone && !memo.countsChanges) memo.known.reset();  // others may write now
   if (memo.file.unlock(kMemoLockOffset, 1) != 0) MemoError(memo, kCannotUnlock, " [" + routine + "]");
 }
 
 std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& routine) {
   if (!LockMemo(memo, routine)) return 0;
-  int error = 0;
-  const std::uint64_t size = memo.known ? memo.known->size : fileSize(memo, error);
+  int error = checkKnown(memo);
+  const std::uint64_t size = error ? 0 : currentSize(memo, error);
   if (error) {
     MemoError(memo, static_cast<std::uint16_t>(error), " [" + routine + "]");
     return 0;
@@ -249,7 +276,7 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
       fill.resize(fill.size() + memo.blockSize - damaged.size(), 0);
     }
     end += lost;
-    if (memo.file.writeAt(size, fill) != 0) {
+    if (ChangingFile(memo) != 0 || memo.file.writeAt(size, fill) != 0) {
       memo.file.cutBack(size);
       MemoError(memo, kInsufficientMemory, " [LockMemoPadAndSeekEOF]");
       return 0;
@@ -273,6 +300,7 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
   std::uint32_t block = error || !reuseFree ? 0 : chain.Take(blocks);
   if (block == 0) block = end;
   // The text first: until the chain is stored a failed write leaves every block as it was.
+  if (!error) error = ChangingFile(memo);
   if (!error) error = memo.file.writeAt(std::uint64_t{block} * memo.blockSize, image);
   if (!error) error = chain.Store(memo.file, std::max(end, block + blocks));
   if (error) {
@@ -281,7 +309,7 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
     MemoError(memo, static_cast<std::uint16_t>(error), RecordContext(routine));
     return 0;
   }
-  if (memo.alone) {
+  if (memo.alone || memo.known) {
     const std::uint64_t size = std::max<std::uint64_t>(std::uint64_t{end} * memo.blockSize,
                                                        std::uint64_t{block} * memo.blockSize + image.size());
     memo.known = {size, std::move(chain)};
@@ -292,6 +320,16 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
   FlushFile(memo.file);
   if (ErrorCode == 0) memo.releaseUnsynced = false;  // that sync took the releases' changes too
   return block;
+}
+
+int ChangingFile(TMemoDescriptor& memo) {
+  if (!memo.countsChanges || memo.countMoved) return 0;
+  std::array<std::uint8_t, kChangesBytes> bytes{};
+  os::putLE(bytes.data(), memo.changes + 1, kChangesBytes);
+  if (int error = memo.file.writeAt(kChangesAt, bytes)) return error;
+  ++memo.changes;
+  memo.countMoved = true;
+  return 0;
 }
 
 bool FindMemo(TMemoDescriptor& memo, std::int32_t block, const std::string& context, MemoExtent& extent) {
@@ -370,7 +408,9 @@ std::int32_t WriteMemo(const std::string& text) {
   TMemoDescriptor* memo = CurrentMemo("WriteMemo");
   if (!memo) return 0;
   ErrorCode = 0;
-  if (text.size() / 1024 >= os::diskFreeKB(memo->file.path())) {
+  // A text under 1 KB would be refused only on a disk without a KB free, where its write
+  // fails all the same: only a longer one asks the disk first.
+  if (text.size() >= 1024 && text.size() / 1024 >= os::diskFreeKB(memo->file.path())) {
     MemoError(*memo, kDiskFull, RecordContext("WriteMemo"));
     return 0;
   }
@@ -384,23 +424,29 @@ void ReleaseMemo(std::int32_t block) {
   TMemoDescriptor* memo = CurrentMemo("ReleaseMemo");
   if (!memo || memo->format != memo::Format::DBase4 || block == 0) return;
   ErrorCode = 0;
-  memo->known.reset();  // the chain changes: the next write reads it
   if (!LockMemo(*memo, "ReleaseMemo")) return;
   const std::string context = RecordContext("ReleaseMemo");
   MemoExtent extent;
+  if (int error = checkKnown(*memo)) {
+    MemoError(*memo, static_cast<std::uint16_t>(error), context);
+    return;
+  }
   if (!FindMemo(*memo, block, context, extent)) return;
   int error = 0;
-  const std::uint64_t fileBlocks = memo::BlocksFor(fileSize(*memo, error), memo->blockSize);
+  const std::uint64_t size = currentSize(*memo, error);
+  const auto fileBlocks = static_cast<std::uint32_t>(memo::BlocksFor(size, memo->blockSize));
   const std::uint64_t first = memo::BlockOf(block);
   const auto blocks = static_cast<std::uint32_t>(memo::BlocksFor(extent.start + extent.length, memo->blockSize) - first);
-  memo::FreeChain chain(memo->format, memo->blockSize);
-  if (!error) error = chain.Load(memo->file, static_cast<std::uint32_t>(fileBlocks));
+  memo::FreeChain chain = memo->known ? std::move(memo->known->chain) : memo::FreeChain(memo->format, memo->blockSize);
+  if (!error && !memo->known) error = chain.Load(memo->file, fileBlocks);
   if (!error && !chain.Release(static_cast<std::uint32_t>(first), blocks)) error = kInvalidMemoAddress;
-  if (!error) error = chain.Store(memo->file, static_cast<std::uint32_t>(fileBlocks));
+  if (!error) error = ChangingFile(*memo);
+  if (!error) error = chain.Store(memo->file, fileBlocks);
   if (error) {
     MemoError(*memo, static_cast<std::uint16_t>(error), context);
     return;
   }
+  memo->known = {size, std::move(chain)};
   UnlockMemo(*memo, "ReleaseMemo");
   // Lost to a power cut, a release only keeps its blocks taken: its sync waits for the next
   // write's or the close's, or goes with a batch's.

@@ -50,13 +50,19 @@ struct TMemoDescriptor : LayerState {
   bool locked = false;
   TBlobDescriptor blob;
   // The file's length and its free chain as this area knows them without reading them again:
-  // what its last write left in a file it has alone, or what it read under the memo lock it
-  // holds now. An error, a release or letting go of the lock drops it.
+  // what its last write left in a file it has alone, or what it read or left under the memo
+  // lock in a file it shares. A shared dBase IV file on a local disk counts its changes in
+  // header bytes 56..63: every writer advances the count under the lock before it writes
+  // anything, so what the area knows holds from one lock to the next while the count stands.
+  // On other shared files letting go of the lock drops it; an error always does.
   struct Known {
     std::uint64_t size = 0;
     memo::FreeChain chain;
   };
   std::optional<Known> known;
+  bool countsChanges = false;  // shared, dBase IV, on a local disk: decided at the open
+  std::uint64_t changes = 0;   // the count as this area last read or wrote it
+  bool countMoved = false;     // advanced since the lock was taken
   // A release's changes to the free chain wait for the next write's sync or the close: lost
   // to a power cut, its blocks only stay taken (a chain torn on disk ends at its first bad link).
   bool releaseUnsynced = false;
@@ -110,6 +116,11 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
 // off again, and the free chain is changed only after the text is in place.
 std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<const std::uint8_t> text,
                         bool reuseFree, const std::string& routine);
+
+// With the lock held, before the area's first write under it: advances the change count of a
+// file that keeps one, so that a writer killed half way leaves the others reading the file
+// afresh. 0 or the write error.
+int ChangingFile(TMemoDescriptor& memo);
 
 // Finds the text of the memo at `block` (its absolute value; 0 is the empty memo). A block
 // outside the file or a length that runs past its end is error 1003 with `context`.

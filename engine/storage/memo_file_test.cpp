@@ -62,7 +62,9 @@ TEST_F(MemoFileTest, FirstMemoOfEachFormatAsStored) {
     EXPECT_EQ(writeMemo("Hello"), 1);
     const Bytes bytes = fileBytes(dbt);
     ASSERT_EQ(bytes.size(), 512u + 13);
-    EXPECT_TRUE(std::all_of(bytes.begin() + 24, bytes.begin() + 512, [](auto b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(bytes.begin() + 24, bytes.begin() + 56, [](auto b) { return b == 0; }));
+    EXPECT_EQ(Bytes(bytes.begin() + 56, bytes.begin() + 64), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));  // a shared writer's count
+    EXPECT_TRUE(std::all_of(bytes.begin() + 64, bytes.begin() + 512, [](auto b) { return b == 0; }));
     EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.end()), (Bytes{0xFF, 0xFF, 8, 0, 13, 0, 0, 0, 'H', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(bytes[0], 2);
     EXPECT_EQ(bytes[20], 0);
@@ -184,8 +186,8 @@ TEST_F(MemoFileTest, MemosWrittenWithAnotherBlockSizeRefuseTheOpen) {
   }
 }
 
-// The states a writer killed inside a memo write leaves: its text stored, the free chain not
-// yet. The next writers carry on, and no memo is overwritten.
+// The states a writer killed inside a memo write leaves: its change counted, its text stored,
+// the free chain not yet. The next writers carry on, and no memo is overwritten.
 TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {
   Bytes orphan = {0xFF, 0xFF, 8, 0, 14, 0, 0, 0, 'o', 'r', 'p', 'h', 'a', 'n'};
   struct Case {
@@ -206,6 +208,8 @@ TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {
     for (const char* text : {"one", "two", "three", "four"}) writeMemo(text);
     ReleaseMemo(2);  // the chain: header -> run at 2 -> the end at 5
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    const Bytes count = fileBytes(dbt);
+    patch(dbt, 56, {static_cast<std::uint8_t>(count[56] + 1)});
     patch(dbt, c.offset, c.bytes);
     std::map<std::int32_t, std::string> memos = c.memos;
     for (int round = 0; round < 2; ++round) {  // the second after a reopening
@@ -321,6 +325,40 @@ TEST_F(MemoFileTest, AWriterAloneWritesAsOneThatReadsTheFileAfresh) {
   }
   EXPECT_EQ(blocks[true], blocks[false]);
   EXPECT_EQ(files[true], files[false]);
+}
+
+// Two writers share the file, each keeping the end and the free chain it last saw from one
+// lock to the next: each still takes the other's writes and releases into account, so no
+// block is given out twice and a released run is taken again.
+TEST_F(MemoFileTest, WritersThatShareTheFileSeeEachOthersChanges) {
+  use(memo::Format::DBase4);
+  Select(2);
+  UseTable(dir.file("notes.dbf"), {.alias = "OTHER"});
+  ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  std::map<std::int32_t, std::string> memos;
+  const auto write = [&](int area, const std::string& text) {
+    Select(area);
+    const std::int32_t block = WriteMemo(text);
+    EXPECT_NE(block, 0) << ErrorDetail;
+    EXPECT_TRUE(memos.emplace(block, text).second) << "block " << block << " given out twice";
+    return block;
+  };
+  const auto release = [&](int area, std::int32_t block) {
+    Select(area);
+    ReleaseMemo(block);
+    EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
+    memos.erase(block);
+  };
+  for (const char* text : {"one", "two", "three"}) write(1, text);
+  write(2, "at the end");  // after what the first writer left
+  write(1, "at the end too");
+  release(1, 2);
+  EXPECT_EQ(write(2, "into the run the first released"), 2);
+  write(1, "not into that run");
+  release(2, 3);
+  EXPECT_EQ(write(1, "into the run the second released"), 3);
+  for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text) << "block " << block;
+  CloseAll();
 }
 
 TEST_F(MemoFileTest, CommandsNeedATableWithAMemoFile) {

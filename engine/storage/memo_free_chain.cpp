@@ -83,6 +83,7 @@ bool FreeChain::Release(std::uint32_t block, std::uint32_t blocks) {
 }
 
 int FreeChain::Store(os::File& file, std::uint32_t end) {
+  fileBlocks_ = end;
   // Back to front: a run's link is in place before anything points at it, so a writer killed
   // between two of these writes leaves a chain that holds.
   for (std::size_t i = runs_.size(); i-- > 0;) {

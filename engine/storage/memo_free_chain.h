@@ -33,7 +33,7 @@ class FreeChain {
   // or 0 when no run is long enough.
   std::uint32_t Take(std::uint32_t blocks);
   // Adds a run of free blocks; false when it overlaps a free run or the header, or lies past
-  // the end. Neighbouring runs are merged.
+  // the file's end as loaded or last stored. Neighbouring runs are merged.
   bool Release(std::uint32_t block, std::uint32_t blocks);
   // Writes the runs' links, the last pointing at `end` (the file's length in blocks after
   // the caller's write), and then the header word: those that differ from what the file holds

@@ -218,7 +218,7 @@ bool MemoPostLog::claim(TMemoDescriptor& memo, const TWorkArea& area, std::uint6
     std::vector<std::uint8_t> log(std::size_t{blocks} * memo.blockSize, 0);
     const std::vector<std::uint8_t> title = LogHeader::title();
     std::copy(title.begin(), title.end(), log.begin());
-    if (memo.file.writeAt(end * memo.blockSize, log) != 0 ||
+    if (ChangingFile(memo) != 0 || memo.file.writeAt(end * memo.blockSize, log) != 0 ||
         memo.known->chain.Store(memo.file, static_cast<std::uint32_t>(end + blocks)) != 0) {
       memo.file.cutBack(end * memo.blockSize);
       return false;
