@@ -10,6 +10,8 @@
 
 #include "engine/dataset/dataset_testing.h"
 #include "engine/dataset/qn_table.h"
+#include "engine/storage/memo_file.h"
+#include "engine/storage/memo_testing.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/text.h"
 #include "platform/os/paths.h"
@@ -141,6 +143,32 @@ TEST_F(FullDiskTest, OnAFullDiskOnlyAPostThatMovesAKeyIsRefused) {
   table.Close();
   std::filesystem::remove(disk() + "/filler");
   testing_support::CheckTable(disk(), posted, dir.file("rebuilt"));
+}
+
+// A note written on a full disk is refused and the memo file keeps its length and its notes: a
+// short one by its own write (only a note of 1 KB or more asks the disk's free space first),
+// a long one before anything is written.
+TEST_F(FullDiskTest, ANoteOnAFullDiskIsRefusedAndTheMemoFileKeepsItsNotes) {
+  std::filesystem::create_directory(disk());
+  if (!mount("size=1m")) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  const std::string table = disk() + "/notes.dbf";
+  memo_testing::createMemoTable(table, qn::memo::Format::DBase4);
+  qn::USE(table);
+  ASSERT_EQ(qn::ErrorCode, 0) << qn::ErrorDetail;
+  // The file then ends on a page of its own: the next note needs a page the disk lacks.
+  const std::string first(8192 - 512 - 8, 'f');
+  const std::int32_t block = qn::WriteMemo(first);
+  ASSERT_NE(block, 0) << qn::ErrorDetail;
+  fill();
+  const std::size_t length = bytes("notes.dbt").size();
+  ASSERT_EQ(length, 8192u);
+  const std::pair<std::string, int> cases[] = {{"a short note", 101}, {std::string(2000, 'l'), 1004}};
+  for (const auto& [text, code] : cases) {
+    EXPECT_EQ(qn::WriteMemo(text), 0);
+    EXPECT_EQ(qn::ErrorCode, code) << qn::ErrorDetail;
+    EXPECT_EQ(bytes("notes.dbt").size(), length);
+    EXPECT_EQ(memo_testing::readMemo(block), first);
+  }
 }
 
 }  // namespace
