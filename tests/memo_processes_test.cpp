@@ -3,6 +3,7 @@
 // writes leaves a file the next writer goes on with, every stored memo intact.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "engine/storage/locks.h"
@@ -129,55 +130,100 @@ Memos memoFixture(const std::string& path) {
   return kept;
 }
 
+// The texts of the chain writer's memos, by the letter they repeat.
+std::string chainText(char letter) { return std::string(letter == 'e' ? 700 : 100, letter); }
+
 // Every way a write touches the chain: a memo at the end, one that splits a run, one that
-// takes a whole run, and two releases.
+// takes a whole run, and two releases. Beside the table it notes each memo it stored, once
+// the write returned, and each it is about to give back.
 void chainWriter(const std::string& path) {
   USE(path);
-  const std::int32_t atTheEnd = memo_testing::writeMemo(std::string(700, 'e'));
-  WriteMemo(std::string(100, 's'));
-  const std::int32_t wholeRun = WriteMemo(std::string(100, 'w'));
-  ReleaseMemo(atTheEnd);
-  ReleaseMemo(wholeRun);
+  std::ofstream notes(path + ".writes");
+  const auto write = [&](char letter, bool whole) {
+    const std::int32_t block = whole ? WriteMemo(chainText(letter)) : memo_testing::writeMemo(chainText(letter));
+    if (block > 0) notes << "stored " << block << ' ' << letter << std::endl;
+    return block;
+  };
+  const auto release = [&](std::int32_t block) {
+    notes << "released " << block << std::endl;
+    ReleaseMemo(block);
+  };
+  const std::int32_t atTheEnd = write('e', false);
+  write('s', true);
+  const std::int32_t wholeRun = write('w', true);
+  release(atTheEnd);
+  release(wholeRun);
   std::_Exit(ErrorCode == 0 ? 0 : 3);
 }
 
+// The memos a killed chain writer stored and had not begun to give back.
+void addChainWrites(const std::string& path, Memos& kept) {
+  std::ifstream notes(path + ".writes");
+  std::string what;
+  std::int32_t block = 0;
+  while (notes >> what >> block) {
+    if (what == "released") {
+      kept.erase(block);
+      continue;
+    }
+    char letter = 0;
+    notes >> letter;
+    kept[block] = chainText(letter);
+  }
+}
+
+// The next writer opens the file after the kill, or had it open before the writer started and
+// keeps the end and the chain it last saw: the killed writer's count tells it to read them again.
 TEST_F(MemoProcessesTest, AWriterKilledBeforeAnyOneOfItsWritesLeavesAFileTheNextWriterUses) {
   if (testing_support::childRole() == "chain") chainWriter(testing_support::childArgs().at(0));
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace cannot trace processes here";
   const std::string test = "MemoProcessesTest.AWriterKilledBeforeAnyOneOfItsWritesLeavesAFileTheNextWriterUses";
-  int write = 1;
-  for (;; ++write) {
-    ASSERT_LT(write, 200) << "the writer never finished";
-    SCOPED_TRACE("killed before write " + std::to_string(write));
-    const std::string folder = dir.file("kill" + std::to_string(write));
-    std::filesystem::create_directory(folder);
-    const std::string path = folder + "/notes.dbf";
-    Memos kept = memoFixture(path);
-    ASSERT_EQ(kept.size(), 4u);
-    const int child = testing_support::startChild(
-        test, "chain", {path},
-        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64",
-         "-e", "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write)});
-    ASSERT_GT(child, 0);
-    const int status = testing_support::waitChild(child);
-    if (status == 0) break;
-    ASSERT_EQ(status, 128 + 9);
-    USE(path);
-    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-    // Whole writes take free runs, streamed ones go to the end.
-    for (const std::string& text : {std::string(100, 'a'), std::string(600, 'b'), std::string(100, 'c')}) {
-      const std::int32_t whole = WriteMemo(text);
-      const std::int32_t streamed = memo_testing::writeMemo(text + "+");
-      ASSERT_GT(whole, 0) << ErrorDetail;
-      ASSERT_GT(streamed, 0) << ErrorDetail;
-      EXPECT_TRUE(kept.emplace(whole, text).second) << "block " << whole << " given twice";
-      EXPECT_TRUE(kept.emplace(streamed, text + "+").second) << "block " << streamed << " given twice";
+  for (const bool openBefore : {false, true}) {
+    int write = 1;
+    for (;; ++write) {
+      ASSERT_LT(write, 200) << "the writer never finished";
+      SCOPED_TRACE(std::string(openBefore ? "open before, " : "opened after, ") + "killed before write " +
+                   std::to_string(write));
+      const std::string folder = dir.file((openBefore ? "open" : "kill") + std::to_string(write));
+      std::filesystem::create_directory(folder);
+      const std::string path = folder + "/notes.dbf";
+      Memos kept = memoFixture(path);
+      ASSERT_EQ(kept.size(), 4u);
+      if (openBefore) {
+        USE(path);
+        const std::int32_t streamed = memo_testing::writeMemo("before the writer");
+        ASSERT_GT(streamed, 0) << ErrorDetail;
+        kept[streamed] = "before the writer";
+      }
+      const int child = testing_support::startChild(
+          test, "chain", {path},
+          {"strace", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64",
+           "-e", "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write)});
+      ASSERT_GT(child, 0);
+      const int status = testing_support::waitChild(child);
+      if (status == 0) {
+        CloseArea();
+        break;
+      }
+      ASSERT_EQ(status, 128 + 9);
+      addChainWrites(path, kept);
+      if (!openBefore) USE(path);
+      ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+      // Whole writes take free runs, streamed ones go to the end.
+      for (const std::string& text : {std::string(100, 'a'), std::string(600, 'b'), std::string(100, 'c')}) {
+        const std::int32_t whole = WriteMemo(text);
+        const std::int32_t streamed = memo_testing::writeMemo(text + "+");
+        ASSERT_GT(whole, 0) << ErrorDetail;
+        ASSERT_GT(streamed, 0) << ErrorDetail;
+        EXPECT_TRUE(kept.emplace(whole, text).second) << "block " << whole << " given twice";
+        EXPECT_TRUE(kept.emplace(streamed, text + "+").second) << "block " << streamed << " given twice";
+      }
+      for (const auto& [block, text] : kept) EXPECT_EQ(memo_testing::readMemo(block), text) << "block " << block;
+      CloseArea();
     }
-    for (const auto& [block, text] : kept) EXPECT_EQ(memo_testing::readMemo(block), text) << "block " << block;
-    CloseArea();
+    EXPECT_GT(write, 10) << "the writer was stopped before too few of its writes";
   }
-  EXPECT_GT(write, 10) << "the writer was stopped before too few of its writes";
 }
 
 }  // namespace
