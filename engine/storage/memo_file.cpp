@@ -337,7 +337,9 @@ bool FindMemo(TMemoDescriptor& memo, std::int32_t block, const std::string& cont
   const std::uint64_t number = memo::BlockOf(block);
   if (number == 0) return true;
   int error = 0;
-  const std::uint64_t size = fileSize(memo, error);
+  // A release holds the lock: the length the area knows is the file's, give or take the last
+  // block's unwritten end, where no memo starts.
+  const std::uint64_t size = memo.locked && memo.known ? memo.known->size : fileSize(memo, error);
   const std::uint64_t start = number * memo.blockSize;
   if (!error && (number < memo.firstBlock() || start >= size)) error = kInvalidMemoAddress;
   std::array<std::uint8_t, memo::kBlockHeaderSize> header{};
