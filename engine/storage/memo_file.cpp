@@ -89,15 +89,17 @@ std::uint64_t currentSize(const TMemoDescriptor& memo, int& error) {
   return memo.known && (memo.alone || memo.locked) ? memo.known->size : fileSize(memo, error);
 }
 
-// With the lock held: keeps what the area knows of a file that counts its changes only while
-// nobody else changed it since. 0 or the read error.
+// With the lock held: keeps what the area knows of a file that counts its changes while the
+// count stands; otherwise the area reads the file afresh and owes the count a move. 0 or the
+// read error.
 int checkKnown(TMemoDescriptor& memo) {
   if (!memo.countsChanges) return 0;
   std::array<std::uint8_t, kChangesBytes> bytes{};
   std::size_t got = 0;
   const int error = memo.file.readAt(kChangesAt, bytes, got);
   const std::uint64_t changes = got == bytes.size() ? os::getLE(bytes.data(), kChangesBytes) : 0;
-  if (error || changes != memo.changes) memo.known.reset();
+  memo.countOwed = error || !memo.known || changes != memo.changes;
+  if (memo.countOwed) memo.known.reset();
   memo.changes = changes;
   return error;
 }
@@ -227,14 +229,15 @@ bool LockMemo(TMemoDescriptor& memo, const std::string& routine) {
     }
     std::this_thread::sleep_for(kLockPause);
   }
-  memo.countMoved = false;
+  memo.countOwed = true;  // until the count shows that what the area knows still holds
   return memo.locked = true;
 }
 
 void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
   if (!memo.locked) return;
   memo.locked = false;
-  if (!memo.alone && !memo.countsChanges) memo.known.reset();  // others may write now
+  // Others may write now: only what the count vouches for stays.
+  if (!memo.alone && (!memo.countsChanges || memo.countOwed)) memo.known.reset();
   if (memo.file.unlock(kMemoLockOffset, 1) != 0) MemoError(memo, kCannotUnlock, " [" + routine + "]");
 }
 
@@ -323,12 +326,12 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
 }
 
 int ChangingFile(TMemoDescriptor& memo) {
-  if (!memo.countsChanges || memo.countMoved) return 0;
+  if (!memo.countsChanges || !memo.countOwed) return 0;
   std::array<std::uint8_t, kChangesBytes> bytes{};
   os::putLE(bytes.data(), memo.changes + 1, kChangesBytes);
   if (int error = memo.file.writeAt(kChangesAt, bytes)) return error;
   ++memo.changes;
-  memo.countMoved = true;
+  memo.countOwed = false;
   return 0;
 }
 

@@ -51,10 +51,13 @@ struct TMemoDescriptor : LayerState {
   TBlobDescriptor blob;
   // The file's length and its free chain as this area knows them without reading them again:
   // what its last write left in a file it has alone, or what it read or left under the memo
-  // lock in a file it shares. A shared dBase IV file on a local disk counts its changes in
-  // header bytes 56..63: every writer advances the count under the lock before it writes
-  // anything, so what the area knows holds from one lock to the next while the count stands.
-  // On other shared files letting go of the lock drops it; an error always does.
+  // lock in a file it shares. A shared dBase IV file on a local disk keeps a count in header
+  // bytes 56..63. An area that read the file afresh under the lock advances the count before
+  // it writes anything, and keeps what it knows past the lock only once it has: so only the
+  // last area to advance it holds a copy the count still vouches for. While the count stands
+  // that area keeps what it knows from one lock to the next and writes without advancing it;
+  // any other reads the file afresh at its next lock. On other shared files letting go of the
+  // lock drops what the area knows; an error always does.
   struct Known {
     std::uint64_t size = 0;
     memo::FreeChain chain;
@@ -62,7 +65,7 @@ struct TMemoDescriptor : LayerState {
   std::optional<Known> known;
   bool countsChanges = false;  // shared, dBase IV, on a local disk: decided at the open
   std::uint64_t changes = 0;   // the count as this area last read or wrote it
-  bool countMoved = false;     // advanced since the lock was taken
+  bool countOwed = false;      // read afresh under this lock: the count moves before a write
   // A release's changes to the free chain wait for the next write's sync or the close: lost
   // to a power cut, its blocks only stay taken (a chain torn on disk ends at its first bad link).
   bool releaseUnsynced = false;
@@ -117,9 +120,9 @@ std::uint32_t LockMemoPadAndSeekEOF(TMemoDescriptor& memo, const std::string& ro
 std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<const std::uint8_t> text,
                         bool reuseFree, const std::string& routine);
 
-// With the lock held, before the area's first write under it: advances the change count of a
-// file that keeps one, so that a writer killed half way leaves the others reading the file
-// afresh. 0 or the write error.
+// With the lock held, before the area writes the file: advances the count of a file that
+// keeps one when the area read it afresh under this lock, so that whoever kept the file
+// before, and everyone after a writer killed half way, reads it afresh. 0 or the write error.
 int ChangingFile(TMemoDescriptor& memo);
 
 // Finds the text of the memo at `block` (its absolute value; 0 is the empty memo). A block

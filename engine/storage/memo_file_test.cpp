@@ -357,6 +357,11 @@ TEST_F(MemoFileTest, WritersThatShareTheFileSeeEachOthersChanges) {
   write(1, "not into that run");
   release(2, 3);
   EXPECT_EQ(write(1, "into the run the second released"), 3);
+  // A lock that writes nothing keeps nothing: the other's next write is no news to it.
+  Select(2);
+  writeMemo("");
+  write(1, "while the second only looked");
+  write(2, "after the first wrote");
   for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text) << "block " << block;
   CloseAll();
 }
