@@ -93,7 +93,7 @@ std::uint64_t currentSize(const TMemoDescriptor& memo, int& error) {
 // count stands; otherwise the area reads the file afresh and owes the count a move. 0 or the
 // read error.
 int checkKnown(TMemoDescriptor& memo) {
-  if (!memo.countsChanges) return 0;
+  if (!memo.countsChanges()) return 0;
   std::array<std::uint8_t, kChangesBytes> bytes{};
   std::size_t got = 0;
   const int error = memo.file.readAt(kChangesAt, bytes, got);
@@ -137,6 +137,15 @@ std::uint32_t TMemoDescriptor::firstBlock() const {
   return 1;
 }
 
+bool TMemoDescriptor::onLocalDisk() {
+  if (!localDisk) localDisk = file.onLocalDisk();
+  return *localDisk;
+}
+
+bool TMemoDescriptor::countsChanges() {
+  return shared && !alone && format == memo::Format::DBase4 && onLocalDisk();
+}
+
 void OpenMemofile(const std::string& dbfBaseName) {
   TWorkArea* area = Area();
   if (!area) {
@@ -159,8 +168,6 @@ void OpenMemofile(const std::string& dbfBaseName) {
     SetError(static_cast<std::uint16_t>(error), "Memo file not found: " + memo->fileName + " [USE]");
     return;
   }
-  memo->countsChanges =
-      memo->shared && !memo->alone && memo->format == memo::Format::DBase4 && memo->file.onLocalDisk();
   if (memo->format != memo::Format::DBase3) memo->blockSize = headerBlockSize(*memo);
   if (memo->blockSize == 0) {
     SetError(kInvalidMemoAddress, memo->fileName + " has a damaged header [USE]");
@@ -237,7 +244,7 @@ void UnlockMemo(TMemoDescriptor& memo, const std::string& routine) {
   if (!memo.locked) return;
   memo.locked = false;
   // Others may write now: only what the count vouches for stays.
-  if (!memo.alone && (!memo.countsChanges || memo.countOwed)) memo.known.reset();
+  if (!memo.alone && (!memo.countsChanges() || memo.countOwed)) memo.known.reset();
   if (memo.file.unlock(kMemoLockOffset, 1) != 0) MemoError(memo, kCannotUnlock, " [" + routine + "]");
 }
 
@@ -326,7 +333,7 @@ std::uint32_t StoreMemo(TMemoDescriptor& memo, std::uint32_t end, std::span<cons
 }
 
 int ChangingFile(TMemoDescriptor& memo) {
-  if (!memo.countsChanges || !memo.countOwed) return 0;
+  if (!memo.countsChanges() || !memo.countOwed) return 0;
   std::array<std::uint8_t, kChangesBytes> bytes{};
   os::putLE(bytes.data(), memo.changes + 1, kChangesBytes);
   if (int error = memo.file.writeAt(kChangesAt, bytes)) return error;

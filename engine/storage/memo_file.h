@@ -63,7 +63,7 @@ struct TMemoDescriptor : LayerState {
     memo::FreeChain chain;
   };
   std::optional<Known> known;
-  bool countsChanges = false;  // shared, dBase IV, on a local disk: decided at the open
+  std::optional<bool> localDisk;  // asked of the system when first needed
   std::uint64_t changes = 0;   // the count as this area last read or wrote it
   bool countOwed = false;      // read afresh under this lock: the count moves before a write
   // A release's changes to the free chain wait for the next write's sync or the close: lost
@@ -74,6 +74,10 @@ struct TMemoDescriptor : LayerState {
 
   // The first block after the header.
   std::uint32_t firstBlock() const;
+  // On a local disk, whose pages every process that opens the file shares.
+  bool onLocalDisk();
+  // Shared, dBase IV and on a local disk: the file keeps the count.
+  bool countsChanges();
 };
 
 // Where a memo's text lies in the file.

@@ -183,7 +183,7 @@ std::optional<std::span<const std::uint8_t>> recordToWrite(const TMemoDescriptor
 }  // namespace
 
 void MemoPostLog::prepare(TMemoDescriptor& memo) {
-  if (!usable_) usable_ = memo.format == memo::Format::DBase4 && memo.file.onLocalDisk();
+  if (!usable_) usable_ = memo.format == memo::Format::DBase4 && memo.onLocalDisk();
   noteWaits_ = *usable_ && !SyncBatch::Open();
 }
 
