@@ -91,18 +91,26 @@ void Semaphore::regionUnlock(const char* action, std::uint64_t length) {
                                                      " Reason code: " + std::to_string(code));
 }
 
-void Semaphore::read(const char* action) {
+int Semaphore::readNow(std::array<std::uint8_t, 4>& now) const {
+  if (head_.isMapped()) {
+    head_.read(0, now);
+    return 0;
+  }
   std::size_t got = 0;
-  const int code = file_.readAt(0, bytes_, got);
-  if (code != 0 || got != bytes_.size()) {
+  const int code = file_.readAt(0, now, got);
+  return code != 0 ? code : got != now.size() ? 30 : 0;
+}
+
+void Semaphore::read(const char* action) {
+  if (const int code = readNow(bytes_); code != 0) {
     regionUnlock(action);
-    IndexError(static_cast<std::uint16_t>(code != 0 ? code : 30), "Cannot read: " + name(file_) + " " + action);
+    IndexError(static_cast<std::uint16_t>(code), "Cannot read: " + name(file_) + " " + action);
   }
 }
 
 void Semaphore::write(const char* action) {
-  const int code = file_.writeAt(0, bytes_);
-  if (code != 0) {
+  if (head_.isMapped()) return head_.write(0, bytes_);
+  if (const int code = file_.writeAt(0, bytes_); code != 0) {
     regionUnlock(action);
     IndexError(static_cast<std::uint16_t>(code), "Cannot write to: " + name(file_) + " " + action);
   }
@@ -144,8 +152,11 @@ void Semaphore::login(TWorkArea& area) {
     regionUnlock(action);
     seen_ = counter();
     localDisk_ = file_.onLocalDisk();
+    // Where every process shares the file's pages, the four bytes are read and written in
+    // memory; elsewhere (or when the mapping is refused) through the file.
+    if (localDisk_) head_.map(file_, bytes_.size());
   } catch (...) {
-    file_.close();
+    close();
     UnlockDatabase();
     throw;
   }
@@ -167,14 +178,14 @@ void Semaphore::logout() {
     write(action);
     regionUnlock(action);
   } catch (...) {
-    file_.close();
+    close();
     UnlockDatabase();
     throw;
   }
   // The last user deletes the file, once the share byte proves nobody else holds it open
   // (a count left by a process that died keeps it, as it must).
   const bool last = bytes_[0] == 0 && !file_.heldByOthers();
-  file_.close();
+  close();
   std::error_code ignored;
   if (last) std::filesystem::remove(path, ignored);
   UnlockDatabase();
@@ -397,6 +408,11 @@ void Semaphore::ReleaseKept() {
 
 Semaphore::~Semaphore() { std::erase(keepers, this); }
 
+void Semaphore::close() {
+  head_.unmap();
+  file_.close();
+}
+
 WriteRun::WriteRun() { ++writeRuns; }
 
 WriteRun::~WriteRun() {
@@ -423,10 +439,7 @@ bool Semaphore::changed() {
   std::array<std::uint8_t, 4> now = bytes_;
   // Inside a bracket the bytes read on entering it still hold: a counted or glancing reader
   // keeps every writer out, and a writer holds the region itself.
-  if (!readCounted_ && !regionLocked_ && !glancing_) {
-    std::size_t got = 0;
-    if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
-  }
+  if (!readCounted_ && !regionLocked_ && !glancing_ && readNow(now) != 0) return false;
   const std::uint16_t current = os::get16(&now[2]);
   if (current == seen_) return false;
   seen_ = current;
@@ -436,8 +449,7 @@ bool Semaphore::changed() {
 bool Semaphore::idleAsLastSeen() {
   if (!localDisk_ || readDepth_ > 0 || writeDepth_ > 0 || regionLocked_ || readCounted_ || !file_.isOpen()) return false;
   std::array<std::uint8_t, 4> now{};
-  std::size_t got = 0;
-  if (file_.readAt(0, now, got) != 0 || got != now.size()) return false;
+  if (readNow(now) != 0) return false;
   // A writer's mark goes to the file before it changes anything of the index, and its
   // counter after: neither moved, so what this process holds of the index is the file's.
   return now[1] == 0 && os::get16(&now[2]) == seen_;

@@ -35,6 +35,9 @@
 // region itself (its own other area may be the one keeping it) or for a record lock. A
 // keeper that dies leaves its writer mark, which the others take as a dead writer's.
 //
+// On a local disk the four bytes are read and written through a shared mapping of the file
+// (os::SharedHead): the same bytes every process reads, without a system call each.
+//
 // One Semaphore per work area while it is logged in. Waits are real time: the region lock
 // is tried for RegionLockWait, a writer waits StaleWait for readers before it reports a
 // stale semaphore file. Failures go through IndexError (1202, 254 or the I/O code).
@@ -47,6 +50,7 @@
 #include <utility>
 
 #include "platform/os/file.h"
+#include "platform/os/shared_head.h"
 
 namespace qn {
 
@@ -138,12 +142,16 @@ class Semaphore {
   bool countLeftByTheDead(int own) const;
   // On entering a read, from the bytes just read: a count left by the dead, or others'.
   void noteCounts();
+  // The four bytes as they stand now: 0 or the read error.
+  int readNow(std::array<std::uint8_t, 4>& now) const;
   void read(const char* action);
   void write(const char* action);
+  void close();
   std::uint16_t counter() const { return static_cast<std::uint16_t>(bytes_[2] | bytes_[3] << 8); }
   [[noreturn]] void stale(const char* action);
 
   os::File file_;
+  os::SharedHead head_;  // the four bytes in memory, on a local disk
   std::string table_;  // the table's file, for the repair's status window
   std::array<std::uint8_t, 4> bytes_{};
   std::uint16_t seen_ = 0;

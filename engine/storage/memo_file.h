@@ -24,6 +24,7 @@
 #include "engine/storage/memo_post_log.h"
 #include "engine/storage/work_area.h"
 #include "platform/os/file.h"
+#include "platform/os/shared_head.h"
 
 namespace qn {
 
@@ -64,6 +65,7 @@ struct TMemoDescriptor : LayerState {
   };
   std::optional<Known> known;
   std::optional<bool> localDisk;  // asked of the system when first needed
+  os::SharedHead head;         // the file's head up to the count, in memory
   std::uint64_t changes = 0;   // the count as this area last read or wrote it
   bool countOwed = false;      // read afresh under this lock: the count moves before a write
   // A release's changes to the free chain wait for the next write's sync or the close: lost

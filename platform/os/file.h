@@ -108,6 +108,7 @@ class File {
   bool stillNamed() const;
 
  private:
+  friend class SharedHead;  // maps the file's first bytes
   int takeShareLock(bool exclusive);
   int allocate(std::uint64_t offset, std::uint64_t length);
 

@@ -1,0 +1,89 @@
+#include "platform/os/shared_head.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "platform/os/errors.h"
+#include "tests/scratch_dir.h"
+
+namespace os {
+namespace {
+
+std::span<const std::uint8_t> bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class SharedHeadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    File seed;
+    ASSERT_EQ(seed.create(path, Share::Exclusive), 0);
+    ASSERT_EQ(seed.writeAt(0, bytes("0123456789")), 0);
+  }
+  std::string readThroughFile(std::uint64_t offset, std::size_t length) {
+    File reader;
+    std::string text(length, '?');
+    std::size_t got = 0;
+    if (reader.open(path, Access::ReadOnly, Share::DenyNone) != 0 ||
+        reader.readAt(offset, {reinterpret_cast<std::uint8_t*>(text.data()), length}, got) != 0)
+      return "<unreadable>";
+    return text.substr(0, got);
+  }
+
+  testing_support::ScratchDir dir;
+  std::filesystem::path path = dir.path() / "T.@S@";
+};
+
+// What one process writes through its head, another reads through the file, even after the
+// writer was killed without an unmap or a sync; and a write through the file shows in the head.
+TEST_F(SharedHeadTest, WritesAreTheFilesForEveryProcess) {
+  File file;
+  ASSERT_EQ(file.open(path, Access::ReadWrite, Share::DenyNone), 0);
+  SharedHead head;
+  ASSERT_EQ(head.map(file, 8), 0);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    File own;
+    SharedHead childHead;
+    if (own.open(path, Access::ReadWrite, Share::DenyNone) != 0 || childHead.map(own, 8) != 0) ::_exit(1);
+    childHead.write(2, bytes("ab"));
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(readThroughFile(0, 10), "01ab456789");
+  std::array<std::uint8_t, 4> seen{};
+  head.read(1, seen);
+  EXPECT_EQ(std::string(seen.begin(), seen.end()), "1ab4");
+
+  ASSERT_EQ(file.writeAt(6, bytes("XY")), 0);
+  std::array<std::uint8_t, 8> all{};
+  head.read(0, all);
+  EXPECT_EQ(std::string(all.begin(), all.end()), "01ab45XY");
+  head.write(0, bytes("Z"));
+  EXPECT_EQ(readThroughFile(0, 10), "Z1ab45XY89");  // past the mapped bytes the file is untouched
+}
+
+TEST_F(SharedHeadTest, RefusesAShortFileAndAReadOnlyOpen) {
+  File file;
+  ASSERT_EQ(file.open(path, Access::ReadWrite, Share::DenyNone), 0);
+  SharedHead head;
+  EXPECT_EQ(head.map(file, 11), kDiskRead);  // longer than the file
+  EXPECT_FALSE(head.isMapped());
+  File reader;
+  ASSERT_EQ(reader.open(path, Access::ReadOnly, Share::DenyNone), 0);
+  EXPECT_EQ(head.map(reader, 4), kAccessDenied);
+  EXPECT_FALSE(head.isMapped());
+  EXPECT_EQ(head.map(file, 10), 0);
+  EXPECT_TRUE(head.isMapped());
+}
+
+}  // namespace
+}  // namespace os
