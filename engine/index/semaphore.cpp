@@ -92,12 +92,8 @@ void Semaphore::regionUnlock(const char* action, std::uint64_t length) {
 }
 
 int Semaphore::readNow(std::array<std::uint8_t, 4>& now) const {
-  if (head_.isMapped()) {
-    head_.read(0, now);
-    return 0;
-  }
   std::size_t got = 0;
-  const int code = file_.readAt(0, now, got);
+  const int code = head_.read(file_, 0, now, got);
   return code != 0 ? code : got != now.size() ? 30 : 0;
 }
 
@@ -109,8 +105,7 @@ void Semaphore::read(const char* action) {
 }
 
 void Semaphore::write(const char* action) {
-  if (head_.isMapped()) return head_.write(0, bytes_);
-  if (const int code = file_.writeAt(0, bytes_); code != 0) {
+  if (const int code = head_.write(file_, 0, bytes_); code != 0) {
     regionUnlock(action);
     IndexError(static_cast<std::uint16_t>(code), "Cannot write to: " + name(file_) + " " + action);
   }

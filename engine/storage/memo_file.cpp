@@ -95,13 +95,10 @@ std::uint64_t currentSize(const TMemoDescriptor& memo, int& error) {
 int checkKnown(TMemoDescriptor& memo) {
   if (!memo.countsChanges()) return 0;
   std::array<std::uint8_t, kChangesBytes> bytes{};
-  std::size_t got = bytes.size();
-  int error = 0;
-  // Read and written in memory once the file's head is mapped (the first lock maps it).
-  if (memo.head.isMapped() || memo.head.map(memo.file, kChangesAt + kChangesBytes) == 0)
-    memo.head.read(kChangesAt, bytes);
-  else
-    error = memo.file.readAt(kChangesAt, bytes, got);
+  // Read and written in memory once the file's head is mapped: the first lock maps it.
+  if (!memo.head.isMapped()) memo.head.map(memo.file, kChangesAt + kChangesBytes);
+  std::size_t got = 0;
+  const int error = memo.head.read(memo.file, kChangesAt, bytes, got);
   const std::uint64_t changes = got == bytes.size() ? os::getLE(bytes.data(), kChangesBytes) : 0;
   memo.countOwed = error || !memo.known || changes != memo.changes;
   if (memo.countOwed) memo.known.reset();
@@ -341,10 +338,7 @@ int ChangingFile(TMemoDescriptor& memo) {
   if (!memo.countsChanges() || !memo.countOwed) return 0;
   std::array<std::uint8_t, kChangesBytes> bytes{};
   os::putLE(bytes.data(), memo.changes + 1, kChangesBytes);
-  if (memo.head.isMapped())
-    memo.head.write(kChangesAt, bytes);
-  else if (int error = memo.file.writeAt(kChangesAt, bytes))
-    return error;
+  if (int error = memo.head.write(memo.file, kChangesAt, bytes)) return error;
   ++memo.changes;
   memo.countOwed = false;
   return 0;

@@ -31,12 +31,17 @@ void SharedHead::unmap() {
   bytes_ = 0;
 }
 
-void SharedHead::read(std::size_t offset, std::span<std::uint8_t> out) const {
+int SharedHead::read(const File& file, std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got) const {
+  if (!holds(offset, out.size())) return file.readAt(offset, out, got);
   std::memcpy(out.data(), data_ + offset, out.size());
+  got = out.size();
+  return 0;
 }
 
-void SharedHead::write(std::size_t offset, std::span<const std::uint8_t> in) {
+int SharedHead::write(File& file, std::uint64_t offset, std::span<const std::uint8_t> in) {
+  if (!holds(offset, in.size())) return file.writeAt(offset, in);
   std::memcpy(data_ + offset, in.data(), in.size());
+  return 0;
 }
 
 }  // namespace os

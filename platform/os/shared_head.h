@@ -25,11 +25,14 @@ class SharedHead {
   void unmap();
   bool isMapped() const { return data_ != nullptr; }
 
-  // Within the mapped bytes.
-  void read(std::size_t offset, std::span<std::uint8_t> out) const;
-  void write(std::size_t offset, std::span<const std::uint8_t> in);
+  // Bytes of `file` (the file this head maps, if it maps one) at `offset`: in memory when
+  // they are mapped, else through the file. As File::readAt and File::writeAt.
+  int read(const File& file, std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got) const;
+  int write(File& file, std::uint64_t offset, std::span<const std::uint8_t> in);
 
  private:
+  bool holds(std::uint64_t offset, std::size_t length) const { return data_ && offset + length <= bytes_; }
+
   std::uint8_t* data_ = nullptr;
   std::size_t bytes_ = 0;
 };

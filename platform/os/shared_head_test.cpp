@@ -52,7 +52,7 @@ TEST_F(SharedHeadTest, WritesAreTheFilesForEveryProcess) {
     File own;
     SharedHead childHead;
     if (own.open(path, Access::ReadWrite, Share::DenyNone) != 0 || childHead.map(own, 8) != 0) ::_exit(1);
-    childHead.write(2, bytes("ab"));
+    if (childHead.write(own, 2, bytes("ab")) != 0) ::_exit(2);
     ::kill(::getpid(), SIGKILL);
   }
   int status = 0;
@@ -60,18 +60,19 @@ TEST_F(SharedHeadTest, WritesAreTheFilesForEveryProcess) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(readThroughFile(0, 10), "01ab456789");
   std::array<std::uint8_t, 4> seen{};
-  head.read(1, seen);
+  std::size_t got = 0;
+  ASSERT_EQ(head.read(file, 1, seen, got), 0);
   EXPECT_EQ(std::string(seen.begin(), seen.end()), "1ab4");
 
   ASSERT_EQ(file.writeAt(6, bytes("XY")), 0);
   std::array<std::uint8_t, 8> all{};
-  head.read(0, all);
+  ASSERT_EQ(head.read(file, 0, all, got), 0);
   EXPECT_EQ(std::string(all.begin(), all.end()), "01ab45XY");
-  head.write(0, bytes("Z"));
+  ASSERT_EQ(head.write(file, 0, bytes("Z")), 0);
   EXPECT_EQ(readThroughFile(0, 10), "Z1ab45XY89");  // past the mapped bytes the file is untouched
 }
 
-TEST_F(SharedHeadTest, RefusesAShortFileAndAReadOnlyOpen) {
+TEST_F(SharedHeadTest, RefusesAShortFileAndAReadOnlyOpenAndThenGoesThroughTheFile) {
   File file;
   ASSERT_EQ(file.open(path, Access::ReadWrite, Share::DenyNone), 0);
   SharedHead head;
@@ -81,6 +82,13 @@ TEST_F(SharedHeadTest, RefusesAShortFileAndAReadOnlyOpen) {
   ASSERT_EQ(reader.open(path, Access::ReadOnly, Share::DenyNone), 0);
   EXPECT_EQ(head.map(reader, 4), kAccessDenied);
   EXPECT_FALSE(head.isMapped());
+  // Unmapped, it reads and writes through the file.
+  ASSERT_EQ(head.write(file, 8, bytes("xy")), 0);
+  std::array<std::uint8_t, 3> tail{};
+  std::size_t got = 0;
+  ASSERT_EQ(head.read(file, 7, tail, got), 0);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(std::string(tail.begin(), tail.end()), "7xy");
   EXPECT_EQ(head.map(file, 10), 0);
   EXPECT_TRUE(head.isMapped());
 }
