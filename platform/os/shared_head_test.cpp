@@ -7,8 +7,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/os/errors.h"
+#include "tests/file_bytes.h"
 #include "tests/scratch_dir.h"
 
 namespace os {
@@ -24,15 +26,6 @@ class SharedHeadTest : public ::testing::Test {
     File seed;
     ASSERT_EQ(seed.create(path, Share::Exclusive), 0);
     ASSERT_EQ(seed.writeAt(0, bytes("0123456789")), 0);
-  }
-  std::string readThroughFile(std::uint64_t offset, std::size_t length) {
-    File reader;
-    std::string text(length, '?');
-    std::size_t got = 0;
-    if (reader.open(path, Access::ReadOnly, Share::DenyNone) != 0 ||
-        reader.readAt(offset, {reinterpret_cast<std::uint8_t*>(text.data()), length}, got) != 0)
-      return "<unreadable>";
-    return text.substr(0, got);
   }
 
   testing_support::ScratchDir dir;
@@ -58,7 +51,7 @@ TEST_F(SharedHeadTest, WritesAreTheFilesForEveryProcess) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(readThroughFile(0, 10), "01ab456789");
+  EXPECT_EQ(testing_support::ReadWholeFile(path), "01ab456789");
   std::array<std::uint8_t, 4> seen{};
   std::size_t got = 0;
   ASSERT_EQ(head.read(file, 1, seen, got), 0);
@@ -69,7 +62,7 @@ TEST_F(SharedHeadTest, WritesAreTheFilesForEveryProcess) {
   ASSERT_EQ(head.read(file, 0, all, got), 0);
   EXPECT_EQ(std::string(all.begin(), all.end()), "01ab45XY");
   ASSERT_EQ(head.write(file, 0, bytes("Z")), 0);
-  EXPECT_EQ(readThroughFile(0, 10), "Z1ab45XY89");  // past the mapped bytes the file is untouched
+  EXPECT_EQ(testing_support::ReadWholeFile(path), "Z1ab45XY89");  // past the mapped bytes the file is untouched
 }
 
 TEST_F(SharedHeadTest, RefusesAShortFileAndAReadOnlyOpenAndThenGoesThroughTheFile) {
