@@ -11,6 +11,7 @@
 #include "engine/dataset/utilities.h"
 #include "engine/index/expr_compiler.h"
 #include "engine/index/expr_eval.h"
+#include "engine/index/decimal_text.h"
 #include "engine/index/index_build.h"
 #include "engine/index/mdx_index.h"
 #include "engine/index/semaphore.h"
@@ -47,9 +48,8 @@ std::string keyValue(TExprRec* expr) {
   const void* result = Evaluate(expr);
   if (expr->type == 'C') return static_cast<const char*>(result);
   if (expr->type == 'L') return *static_cast<const bool*>(result) ? "T" : "F";
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, *static_cast<const double*>(result)).ptr;
-  return std::string(text, end);
+  // Fixed, as the tag keeps it: the shortest form writes 100000 as "1e+05".
+  return FixedText(*static_cast<const double*>(result), expr->type == 'N' ? expr->decimals : 0);
 }
 
 // The memo blocks the engine's record names.

@@ -1,9 +1,13 @@
 #include "engine/dataset/qn_table.h"
 #include "engine/storage/memo_post_log.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <thread>
@@ -273,6 +277,103 @@ TEST_F(TableTest, LocateSearchesFieldsWhateverTheOrder) {
     EXPECT_EQ(clients.Locate(c.fields, c.values, c.options), !c.number.empty());
     if (!c.number.empty()) {
       EXPECT_EQ(clients.FieldByName("NUMBER").AsString(), c.number);
+    }
+  }
+}
+
+// Every path that turns a number into a search key finds the records holding that number and
+// no other: a number such as 100000 must not be keyed as "1e+05", which reads as 1.
+class NumberKeyTest : public TableTest {
+ protected:
+  struct Column {
+    char type;
+    std::uint8_t width, decimals;
+  };
+  // The values a column can hold: whole numbers only without decimals, and within the 32-bit
+  // slot an integer column is read into.
+  static bool holds(const Column& c, double v) {
+    if (c.decimals == 0 && (v != std::trunc(v) || std::fabs(v) > 2147483647.0)) return false;
+    const int whole = c.decimals > 0 ? c.width - c.decimals - 1 : c.width;
+    return std::fabs(v) < std::pow(10.0, v < 0 ? whole - 1 : whole);
+  }
+  static double parsed(const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  }
+};
+
+TEST_F(NumberKeyTest, EverySearchPathFindsExactlyTheRecordsOfItsNumber) {
+  const std::vector<std::string> values = {"0",       "1",        "9",          "10",         "99999",
+                                           "100000",  "100001",   "110000",     "200000",     "1000000",
+                                           "1100000", "99999999", "2147483647", "9999999999", "999999999.99",
+                                           "-100000", "0.5",      "1234.50",    "100000.00"};
+  const Column columns[] = {{'N', 10, 0}, {'N', 12, 2}, {'F', 20, 4}, {'F', 20, 0}};
+  for (const Column& column : columns) {
+    SCOPED_TRACE(std::string(1, column.type) + std::to_string(column.width) + "," + std::to_string(column.decimals));
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> held;
+    std::vector<double> taken;
+    for (const std::string& text : values)
+      if (holds(column, parsed(text)) && std::count(taken.begin(), taken.end(), parsed(text)) == 0) {
+        taken.push_back(parsed(text));
+        held.push_back(text);
+        // Each value twice, so a range must visit both and nothing between.
+        for (const char* copy : {"a", "b"}) rows.push_back({text, copy + std::to_string(held.size())});
+      }
+    const std::string name = "NUMS" + std::to_string(&column - columns);
+    table(name, {{"V", column.type, column.width, column.decimals}, {"ROW", 'C', 4}}, rows);
+    TagTable tags(*this, name, {"V,F,F,V", "", "S,F,F,STR(V,24,4)", "", "VS,F,F,VAL(STR(V,24,4))", ""});
+    tags.table.Close();
+    qn::TQnTable nums("TblNums");
+    open(nums, name, "V");
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      const std::string& text = held[i];
+      const double v = parsed(text);
+      const std::string row = std::to_string(i + 1);
+      SCOPED_TRACE(text);
+      // Stands on a record of another value first, so a search that does not move fails.
+      auto elsewhere = [&] {
+        nums.First();
+        if (nums.FieldByName("V").AsFloat() == v) nums.Last();
+      };
+      auto standsOnIt = [&](const char* path) {
+        EXPECT_EQ(nums.FieldByName("V").AsFloat(), v) << path;
+        EXPECT_EQ(nums.FieldByName("ROW").AsString().substr(1), row) << path;
+      };
+      auto setKeyPath = [&](const char* path, const std::function<void(data::Field&)>& set) {
+        elsewhere();
+        nums.SetKey();
+        set(nums.FieldByName("V"));
+        EXPECT_TRUE(nums.GotoKey()) << path;
+        standsOnIt(path);
+      };
+      for (const char* tag : {"V", "S", "VS"}) {
+        SCOPED_TRACE(tag);
+        nums.SetIndexName(tag);
+        setKeyPath("SetAsString", [&](data::Field& f) { f.SetAsString(text); });
+        setKeyPath("SetAsFloat", [&](data::Field& f) { f.SetAsFloat(v); });
+        if (std::fabs(v) <= 2147483647.0 && v == std::trunc(v))
+          setKeyPath("SetAsInteger", [&](data::Field& f) { f.SetAsInteger(static_cast<std::int32_t>(v)); });
+        const std::string key = nums.KeyOf({{"V", text}});
+        elsewhere();
+        EXPECT_TRUE(nums.FindKey(key)) << "FindKey(KeyOf) " << key;
+        standsOnIt("FindKey(KeyOf)");
+        elsewhere();
+        EXPECT_TRUE(nums.FindNearest(key)) << key;
+        standsOnIt("FindNearest");
+        nums.SetRange(key, key);
+        const std::vector<std::string> inRange = walk(nums, "ROW");
+        EXPECT_EQ(inRange, (std::vector<std::string>{"a" + row, "b" + row})) << "range of " << key;
+        nums.CancelRange();
+      }
+      nums.SetIndexName("V");
+      elsewhere();
+      EXPECT_TRUE(nums.FindKey(text));
+      standsOnIt("FindKey(text)");
+      elsewhere();
+      EXPECT_TRUE(nums.Locate("V", {text}, {}));
+      standsOnIt("Locate");
     }
   }
 }

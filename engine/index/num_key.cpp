@@ -1,6 +1,7 @@
 #include "engine/index/num_key.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "engine/index/decimal_text.h"
@@ -14,6 +15,7 @@ constexpr std::uint8_t kNegative = 0x80;
 constexpr int kMaxDigits = 20;
 constexpr int kMinCount = 10;  // digit count given to a number without decimals
 constexpr std::size_t kMaxDoubleText = 50;
+constexpr int kMaxExponentShift = 400;  // past a double's range; the key's byte clamps anyway
 
 int DigitCount(const std::uint8_t* key) { return (key[1] >> 2) & 0x1F; }
 bool IsNegative(const std::uint8_t* key) { return (key[1] & kNegative) != 0; }
@@ -61,6 +63,14 @@ TNumKey NumKeyFromText(std::string_view text, int decimals) {
       trailingZeros = nibble == 0 ? trailingZeros + 1 : 0;
     }
     if (!point) ++exponent;
+  }
+  // A power of ten after the digits ("1e+05", as a double's shortest text puts it) moves the point.
+  if ((at(i) == 'e' || at(i) == 'E') && digits > 0) {
+    int power = 0;
+    const char* from = text.data() + i + 1;
+    if (from < text.data() + text.size() && *from == '+') ++from;
+    if (std::from_chars(from, text.data() + text.size(), power).ec == std::errc())
+      exponent += std::clamp(power, -kMaxExponentShift, kMaxExponentShift);
   }
   int count = 0;
   if (digits > 0) {

@@ -44,6 +44,20 @@ TEST(NumKeyTest, ByteImages) {
   for (const Case& c : cases) EXPECT_EQ(NumKeyFromText(c.text, c.decimals), c.bytes) << c.text << " / " << c.decimals;
 }
 
+// A search text with a power of ten keys as the number it writes, not as its leading digits.
+TEST(NumKeyTest, APowerOfTenMovesThePoint) {
+  const std::pair<const char*, const char*> same[] = {
+      {"1e+05", "100000"}, {"2E5", "200000"}, {"1e6", "1000000"}, {"-1e+05", "-100000"},
+      {"1.5e-3", "0.0015"}, {"1.1e+06", "1100000"}};
+  for (const auto& [power, fixed] : same) {
+    const TNumKey a = NumKeyFromText(power, 0);
+    const TNumKey b = NumKeyFromText(fixed, 0);
+    EXPECT_EQ(CompareNumKeys(a.data(), b.data()), 0) << power << " against " << fixed;
+  }
+  EXPECT_EQ(NumKeyFromText("1e", 0), NumKeyFromText("1", 0)) << "no power given";
+  EXPECT_EQ(NumKeyFromText("1e+2000000000", 0)[0], 255) << "clamped, not overflowed";
+}
+
 TEST(NumKeyTest, FromDoubleWritesTheDecimalsFirst) {
   EXPECT_EQ(NumKeyFromDouble(123.45, 2), NumKeyFromText("123.45", 2));
   EXPECT_EQ(NumKeyFromDouble(8.125, 2), NumKeyFromText("8.13", 2));

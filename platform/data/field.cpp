@@ -89,12 +89,8 @@ bool Field::CanModify() const { return !ReadOnly && !Calculated() && dataSet_ &&
 
 void Field::CheckRange(double value) const {
   if ((MinValue == 0 && MaxValue == 0) || (value >= MinValue && value <= MaxValue)) return;
-  auto text = [](double v) {
-    char t[400];
-    return std::string(t, std::to_chars(t, t + sizeof t, v, std::chars_format::fixed).ptr);
-  };
-  throw ConvertError(text(value) + " is not a valid value for field '" + DisplayName() + "'. The allowed range is " +
-                     text(MinValue) + " to " + text(MaxValue));
+  throw ConvertError(ShortestFixedText(value) + " is not a valid value for field '" + DisplayName() +
+                     "'. The allowed range is " + ShortestFixedText(MinValue) + " to " + ShortestFixedText(MaxValue));
 }
 
 std::string Field::NumberText(double value, bool display) const {
@@ -137,10 +133,7 @@ void StringField::SetAsString(const std::string& value) {
 std::int32_t StringField::AsInteger() const { return parse<std::int32_t>(AsString(), "integer"); }
 double StringField::AsFloat() const { return parse<double>(AsString(), "floating point"); }
 
-void StringField::SetAsFloat(double value) {
-  char text[64];
-  SetAsString(std::string(text, std::to_chars(text, text + sizeof text, value).ptr));
-}
+void StringField::SetAsFloat(double value) { SetAsString(ShortestFixedText(value)); }
 
 bool StringField::AsBoolean() const {
   const std::string s = AsString();
@@ -212,6 +205,8 @@ std::string FloatField::AsString() const {
   char text[64];
   std::string s(text, std::to_chars(text, text + sizeof text, v, std::chars_format::general,
                                     std::clamp(Precision, 1, 17)).ptr);
+  // A value with more whole digits than the precision reads as a power of ten ("1e+17").
+  if (s.find('e') != std::string::npos) s = ShortestFixedText(v);
   const char sep = DefaultFormatSettings().decimalSeparator;
   for (char& c : s)
     if (c == '.') c = sep;

@@ -105,6 +105,21 @@ TEST_F(FieldTest, ConversionsBetweenTypes) {
   EXPECT_EQ(d.AsString(), "");
 }
 
+// A number becomes text in fixed form: "1e+05" reads back as 1 in a number field or key.
+TEST_F(FieldTest, NumbersBecomeTextWithoutAPowerOfTen) {
+  Field& s = ds.FieldByName("s");
+  auto& f = static_cast<FloatField&>(ds.FieldByName("f"));
+  f.Precision = 4;
+  const std::pair<double, std::string> cases[] = {
+      {100000, "100000"}, {1000000, "1000000"}, {-100000, "-100000"}, {0.5, "0.5"}, {1e-6, "0.000001"}};
+  for (const auto& [value, text] : cases) {
+    s.SetAsFloat(value);
+    EXPECT_EQ(s.AsString(), text);
+    f.SetAsFloat(value);
+    EXPECT_EQ(f.AsString(), text);
+  }
+}
+
 TEST_F(FieldTest, NumberTextsForShowingEditingAndTyping) {
   Field& f = ds.FieldByName("f");
   Field& i = ds.FieldByName("i");

@@ -29,10 +29,6 @@ Decimal decimalOf(const std::string& text) {  // "-123.45"
   return d;
 }
 
-std::string shortestText(double value) {
-  char text[400];
-  return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
-}
 
 // Rounds to `decimals` fraction digits, half away from zero (the sign is apart).
 void roundTo(Decimal& d, std::size_t decimals) {
@@ -188,8 +184,13 @@ std::string cleanTyped(const std::string& text, const FormatSettings& settings) 
 
 }  // namespace
 
+std::string ShortestFixedText(double value) {
+  char text[400];  // the longest finite double in fixed notation needs about 330
+  return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+}
+
 std::string FormatNumber(const std::string& picture, double value, const FormatSettings& settings) {
-  return format(picture, shortestText(value), settings);
+  return format(picture, ShortestFixedText(value), settings);
 }
 
 std::string FormatNumber(const std::string& picture, Currency value, const FormatSettings& settings) {

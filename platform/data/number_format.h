@@ -15,6 +15,9 @@
 
 namespace data {
 
+// The shortest text that reads back as `value`, in fixed notation: 100000 is "100000", never
+// the "1e+05" of the shortest general form, which a number field or key would misread.
+std::string ShortestFixedText(double value);
 std::string FormatNumber(const std::string& picture, double value,
                          const FormatSettings& settings = DefaultFormatSettings());
 std::string FormatNumber(const std::string& picture, Currency value,
