@@ -173,11 +173,11 @@ bool prepare(const fs::path& folder, const std::string& base, const TableLayout&
   return layout.tags.empty() || qn::FileExist(mdx) || recreateIndex(folder, base + ".dbf", mdx, layout);
 }
 
-// Completes what writers that are gone left of their transactions; false, with the reason
-// shown, when the table `name` is still needed by work that could not be completed.
+// Completes what writers that are gone left of their transactions; false when the table
+// `name` is still needed by work that could not be completed. Each reason is shown once.
 bool completedFirst(const Session& session, const std::string& name) {
   std::vector<std::string> problems;
-  const std::set<std::string> pending = CompleteInterruptedWork(session, problems);
+  const std::map<std::string, std::string> pending = CompleteInterruptedWork(session, problems);
   for (const std::string& problem : problems) warning(problem);
   return !pending.contains(name);
 }
