@@ -19,6 +19,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
+#include "tests/file_size_limit.h"
 
 namespace company {
 namespace {
@@ -189,6 +190,34 @@ TEST_F(TransactionTest, ALeftJournalWhoseRecordAnotherUserHoldsIsTriedOncePerCom
   held.Release();
   qn::TQnTable clients("TblNextUser");
   EXPECT_FALSE(OpenClientTable(session, clients)) << "tried again before the company is opened again";
+  RetryInterruptedWork();
+  EXPECT_EQ(openAsNextUser(), "");
+  EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN=Chen ");
+}
+
+// A journal the disk is too full to complete is one box for the whole company open, not one
+// per table: its tables are refused, every other one opens.
+TEST_F(TransactionTest, AJournalTheFullDiskKeepsFromCompletingIsOneBoxPerCompanyOpen) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  for (Table kind : CompanyTables()) {
+    qn::TQnTable table("TblFirstOpen");
+    ASSERT_TRUE(OpenCompanyTableNamed(session, table, Layout(kind).name)) << Layout(kind).name;
+  }
+  leaveJournal(renameAndAdd(baker));
+  warnings.clear(), informations.clear();
+  {
+    const testing_support::FileSizeLimit full(fs::file_size(file("Client.dbf")));
+    for (int open = 0; open < 2; ++open)
+      for (Table kind : CompanyTables()) {
+        qn::TQnTable table("TblNextUser");
+        EXPECT_EQ(OpenCompanyTableNamed(session, table, Layout(kind).name), kind != Table::Client) << Layout(kind).name;
+      }
+  }
+  EXPECT_EQ(informations, std::vector<std::string>{});
+  ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+  EXPECT_TRUE(warnings[0].starts_with("The interrupted client update could not be completed: ")) << warnings[0];
+  EXPECT_TRUE(warnings[0].ends_with("Until it is, the Client table cannot be used; free some disk space, then open the "
+                                    "company again.")) << warnings[0];
   RetryInterruptedWork();
   EXPECT_EQ(openAsNextUser(), "");
   EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN=Chen ");

@@ -135,7 +135,8 @@ bool payWithDepositAndFunds(const Session& session) {
   std::string client;
   if (firstOpenInvoice(session, client) == 0) return false;
   qn::TQnTable clients("TblClient"), invoices("TblInvoice"), work("TblInvoiceWk");
-  if (!OpenClientTable(session, clients) || !OpenInvoiceTable(session, invoices) || !OpenPaymentWorkTable(session, work) ||
+  std::string refusal;
+  if (!OpenClientTable(session, clients) || !OpenInvoiceTable(session, invoices) || !OpenPaymentWorkTable(session, work, refusal) ||
       !onClient(clients, client))
     return false;
   const PaymentStart start = BeginPayment(clients, invoices, work);
