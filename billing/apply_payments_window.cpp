@@ -57,11 +57,13 @@ TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
 
   tblClient_->HideDeletedRecs = true;
   tblInvoice_->HideDeletedRecs = true;
+  std::string refusal;
   if (!company::OpenClientTable(session, *tblClient_) || !company::OpenInvoiceTable(session, *tblInvoice_) ||
-      !pay::OpenPaymentWorkTable(session, *tblWork_)) {
+      !pay::OpenPaymentWorkTable(session, *tblWork_, refusal)) {
     openFailed_ = true;
     session.FormOpenFailed = true;
-    if (!tblWork_->Active()) information("An error occurred creating a temporary invoice file.");
+    // A table the catalogue refused has been reported by it.
+    if (!refusal.empty()) information(ui::fromTable("An error occurred creating a temporary invoice file.\n" + refusal));
     return;
   }
   tblClient_->SetIndexName("NUMBER");

@@ -21,6 +21,7 @@
 #include "billing/statement_testing.h"
 #include "billing/statements_window.h"
 #include "company/settings.h"
+#include "platform/os/codepage.h"
 #include "report/forms/form_file.h"
 #include "report/preview_form.h"
 #include "report/testing/tools.h"
@@ -107,6 +108,20 @@ TEST_F(StatementWindowsTest, TheWindowsOpenOnTheWholeRangeWithTerminologyCaption
   EXPECT_EQ(statements->findChild<QComboBox*>("CmBxForms")->currentText(), "Statement on Blank Paper");
   EXPECT_EQ(letters->windowTitle(), "Print Form Letters");
   EXPECT_EQ(letters->findChild<QListWidget*>("CmBxForms")->currentItem()->text(), "Change of Address Notice");
+}
+
+// A Client table cut short: Print Form Letters does not open, and one box gives the engine's
+// reason and points at the repair.
+TEST_F(StatementWindowsTest, AClientTableTheEngineRefusesIsNamedWithItsReason) {
+  const fs::path table = session.CompanyFolder / "Sample_Client.dbf";
+  std::ofstream(table, std::ios::trunc) << std::string(600, 'x');
+  warnings.clear(), informations.clear();
+  auto letters = open<TFrmPrintForms>();
+  EXPECT_TRUE(session.FormOpenFailed);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  ASSERT_EQ(informations.size(), 1u);
+  EXPECT_TRUE(informations[0].starts_with("Unable to open the file: " + os::pathText(table) + "\nError # ")) << informations[0];
+  EXPECT_TRUE(informations[0].ends_with("\nOptions > Repair Database Files may mend it.")) << informations[0];
 }
 
 TEST_F(StatementWindowsTest, StatementSettingsAreKeptButNotTheRanges) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "company/file_copy.h"
+#include "company/file_errors.h"
 #include "company/layouts.h"
 #include "company/passwords.h"
 #include "company/table_files.h"
@@ -92,6 +93,15 @@ void useTable(qn::TQnTable& table, const fs::path& folder, const std::string& fi
   table.SetTable(folder.string(), fileName);
 }
 
+// Why a table did not open, with what the user can do: a full disk is named as such, and a
+// file the engine refused points at the repair.
+std::string openRefusal(const fs::path& path, int code, const std::string& reason) {
+  const std::string refused = "Unable to open the file: " + os::pathText(path);
+  if (code == os::kDiskFull) return refused + "\n" + kDiskFullAdvice;
+  if (reason.empty() || code == os::kSharingViolation) return refused;
+  return refused + "\n" + reason + "\nOptions > Repair Database Files may mend it.";
+}
+
 // A table opened with its layout's tags has an index that a writer killed half way through
 // left unfinished rebuilt (or, while others hold the table, repaired) by the open that
 // finds it; without them such an index would refuse the open. An index that could not be
@@ -102,24 +112,26 @@ bool openAt(qn::TQnTable& table, const fs::path& folder, const std::string& file
   const bool indexed = layout && qn::FileExist(qn::ForceExt((folder / fileName).string(), "MDX"));
   table.IndexList = indexed ? tagList(*layout) : std::vector<std::string>{};
   // Another program holding the table alone (re-creating its index) is waited for.
-  std::string refused;
+  std::string refused, reason;
+  int code = 0;
   const bool opened = qn::Retry(kAloneWait, [&] {
     try {
       table.Open();
       return true;
     } catch (const std::exception& error) {
-      const bool held = qn::ErrorCode == os::kSharingViolation;
+      code = qn::ErrorCode;
+      reason = error.what();
       // A record that makes no key refused the index the open rebuilt: the error names it.
-      if (qn::ErrorCode == kInvalidSize) refused = error.what();
+      if (code == kInvalidSize) refused = reason;
       table.Close();
       qn::ErrorCode = 0;
-      return !held;
+      return code != os::kSharingViolation;
     }
   }) && table.Active();
   if (!refused.empty())
     warning(refused);
   else if (!opened && tell)
-    information("Unable to open the file: " + os::pathText(folder / fileName));
+    information(openRefusal(folder / fileName, code, reason));
   return opened;
 }
 
@@ -173,11 +185,11 @@ bool prepare(const fs::path& folder, const std::string& base, const TableLayout&
   return layout.tags.empty() || qn::FileExist(mdx) || recreateIndex(folder, base + ".dbf", mdx, layout);
 }
 
-// Completes what writers that are gone left of their transactions; false, with the reason
-// shown, when the table `name` is still needed by work that could not be completed.
+// Completes what writers that are gone left of their transactions; false when the table
+// `name` is still needed by work that could not be completed. Each reason is shown once.
 bool completedFirst(const Session& session, const std::string& name) {
   std::vector<std::string> problems;
-  const std::set<std::string> pending = CompleteInterruptedWork(session, problems);
+  const std::map<std::string, std::string> pending = CompleteInterruptedWork(session, problems);
   for (const std::string& problem : problems) warning(problem);
   return !pending.contains(name);
 }
@@ -234,18 +246,26 @@ bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::
   return openAt(table, session.InstalledFolder, fileName, true);
 }
 
-bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const fs::path& folder) {
+namespace {
+
+bool openClientTable(qn::TQnTable& table, const std::string& prefix, const fs::path& folder, bool tell) {
   Session company;
   company.CompanyFolder = folder;
   company.CompanyPrefix = prefix;
   if (!completedFirst(company, "Client")) return false;
   const TableLayout& layout = Layout(Table::Client);
   if (!prepare(folder, prefix + "_Client", layout)) return false;
-  return openAt(table, folder, prefix + "_Client.dbf", false, &layout) && matchesLayout(table, layout);
+  return openAt(table, folder, prefix + "_Client.dbf", tell, &layout) && matchesLayout(table, layout);
+}
+
+}  // namespace
+
+bool OpenClientTableAt(qn::TQnTable& table, const std::string& prefix, const fs::path& folder) {
+  return openClientTable(table, prefix, folder, false);
 }
 
 bool OpenClientTable(const Session& session, qn::TQnTable& table) {
-  return OpenClientTableAt(table, session.CompanyPrefix, session.CompanyFolder);
+  return openClientTable(table, session.CompanyPrefix, session.CompanyFolder, true);
 }
 
 bool OpenTrackTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Track, "Track"); }
@@ -326,8 +346,10 @@ bool RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std:
     table.Pack();
   } catch (const std::exception& error) {
     // Somebody else opened the table meanwhile: the index stays as it was. A key the records
-    // refuse is the user's to mend: the engine's error names the record.
+    // refuse is the user's to mend: the engine's error names the record. A full disk is
+    // named as such: a table without its index would fail later inside a window.
     if (qn::ErrorCode == kInvalidSize) refused = error.what();
+    if (qn::ErrorCode == os::kDiskFull) refused = openRefusal(fs::path(folder) / fileName, os::kDiskFull, error.what());
     qn::ErrorCode = 0;
     done = false;
   }

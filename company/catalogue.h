@@ -81,7 +81,8 @@ bool OpenArchiveHTable(const Session& session, qn::TQnTable& table);
 // it cannot). RebuildIndexes opens the table exclusively and packs it, which rebuilds every
 // tag (and builds the tags of the table's IndexList when its index file is missing); false,
 // with the index as it was, when the table cannot be had alone; a record that makes no key
-// throws std::runtime_error with the engine's error, which names it.
+// throws std::runtime_error with the engine's error, which names it, and a full disk one
+// that says so.
 void ClearProductionIndexFlag(const std::string& dbfPath);
 bool RebuildIndexes(qn::TQnTable& table, const std::string& fileName, const std::string& folder);
 

@@ -19,6 +19,8 @@
 #include "platform/os/codepage.h"
 #include "engine/storage/text.h"
 #include "platform/os/paths.h"
+#include "tests/file_bytes.h"
+#include "tests/file_size_limit.h"
 #include "tests/mdx_checker.h"
 
 namespace company {
@@ -355,23 +357,77 @@ TEST_F(CatalogueTest, ATableThatDoesNotMatchItsLayoutIsRefusedNamingTheField) {
   }
 }
 
-TEST_F(CatalogueTest, AnOpenFailureIsReportedWithTheTablesPath) {
-  const std::string damaged(600, 'x');
-  for (const std::string name : {"Track", "Fund"}) {
-    std::ofstream(file(name + ".dbf"), std::ios::trunc) << damaged;
+// A table the engine refuses is reported with its path, the engine's reason and the repair
+// that may mend it: a file cut short, a memo file whose header states another block size.
+TEST_F(CatalogueTest, AnOpenFailureIsReportedWithTheTablesPathAndTheEnginesReason) {
+  {
+    qn::TQnTable clients("TblClient");
+    ASSERT_TRUE(OpenClientTable(session, clients));
+    clients.Append();
+    clients.FieldByName("NUMBER").SetAsString("BAKER");
+    clients.FieldByName("MEMO").SetAsString("A note in the memo file's first block.");
+    clients.Post();
+  }
+  const auto indexFile = [&](const std::string& name) { return fs::exists(file(name + ".mdx")); };
+  const std::string cutShort(600, 'x');
+  struct Case {
+    std::string file, bytes;
+    std::size_t at;  // where `bytes` go; npos: they are the whole file
+  };
+  const Case cases[] = {{"Track.dbf", cutShort, std::string::npos},
+                        {"Fund.dbf", cutShort, std::string::npos},
+                        {"Client.dbf", cutShort, std::string::npos},
+                        {"Client.dbt", std::string("\0\x04", 2), 20}};  // a block of 1 KB
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string original = testing_support::ReadWholeFile(file(c.file));
+    if (c.at == std::string::npos) {
+      std::ofstream(file(c.file), std::ios::trunc) << c.bytes;
+    } else {
+      std::fstream(file(c.file), std::ios::in | std::ios::out | std::ios::binary).seekp(static_cast<std::streamoff>(c.at)) << c.bytes;
+    }
+    const std::string name = c.file.substr(0, c.file.find('.'));
     informations.clear();
     qn::TQnTable table("TblTest");
-    EXPECT_FALSE(name == "Track" ? OpenTrackTable(session, table) : OpenFundTable(session, table));
+    EXPECT_FALSE(OpenCompanyTableNamed(session, table, name));
     EXPECT_FALSE(table.Active());
-    EXPECT_EQ(informations, std::vector<std::string>{"Unable to open the file: " + os::pathText(session.CompanyFolder / ("Acme_" + name + ".dbf"))});
-    EXPECT_FALSE(anyIndexFile()) << "no half index is left behind";
+    ASSERT_EQ(informations.size(), 1u);
+    const std::string told = "Unable to open the file: " + os::pathText(file(name + ".dbf")) + "\nError # ";
+    EXPECT_TRUE(informations[0].starts_with(told)) << informations[0];
+    EXPECT_TRUE(informations[0].ends_with("\nOptions > Repair Database Files may mend it.")) << informations[0];
+    if (name != "Client") {
+      EXPECT_FALSE(indexFile(name)) << "no half index is left behind";
+    }
+    std::ofstream(file(c.file), std::ios::trunc | std::ios::binary) << original;
   }
-
   informations.clear();
-  std::ofstream(file("Client.dbf"), std::ios::trunc) << damaged;
+  std::ofstream(file("Client.dbf"), std::ios::trunc) << cutShort;
   qn::TQnTable client("TblClient");
   EXPECT_FALSE(OpenClientTableAt(client, "Acme", session.CompanyFolder));
   EXPECT_TRUE(informations.empty()) << "this opener's callers report it";
+}
+
+// On a full disk a table whose index must be made is refused once, saying the disk is full,
+// whatever little room is left.
+TEST_F(CatalogueTest, OnAFullDiskAnOpenThatMakesAnIndexSaysTheDiskIsFull) {
+  for (const std::uintmax_t room : {0, 1024, 4096}) {
+    SCOPED_TRACE(room);
+    warnings.clear(), informations.clear();
+    qn::TQnTable invoices("TblInvoice");
+    {
+      const testing_support::FileSizeLimit full(room);
+      EXPECT_FALSE(OpenInvoiceTable(session, invoices));
+    }
+    EXPECT_FALSE(invoices.Active());
+    std::vector<std::string> told = warnings;
+    told.insert(told.end(), informations.begin(), informations.end());
+    EXPECT_EQ(told, std::vector<std::string>{"Unable to open the file: " + os::pathText(file("Invoice.dbf")) +
+                                             "\nThe disk is full.  Free some disk space, then try again."});
+  }
+  // With room again the table opens with its index whole.
+  qn::TQnTable invoices("TblInvoice");
+  EXPECT_TRUE(OpenInvoiceTable(session, invoices));
+  invoices.SetIndexName("INV_CLIENT");
 }
 
 // A NUL byte in a client's name (a table edited elsewhere): the index the open re-creates

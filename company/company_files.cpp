@@ -10,6 +10,7 @@
 #include "company/helpers.h"
 #include "company/recent_files.h"
 #include "company/table_files.h"
+#include "company/transaction.h"
 #include "engine/storage/runtime.h"
 #include "platform/os/codepage.h"
 #include "platform/os/paths.h"
@@ -96,6 +97,8 @@ bool OpenCompany(Session& session, ini::IniFile& settings, qn::TQnTable& track, 
   if (!HasRequiredFiles(company)) return false;
   session.CompanyPrefix = company.prefix;
   session.CompanyFolder = company.folder;
+  // Work left unfinished by a crash that could not be completed before is tried once more.
+  RetryInterruptedWork();
   OpenTrackTable(session, track);
   {
     qn::TQnTable setup("TblTemp");

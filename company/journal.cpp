@@ -106,6 +106,36 @@ std::vector<std::uint8_t> Journal::Encode() const {
   return out;
 }
 
+namespace {
+
+// Reads the payload into `journal` up to its end or to the first byte that does not fit.
+void read(Reader& r, Journal& journal) {
+  journal.operation = r.text();
+  const std::size_t records = r.count(1 + 1 + 4 + 4 + 4 + 4);
+  for (std::size_t i = 0; i < records && r.ok(); ++i) {
+    RecordChange change;
+    change.kind = r.kind(RecordChange::Kind::Delete);
+    change.layout = r.kind(Table::CompanyFile);
+    change.table = r.text();
+    change.record = r.i32();
+    change.before = readValues(r);
+    change.after = readValues(r);
+    if (r.ok()) journal.records.push_back(std::move(change));
+  }
+  journal.files.resize(r.count(4 + 4));
+  for (FileChange& file : journal.files) {
+    file.path = r.text();
+    file.bytes = r.text();
+  }
+  journal.renames.resize(r.count(4 + 4));
+  for (FileRename& rename : journal.renames) {
+    rename.from = r.text();
+    rename.to = r.text();
+  }
+}
+
+}  // namespace
+
 std::optional<Journal> Journal::Decode(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize + kChecksumSize || std::memcmp(bytes.data(), kMagic, kMagicSize) != 0) return {};
   Reader header(bytes.subspan(kMagicSize, 8));
@@ -118,27 +148,21 @@ std::optional<Journal> Journal::Decode(std::span<const std::uint8_t> bytes) {
 
   Reader r(payload);
   Journal journal;
-  journal.operation = r.text();
-  journal.records.resize(r.count(1 + 1 + 4 + 4 + 4 + 4));
-  for (RecordChange& change : journal.records) {
-    change.kind = r.kind(RecordChange::Kind::Delete);
-    change.layout = r.kind(Table::CompanyFile);
-    change.table = r.text();
-    change.record = r.i32();
-    change.before = readValues(r);
-    change.after = readValues(r);
-  }
-  journal.files.resize(r.count(4 + 4));
-  for (FileChange& file : journal.files) {
-    file.path = r.text();
-    file.bytes = r.text();
-  }
-  journal.renames.resize(r.count(4 + 4));
-  for (FileRename& rename : journal.renames) {
-    rename.from = r.text();
-    rename.to = r.text();
-  }
+  read(r, journal);
   if (!r.ok() || !r.atEnd()) return {};
+  return journal;
+}
+
+Journal Journal::Salvage(std::span<const std::uint8_t> bytes) {
+  Journal journal;
+  if (bytes.size() <= kHeaderSize) return journal;
+  Reader r(bytes.subspan(kHeaderSize));
+  read(r, journal);
+  // A name that is no short plain text was read from damaged bytes, and so was all after it.
+  constexpr std::size_t kLongestName = 64;
+  const bool plain = std::all_of(journal.operation.begin(), journal.operation.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= ' ' && c != '\x7f'; });
+  if (!plain || journal.operation.size() > kLongestName) return {};
   return journal;
 }
 

@@ -66,6 +66,9 @@ struct Journal {
   std::vector<std::uint8_t> Encode() const;
   // Nothing when the bytes are no finished journal (cut short, damaged or of another kind).
   static std::optional<Journal> Decode(std::span<const std::uint8_t> bytes);
+  // What can still be read of a damaged journal, to tell the user what it was doing: its
+  // operation and the record changes before the damage. Never applied.
+  static Journal Salvage(std::span<const std::uint8_t> bytes);
 };
 
 }  // namespace company

@@ -52,7 +52,8 @@ TEST_F(TableFilesTest, NoWorkFileOfAnyCaseIsTakenOverOrOutlivesItsTable) {
        }},
       {"the payment work table", {folder + "Sample_000_Invoicewk"}, [&] {
          qn::TQnTable work("TblWork");
-         ASSERT_TRUE(billing::OpenPaymentWorkTable(session, work));
+         std::string refusal;
+         ASSERT_TRUE(billing::OpenPaymentWorkTable(session, work, refusal));
          EXPECT_EQ(work.RecordCount(), 0);
          work.Close();
          billing::DeletePaymentWorkTable(session);

@@ -17,6 +17,7 @@
 #include "engine/storage/sync_batch.h"
 #include "engine/storage/text.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/codepage.h"
 #include "platform/os/errors.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
@@ -476,9 +477,9 @@ bool Transaction::LockAppends(qn::TQnTable& table, const std::string& waitText) 
 
 void Transaction::completeInterruptedWork() {
   std::vector<std::string> problems;
-  const std::set<std::string> pending = CompleteInterruptedWork(session_, problems);
+  const std::map<std::string, std::string> pending = CompleteInterruptedWork(session_, problems);
   for (const auto& [name, h] : held_)
-    if (pending.contains(name)) throw TransactionRefused(problems.front());
+    if (const auto why = pending.find(name); why != pending.end()) throw TransactionRefused(why->second);
   completionProblems_.insert(completionProblems_.end(), problems.begin(), problems.end());
 }
 
@@ -646,9 +647,83 @@ std::vector<std::string> Transaction::Commit() {
   return problems;
 }
 
-std::set<std::string> CompleteInterruptedWork(const Session& session, std::vector<std::string>& problems) {
+namespace {
+
+// "a, b and c"
+std::string joined(const std::vector<std::string>& items) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return list;
+}
+
+// "the Client, Invoice and Track tables"
+std::string tableList(const std::set<std::string>& tables) {
+  return "the " + joined({tables.begin(), tables.end()}) + (tables.size() == 1 ? " table" : " tables");
+}
+
+// "records 3, 7 and 2 new records of the Client table; record 12 of the PaymentH table": the
+// first few record numbers of each table, and how many it gains.
+std::string recordList(const std::vector<RecordChange>& records) {
+  struct Written {
+    std::set<std::int32_t> numbers;
+    int added = 0;
+  };
+  std::map<std::string, Written> tables;
+  for (const RecordChange& change : records)
+    if (change.kind == RecordChange::Kind::Append)
+      ++tables[change.table].added;
+    else
+      tables[change.table].numbers.insert(change.record);
+  constexpr std::size_t kNamed = 10;
+  std::vector<std::string> list;
+  for (const auto& [table, written] : tables) {
+    std::vector<std::string> parts, numbers;
+    for (const std::int32_t number : written.numbers)
+      if (numbers.size() < kNamed) numbers.push_back(std::to_string(number));
+    if (written.numbers.size() > kNamed) numbers.push_back(std::to_string(written.numbers.size() - kNamed) + " more");
+    if (!numbers.empty()) parts.push_back((written.numbers.size() == 1 ? "record " : "records ") + joined(numbers));
+    if (written.added > 0) parts.push_back(std::to_string(written.added) + (written.added == 1 ? " new record" : " new records"));
+    list.push_back(joined(parts) + " of the " + table + " table");
+  }
+  std::string text;
+  for (const std::string& part : list) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+// What the user is told of a journal that is damaged: what it was doing, what it would have
+// written (as far as its bytes still say), and what to check.
+std::string damagedJournal(const fs::path& path, const fs::path& keptAs, std::span<const std::uint8_t> bytes) {
+  const Journal salvaged = Journal::Salvage(bytes);
+  const std::string operation = salvaged.operation.empty() ? "operation" : salvaged.operation;
+  const std::string records = recordList(salvaged.records);
+  return "The journal " + os::pathText(path) + " is damaged and was not applied: an interrupted " + operation +
+         " may be left half done.  " +
+         (records.empty() ? "Which records it would have written cannot be read: check the records of the last " +
+                                operation + " against its papers"
+                          : "It would have written " + records + ": check them against the papers of the " + operation) +
+         ", and do again whatever of it is missing.  The journal is kept as " + os::pathText(keptAs) + ".";
+}
+
+// Journals that could not be completed during this company open, by file, with their tables
+// and what the user was told: each is tried once, so that an open of another table neither
+// waits for the same record again nor shows the same box.
+struct Unfinished {
+  std::set<std::string> tables;
+  std::string why;
+};
+std::map<fs::path, Unfinished>& unfinishedJournals() {
+  static std::map<fs::path, Unfinished> journals;
+  return journals;
+}
+
+}  // namespace
+
+void RetryInterruptedWork() { unfinishedJournals().clear(); }
+
+std::map<std::string, std::string> CompleteInterruptedWork(const Session& session, std::vector<std::string>& problems) {
   static bool completing = false;
-  std::set<std::string> pending;
+  std::map<std::string, std::string> pending;
   if (completing || session.CompanyFolder.empty()) return pending;
   completing = true;
   struct Reset {
@@ -664,6 +739,10 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
       dropUnfinished(path);
       continue;
     }
+    if (const auto unfinished = unfinishedJournals().find(path); unfinished != unfinishedJournals().end()) {
+      for (const std::string& table : unfinished->second.tables) pending.emplace(table, unfinished->second.why);
+      continue;
+    }
     os::File file;
     // A journal another open holds is being applied by its writer or another completion. One
     // its writer removed between our open and our lock was applied whole: it is not redone.
@@ -676,11 +755,12 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
     if (rc == 0) bytes.resize(static_cast<std::size_t>(size)), rc = file.readAt(0, bytes, got);
     const std::optional<Journal> journal = rc == 0 && got == size ? Journal::Decode(bytes) : std::nullopt;
     if (!journal) {
-      problems.push_back("The journal " + path.string() + " is damaged and was not applied.");
       file.close();
       fs::path damaged = path;
+      damaged.replace_extension(".damaged");
+      problems.push_back(damagedJournal(path, damaged, std::span(bytes).first(got)));
       std::error_code ignored;
-      fs::rename(path, damaged.replace_extension(".damaged"), ignored);
+      fs::rename(path, damaged, ignored);
       continue;
     }
     const std::unique_ptr<qn::ProgressWindow> window = qn::ShowProgress("Completing an interrupted " + journal->operation + "...");
@@ -709,12 +789,16 @@ std::set<std::string> CompleteInterruptedWork(const Session& session, std::vecto
       removeFile(path);
       ++completedJournals;
     } catch (const TransactionIncomplete& failure) {
-      for (const RecordChange& change : journal->records) pending.insert(change.table);
-      for (const FileRename& rename : journal->renames) pending.insert(tableName(session, fs::path(rename.to)));
+      Unfinished& unfinished = unfinishedJournals()[path];
+      for (const RecordChange& change : journal->records) unfinished.tables.insert(change.table);
+      for (const FileRename& rename : journal->renames) unfinished.tables.insert(tableName(session, fs::path(rename.to)));
       const bool inUse = dynamic_cast<const RecordInUse*>(&failure) != nullptr;
-      problems.push_back("The interrupted " + journal->operation + " could not be completed: " + failure.what() +
-                         "  Its tables cannot be used until it is; " +
-                         (inUse ? "open them again when the other user is done." : "free some disk space and open them again."));
+      unfinished.why = "The interrupted " + journal->operation + " could not be completed: " + failure.what() + "  Until it is, " +
+                       tableList(unfinished.tables) + " cannot be used; " +
+                       (inUse ? "when the other user is done with it, open the company again."
+                              : "free some disk space, then open the company again.");
+      problems.push_back(unfinished.why);
+      for (const std::string& table : unfinished.tables) pending.emplace(table, unfinished.why);
     }
   }
   return pending;

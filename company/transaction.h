@@ -127,11 +127,18 @@ class Transaction {
 };
 
 // Completes the journals of the company's writers that are gone, each under a status window
-// "Completing an interrupted <operation>..."; a journal whose writing never ended is dropped.
-// Returns the names of the tables of journals that could not be completed (they may not be
-// used until they are) and sets `problems` to what the user is told: why a journal could not
-// be completed, and records others changed meanwhile. Nothing happens while another
-// completion runs in this program.
-std::set<std::string> CompleteInterruptedWork(const Session& session, std::vector<std::string>& problems);
+// "Completing an interrupted <operation>..."; a journal whose writing never ended is dropped,
+// and a damaged one is set aside. A journal that cannot be completed (another user holds one
+// of its records, the disk is full) is tried once per company open: until
+// RetryInterruptedWork its tables are refused at once, without waiting or trying again.
+// Returns the tables that may not be used yet, each with why; adds to `problems` what the
+// user is told now: why a journal could not be completed (once), a damaged journal, and
+// records others changed meanwhile. Nothing happens while another completion runs in this
+// program.
+std::map<std::string, std::string> CompleteInterruptedWork(const Session& session, std::vector<std::string>& problems);
+
+// The journals that could not be completed are tried again by the next open of a table that
+// needs them. A company open calls it.
+void RetryInterruptedWork();
 
 }  // namespace company

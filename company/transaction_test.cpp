@@ -13,10 +13,13 @@
 #include "company/catalogue_testing.h"
 #include "company/helpers.h"
 #include "company/transaction_testing.h"
+#include "engine/dataset/utilities.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/codepage.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
+#include "tests/file_size_limit.h"
 
 namespace company {
 namespace {
@@ -154,7 +157,10 @@ TEST_F(TransactionTest, ARecordAnotherUserChangedMeanwhileIsLeftAndNamed) {
   EXPECT_EQ(clientNames(), "BAKER=Baker Brothers CHEN=Chen ");
 }
 
-TEST_F(TransactionTest, ALeftJournalWhoseRecordAnotherUserHoldsWaitsForThem) {
+// A journal whose record another user holds is tried once per company open: its tables are
+// refused with one box, opened again they are refused at once, and the next company open
+// completes it once the record is free.
+TEST_F(TransactionTest, ALeftJournalWhoseRecordAnotherUserHoldsIsTriedOncePerCompanyOpen) {
   const int baker = addClient("BAKER", "Baker Ltd");
   qn::TQnTable other("TblOther");
   ASSERT_TRUE(OpenClientTable(session, other));
@@ -162,14 +168,90 @@ TEST_F(TransactionTest, ALeftJournalWhoseRecordAnotherUserHoldsWaitsForThem) {
   HeldByAnotherUser held(other);
   leaveJournal(renameAndAdd(baker));
   warnings.clear();
-  qn::TQnTable clients("TblNextUser");
-  EXPECT_FALSE(OpenClientTable(session, clients));
+  int tries = 0;
+  qn::StatusCallbacks counted;
+  counted.progress = [&](const std::string& caption) -> std::unique_ptr<qn::ProgressWindow> {
+    tries += caption == "Completing an interrupted client update...";
+    return nullptr;
+  };
+  qn::SetStatusCallbacks(counted);
+  for (int open = 0; open < 3; ++open) {
+    qn::TQnTable clients("TblNextUser");
+    EXPECT_FALSE(OpenClientTable(session, clients));
+  }
+  qn::TQnTable slips("TblSlip");
+  EXPECT_TRUE(OpenSlipTable(session, slips)) << "a table the journal does not name";
+  qn::SetStatusCallbacks({});
+  EXPECT_EQ(tries, 1);
   EXPECT_EQ(warnings, std::vector<std::string>{"The interrupted client update could not be completed: Record 1 of the "
-                                               "Client table is in use by another user.  Its tables cannot be used "
-                                               "until it is; open them again when the other user is done."});
+                                               "Client table is in use by another user.  Until it is, the Client table "
+                                               "cannot be used; when the other user is done with it, open the company "
+                                               "again."});
   held.Release();
+  qn::TQnTable clients("TblNextUser");
+  EXPECT_FALSE(OpenClientTable(session, clients)) << "tried again before the company is opened again";
+  RetryInterruptedWork();
   EXPECT_EQ(openAsNextUser(), "");
   EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN=Chen ");
+}
+
+// A journal the disk is too full to complete is one box for the whole company open, not one
+// per table: its tables are refused, every other one opens.
+TEST_F(TransactionTest, AJournalTheFullDiskKeepsFromCompletingIsOneBoxPerCompanyOpen) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  for (Table kind : CompanyTables()) {
+    qn::TQnTable table("TblFirstOpen");
+    ASSERT_TRUE(OpenCompanyTableNamed(session, table, Layout(kind).name)) << Layout(kind).name;
+  }
+  leaveJournal(renameAndAdd(baker));
+  warnings.clear(), informations.clear();
+  {
+    const testing_support::FileSizeLimit full(fs::file_size(file("Client.dbf")));
+    for (int open = 0; open < 2; ++open)
+      for (Table kind : CompanyTables()) {
+        qn::TQnTable table("TblNextUser");
+        EXPECT_EQ(OpenCompanyTableNamed(session, table, Layout(kind).name), kind != Table::Client) << Layout(kind).name;
+      }
+  }
+  EXPECT_EQ(informations, std::vector<std::string>{});
+  ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+  EXPECT_TRUE(warnings[0].starts_with("The interrupted client update could not be completed: ")) << warnings[0];
+  EXPECT_TRUE(warnings[0].ends_with("Until it is, the Client table cannot be used; free some disk space, then open the "
+                                    "company again.")) << warnings[0];
+  RetryInterruptedWork();
+  EXPECT_EQ(openAsNextUser(), "");
+  EXPECT_EQ(clientNames(), "BAKER=Baker & Sons CHEN=Chen ");
+}
+
+// A damaged journal is set aside, and the user is told what it was doing, which records it
+// would have written (as far as its bytes still tell) and what to check.
+TEST_F(TransactionTest, ADamagedJournalIsSetAsideNamingItsOperationAndItsRecords) {
+  const int baker = addClient("BAKER", "Baker Ltd");
+  std::vector<std::uint8_t> bytes = renameAndAdd(baker).Encode();
+  const fs::path path = company / "Acme_0123456789abcdef.jnl", kept = company / "Acme_0123456789abcdef.damaged";
+  struct Case {
+    std::size_t damagedAt;  // from the end: the checksum, or the length of the operation's name
+    std::string told;
+  };
+  const Case cases[] = {
+      {1, "It would have written record 1 and 1 new record of the Client table: check them against the papers of the "
+          "client update"},
+      {bytes.size() - 16, "Which records it would have written cannot be read: check the records of the last "
+                          "operation against its papers"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damagedAt);
+    std::vector<std::uint8_t> damaged = bytes;
+    damaged[damaged.size() - c.damagedAt] ^= 0x55;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    const std::string operation = c.damagedAt == 1 ? "client update" : "operation";
+    EXPECT_EQ(openAsNextUser(), "The journal " + os::pathText(path) + " is damaged and was not applied: an interrupted " +
+                                    operation + " may be left half done.  " + c.told +
+                                    ", and do again whatever of it is missing.  The journal is kept as " +
+                                    os::pathText(kept) + ".\n");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(clientNames(), "BAKER=Baker Ltd ");
+  }
 }
 
 TEST_F(TransactionTest, AJournalWhoseWriterLivesIsLeftToItAndAnUnfinishedOneIsDropped) {

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "billing/inv_detail_window.h"
@@ -153,6 +154,23 @@ class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixt
   QPointer<TFrmClients> window;
   std::vector<std::string> boxes;
 };
+
+// A Client table the engine refuses (cut short, a memo file stating another block size):
+// the window does not open, and one box gives the engine's reason and points at the repair.
+TEST_F(ClientWindowTest, AClientTableTheEngineRefusesIsNamedWithItsReason) {
+  delete window.data();
+  const fs::path table = session.CompanyFolder / "Sample_Client.dbf";
+  std::ofstream(table, std::ios::trunc) << std::string(600, 'x');
+  warnings.clear(), informations.clear();
+  QPointer<TFrmClients> refused = new TFrmClients(host);
+  EXPECT_TRUE(refused->openFailed());
+  EXPECT_TRUE(session.FormOpenFailed);
+  delete refused.data();
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  ASSERT_EQ(informations.size(), 1u);
+  EXPECT_TRUE(informations[0].starts_with("Unable to open the file: " + os::pathText(table) + "\nError # ")) << informations[0];
+  EXPECT_TRUE(informations[0].ends_with("\nOptions > Repair Database Files may mend it.")) << informations[0];
+}
 
 TEST_F(ClientWindowTest, SearchesInTheChosenSortOrder) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Client - Anderson Hardware Supply") << "first by ID";

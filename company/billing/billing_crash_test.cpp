@@ -25,6 +25,7 @@
 #include "company/billing/invoice_testing.h"
 #include "company/billing/payment.h"
 #include "company/catalogue_testing.h"
+#include "company/company_files.h"
 #include "company/helpers.h"
 #include "company/index_rebuild_testing.h"
 #include "company/remote_retrieval.h"
@@ -33,6 +34,7 @@
 #include "company/slip_number.h"
 #include "company/slip_rules.h"
 #include "company/transaction.h"
+#include "engine/dataset/utilities.h"
 #include "engine/storage/text.h"
 #include "tests/testing.h"
 
@@ -133,7 +135,8 @@ bool payWithDepositAndFunds(const Session& session) {
   std::string client;
   if (firstOpenInvoice(session, client) == 0) return false;
   qn::TQnTable clients("TblClient"), invoices("TblInvoice"), work("TblInvoiceWk");
-  if (!OpenClientTable(session, clients) || !OpenInvoiceTable(session, invoices) || !OpenPaymentWorkTable(session, work) ||
+  std::string refusal;
+  if (!OpenClientTable(session, clients) || !OpenInvoiceTable(session, invoices) || !OpenPaymentWorkTable(session, work, refusal) ||
       !onClient(clients, client))
     return false;
   const PaymentStart start = BeginPayment(clients, invoices, work);
@@ -281,6 +284,7 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
                         &go = args.at(4);
       std::_Exit(otherUsersWork(sessionAt(installed, folder), client, [&] { waitForGo(ready, go); }) ? 0 : 3);
     }
+    if (testing_support::childRole() == "holder") std::_Exit(holdClient(args) ? 0 : 3);
     const std::string &name = args.at(0), &installed = args.at(1), &folder = args.at(2);
     const Session session = sessionAt(installed, folder);
     try {
@@ -289,6 +293,20 @@ class BillingCrashTest : public CatalogueFixture, public ::testing::WithParamInt
       std::cerr << name << ": " << e.what() << "\n";
       std::_Exit(4);
     }
+  }
+
+  // Another user with a client open: the table opened (before any journal is left), then on
+  // the word the client's record held in edit until told to let it go.
+  static bool holdClient(const std::vector<std::string>& args) {
+    const std::string &installed = args.at(0), &folder = args.at(1), &client = args.at(2);
+    qn::TQnTable clients("TblHeldClient");
+    if (!OpenClientTable(sessionAt(installed, folder), clients)) return false;
+    waitForGo(args.at(3), args.at(4));
+    if (!onClient(clients, client)) return false;
+    clients.Edit();
+    waitForGo(args.at(5), args.at(6));
+    clients.Cancel();
+    return true;
   }
 
   // Says it is ready by making `ready`, then waits (a minute at most) for `go` to exist.
@@ -619,6 +637,90 @@ TEST_P(BillingTwoUsersTest, KilledWhileAnotherUserWorksBothStand) {
   const std::string now = contents(folder);
   EXPECT_EQ(now, expected) << firstDifference(now, expected);
 }
+
+// A payment killed once its journal is written while another user holds its client's record.
+// The next user's company open tries to complete it once: the tables its journal names are
+// refused at once with one box naming the record, the operation and what to do, the others
+// open without a wait, and the company open after the hold ends completes the payment.
+class BillingHeldRecordTest : public BillingCrashTest {};
+
+TEST_P(BillingHeldRecordTest, ACompletionAnotherUserBlocksIsTriedOncePerCompanyOpen) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  const Operation& operation = GetParam();
+  std::string client;
+  ASSERT_GT(firstOpenInvoice(sessionAt(installed, pristine), client), 0);
+  const std::vector<std::string> writes = writesOf(operation);
+  const std::string after = contents(dir.path() / "whole");
+  const fs::path folder = copyOf("shared");
+  std::vector<std::string> signals;
+  for (const char* name : {"opened", "hold", "held", "go"}) signals.push_back((dir.path() / name).string());
+  const int holder = testing_support::startChild(test(), "holder", {installed.string(), folder.string(), client, signals[0],
+                                                                    signals[1], signals[2], signals[3]});
+  ASSERT_TRUE(waitForFile(signals[0])) << "the other user never opened the clients";
+  EXPECT_EQ(testing_support::waitChild(run(operation, folder,
+                                           {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                            "inject=pwrite64:signal=SIGKILL:when=" +
+                                                std::to_string(firstWriteAfterTheJournal(writes))})),
+            128 + 9);
+  std::set<std::string> named;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".jnl") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+      const std::optional<Journal> journal = Journal::Decode(bytes);
+      ASSERT_TRUE(journal);
+      for (const RecordChange& change : journal->records) named.insert(change.table);
+    }
+  ASSERT_TRUE(named.contains("Client"));
+  std::ofstream{signals[1]};
+  ASSERT_TRUE(waitForFile(signals[2])) << "the other user never took the client";
+
+  // The first try waits a moment for the record; nothing waits after it.
+  const int wait = RecordLockWaitMs;
+  RecordLockWaitMs = 200;
+  int tries = 0, waits = 0;
+  qn::StatusCallbacks counted;
+  counted.progress = [&](const std::string& caption) -> std::unique_ptr<qn::ProgressWindow> {
+    tries += caption.starts_with("Completing an interrupted ");
+    return nullptr;
+  };
+  counted.delay = [&](int ms) {
+    ++waits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  };
+  qn::SetStatusCallbacks(counted);
+  Session session = sessionAt(installed, folder);
+  ini::IniFile settings(dir.path() / "Corrindel.ini");
+  qn::TQnTable track("TblTrack");
+  ASSERT_TRUE(OpenCompany(session, settings, track, folder / (std::string(kPrefix) + ".hxf")));
+  const int waitsOfTheTry = waits;
+  for (const char* name : kTables) {
+    qn::TQnTable table("TblNextUser");
+    EXPECT_EQ(OpenCompanyTableNamed(session, table, name), !named.contains(name)) << name;
+  }
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(waits, waitsOfTheTry) << "a table open waited for the record again";
+  ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+  for (const char* told : {"The interrupted payment could not be completed: Record ", " of the Client table is in use by another user.",
+                           "when the other user is done with it, open the company again."})
+    EXPECT_NE(warnings[0].find(told), std::string::npos) << told << "\n" << warnings[0];
+
+  std::ofstream{signals[3]};
+  EXPECT_EQ(testing_support::waitChild(holder), 0);
+  track.Close();
+  ASSERT_TRUE(OpenCompany(session, settings, track, folder / (std::string(kPrefix) + ".hxf")));
+  track.Close();
+  qn::SetStatusCallbacks({});
+  RecordLockWaitMs = wait;
+  openAsTheNextUser(folder);
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+  const std::string now = contents(folder);
+  EXPECT_EQ(now, after) << firstDifference(now, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneClient, BillingHeldRecordTest, ::testing::Values(operationNamed("payment")),
+                         [](const ::testing::TestParamInfo<Operation>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(OneClient, BillingTwoUsersTest,
                          ::testing::Values(operationNamed("payment"), operationNamed("deletion")),

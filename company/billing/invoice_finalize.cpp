@@ -45,6 +45,13 @@ int eachRowUpTo(qn::TQnTable& rows, const char* field, long last, int row, Visit
   return row;
 }
 
+// True when a live row of the work table `invoices` is invoice `number`.
+bool holdsInvoice(qn::TQnTable& invoices, long number) {
+  bool found = false;
+  eachRowUpTo(invoices, "INV_NUMBER", number, 1, [&] { found = found || numberOf(invoices, "INV_NUMBER") == number; });
+  return found;
+}
+
 // What the batches of a run carry from one to the next.
 struct Targets {
   std::set<std::string> queued;     // clients this run queued for labels
@@ -137,7 +144,10 @@ std::vector<std::string> stageBatch(const Session& session, Transaction& transac
   std::vector<std::string> problems = generator.Pass2(transaction, batch);
   for (long changed : generator.TakeOffUnbilled(work, batch))
     problems.push_back("Invoice " + std::to_string(changed) +
-                       " no longer holds the slips above and differs from its printed copy: reprint it.");
+                       (holdsInvoice(invoices, changed)
+                            ? " no longer holds the slips above and differs from its printed copy: reprint it."
+                            : " was not written: it held only the slips above.  Discard its printed copy; the next "
+                              "run of the invoices bills those slips."));
 
   const auto eachInvoice = [&](auto visit) {
     return eachRowUpTo(invoices, "INV_NUMBER", last, targets.invoiceRow, [&] {
@@ -203,6 +213,13 @@ FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& genera
   FinalizeResult result;
   const std::vector<InvoiceGenerator::Batch> batches = generator.Batches(FinalizeBatchSlips);
   std::size_t done = 0;
+  // The printed invoices of the batches from `from` on, which the user must run again.
+  const auto notFinalized = [&](std::size_t from, const std::string& why) {
+    if (from == batches.size()) return;
+    result.problems.push_back("Invoices " + std::to_string(batches[from].firstInvoice) + " to " +
+                              std::to_string(batches.back().lastInvoice) + " were not finalized" + why +
+                              "  Run the invoices again to finalize them.");
+  };
   generator.OnSlip = progress.step;
   for (const InvoiceGenerator::Batch& batch : batches) {
     try {
@@ -222,6 +239,7 @@ FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& genera
     } catch (const TransactionIncomplete& error) {
       ++done;
       result.problems.push_back(error.what());
+      notFinalized(done, ".");
       break;
     } catch (const std::exception& error) {
       qn::ErrorCode = 0;
@@ -229,20 +247,19 @@ FinalizeResult FinalizeInvoices(const Session& session, InvoiceGenerator& genera
         generator.OnSlip = nullptr;
         return refused(error.what());
       }
-      result.problems.push_back("Invoices " + std::to_string(batch.firstInvoice) + " to " +
-                                std::to_string(batches.back().lastInvoice) + " were not finalized: " + error.what() +
-                                "  Run the invoices again to finalize them.");
+      notFinalized(done, std::string(": ") + error.what());
       break;
     }
   }
   generator.OnSlip = nullptr;
-  result.finalized = done > 0;
   if (done == 0) return result;
   eachRowUpTo(work.invoices(), "INV_NUMBER", batches[done - 1].lastInvoice, 1, [&] {
     const long number = numberOf(work.invoices(), "INV_NUMBER");
     result.firstInvoice = result.firstInvoice == 0 ? number : std::min(result.firstInvoice, number);
     result.lastInvoice = std::max(result.lastInvoice, number);
   });
+  // Every invoice of the run may have lost all its slips: then none was finalized.
+  result.finalized = result.firstInvoice != 0;
   return result;
 }
 

@@ -36,8 +36,9 @@ struct FinalizeProgress {
 };
 
 struct FinalizeResult {
-  // False when nothing was finalized (problems says why): the run may be finalized again.
-  // True when the first batch was: problems names the invoices of batches refused after it.
+  // False when no invoice was finalized (problems says why): the run may be finalized again.
+  // True when some were: problems names the printed invoices of the batches after them that
+  // were not, and any invoice that lost all its slips and was not written.
   bool finalized = false;
   long firstInvoice = 0, lastInvoice = 0;  // the numbers the finalized invoices carry
   // Slips pass 2 did not bill and what else the user must know, one line each; empty when

@@ -66,6 +66,12 @@ class InvoiceSampleTest : public SampleCompanyFixture {
     invoices = ReadInvoices(work->invoices());
     lines = ReadLines(work->slips());
   }
+  // The first client pass 1 offers.
+  std::string generatorFirstClient() {
+    InvoiceGenerator clients(session);
+    EXPECT_TRUE(clients.OpenTables());
+    return clients.ClientIds().front();
+  }
   std::unique_ptr<InvoiceWorkTables> work;
   std::unique_ptr<InvoiceGenerator> generator;
   long next = 0;
@@ -221,7 +227,8 @@ TEST_F(InvoiceSampleTest, AFinalizeHasRoomBesideTheMonthEndsWindowsAndIsRefusedW
 
 // A slip another user changed after printing is not billed and comes off its invoice: the
 // company's invoice and its archive charge exactly the slips that were billed, and the user
-// is told to reprint it. An invoice whose only slip is left out is not added at all.
+// is told to reprint it. An invoice whose only slip is left out is not added at all, and the
+// user is told it was not written.
 TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
   pass1();
   // An invoice of several lines and one of a single line.
@@ -247,8 +254,12 @@ TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
     for (const std::string& line : result.problems) all += line + "\n";
     return all;
   }();
-  for (long invoice : {several->invoice, single->invoice})
-    EXPECT_NE(text.find("Invoice " + std::to_string(invoice) + " no longer holds"), std::string::npos) << text;
+  EXPECT_NE(text.find("Invoice " + std::to_string(several->invoice) + " no longer holds"), std::string::npos) << text;
+  EXPECT_NE(text.find("Invoice " + std::to_string(single->invoice) + " was not written: it held only the slips above.  "
+                      "Discard its printed copy; the next run of the invoices bills those slips.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Invoice " + std::to_string(single->invoice) + " no longer holds"), std::string::npos) << text;
   generator.reset();
   work.reset();
   // Each company invoice is its archived lines plus its tax, and no left-out slip is billed.
@@ -262,6 +273,63 @@ TEST_F(InvoiceSampleTest, ASlipLeftOutComesOffItsInvoice) {
   EXPECT_EQ(dbfread("[l['SL_NUMBER'] for l in t('ArchiveD') if l['SL_NUMBER'] in (" + std::to_string(several->slip) + ", " +
                     std::to_string(single->slip) + ")]"),
             "");
+}
+
+// A run whose every invoice lost all its slips to other users finalized nothing: it says so
+// and names no invoice as finalized.
+TEST_F(InvoiceSampleTest, ARunWhoseEveryInvoiceIsDroppedFinalizesNothing) {
+  pass1(generatorFirstClient());
+  ASSERT_FALSE(lines.empty());
+  for (const LineRow& line : lines) {
+    qn::TQnTable slips("TblOtherUser");
+    ASSERT_TRUE(OpenSlipTable(session, slips));
+    slips.SetIndexName("SL_NUMBER");
+    ASSERT_TRUE(slips.FindKey(slips.KeyOf({{"SL_NUMBER", std::to_string(line.slip)}})));
+    slips.Edit();
+    slips.FieldByName("SL_HOURS").SetAsFloat(slips.FieldByName("SL_HOURS").AsFloat() + 1);
+    slips.Post();
+  }
+  const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false);
+  EXPECT_FALSE(result.finalized);
+  EXPECT_EQ(result.firstInvoice, 0);
+  for (const InvoiceRow& invoice : invoices)
+    EXPECT_EQ(std::count(result.problems.begin(), result.problems.end(),
+                         "Invoice " + std::to_string(invoice.number) +
+                             " was not written: it held only the slips above.  Discard its printed copy; the next run "
+                             "of the invoices bills those slips."),
+              1);
+}
+
+// A finalize in batches whose apply of one batch is cut short (another user kept the Invoice
+// table's appends) completes that batch later and names the printed invoices of the batches
+// after it as not finalized, to be run again.
+TEST_F(InvoiceSampleTest, ABatchedFinalizeCutShortNamesThePrintedInvoicesNotFinalized) {
+  pass1();
+  const std::vector<InvoiceGenerator::Batch> batches = generator->Batches(1);
+  ASSERT_GE(batches.size(), 3u);
+  const std::size_t whole = std::exchange(FinalizeBatchSlips, 1);
+  const int wait = std::exchange(RecordLockWaitMs, 0);
+  qn::TQnTable other("TblOtherUser");
+  ASSERT_TRUE(OpenInvoiceTable(session, other));
+  int saves = 0;
+  FinalizeProgress progress;
+  progress.stage = [&](const std::string& label, int) {
+    if (label == "Saving the Invoices..." && ++saves == 2) {
+      qn::Select(other.AreaNumber());
+      ASSERT_TRUE(qn::ALock());
+    }
+  };
+  const FinalizeResult result = FinalizeInvoices(session, *generator, *work, next, false, progress);
+  FinalizeBatchSlips = whole;
+  RecordLockWaitMs = wait;
+  other.Close();
+  ASSERT_TRUE(result.finalized);
+  EXPECT_EQ(result.lastInvoice, batches[1].lastInvoice);
+  ASSERT_EQ(result.problems.size(), 2u) << testing::PrintToString(result.problems);
+  EXPECT_TRUE(result.problems[0].starts_with("The invoice finalize could not be completed: ")) << result.problems[0];
+  EXPECT_EQ(result.problems[1], "Invoices " + std::to_string(batches[2].firstInvoice) + " to " +
+                                    std::to_string(batches.back().lastInvoice) +
+                                    " were not finalized.  Run the invoices again to finalize them.");
 }
 
 // Slips another user deleted or still holds after the print, and slips whose project another

@@ -9,6 +9,7 @@
 
 #include "company/catalogue.h"
 #include "company/file_copy.h"
+#include "company/file_errors.h"
 #include "company/helpers.h"
 #include "company/slip_number.h"
 #include "company/table_files.h"
@@ -18,6 +19,7 @@
 #include "engine/storage/locks.h"
 #include "engine/storage/runtime.h"
 #include "engine/storage/work_area.h"
+#include "platform/os/errors.h"
 
 namespace company::billing {
 namespace {
@@ -108,16 +110,28 @@ std::filesystem::path WorkTablePath(const Session& session, const char* extensio
 
 void DeletePaymentWorkTable(const Session& session) { RemoveTableFiles(WorkTablePath(session, ".dbf")); }
 
-bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work) {
+bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work, std::string& refusal) {
   DeletePaymentWorkTable(session);
+  refusal.clear();
   try {
     CopyFileContents(session.InstalledFolder / "Startfiles/Invoice.dbf", WorkTablePath(session, ".dbf"));
-  } catch (const std::exception&) {
+  } catch (const FileCopyError& error) {
+    refusal = error.dosError() == os::kDiskFull ? kDiskFullAdvice : error.what();
+    DeletePaymentWorkTable(session);
     return false;
   }
   work.HideDeletedRecs = true;
   if (!OpenInvoiceLikeTable(session, work, WorkTableName(session))) return false;
-  work.SetIndexName("INV_CLIENT");
+  try {
+    work.SetIndexName("INV_CLIENT");
+  } catch (const std::exception& error) {
+    // Opened without the index it could not be given.
+    qn::ErrorCode = 0;
+    refusal = error.what();
+    work.Close();
+    DeletePaymentWorkTable(session);
+    return false;
+  }
   return true;
 }
 

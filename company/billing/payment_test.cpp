@@ -12,6 +12,7 @@
 #include "company/helpers.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/work_area.h"
+#include "tests/file_size_limit.h"
 #include "tests/testing.h"
 
 namespace company::billing {
@@ -23,7 +24,7 @@ class PaymentTest : public ReceivablesFixture {
  protected:
   void SetUp() override {
     ReceivablesFixture::SetUp();
-    ASSERT_TRUE(OpenPaymentWorkTable(session, work));
+    ASSERT_TRUE(OpenPaymentWorkTable(session, work, refusal));
     ASSERT_TRUE(OpenInvoiceTable(session, invoices));
   }
   void TearDown() override {
@@ -31,6 +32,7 @@ class PaymentTest : public ReceivablesFixture {
     DeletePaymentWorkTable(session);
     ReceivablesFixture::TearDown();
   }
+  std::string refusal;  // why a work table could not be made
   PaymentStart begin(const std::string& client = "PAYCO") {
     goToClient(client);
     return BeginPayment(clients, invoices, work);
@@ -295,7 +297,7 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
     session.CurrentUserID = client;  // each workstation its own work table
     ASSERT_TRUE(OpenClientTable(session, clients));
     clients.SetIndexName("NUMBER");
-    ASSERT_TRUE(OpenPaymentWorkTable(session, work));
+    ASSERT_TRUE(OpenPaymentWorkTable(session, work, refusal));
     ASSERT_TRUE(OpenInvoiceTable(session, invoices));
     auto waitFor = [&](const char* name) {
       for (int wait = 0; !fs::exists(signals + "/" + name); ++wait) {
@@ -389,11 +391,38 @@ TEST_F(PaymentTest, AUserIdThatNamesNoFileNeverPlacesTheWorkTableElsewhere) {
       fs::path(session.CompanyFolder / (session.CompanyPrefix + "_x/../../escaped_Invoicewk.dbf")).lexically_normal();
   session.CurrentUserID = "x/../../escaped";
   qn::TQnTable other("TblOther");
-  EXPECT_TRUE(OpenPaymentWorkTable(session, other));
+  EXPECT_TRUE(OpenPaymentWorkTable(session, other, refusal));
   other.Close();
   EXPECT_FALSE(fs::exists(escaped)) << escaped;
   DeletePaymentWorkTable(session);
   session.CurrentUserID = "PAYCO";
+}
+
+// On a full disk, whatever little room is left, the work table is refused with the reason
+// once: nothing is thrown out of its open, and no table is left open without its index.
+TEST_F(PaymentTest, OnAFullDiskTheWorkTableIsRefusedSayingTheDiskIsFull) {
+  work.Close();
+  for (const std::uintmax_t room : {0, 1024, 4096}) {
+    SCOPED_TRACE(room);
+    DeletePaymentWorkTable(session);
+    warnings.clear(), informations.clear();
+    qn::TQnTable other("TblOther");
+    bool opened = true;
+    {
+      const testing_support::FileSizeLimit full(room);
+      EXPECT_NO_THROW(opened = OpenPaymentWorkTable(session, other, refusal));
+    }
+    qn::ErrorCode = 0;
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(other.Active());
+    std::vector<std::string> told = warnings;
+    told.insert(told.end(), informations.begin(), informations.end());
+    if (!refusal.empty()) told.push_back(refusal);
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    EXPECT_NE(told[0].find("The disk is full."), std::string::npos) << told[0];
+  }
+  DeletePaymentWorkTable(session);
+  ASSERT_TRUE(OpenPaymentWorkTable(session, work, refusal));
 }
 
 }  // namespace
