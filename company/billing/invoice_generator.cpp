@@ -424,12 +424,9 @@ const InvoiceGenerator::ActivityFacts* InvoiceGenerator::activityOf(const std::s
 long InvoiceGenerator::freeNumber(long from) {
   // A table is sought again only once the numbers given pass the one it holds next: most
   // runs seek each table once.
-  // A seek that lands below `from` is walked up in tag order: a number held is never given.
   const auto heldFrom = [&from](qn::TQnTable& table) {
     if (!table.FindNearest(std::to_string(from))) return std::numeric_limits<long>::max();
-    const data::Field& number = table.FieldByName("INV_NUMBER");
-    while (!table.Eof() && number.AsFloat() < static_cast<double>(from)) table.Next();
-    return table.Eof() ? std::numeric_limits<long>::max() : static_cast<long>(number.AsFloat());
+    return static_cast<long>(table.FieldByName("INV_NUMBER").AsFloat());
   };
   for (;; ++from) {
     if (nextHeld_.invoices < from) nextHeld_.invoices = heldFrom(numbers_);
