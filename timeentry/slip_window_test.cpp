@@ -537,6 +537,32 @@ TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
   EXPECT_EQ(gone->slips().State(), data::DataSetState::Browse);
 }
 
+// Slip 100000 opens as itself, or is refused by its number: never slip 1 in its place.
+TEST_F(SlipWindowTest, SlipNumber100000OpensAsItself) {
+  {
+    qn::TQnTable slips("Slip");
+    ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));
+    ASSERT_TRUE(slips.Locate("SL_NUMBER", {"1"}, 0)) << "slip 1 lies beside it";
+    slips.Append();
+    slips.FieldByName("SL_NUMBER").SetAsFloat(100000);
+    slips.FieldByName("SL_CLIENT").SetAsString("ANDERSON");
+    slips.FieldByName("SL_STATUS").SetAsInteger(2);
+    slips.Post();
+  }
+  ModalHand hand;
+  hand.thenBox();
+  host.session_.TimeSlipNumber = 100000;
+  host.session_.TimeSlipMode = 2;
+  auto w = std::make_unique<TFrmTimeSlip>(host);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  w->show();
+  const bool shown = hand.boxes.empty() && w->slips().FieldByName("SL_NUMBER").AsFloat() == 100000;
+  EXPECT_TRUE(shown || (hand.boxes.size() == 1 && hand.boxes[0].contains("Slip 100000 could not be found")))
+      << (hand.boxes.empty() ? w->slips().FieldByName("SL_NUMBER").AsFloat() : 0);
+  EXPECT_TRUE(shown);
+  w->close();
+}
+
 TEST_F(SlipWindowTest, AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited) {
   if (timeentry_testing::SlipHolder::runChild()) return;
   qn::TQnTable other("Slip");
