@@ -1,8 +1,8 @@
 #include "company/number_search.h"
 
-#include <cctype>
-
 #include "company/helpers.h"
+#include "engine/storage/text.h"
+#include "platform/data/number_format.h"
 
 namespace company {
 namespace {
@@ -14,10 +14,9 @@ bool Holds(const data::Field& field, std::int64_t number) { return field.AsFloat
 void RequireNumber(data::DataSet& table, const char* field, std::int64_t number, const std::string& what) {
   const data::Field& value = table.FieldByName(field);
   if (Holds(value, number)) return;
-  std::string named = what;
-  if (!named.empty()) named[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(named[0])));
-  throw NumberMismatch(named + " " + IntText(number) + " could not be found: the search for it found " + what + " " +
-                       Trim(value.AsString()) + ".");
+  throw NumberMismatch(qn::Upper(what.substr(0, 1)) + what.substr(1) + " " + IntText(number) +
+                       " could not be found: the search for it found " + what + " " +
+                       data::FormatNumber("0.##", value.AsFloat()) + ".");
 }
 
 bool FindNumber(qn::TQnTable& table, const char* field, std::int64_t number, const std::string& what) {
