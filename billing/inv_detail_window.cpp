@@ -4,6 +4,7 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/number_search.h"
 #include "platform/data/number_format.h"
 #include "ui/db_grid.h"
 #include "ui/table_text.h"
@@ -74,7 +75,12 @@ TFrmInvDetail::TFrmInvDetail(const company::Session& session, data::DataSet& inv
 
   tblPayments_->OnCalcFields = [this](data::DataSet& line) {
     qn::TQnTable& headers = *tblPaymentH_;
-    const bool found = headers.FindKey(headers.KeyOf({{"PMT_UNIQUE", company::IntText(line.FieldByName("UNIQUE").AsInteger())}}));
+    bool found = false;
+    try {
+      found = company::FindNumber(headers, "PMT_UNIQUE", line.FieldByName("UNIQUE").AsInteger(), "payment");
+    } catch (const company::NumberMismatch&) {
+      // Another payment's check and date are never shown as this line's: it stays blank.
+    }
     for (const LookedUp& l : kLookedUp) {
       data::Field& f = line.FieldByName(l.name);
       if (!found)

@@ -2,6 +2,7 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/number_search.h"
 #include "engine/storage/text.h"
 #include "platform/data/field.h"
 #include "platform/os/codepage.h"
@@ -74,11 +75,12 @@ bool TDMPrintInvoices::OpenTables() {
                                           "SL_TAXABLE=Taxable", "SL_DESCINT=InternalMemo",
                                           "SL_DESCCLN=DetailDescription", "SL_EXPAMT=ExpenseAmount"});
   // The lines of the current invoice: found by its number, ending where the number changes.
+  // A search that lands on another invoice's lines stops the form rather than print them.
   CXNDetail->OnFirst = [this] {
     if (!TblInvoice.Active() || TblInvoice.Eof()) return;
-    TblDetail.SetKey();
-    TblDetail.FieldByName("SL_INVOICE").SetAsFloat(TblInvoice.FieldByName("INV_NUMBER").AsFloat());
-    TblDetail.GotoKey();  // none found: the table stays on another invoice's line, which ends the detail
+    const auto number = static_cast<std::int64_t>(TblInvoice.FieldByName("INV_NUMBER").AsFloat());
+    // None found: the table stays on another invoice's line, which ends the detail.
+    company::FindNumber(TblDetail, "SL_INVOICE", number, "invoice");
   };
   CXNDetail->OnEof = [this] {
     return TblDetail.Eof() || TblInvoice.Eof() ||

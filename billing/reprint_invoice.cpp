@@ -24,11 +24,7 @@ std::string RunInvoiceReprint(const company::Session& session, long number,
                               const std::function<void(report::forms::FormRunner&)>& run) {
   const std::unique_ptr<cb::InvoiceWorkTables> work = cb::ReprintTables(session);
   if (!work || work->Prepare() != cb::InvoiceWorkTables::Outcome::Ready) return cb::kWorkFilesFailed;
-  switch (cb::CopyArchivedInvoice(session, number, *work)) {
-    case cb::ReprintCopy::Copied: break;
-    case cb::ReprintCopy::NotArchived: return cb::kArchiveNotFound;
-    case cb::ReprintCopy::Failed: return cb::kWorkFilesFailed;
-  }
+  if (std::string refusal = cb::CopyArchivedInvoice(session, number, *work); !refusal.empty()) return refusal;
   const std::string formName = company::Read(company::ConfigFile(session), company::cfg_keys::InvoiceFormName);
   const company::FormFiles files(company::FormFamily::Invoice, session.InstalledFolder);
   try {

@@ -11,15 +11,6 @@ namespace {
 
 constexpr double kMinutesPerDay = 24 * 60;
 
-std::string generalNumber(double value, char decimalSeparator) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  std::string text(buffer, end);
-  for (char& c : text)
-    if (c == '.') c = decimalSeparator;
-  return text;
-}
-
 long wholeMinutes(data::TDateTime time) { return std::lround(std::floor(time * kMinutesPerDay + 1e-7)); }
 
 // Digits only, none missing; nullopt otherwise.
@@ -39,7 +30,8 @@ std::string ConvertHoursText(std::string_view text, const data::FormatSettings& 
   if (colon == std::string::npos) return trimmed;
   const int hours = IntValue(std::string_view(trimmed).substr(0, colon));
   const int minutes = IntValue(std::string_view(trimmed).substr(colon + 1));
-  return generalNumber(hours + Round2(minutes / 60.0), settings.decimalSeparator);
+  // Fixed, never with an exponent: the text becomes the slip's hours.
+  return data::FormatNumber("0.##", hours + Round2(minutes / 60.0), settings);
 }
 
 double ReadHours(std::string_view text, const data::FormatSettings& settings) {

@@ -13,7 +13,8 @@ TEST(SlipHoursTest, HoursTextsConvertFromHoursAndMinutes) {
   };
   for (const Case& c : {Case{"1:45", "1.75", 1.75}, {"2:05", "2.08", 2.08}, {"1:30", "1.5", 1.5}, {"0:20", "0.33", 0.33},
                         {"1:90", "2.5", 2.5}, {" 1.5 ", "1.5", 1.5}, {":15", "0.25", 0.25}, {"3:", "3", 3},
-                        {"abc", "abc", 0}, {"", "", 0}}) {
+                        {"abc", "abc", 0}, {"", "", 0}, {"100000:00", "100000", 100000},
+                        {"1000000:30", "1000000.5", 1000000.5}}) {
     EXPECT_EQ(ConvertHoursText(c.typed), c.converted) << c.typed;
     EXPECT_DOUBLE_EQ(ReadHours(c.typed), c.hours) << c.typed;
   }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "company/catalogue.h"
+#include "company/number_search.h"
 #include "engine/dataset/utilities.h"
 #include "engine/storage/runtime.h"
 #include "platform/data/field.h"
@@ -166,7 +167,11 @@ bool PostSlip(const Session& session, qn::TQnTable& slip) {
   // The table shows the slip as saved, on the order it had.
   const std::string tag = slip.IndexName();
   slip.SetIndexName("SL_NUMBER");
-  slip.FindKey(slip.KeyOf({{"SL_NUMBER", std::to_string(number)}}));
+  try {
+    FindNumber(slip, "SL_NUMBER", number, "slip");
+  } catch (const NumberMismatch& mismatch) {
+    throw NumberMismatch("The slip was saved.  " + std::string(mismatch.what()));
+  }
   const std::int32_t record = slip.RecNo();
   if (tag != "SL_NUMBER") {
     slip.SetIndexName(tag);

@@ -58,7 +58,8 @@ std::optional<std::int64_t> StageNewSlip(Transaction& transaction, qn::TQnTable&
 // could not be opened (the opener said why) or the counter stayed locked, with nothing
 // saved and `slip` still in its edit: the caller then refuses the save with
 // kSlipCounterBusyText. Throws TransactionRefused (nothing saved, `slip` still in its edit)
-// or TransactionIncomplete (completed by the next open of the tables).
+// or TransactionIncomplete (completed by the next open of the tables), and NumberMismatch
+// when the saved slip's number finds another slip.
 bool PostSlip(const Session& session, qn::TQnTable& slip);
 
 // Makes an open Slip table wait for the append lock (held by another writer only for the

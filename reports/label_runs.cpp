@@ -9,9 +9,11 @@ namespace reports {
 
 namespace {
 
+// The shortest fixed text that reads back as the value: never an exponent, which the edits
+// would read as other digits.
 std::string NumberText(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  char text[400];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
   return std::string(text, end);
 }
 

@@ -248,5 +248,23 @@ TEST(LabelTypes, EditsReachTheShellUpToTheFirstTextThatIsNotANumber) {
   EXPECT_EQ(shell.LabelsDown, 4);
 }
 
+// The custom size shows its geometry as fixed numbers, which its edits read back whole.
+TEST(LabelTypes, TheCustomGeometryIsShownAsTheEditsReadIt) {
+  report::TLabelShell shell;
+  company::LabelForm form;
+  ApplyLabelType(form, shell, company::kCustomLabelSize);
+  form.marginLeft = "100000";
+  form.marginTop = "0.00001";
+  form.spacingH = "2.5";
+  CopyLabelEdits(form, shell);
+  ApplyLabelType(form, shell, company::kCustomLabelSize);
+  EXPECT_EQ(form.marginLeft, "100000");
+  EXPECT_EQ(form.marginTop, "0.00001");
+  EXPECT_EQ(form.spacingH, "2.5");
+  shell.LeftOffset = 0;
+  CopyLabelEdits(form, shell);
+  EXPECT_DOUBLE_EQ(shell.LeftOffset, 100000);
+}
+
 }  // namespace
 }  // namespace reports

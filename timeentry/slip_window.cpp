@@ -13,6 +13,7 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/number_search.h"
 #include "company/slip_number.h"
 #include "platform/data/number_format.h"
 #include "timeentry/slip_time_dialog.h"
@@ -185,11 +186,16 @@ void TFrmTimeSlip::showEvent(QShowEvent* event) {
 
 void TFrmTimeSlip::showLaunchedSlip() {
   LaunchMode = session_.TimeSlipMode;
-  const bool found = session_.TimeSlipNumber != 0 &&
-                     TblSlip.FindKey(TblSlip.KeyOf({{"SL_NUMBER", std::to_string(session_.TimeSlipNumber)}}));
+  bool found = false;
+  QString missing = "Slip Number " + QString::number(session_.TimeSlipNumber) + " no longer exists.";
+  try {
+    found = session_.TimeSlipNumber != 0 && company::FindNumber(TblSlip, "SL_NUMBER", session_.TimeSlipNumber, "slip");
+  } catch (const company::NumberMismatch& mismatch) {
+    missing = ui::fromTable(mismatch.what());
+  }
   if ((LaunchMode == 1 || LaunchMode == 2) && !found) {
     // Deleted meanwhile by another user: never show, or edit, another slip in its place.
-    inform("Slip Number " + QString::number(session_.TimeSlipNumber) + " no longer exists.");
+    inform(missing);
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }

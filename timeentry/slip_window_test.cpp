@@ -88,13 +88,18 @@ class SlipWindowTest : public timeentry_testing::SampleCompanyTest {
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
   }
 
-  std::unique_ptr<TFrmTimeSlip> open(int mode, long number = 0, const std::string& client = "") {
+  // The window shown as a list launches it, whatever it then shows or refuses.
+  std::unique_ptr<TFrmTimeSlip> launch(int mode, long number) {
     host.session_.TimeSlipMode = mode;
     host.session_.TimeSlipNumber = number;
-    host.session_.TimeSlipClient = client;
     auto window = std::make_unique<TFrmTimeSlip>(host);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
+    return window;
+  }
+  std::unique_ptr<TFrmTimeSlip> open(int mode, long number = 0, const std::string& client = "") {
+    host.session_.TimeSlipClient = client;
+    auto window = launch(mode, number);
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_FALSE(window->openFailed());
@@ -526,15 +531,33 @@ TEST_F(SlipWindowTest, ABilledSlipIsOnlyShown) {
   // A slip deleted since the list showed it: nothing else is shown in its place.
   ModalHand hand;
   hand.thenBox();
-  host.session_.TimeSlipNumber = 999999;
-  host.session_.TimeSlipMode = 1;
-  auto gone = std::make_unique<TFrmTimeSlip>(host);
-  gone->setAttribute(Qt::WA_DeleteOnClose, false);
-  gone->show();
+  auto gone = launch(1, 999999);
   ASSERT_EQ(hand.boxes.size(), 1u);
   EXPECT_EQ(hand.boxes[0], "Slip Number 999999 no longer exists.");
   QTRY_VERIFY(!gone->isVisible());
   EXPECT_EQ(gone->slips().State(), data::DataSetState::Browse);
+}
+
+// Slip 100000 opens as itself, or is refused by its number: never slip 1 in its place.
+TEST_F(SlipWindowTest, SlipNumber100000OpensAsItself) {
+  {
+    qn::TQnTable slips("Slip");
+    ASSERT_TRUE(company::OpenSlipTable(host.session_, slips));
+    ASSERT_TRUE(slips.Locate("SL_NUMBER", {"1"}, 0)) << "slip 1 lies beside it";
+    slips.Append();
+    slips.FieldByName("SL_NUMBER").SetAsFloat(100000);
+    slips.FieldByName("SL_CLIENT").SetAsString("ANDERSON");
+    slips.FieldByName("SL_STATUS").SetAsInteger(2);
+    slips.Post();
+  }
+  ModalHand hand;
+  hand.thenBox();
+  auto w = launch(2, 100000);
+  const bool shown = hand.boxes.empty() && w->slips().FieldByName("SL_NUMBER").AsFloat() == 100000;
+  EXPECT_TRUE(shown || (hand.boxes.size() == 1 && hand.boxes[0].contains("Slip 100000 could not be found")))
+      << (hand.boxes.empty() ? w->slips().FieldByName("SL_NUMBER").AsFloat() : 0);
+  EXPECT_TRUE(shown);
+  w->close();
 }
 
 TEST_F(SlipWindowTest, AnEditedSlipIsHeldUntilSavedAndAHeldOneIsNotEdited) {

@@ -7,6 +7,7 @@
 #include "company/catalogue.h"
 #include "company/file_copy.h"
 #include "company/helpers.h"
+#include "company/number_search.h"
 #include "company/table_files.h"
 #include "company/transaction.h"
 #include "engine/storage/runtime.h"
@@ -25,14 +26,6 @@ data::Currency money(qn::TQnTable& table, const char* field) {
 }
 std::string text(qn::TQnTable& table, const char* field) { return Trim(table.FieldByName(field).AsString()); }
 long number(qn::TQnTable& table, const char* field) { return table.FieldByName(field).AsInteger(); }
-
-// The first record of one value of a numeric tag. The key is set in place: KeyOf would first
-// go back to the record it started from, a read the seek then throws away.
-bool findNumber(qn::TQnTable& table, const char* field, long value) {
-  table.SetKey();
-  table.FieldByName(field).SetAsString(std::to_string(value));
-  return table.GotoKey();
-}
 
 // True when another open, in this program or another, holds the table's file.
 bool heldByAnyone(const std::string& dbfPath) {
@@ -168,12 +161,10 @@ void GlUpdate::take(qn::TQnTable& table, std::vector<int>& records) {
 
 std::vector<GlSlip> GlUpdate::slipsOf(long invoice) {
   std::vector<GlSlip> slips;
-  if (!findNumber(tblSlip_, "SL_INVOICE", invoice)) return slips;
   // Found once for the walk: a look-up by name compares every field's name.
-  const data::Field &slipInvoice = tblSlip_.FieldByName("SL_INVOICE"), &activity = tblSlip_.FieldByName("SL_ACT"),
-                    &total = tblSlip_.FieldByName("SL_TOTAL");
-  for (; !tblSlip_.Eof() && slipInvoice.AsInteger() == invoice; tblSlip_.Next())
-    slips.push_back({Trim(activity.AsString()), total.AsCurrency().RoundedToCents()});
+  const data::Field &activity = tblSlip_.FieldByName("SL_ACT"), &total = tblSlip_.FieldByName("SL_TOTAL");
+  ForEachWithNumber(tblSlip_, "SL_INVOICE", invoice, "invoice",
+                    [&] { slips.push_back({Trim(activity.AsString()), total.AsCurrency().RoundedToCents()}); });
   return slips;
 }
 
@@ -221,13 +212,13 @@ GlJournal GlUpdate::Calculate(const GlDetailSink& detail) {
                   tblPaymentH_.FieldByName("PMT_DATE").AsDateTime(), money(tblPaymentH_, "PMT_AMOUNT"),
                   money(tblPaymentH_, "PMT_FUND"), money(tblPaymentH_, "PMT_ADJ"), {}};
     const long unique = number(tblPaymentH_, "PMT_UNIQUE");
-    if (findNumber(tblPaymentD_, "UNIQUE", unique))
-      for (; !tblPaymentD_.Eof() && number(tblPaymentD_, "UNIQUE") == unique; tblPaymentD_.Next())
-        pmt.applied.push_back({number(tblPaymentD_, "INVNUM"), money(tblPaymentD_, "AMTPOSTED")});
+    ForEachWithNumber(tblPaymentD_, "UNIQUE", unique, "payment", [&] {
+      pmt.applied.push_back({number(tblPaymentD_, "INVNUM"), money(tblPaymentD_, "AMTPOSTED")});
+    });
     std::map<long, GlInvoice> paid;
     if (basis_ == GlBasis::Cash)
       for (const GlApplication& applied : pmt.applied)
-        if (!paid.contains(applied.invoice) && findNumber(tblInvoice_, "INV_NUMBER", applied.invoice))
+        if (!paid.contains(applied.invoice) && FindNumber(tblInvoice_, "INV_NUMBER", applied.invoice, "invoice"))
           paid.emplace(applied.invoice, readInvoice());
     hand(builder.Payment(pmt, paid));
   }

@@ -48,7 +48,8 @@ class GlUpdate {
   bool MakeWorkCopy();
   // Takes the records not yet posted (status 2) and computes their journal entry, handing
   // each record's transaction to `detail` as soon as it is computed; each activity's share
-  // is kept in ACTMISC8 of its work row.
+  // is kept in ACTMISC8 of its work row. A search by number that lands on another record
+  // throws NumberMismatch: no journal, and the records taken wait for the next update.
   GlJournal Calculate(const GlDetailSink& detail = {});
   // Writes the journal's file and marks the taken records posted, calling `advance` after
   // each; returns the file's path. Nothing taken: nothing is written (an earlier file stays)

@@ -6,6 +6,7 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/number_search.h"
 #include "company/transaction.h"
 
 namespace company::billing {
@@ -18,7 +19,7 @@ struct ProjectChange {
 };
 
 // The deletion proper, with the client locked; empty when done, else why nothing changed.
-std::string DeleteLocked(const Session& session, long invoice) {
+std::string DeleteLocked(const Session& session, const std::string& client, long invoice) {
   const std::string number = IntText(invoice);
   const std::string inUse = " is in use by another user or window.  The invoice was not deleted.";
   qn::TQnTable slips("TblSlip"), projects("TblProject"), invoices("TblInvoice"), headers("TblArchiveH"),
@@ -31,21 +32,20 @@ std::string DeleteLocked(const Session& session, long invoice) {
   const auto lock = [&](qn::TQnTable& table) { return transaction.Lock(table, "Waiting for a record another user is editing..."); };
 
   invoices.SetIndexName("INV_NUMBER");
-  if (!invoices.FindKey(invoices.KeyOf({{"INV_NUMBER", number}}))) return "Invoice " + number + " no longer exists.";
+  if (!FindNumber(invoices, "INV_NUMBER", invoice, "invoice")) return "Invoice " + number + " no longer exists.";
+  if (invoices.FieldByName("INV_CLIENT").AsString() != client)
+    return "Invoice " + number + " is not an invoice of this " + session.Terms.TermClient + ".  The invoice was not deleted.";
   if (!lock(invoices)) return "Invoice " + number + inUse;
   if (invoices.FieldByName("INV_UTOTAL").AsCurrency() != invoices.FieldByName("INV_OTOTAL").AsCurrency())
     return kInvoicePaid;
   transaction.StageDelete(invoices);
 
-  // Its slips back to Ready to Bill, their projects' totals down. The range gives the slips;
-  // each is changed where it lies, as its change moves it out of the range.
+  // Its slips back to Ready to Bill, their projects' totals down. The walk gives the slips;
+  // each is changed where it lies, as its change moves it out of the walk.
   std::map<std::pair<std::string, std::string>, ProjectChange> projectChanges;
   std::vector<int> billed;
   slips.SetIndexName("SL_INVOICE");
-  const std::string slipKey = slips.KeyOf({{"SL_INVOICE", number}});
-  slips.SetRange(slipKey, slipKey);
-  for (slips.First(); !slips.Eof(); slips.Next()) billed.push_back(slips.RecNo());
-  slips.CancelRange();
+  ForEachWithNumber(slips, "SL_INVOICE", invoice, "invoice", [&] { billed.push_back(slips.RecNo()); });
   slips.SetIndexName("");
   for (int record : billed) {
     slips.SetRecNo(record);
@@ -72,16 +72,17 @@ std::string DeleteLocked(const Session& session, long invoice) {
 
   // Its archived copy goes.
   headers.SetIndexName("INV_NUMBER");
-  if (headers.FindKey(headers.KeyOf({{"INV_NUMBER", number}}))) {
+  if (FindNumber(headers, "INV_NUMBER", invoice, "invoice")) {
     if (!lock(headers)) return "The archived copy of invoice " + number + inUse;
     transaction.StageDelete(headers);
   }
   lines.SetIndexName("SL_INVOICE");
-  lines.SetRange(slipKey, slipKey);
-  for (lines.First(); !lines.Eof(); lines.Next()) {
-    if (!lock(lines)) return "The archived copy of invoice " + number + inUse;
-    transaction.StageDelete(lines);
-  }
+  bool linesLocked = true;
+  ForEachWithNumber(lines, "SL_INVOICE", invoice, "invoice", [&] {
+    linesLocked = linesLocked && lock(lines);
+    if (linesLocked) transaction.StageDelete(lines);
+  });
+  if (!linesLocked) return "The archived copy of invoice " + number + inUse;
   try {
     transaction.Commit();
   } catch (const TransactionRefused& refusal) {
@@ -96,7 +97,9 @@ std::string DeleteInvoiceReversing(const Session& session, qn::TQnTable& clients
   if (!TryEdit(clients, false)) return "The " + session.Terms.TermClient + " record is locked.  Try again later.";
   std::string refusal;
   try {
-    refusal = DeleteLocked(session, invoice);
+    refusal = DeleteLocked(session, clients.FieldByName("NUMBER").AsString(), invoice);
+  } catch (const NumberMismatch& mismatch) {
+    refusal = std::string(mismatch.what()) + "  The invoice was not deleted.";
   } catch (...) {
     clients.Cancel();
     throw;

@@ -381,21 +381,26 @@ TEST_F(InvoiceGeneratorTest, SummariesAddUpByTheirKey) {
   EXPECT_EQ(lines.front().hours, Money("3.50"));
 }
 
+// A counter left behind: the first number and the third are posted, the fourth deleted but
+// still archived; invoice 1 lies below them all.
 TEST_F(InvoiceGeneratorTest, NumbersTheCompanyHasGivenAreNeverGivenAgain) {
   activity("WORK", "Consulting");
   for (const char* id : {"A1", "A2", "A3"}) {
     client(id);
     slip(static_cast<long>(id[1]), id, "", "WORK", dec1, "10.00");
   }
-  // A counter left behind: invoices 100 and 103 are posted, 102 deleted but still archived.
-  invoice("OLD", 100, "0");
-  invoice("OLD", 103, "0");
-  add(OpenArchiveHTable, [](data::DataSet& r) { r.FieldByName("INV_NUMBER").SetAsFloat(102); });
-  pass1(criteria());
-  std::vector<long> numbers;
-  for (const InvoiceRow& row : invoices) numbers.push_back(row.number);
-  EXPECT_EQ(numbers, (std::vector<long>{101, 104, 105}));
-  EXPECT_EQ(next, 106);
+  invoice("OLD", 1, "0");
+  for (const long first : {100L, 100000L}) {
+    SCOPED_TRACE(first);
+    invoice("OLD", first, "0");
+    invoice("OLD", first + 3, "0");
+    add(OpenArchiveHTable, [first](data::DataSet& r) { r.FieldByName("INV_NUMBER").SetAsFloat(static_cast<double>(first + 2)); });
+    pass1(criteria(), first);
+    std::vector<long> numbers;
+    for (const InvoiceRow& row : invoices) numbers.push_back(row.number);
+    EXPECT_EQ(numbers, (std::vector<long>{first + 1, first + 4, first + 5}));
+    EXPECT_EQ(next, first + 6);
+  }
 }
 
 // The work tables keep only the tags the printing seeks by, and those find every line.

@@ -2,6 +2,7 @@
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/number_search.h"
 #include "company/user_files.h"
 #include "engine/storage/runtime.h"
 #include "platform/data/field.h"
@@ -14,15 +15,9 @@ std::unique_ptr<InvoiceWorkTables> ReprintTables(const Session& session) {
   return std::make_unique<InvoiceWorkTables>(session, "InvoiceTemp" + *id, "SlipTemp" + *id);
 }
 
-ReprintCopy CopyArchivedInvoice(const Session& session, long number, InvoiceWorkTables& work) {
+std::string CopyArchivedInvoice(const Session& session, long number, InvoiceWorkTables& work) {
   qn::TQnTable headers("TblArchiveH"), lines("TblArchiveD");
-  if (!OpenArchiveHTable(session, headers) || !OpenArchiveDTable(session, lines)) return ReprintCopy::Failed;
-  const auto seek = [number](qn::TQnTable& table, const char* field) {
-    table.SetIndexName(field);
-    table.SetKey();
-    table.FieldByName(field).SetAsFloat(static_cast<double>(number));
-    return table.GotoKey();
-  };
+  if (!OpenArchiveHTable(session, headers) || !OpenArchiveDTable(session, lines)) return kWorkFilesFailed;
   const auto copy = [](qn::TQnTable& from, qn::TQnTable& to) {
     to.Append();
     if (!CopyRecord(from, to)) {
@@ -33,16 +28,20 @@ ReprintCopy CopyArchivedInvoice(const Session& session, long number, InvoiceWork
     return true;
   };
   try {
-    if (!seek(headers, "INV_NUMBER")) return ReprintCopy::NotArchived;
-    if (!copy(headers, work.invoices())) return ReprintCopy::Failed;
-    if (seek(lines, "SL_INVOICE"))
-      for (; !lines.Eof() && static_cast<long>(lines.FieldByName("SL_INVOICE").AsFloat()) == number; lines.Next())
-        if (!copy(lines, work.slips())) return ReprintCopy::Failed;
+    headers.SetIndexName("INV_NUMBER");
+    if (!FindNumber(headers, "INV_NUMBER", number, "invoice")) return kArchiveNotFound;
+    if (!copy(headers, work.invoices())) return kWorkFilesFailed;
+    lines.SetIndexName("SL_INVOICE");
+    bool copied = true;
+    ForEachWithNumber(lines, "SL_INVOICE", number, "invoice", [&] { copied = copied && copy(lines, work.slips()); });
+    if (!copied) return kWorkFilesFailed;
+  } catch (const NumberMismatch& mismatch) {
+    return mismatch.what();
   } catch (const std::exception&) {
     qn::ErrorCode = 0;
-    return ReprintCopy::Failed;
+    return kWorkFilesFailed;
   }
-  return ReprintCopy::Copied;
+  return {};
 }
 
 }  // namespace company::billing

@@ -148,13 +148,13 @@ class InvoiceFixture : public CompanyFixture {
     c.endDate = data::EncodeDate(2026, 12, 31);
     return c;
   }
-  // Pass 1 from invoice 100 into fresh work tables; what they hold is read into the fields.
-  void pass1(const InvoiceCriteria& c) {
+  // Pass 1 from invoice `first` into fresh work tables; what they hold is read into the fields.
+  void pass1(const InvoiceCriteria& c, long first = 100) {
     work = std::make_unique<InvoiceWorkTables>(session);
     ASSERT_EQ(work->Prepare(), InvoiceWorkTables::Outcome::Ready) << work->error();
     generator = std::make_unique<InvoiceGenerator>(session);
     ASSERT_TRUE(generator->OpenTables());
-    next = generator->Pass1(c, 100, *work);
+    next = generator->Pass1(c, first, *work);
     invoices = ReadInvoices(work->invoices());
     lines = ReadLines(work->slips());
   }

@@ -11,6 +11,7 @@
 #include "company/file_copy.h"
 #include "company/file_errors.h"
 #include "company/helpers.h"
+#include "company/number_search.h"
 #include "company/slip_number.h"
 #include "company/table_files.h"
 #include "company/transaction.h"
@@ -75,11 +76,6 @@ struct TickedRow {
   double invoice = 0;
   Currency amount;
 };
-
-// Finds the invoice on `table` (tag INV_NUMBER).
-bool FindInvoice(qn::TQnTable& table, double number) {
-  return table.FindKey(table.KeyOf({{"INV_NUMBER", InvoiceText(number)}}));
-}
 
 void StageFund(Transaction& transaction, qn::TQnTable& fund, const std::string& client, data::TDateTime date,
                const std::string& description, Currency amount) {
@@ -255,7 +251,10 @@ SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::Da
   try {
     invoices.SetIndexName("INV_NUMBER");
     for (const TickedRow& row : rows) {
-      if (!FindInvoice(invoices, row.invoice)) return {0, "Invoice " + InvoiceText(row.invoice) + " no longer exists." + notSaved};
+      if (!FindNumber(invoices, "INV_NUMBER", static_cast<std::int64_t>(row.invoice), "invoice"))
+        return {0, "Invoice " + InvoiceText(row.invoice) + " no longer exists." + notSaved};
+      if (invoices.FieldByName("INV_CLIENT").AsString() != client)
+        return {0, "Invoice " + InvoiceText(row.invoice) + " is not an invoice of this " + session.Terms.TermClient + "." + notSaved};
       if (!transaction.Lock(invoices, "Waiting for an invoice another user is editing..."))
         return {0, "Invoice " + InvoiceText(row.invoice) + " is in use by another user or window." + notSaved};
       invoices.Edit();
@@ -297,6 +296,8 @@ SavedPayment SavePayment(const Session& session, qn::TQnTable& clients, data::Da
     transaction.Commit();
   } catch (const TransactionRefused& refusal) {
     return {0, refusal.what() + notSaved};
+  } catch (const NumberMismatch& mismatch) {
+    return {0, mismatch.what() + notSaved};
   }
   return {number, {}};
 }

@@ -1,5 +1,6 @@
 #include "company/reports/payment_report.h"
 
+#include "company/number_search.h"
 #include "engine/storage/text.h"
 
 namespace company::reports {
@@ -8,9 +9,9 @@ namespace {
 
 std::vector<PaymentApplication> applicationsOf(qn::TQnTable& detail, int unique) {
   std::vector<PaymentApplication> applied;
-  if (!detail.FindKey(detail.KeyOf({{"UNIQUE", std::to_string(unique)}}))) return applied;
-  for (; !detail.Eof() && detail.FieldByName("UNIQUE").AsInteger() == unique; detail.Next())
+  ForEachWithNumber(detail, "UNIQUE", unique, "payment", [&] {
     applied.push_back({detail.FieldByName("INVNUM").AsInteger(), detail.FieldByName("AMTPOSTED").AsCurrency()});
+  });
   return applied;
 }
 
