@@ -56,6 +56,7 @@ class NotesPage : public QWidget {
   std::string field_;
   const company::Session* session_ = nullptr;
   QString editorCaption_;
+  std::string shown_;  // the memo the page shows
   bool whole_ = true;  // false while a memo longer than the limit is shown cut
 };
 
