@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -42,6 +43,7 @@
 #include "ui/db_edit.h"
 #include "ui/db_grid.h"
 #include "ui/incremental_search.h"
+#include "ui/rtf_text.h"
 #include "ui/ui_testing.h"
 
 namespace timeentry {
@@ -406,6 +408,29 @@ TEST_F(ClientWindowTest, NotesAreEditedSavedAndPrinted) {
                                      testing_support::pythonQuote(pdf.string()) + ", '-'], capture_output=True, text=True).stdout)",
                                  exitCode);
   EXPECT_NE(text.find("Quarterly review due in March."), std::string::npos) << text;
+}
+
+// The Notes page follows the client shown, not each move of the table: typing into Search For
+// laid the note out again at every key, minutes for a note of many font sizes.
+TEST_F(ClientWindowTest, TheNoteIsLaidOutOncePerClientShown) {
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabNotes"));
+  auto* search = find<ui::IncrementalSearch>("EdSearch");
+  search->setFocus();
+  QTest::keyClicks(search, "brig");
+  ASSERT_EQ(current("NUMBER"), "BRIGHTSIDE");
+  auto* notes = find<QTextBrowser>("RichEditClientNotes");
+  int fills = 0;
+  QObject::connect(notes->document(), &QTextDocument::contentsChanged, [&fills] { ++fills; });
+  QTest::keyClicks(search, "htside");
+  EXPECT_EQ(current("NUMBER"), "BRIGHTSIDE");
+  EXPECT_EQ(fills, 0);
+  search->clear();
+  QTest::keyClicks(search, "ke");
+  ASSERT_EQ(current("NUMBER"), "KESSLER");
+  EXPECT_GT(fills, 0);
+  QTextDocument kessler;
+  ui::MemoToDocument(current("MEMO"), kessler);
+  EXPECT_EQ(notes->toPlainText(), kessler.toPlainText());
 }
 
 TEST_F(ClientWindowTest, TheSortTheSlipFilterAndTheSplitterAreKeptForTheNextWindow) {

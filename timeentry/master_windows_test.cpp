@@ -2,17 +2,22 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QTextDocument>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "company/catalogue.h"
 #include "company/helpers.h"
+#include "company/layouts.h"
 #include "company/login.h"
 #include "company/passwords.h"
 #include "engine/storage/runtime.h"
@@ -165,6 +170,68 @@ TEST_F(MasterWindowsTest, ProjectNotesAreEditedInRichTextSavedAndPrinted) {
   const std::size_t title = printed.find("Title:");
   ASSERT_NE(title, std::string::npos) << printed;
   EXPECT_EQ(qn::AllTrim(printed.substr(title + 6, printed.find('\n', title) - title - 6)), "Notes") << "the job title";
+}
+
+// The notes editor measures a paste before it goes in: a megabyte is cut to the room left and
+// never laid out whole (it held the window for minutes, and OK then refused the whole note). A
+// note that formatting took past the limit stays in the editor, with the message, to be shortened.
+TEST_F(MasterWindowsTest, TheNotesEditorKeepsTheNoteWithinTheLimit) {
+  auto* window = new TFrmProject(host);
+  window->show();
+  ASSERT_FALSE(window->openFailed());
+  window->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(2);
+  QString megabyte;
+  while (megabyte.size() < 1024 * 1024) megabyte += "A line of the pasted text.\n";
+
+  ModalHand hand;
+  int mostInserted = 0;
+  hand.then([&](QWidget* editor) {
+    auto* text = editor->findChild<QTextEdit*>("NotesEdit");
+    QObject::connect(text->document(), &QTextDocument::contentsChange,
+                     [&](int, int, int added) { mostInserted = std::max(mostInserted, added); });
+    text->selectAll();
+    QApplication::clipboard()->setText(megabyte);
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  click(*window, "BtnEditNote");
+  click(*window, "BtnSave");
+  EXPECT_LE(mostInserted, static_cast<int>(company::kLongestMemo)) << "never more than the note goes in";
+  const std::string memo = window->table().FieldByName("PJ_MEMO").AsString();
+  EXPECT_LE(memo.size(), company::kLongestMemo);
+  EXPECT_GT(memo.size(), company::kLongestMemo - 64) << "the room is used";
+  const QString shown = window->findChild<QTextBrowser*>("RichEditProjectNotes")->toPlainText();
+  EXPECT_TRUE(megabyte.startsWith(shown)) << shown.left(100).toStdString();
+
+  bool stillOpen = false;
+  QString boxText;
+  QTimer boxAnswer;  // the box opens inside the editor's answer, where the hand's own timer waits
+  QObject::connect(&boxAnswer, &QTimer::timeout, [&boxText] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxText = box->text();
+      box->accept();
+    }
+  });
+  boxAnswer.start(10);
+  hand.then([&](QWidget* editor) {
+    // Bold on every other letter: a run each, four times the limit as RTF.
+    auto* text = editor->findChild<QTextEdit*>("NotesEdit");
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int at = 0; at < 20000; at += 2) {
+      QTextCursor letter(text->document());
+      letter.setPosition(at);
+      letter.setPosition(at + 1, QTextCursor::KeepAnchor);
+      letter.mergeCharFormat(bold);
+    }
+    QTest::mouseClick(editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    stillOpen = editor->isVisible();
+    QTest::mouseClick(editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  });
+  click(*window, "BtnEditNote");
+  EXPECT_TRUE(stillOpen) << "the edit is not lost";
+  EXPECT_TRUE(boxText.startsWith("The note is too long: a note may hold 65536 bytes")) << boxText.toStdString();
+  EXPECT_EQ(window->table().FieldByName("PJ_MEMO").AsString(), memo);
 }
 
 TEST_F(MasterWindowsTest, ClosingWhileEditingAsksToSave) {

@@ -5,9 +5,9 @@
 #include <QDialogButtonBox>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "company/helpers.h"
 #include "company/layouts.h"
@@ -17,7 +17,9 @@
 #include "report/printer_engine.h"
 #include "ui/command_runner.h"
 #include "ui/field_binding.h"
+#include "ui/memo_limit.h"
 #include "ui/message_box.h"
+#include "ui/notes_edit.h"
 #include "ui/rtf_text.h"
 #include "ui_notes_page.h"
 
@@ -31,7 +33,7 @@ bool EditInDialog(QWidget* parent, const QString& caption, QString& html) {
   dialog.setWindowTitle(caption);
   auto* layout = new QVBoxLayout(&dialog);
   auto* tools = new QToolBar(&dialog);
-  auto* editor = new QTextEdit(&dialog);
+  auto* editor = new ui::NotesEdit(&dialog);
   editor->setObjectName("NotesEdit");
   editor->setHtml(html);
   auto style = [&](const char* name, const QString& text, QKeySequence keys, auto apply, auto shown) {
@@ -59,7 +61,13 @@ bool EditInDialog(QWidget* parent, const QString& caption, QString& html) {
   layout->addWidget(tools);
   layout->addWidget(editor);
   layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  // A note that formatting took past the limit stays in the editor to be shortened.
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    if (const std::size_t bytes = editor->storedBytes(); bytes > company::kLongestMemo)
+      ui::ShowMessage(&dialog, QMessageBox::Warning, caption, ui::NoteTooLongText(bytes));
+    else
+      dialog.accept();
+  });
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   dialog.resize(560, 400);
   if (dialog.exec() != QDialog::Accepted) return false;
@@ -100,8 +108,11 @@ QTextBrowser* NotesPage::memo() const { return form_->RichEditNotes; }
 void NotesPage::showMemo() {
   data::DataSet* table = source_.Dataset();
   const bool any = table && table->Active() && !table->IsEmpty();
-  whole_ = ui::MemoToDocument(any ? table->FieldByName(field_).AsString() : std::string(),
-                              *form_->RichEditNotes->document());
+  std::string memo = any ? table->FieldByName(field_).AsString() : std::string();
+  // Moves that keep the record (a search typed letter by letter) lay nothing out again.
+  if (memo == shown_) return;
+  whole_ = ui::MemoToDocument(memo, *form_->RichEditNotes->document());
+  shown_ = std::move(memo);
 }
 
 void NotesPage::editClicked() {
@@ -117,10 +128,7 @@ void NotesPage::editClicked() {
   document.setHtml(html);
   const std::string rtf = ui::DocumentToRtf(document);
   if (rtf.size() > company::kLongestMemo) {
-    ui::ShowMessage(this, QMessageBox::Warning, editorCaption_,
-                    QString("The note is too long: a note may hold %1 bytes and this one takes %2.  It was not stored.")
-                        .arg(company::kLongestMemo)
-                        .arg(rtf.size()));
+    ui::ShowMessage(this, QMessageBox::Warning, editorCaption_, ui::NoteTooLongText(rtf.size()));
     return;
   }
   company::TryEdit(*table, true);

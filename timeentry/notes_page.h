@@ -6,8 +6,9 @@
 // shown cut and cannot be edited here; an edit that would pass the limit is not stored. An edit puts the record into edit
 // (taking its lock); the window's Save posts it, its Cancel drops it.
 //
-// The page follows the table by itself (a data source of its own). A window whose table
-// dies before its child widgets calls bind(nullptr, ...) first.
+// The page follows the table by itself (a data source of its own) and lays a note out only
+// when it differs from the one shown. A window whose table dies before its child widgets
+// calls bind(nullptr, ...) first.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -56,6 +57,7 @@ class NotesPage : public QWidget {
   std::string field_;
   const company::Session* session_ = nullptr;
   QString editorCaption_;
+  std::string shown_;  // the memo the page shows
   bool whole_ = true;  // false while a memo longer than the limit is shown cut
 };
 

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,18 @@ class DbControlsTest : public KitTest {
     slips.TableLanguage = qn::TQnTableLanguage::tlAnsi;
     slips.Open();
     return path;
+  }
+  // A memo box over the slips' notes with a navigator below, shown in `form`.
+  std::pair<ui::DbMemo*, ui::DbNavigator*> showMemoForm(QWidget& form) {
+    auto* layout = new QVBoxLayout(&form);
+    auto* notes = new ui::DbMemo;
+    auto* nav = new ui::DbNavigator;
+    layout->addWidget(notes);
+    layout->addWidget(nav);
+    notes->bind(&slips, "NOTES");
+    nav->setDataSet(&slips);
+    showActive(form);
+    return {notes, nav};
   }
   qn::TQnTable slips{"TblSlip"};
 };
@@ -239,14 +252,7 @@ TEST_F(DbControlsTest, AMemoStopsAtTheLimitAndALongerOneIsShownCutAndKept) {
   slips.Post();
   slips.First();
   QWidget form;
-  auto* layout = new QVBoxLayout(&form);
-  auto* notes = new ui::DbMemo;
-  auto* nav = new ui::DbNavigator;
-  layout->addWidget(notes);
-  layout->addWidget(nav);
-  notes->bind(&slips, "NOTES");
-  nav->setDataSet(&slips);
-  showActive(form);
+  auto [notes, nav] = showMemoForm(form);
 
   notes->setFocus();
   const auto paste = [&](const QString& text) {
@@ -272,6 +278,30 @@ TEST_F(DbControlsTest, AMemoStopsAtTheLimitAndALongerOneIsShownCutAndKept) {
   nav->setFocus();  // leaving the box writes it
   EXPECT_EQ(slips.State(), data::DataSetState::Browse);
   EXPECT_EQ(slips.FieldByName("NOTES").AsString(), longer);
+}
+
+// A paste is cut to the room left before it goes in: a megabyte laid out whole held the window
+// for most of a minute before it was cut.
+TEST_F(DbControlsTest, AMegabytePasteIsCutToTheLimitBeforeItGoesIn) {
+  openSlips({{"ann"}});
+  QWidget form;
+  auto [notes, nav] = showMemoForm(form);
+  int mostInserted = 0;
+  QObject::connect(notes->document(), &QTextDocument::contentsChange,
+                     [&](int, int, int added) { mostInserted = std::max(mostInserted, added); });
+
+  std::string megabyte;
+  while (megabyte.size() < 1024 * 1024) megabyte += "A line of the pasted text.\r\n";
+  notes->setFocus();
+  QApplication::clipboard()->setText(QString::fromStdString(megabyte));
+  QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_LE(mostInserted, static_cast<int>(company::kLongestMemo)) << "never more than the memo goes in";
+  QTest::mouseClick(nav->button(ui::DbNavigator::Post), Qt::LeftButton);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const std::string stored = slips.FieldByName("NOTES").AsString();
+  EXPECT_GE(stored.size(), company::kLongestMemo - 1) << "all but half a line end";
+  EXPECT_LE(stored.size(), company::kLongestMemo);
+  EXPECT_EQ(megabyte.substr(0, stored.size()), stored);
 }
 
 TEST_F(DbControlsTest, ALockHeldByAnotherProcessRefusesTheEditAndShowsTheStoredValue) {

@@ -1,17 +1,28 @@
 #include "ui/db_edit.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "company/layouts.h"
 #include "platform/os/codepage.h"
+#include "ui/memo_limit.h"
 #include "ui/rtf_text.h"
 #include "ui/table_text.h"
 
 namespace ui {
 
 namespace {
+
+// A memo's bytes a character takes as stored: a line end is CR LF.
+std::size_t memoCharacterBytes(QChar c) { return c == '\n' || c == QChar::ParagraphSeparator ? 2 : 1; }
+
+std::size_t memoBytes(const QString& text) {
+  std::size_t bytes = 0;
+  for (const QChar c : text) bytes += memoCharacterBytes(c);
+  return bytes;
+}
 
 bool isNumber(const data::Field* field) {
   return field && (field->DataType() == data::FieldType::Float || field->DataType() == data::FieldType::Integer);
@@ -105,9 +116,9 @@ void DbMemo::showField(data::Field* field) {
 // What was just typed or pasted (before the cursor) is taken back as far as the memo, as
 // stored with CR LF line ends, passes the limit.
 void DbMemo::keepWithinLimit() {
-  const QString text = toPlainText();
-  const qsizetype over = text.size() + text.count('\n') - static_cast<qsizetype>(company::kLongestMemo);
-  if (over <= 0) return;
+  const std::size_t bytes = memoBytes(toPlainText());
+  if (bytes <= company::kLongestMemo) return;
+  const auto over = static_cast<qsizetype>(bytes - company::kLongestMemo);
   QTextCursor cursor = textCursor();
   const int end = cursor.position();
   cursor.setPosition(std::max(0, end - static_cast<int>(over)), QTextCursor::KeepAnchor);
@@ -115,6 +126,17 @@ void DbMemo::keepWithinLimit() {
   cursor.removeSelectedText();
   showing_ = false;
   QApplication::beep();
+}
+
+void DbMemo::insertFromMimeData(const QMimeData* source) {
+  QTextCursor cursor = textCursor();
+  const QString text = source->text().replace("\r\n", "\n").replace('\r', '\n');
+  const QString fitting =
+      FittingStart(text, MemoRoom(memoBytes(toPlainText()) - memoBytes(cursor.selectedText())), memoCharacterBytes);
+  if (fitting.size() < text.size()) QApplication::beep();
+  cursor.insertText(fitting);
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 void DbMemo::focusOutEvent(QFocusEvent* event) {

@@ -6,7 +6,8 @@
 // with "." or the user's decimal separator. Options: upper case, password mask.
 // DbDateEdit: a date field in a mask of the date style; emptied, it stores a blank date.
 // DbMemo: the text of a memo field (CR LF in the table, lines on screen), at most
-// company::kLongestMemo bytes as stored: typing and pasting stop there. A longer memo already
+// company::kLongestMemo bytes as stored: typing stops there, and a paste is cut to the room left
+// before it goes in (with a beep). A longer memo already
 // in the table is shown cut under a note (MemoCutNote) and read-only, so it is never stored cut.
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,6 +52,7 @@ class DbMemo : public QPlainTextEdit {
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void showField(data::Field* field);

@@ -107,6 +107,23 @@ std::string DocumentToRtf(const QTextDocument& document) {
   return tables.header() + body + "}\n";
 }
 
+std::function<std::size_t(QChar)> RtfBytesOfTextAt(const QTextCursor& cursor) {
+  const auto written = [&cursor](const QString& text) {
+    QTextDocument scratch;
+    scratch.setDefaultFont(cursor.document()->defaultFont());
+    QTextCursor at(&scratch);
+    at.setBlockFormat(cursor.blockFormat());
+    at.insertText(text, cursor.charFormat());
+    return DocumentToRtf(scratch).size();
+  };
+  const std::size_t paragraph = written("x\nx") - written("xx");
+  return [paragraph](QChar c) {
+    if (c == '\n' || c == QChar::ParagraphSeparator) return paragraph;
+    if (c.isSurrogate()) return std::size_t{9};  // \uN? each half, N down to -32768
+    return std::max<std::size_t>(1, RtfEscape(QString(c)).size());
+  };
+}
+
 namespace {
 
 // Reads RTF into a cursor: groups carry the character state, destinations other than the
@@ -145,6 +162,9 @@ class RtfReader {
     bool bold = false, italic = false, underline = false;
   };
   static constexpr std::size_t kMaxDepth = 200;
+  // Half points. Every size needs a font of its own laid out: a note of a thousand sizes up to
+  // 1 000 points took seconds to show. Runs beyond the range merge with their neighbours.
+  static constexpr int kSmallestShown = 2 * kSmallestShownPoints, kLargestShown = 2 * kLargestShownPoints;
 
   State& state() { return groups_.back(); }
 
@@ -284,7 +304,7 @@ class RtfReader {
     QTextCharFormat f;
     auto font = fonts_.find(s.font);
     if (font != fonts_.end()) f.setFontFamilies({font->second});
-    f.setFontPointSize(s.halfPoints / 2.0);
+    f.setFontPointSize(std::clamp(s.halfPoints, kSmallestShown, kLargestShown) / 2.0);
     f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(s.italic);
     f.setFontUnderline(s.underline);

@@ -137,6 +137,16 @@ TEST(RtfText, AMemoLongerThanTheLimitIsShownCutAsPlainTextUnderANote) {
   }
 }
 
+// Each font size is a font laid out of its own: a note of a thousand sizes up to 1 000 points
+// held the window for seconds. Sizes show within a note's range, and runs that then look alike
+// are one run.
+TEST(RtfText, FontSizesShowWithinTheRangeOfANoteAndRunsThatLookAlikeAreOne) {
+  const std::string rtf = "{\\rtf1 {\\fs1 a}{\\fs11 b}{\\fs24 c}{\\fs144 d}{\\fs145 e}{\\fs2000 f}}";
+  std::unique_ptr<QTextDocument> document(memo(rtf));
+  const std::vector<std::string> expected{"[left]", "ab||6||||", "c||12||||", "def||72||||"};
+  EXPECT_EQ(runsOf(*document), expected);
+}
+
 TEST(RtfText, DamagedRtfGivesWhatCouldBeRead) {
   const struct {
     std::string rtf, text;
