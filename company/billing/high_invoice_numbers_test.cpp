@@ -67,7 +67,8 @@ TEST_F(HighInvoiceNumbersTest, APaymentLowersInvoice100000AndNeverInvoice1) {
     clients.FieldByName("FUNDBAL").SetAsCurrency(Money("100"));
     clients.Post();
     qn::TQnTable work("TblWork"), invoices("TblInvoice");
-    ASSERT_TRUE(OpenPaymentWorkTable(session, work));
+    std::string refusal;
+    ASSERT_TRUE(OpenPaymentWorkTable(session, work, refusal)) << refusal;
     ASSERT_TRUE(OpenInvoiceTable(session, invoices));
     BeginPayment(clients, invoices, work);
     PaymentEntry entry{"REF", "Paid", CurrentDate(), Money(c.check), Money(c.funds), Currency()};
