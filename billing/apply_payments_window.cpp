@@ -12,6 +12,7 @@
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/settings.h"
+#include "company/user_files.h"
 #include "platform/data/date_time.h"
 #include "platform/data/number_format.h"
 #include "ui/command_runner.h"
@@ -61,7 +62,11 @@ TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
       !pay::OpenPaymentWorkTable(session, *tblWork_)) {
     openFailed_ = true;
     session.FormOpenFailed = true;
-    if (!tblWork_->Active()) information("An error occurred creating a temporary invoice file.");
+    const std::string unfitId = company::UserFileIdProblem(session);
+    if (!unfitId.empty())
+      information(ui::fromTable(unfitId));
+    else if (!tblWork_->Active())
+      information("An error occurred creating a temporary invoice file.");
     return;
   }
   tblClient_->SetIndexName("NUMBER");

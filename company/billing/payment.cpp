@@ -106,9 +106,12 @@ std::filesystem::path WorkTablePath(const Session& session, const char* extensio
 
 }  // namespace
 
-void DeletePaymentWorkTable(const Session& session) { RemoveTableFiles(WorkTablePath(session, ".dbf")); }
+void DeletePaymentWorkTable(const Session& session) {
+  if (UserFileId(session)) RemoveTableFiles(WorkTablePath(session, ".dbf"));
+}
 
 bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work) {
+  if (!UserFileId(session)) return false;  // every such user would share one work table
   DeletePaymentWorkTable(session);
   try {
     CopyFileContents(session.InstalledFolder / "Startfiles/Invoice.dbf", WorkTablePath(session, ".dbf"));

@@ -24,7 +24,8 @@ inline constexpr const char* kApplyField = "INV_MISC8";
 // The user's work table, CompanyFolder / (CompanyPrefix + "_" + CurrentUserID +
 // "_Invoicewk.dbf"): made anew from the Invoice template (an old one and its index deleted
 // first) and opened. One per user, so several users receive payments at once. False when it
-// cannot be made or opened; the caller warns.
+// cannot be made or opened, or the user's ID names no file (UserFileIdProblem says why);
+// the caller warns.
 bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work);
 // Deletes the work table's files; a file that cannot be deleted is left.
 void DeletePaymentWorkTable(const Session& session);
