@@ -88,15 +88,11 @@ void BM_RetrievalPeakMemory(benchmark::State& state) {
   state.counters["peak_MB"] = peakMegabytes();
   state.counters["growth_MB"] = peakMegabytes() - before;
   state.counters["growth_per_file_MB"] = (peakMegabytes() - before) / fileMegabytes;
+  std::error_code ignored;
+  fs::remove_all(folder(), ignored);
 }
 
 }  // namespace
 
 BENCHMARK(BM_RetrievalPeakMemory)->Arg(30)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(folder(), ignored);
-}
+BENCHMARK_MAIN();
