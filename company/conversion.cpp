@@ -51,10 +51,6 @@ bool flagSet(data::DataSet& table, const char* field) {
   return f.DataType() == data::FieldType::Boolean ? f.AsBoolean() : f.AsInteger() == 1;
 }
 
-void copyFields(data::DataSet& from, data::DataSet& to, const std::vector<std::string>& fields) {
-  for (const std::string& name : fields) CopyFieldValue(from.FieldByName(name), to.FieldByName(name));
-}
-
 // NAME1 ... NAMEn (with `suffix` after the number).
 std::vector<std::string> numbered(const std::string& name, int count, const std::string& suffix = "") {
   std::vector<std::string> names;
@@ -225,6 +221,7 @@ struct Checks {
   std::vector<std::string> plain = {};     // IDs of other records and fields exported a line each
   std::vector<std::string> counters = {};  // next numbers
   std::vector<std::string> numbers = {};   // numbers copied to fields of other names
+  std::vector<std::pair<std::string, std::string>> renamed = {};  // text copied to a field of another name
   bool keyNamesFiles = false;  // the ID is part of file names (a timekeeper's)
 };
 
@@ -307,23 +304,30 @@ class Converter {
     if (!why.empty()) out.refused.push_back(record(checks) + ": " + why);
     fitted_.clear();
     const StoredRecord stored(v3_);
-    for (const std::string& name : copied) {
-      const qn::TFieldDesc* target = fieldOf(newTable_, name);
+    std::vector<std::pair<std::string, std::string>> texts;  // source and target field
+    for (const std::string& name : copied) texts.emplace_back(name, name);
+    texts.insert(texts.end(), checks.renamed.begin(), checks.renamed.end());
+    for (const auto& [name, targetName] : texts) {
+      const qn::TFieldDesc* target = fieldOf(newTable_, targetName);
       if (!why.empty() || stored.type(name) != 'C' || !target) continue;
       const std::string_view old = stored.field(name);
       const std::string text = fittedText(old, target->width);
       if (text == old) continue;
-      fitted_[name] = text;
+      fitted_[targetName] = text;
       out.changed.push_back(record(checks) + ": " + name + " " + inQuotes(old, old.size()) + " became " +
-                            inQuotes(text, text.size()));
+                            inQuotes(text, text.size()) + (name == targetName ? "" : " in " + targetName));
     }
     return why.empty();
   }
   // Copies `fields` of the current source record, the texts accepted() fitted as fitted.
   void copyFields(data::DataSet& from, data::DataSet& to, const std::vector<std::string>& fields) {
-    company::copyFields(from, to, fields);
-    for (const std::string& name : fields)
-      if (const auto text = fitted_.find(name); text != fitted_.end()) to.FieldByName(name).SetAsString(text->second);
+    for (const std::string& name : fields) copyField(from, name, to, name);
+  }
+  void copyField(data::DataSet& from, const std::string& source, data::DataSet& to, const std::string& target) {
+    if (const auto text = fitted_.find(target); text != fitted_.end())
+      to.FieldByName(target).SetAsString(text->second);
+    else
+      CopyFieldValue(from.FieldByName(source), to.FieldByName(target));
   }
 
   // Opens the source and walks it from its first record, calling `each` per record.
@@ -403,11 +407,11 @@ void Converter::clients(StepOutcome& out) {
                  {"B_RATEDEF", "B_RATESRC", "NUMBER", "NAME", "SADD", "SADD2", "SCITY", "SSTATE", "SZIP", "PHONE",
                   "EXTENSION", "FAX", "CONTACT", "ACTIVE", "MISC1", "MISC2", "MISC3", "MEMO", "SETUPDATE", "BEEPER",
                   "CYCLE", "TERMS"}});
-  Checks checks{.keys = {"NUMBER"}};
+  Checks checks{.keys = {"NUMBER"}, .renamed = {{"MISC4", "MISC6"}, {"MISC5", "MISC7"}}};
   for (const char* slot : {"D_ACT", "D_EMPLOY", "D_PROJECT"}) checks.plain = join({checks.plain, numbered(slot, 5)});
   appendEach("crclient.dbf", out, fields, checks, [&] {
-    CopyFieldValue(v3_.FieldByName("MISC4"), newTable_.FieldByName("MISC6"));
-    CopyFieldValue(v3_.FieldByName("MISC5"), newTable_.FieldByName("MISC7"));
+    copyField(v3_, "MISC4", newTable_, "MISC6");
+    copyField(v3_, "MISC5", newTable_, "MISC7");
     newTable_.FieldByName("TAXABLE").SetAsBoolean(true);
   });
 }

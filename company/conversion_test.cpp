@@ -337,6 +337,7 @@ TEST_F(ConversionTest, EveryValueChangedOrRefusedIsListed) {
       {"crclient.dbf", 2, "NAME", std::string("Baker\0LLP", 9), "record 2 (\"BAKER\"): NAME \"Baker?LLP\" became \"Baker LLP\""},
       {"crclient.dbf", 2, "SADD", "1\tMain St", "record 2 (\"BAKER\"): SADD \"1?Main St\" became \"1 Main St\""},
       {"crclient.dbf", 2, "CONTACT", "Ann\r\nLee", "record 2 (\"BAKER\"): CONTACT \"Ann??Lee\" became \"Ann  Lee\""},
+      {"crclient.dbf", 2, "MISC4", "Four\tFive", "record 2 (\"BAKER\"): MISC4 \"Four?Five\" became \"Four Five\" in MISC6"},
       {"crclient.dbf", 3, "B_RATEDEF", "99", "record 3 (\"CODES1\"): B_RATEDEF \"99\" is not a code from 1 to 5"},
       {"crclient.dbf", 4, "B_RATESRC", "-9", "record 4 (\"CODES2\"): B_RATESRC \"-9\" is not a code from 1 to 4"},
       {"crslip.dbf", 1, "SL_NUMBER", "9999999999",
@@ -361,12 +362,12 @@ TEST_F(ConversionTest, EveryValueChangedOrRefusedIsListed) {
   for (const Case& c : cases) expected.push_back(c.listed);
   EXPECT_EQ(listed, expected);
   const std::string summary = outcome.Summary();
-  EXPECT_NE(summary.find("\nIn all: 7 values changed, 7 records refused."), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\nIn all: 8 values changed, 7 records refused."), std::string::npos) << summary;
   EXPECT_NE(summary.find("Clients: 2 records; changed record 1"), std::string::npos) << summary;
-  EXPECT_EQ(dbfread("[(r['NAME'], r['SADD'], r['SCITY'], r['PHONE'], r['CONTACT']) for r in t('Client')] + "
+  EXPECT_EQ(dbfread("[(r['NAME'], r['SADD'], r['SCITY'], r['PHONE'], r['CONTACT'], r['MISC6']) for r in t('Client')] + "
                     "[r['SL_NUMBER'] for r in t('Slip')] + [len(t('Invoice')), len(t('PaymentH'))]"),
             "('" + std::string(60, 'A') + "', '', 'Springfield-on-th', '555-0100 extension 1', '" +
-                longContact.substr(0, 40) + "')\n('Baker LLP', '1 Main St', '', '', 'Ann  Lee')\n4\n0\n2\n");
+                longContact.substr(0, 40) + "', 'four')\n('Baker LLP', '1 Main St', '', '', 'Ann  Lee', 'Four Five')\n4\n0\n2\n");
   EXPECT_EQ(outcome.listFile, session.CompanyFolder / "Acme_Conversion.txt");
   std::ifstream list(outcome.listFile, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), summary + "\n");
