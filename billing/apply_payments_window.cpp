@@ -12,6 +12,7 @@
 #include "company/catalogue.h"
 #include "company/helpers.h"
 #include "company/settings.h"
+#include "company/user_files.h"
 #include "platform/data/date_time.h"
 #include "platform/data/number_format.h"
 #include "ui/command_runner.h"
@@ -63,7 +64,11 @@ TFrmApplyPmts::TFrmApplyPmts(ui::WindowHost& host, QWidget* parent)
     openFailed_ = true;
     session.FormOpenFailed = true;
     // A table the catalogue refused has been reported by it.
-    if (!refusal.empty()) information(ui::fromTable("An error occurred creating a temporary invoice file.\n" + refusal));
+    const std::string unfitId = company::UserFileIdProblem(session);
+    if (!unfitId.empty())
+      information(ui::fromTable(unfitId));
+    else if (!refusal.empty())
+      information(ui::fromTable("An error occurred creating a temporary invoice file.\n" + refusal));
     return;
   }
   tblClient_->SetIndexName("NUMBER");

@@ -180,6 +180,19 @@ TEST_F(ApplyPaymentsWindowTest, AFreshWindowAsksForNoClientWhenHelpOpensOrEscClo
   EXPECT_EQ(hand.boxes, std::vector<QString>{});
 }
 
+// A user whose ID cannot name a file (a foreign Staff table) gets no work table, so none is
+// shared with another such user, and is told why with the ID.
+TEST_F(ApplyPaymentsWindowTest, AUserIdThatNamesNoFileIsToldWhy) {
+  session.CurrentUserID = "a/b";
+  session.PaymentClientID = "PAYCO";
+  ModalHand hand;
+  hand.thenBox();
+  window = std::make_unique<TFrmApplyPmts>(host);
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_TRUE(hand.boxes[0].startsWith("The user ID \"a/b\" cannot be part of a file name")) << hand.boxes[0].toStdString();
+  EXPECT_TRUE(session.FormOpenFailed);
+}
+
 TEST_F(ApplyPaymentsWindowTest, ThePayColumnAndTheAmountCellApplyByHand) {
   open();
   child<QCheckBox>("CkBxAutoApply")->setChecked(false);

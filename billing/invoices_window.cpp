@@ -347,7 +347,7 @@ bool TFrmInvoices::PrintInvoiceForms(bool print, const cb::InvoiceCriteria& crit
   bool done = false, cancelled = false;
   try {
     if (!form) throw std::runtime_error("There is no invoice form to print with.");
-    if (!reportFile) throw std::runtime_error("The user ID cannot name a report file.");
+    if (!reportFile) throw std::runtime_error(ui::fromTable(company::UserFileIdProblem(session)).toStdString());
     const report::forms::Form layout = report::forms::ReadFormFile(form->path);
     TDMPrintInvoices module(session, run_->Work().invoices(), run_->Work().slips());
     if (!module.OpenTables()) return false;

@@ -14,6 +14,7 @@
 #include "report/preview_form.h"
 #include "ui/message_box.h"
 #include "ui/path_text.h"
+#include "ui/table_text.h"
 #include "ui/window_host.h"
 
 namespace billing {
@@ -47,7 +48,7 @@ std::string RunInvoiceReprint(const company::Session& session, long number,
 QWidget* MakeInvoiceReprint(ui::WindowHost& host) {
   const company::Session& session = host.session();
   const std::optional<std::filesystem::path> file = company::UserReportFile(session);
-  std::string failure = file ? std::string() : std::string(cb::kWorkFilesFailed);
+  std::string failure = file ? std::string() : ui::fromTable(company::UserFileIdProblem(session)).toStdString();
   if (file)
     failure = RunInvoiceReprint(session, session.ReprintInvoiceNumber,
                                 [&file](report::forms::FormRunner& runner) { runner.RunToReportFile(*file); });

@@ -1,6 +1,8 @@
 #include "company/conversion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -24,6 +26,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
+#include "platform/os/replacing_file.h"
 
 namespace company {
 namespace {
@@ -46,10 +49,6 @@ std::string trimmed(data::DataSet& table, const char* field) { return Trim(table
 bool flagSet(data::DataSet& table, const char* field) {
   data::Field& f = table.FieldByName(field);
   return f.DataType() == data::FieldType::Boolean ? f.AsBoolean() : f.AsInteger() == 1;
-}
-
-void copyFields(data::DataSet& from, data::DataSet& to, const std::vector<std::string>& fields) {
-  for (const std::string& name : fields) CopyFieldValue(from.FieldByName(name), to.FieldByName(name));
 }
 
 // NAME1 ... NAMEn (with `suffix` after the number).
@@ -119,12 +118,20 @@ void writeRecord(qn::TQnTable& target, bool append, Fill fill) {
   }
 }
 
+// A field of a table's layout as the engine opened it.
+const qn::TFieldDesc* fieldOf(qn::TQnTable& table, const std::string& name) {
+  for (const qn::TFieldDesc& f : qn::WorkAreas.at(static_cast<std::size_t>(table.AreaNumber()))->fields)
+    if (qn::Upper(f.name) == name) return &f;
+  return nullptr;
+}
+
 // The current record of a source table as stored. The engine reads what it cannot hold as
 // something else (an unreadable date as a blank one, a number beyond 32 bits as the largest),
 // so what the conversion refuses is looked for in these bytes.
 class StoredRecord {
  public:
-  explicit StoredRecord(qn::TQnTable& table) : area_(*qn::WorkAreas.at(static_cast<std::size_t>(table.AreaNumber()))) {
+  explicit StoredRecord(qn::TQnTable& table)
+      : table_(table), area_(*qn::WorkAreas.at(static_cast<std::size_t>(table.AreaNumber()))) {
     bytes_.resize(area_.recordLength);
     std::size_t got = 0;
     const int rc = area_.file.readAt(area_.recordOffset(table.RecNo()),
@@ -140,13 +147,13 @@ class StoredRecord {
     return bytes;
   }
   char type(const std::string& name) const { return desc(name).type; }
-
- private:
   const qn::TFieldDesc& desc(const std::string& name) const {
-    for (const qn::TFieldDesc& f : area_.fields)
-      if (qn::Upper(f.name) == name) return f;
+    if (const qn::TFieldDesc* f = fieldOf(table_, name)) return *f;
     throw std::runtime_error("the field " + name + " is missing");
   }
+
+ private:
+  qn::TQnTable& table_;
   const qn::TWorkArea& area_;
   std::string bytes_;
 };
@@ -166,13 +173,46 @@ bool hasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
-// A stored value as a message shows it: control characters as "?", a long one cut.
-std::string inQuotes(std::string_view value) {
-  constexpr std::size_t kShown = 40;
-  std::string shown(value.substr(0, kShown));
-  std::replace_if(shown.begin(), shown.end(), [](char c) { return hasControlCharacter({&c, 1}); }, '?');
-  return "\"" + shown + (value.size() > kShown ? "...\"" : "\"");
+// A stored value as a message shows it: control characters as "?", a long one cut to `shown`.
+std::string inQuotes(std::string_view value, std::size_t shown = 40) {
+  std::string text(value.substr(0, shown));
+  std::replace_if(text.begin(), text.end(), [](char c) { return hasControlCharacter({&c, 1}); }, '?');
+  return "\"" + text + (value.size() > shown ? "...\"" : "\"");
 }
+
+// Text as a field of `width` characters holds it: control characters (a NUL too, which would
+// end it) become blanks, and what lies past the width is cut.
+std::string fittedText(std::string_view stored, std::size_t width) {
+  std::string text(stored.substr(0, width));
+  std::replace_if(text.begin(), text.end(), [](char c) { return hasControlCharacter({&c, 1}); }, ' ');
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// Why a stored number cannot be held by a field of the engine's kind `field` (its width and
+// decimals; without decimals a 32-bit whole number); empty when it can. The engine would
+// read a larger number as the largest it holds.
+std::string numberUnfit(std::string_view stored, const qn::TFieldDesc& field) {
+  const std::string_view text = stored.substr(std::min(stored.find_first_not_of(' '), stored.size()));
+  if (text.empty()) return {};
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return "is not a number";
+  const int integerDigits = field.width - (field.decimals > 0 ? field.decimals + 1 : 0);
+  double largest = std::pow(10.0, integerDigits) - std::pow(10.0, -field.decimals);
+  if (field.decimals == 0) largest = std::min(largest, double{INT32_MAX});
+  if (std::abs(value) <= largest) return {};
+  char largestText[64];
+  const auto written = std::to_chars(std::begin(largestText), std::end(largestText), largest,
+                                     std::chars_format::fixed, field.decimals);
+  return "is beyond the largest number the company holds there, " + std::string(largestText, written.ptr);
+}
+
+// The codes a copied field may hold: blank or 0, or from `first` to `last`.
+struct CodeRange {
+  const char* field;
+  int first, last;
+};
+constexpr CodeRange kCodeRanges[] = {{"B_RATEDEF", 1, 5}, {"B_RATESRC", 1, 4}, {"SL_RATESRC", 1, 4}};
 
 // What a step refuses in a source record besides unreadable dates and over-long memos, which
 // every copied field is checked for.
@@ -180,6 +220,8 @@ struct Checks {
   std::vector<std::string> keys = {};      // the record's own ID, unique as the tags compare it
   std::vector<std::string> plain = {};     // IDs of other records and fields exported a line each
   std::vector<std::string> counters = {};  // next numbers
+  std::vector<std::string> numbers = {};   // numbers copied to fields of other names
+  std::vector<std::pair<std::string, std::string>> renamed = {};  // text copied to a field of another name
   bool keyNamesFiles = false;  // the ID is part of file names (a timekeeper's)
 };
 
@@ -205,11 +247,28 @@ class Converter {
   // target is the table the record goes to.
   std::string refusal(const std::vector<std::string>& copied, const Checks& checks) {
     const StoredRecord stored(v3_);
+    for (const std::string& name : checks.counters)
+      if (!ParseCounter(stored.field(name))) return name + " " + inQuotes(stored.field(name)) + " is not a number from 0 to 99999999";
     for (const std::string& name : copied) {
       const char type = stored.type(name);
       if (type == 'D' && !readableDate(stored.field(name))) return name + " " + inQuotes(stored.field(name)) + " is no date";
       if (type == 'M' && v3_.FieldByName(name).AsString().size() > kLongestMemo)
         return "the memo " + name + " is longer than the " + IntText(static_cast<std::int64_t>(kLongestMemo)) + " bytes a memo may hold";
+      if (type == 'N' || type == 'F') {
+        const qn::TFieldDesc* target = fieldOf(newTable_, name);
+        if (std::string why = numberUnfit(stored.field(name), target ? *target : stored.desc(name)); !why.empty())
+          return name + " " + inQuotes(stored.field(name)) + " " + why;
+      }
+    }
+    for (const std::string& name : checks.numbers)
+      if (std::string why = numberUnfit(stored.field(name), stored.desc(name)); !why.empty())
+        return name + " " + inQuotes(stored.field(name)) + " " + why;
+    for (const CodeRange& code : kCodeRanges) {
+      if (std::find(copied.begin(), copied.end(), code.field) == copied.end()) continue;
+      const int value = v3_.FieldByName(code.field).AsInteger();
+      if (value != 0 && (value < code.first || value > code.last))
+        return std::string(code.field) + " " + inQuotes(stored.field(code.field)) + " is not a code from " +
+               std::to_string(code.first) + " to " + std::to_string(code.last);
     }
     for (const auto* names : {&checks.keys, &checks.plain})
       for (const std::string& name : *names) {
@@ -222,8 +281,6 @@ class Converter {
       for (const std::string& name : checks.keys)
         if (!IsFileNameId(stored.field(name)))
           return name + " " + inQuotes(stored.field(name)) + " is part of file names, so it cannot hold \"..\" or any of / \\ : * ? \" < > |";
-    for (const std::string& name : checks.counters)
-      if (!ParseCounter(stored.field(name))) return name + " " + inQuotes(stored.field(name)) + " is not a number from 0 to 99999999";
     return {};
   }
   // The record's ID as the tags compare it (its key fields upper-cased, trimmed and joined).
@@ -238,13 +295,39 @@ class Converter {
     for (const std::string& name : checks.keys) ids += (ids.empty() ? "" : " ") + inQuotes(trimmed(v3_, name.c_str()));
     return "record " + std::to_string(v3_.RecNo()) + (ids.empty() ? "" : " (" + ids + ")");
   }
-  // True when the record may be converted; otherwise it is listed as refused.
+  // True when the record may be converted; otherwise it is listed as refused. The texts of
+  // `copied` that their fields cannot hold as they are are fitted, and listed as changed.
   bool accepted(const std::vector<std::string>& copied, const Checks& checks, StepOutcome& out) {
     std::string why = refusal(copied, checks);
     if (why.empty() && !checks.keys.empty() && !checks.keyNamesFiles && !keys_.insert(key(checks)).second)
       why = "an earlier record has the same ID";
     if (!why.empty()) out.refused.push_back(record(checks) + ": " + why);
+    fitted_.clear();
+    const StoredRecord stored(v3_);
+    std::vector<std::pair<std::string, std::string>> texts;  // source and target field
+    for (const std::string& name : copied) texts.emplace_back(name, name);
+    texts.insert(texts.end(), checks.renamed.begin(), checks.renamed.end());
+    for (const auto& [name, targetName] : texts) {
+      const qn::TFieldDesc* target = fieldOf(newTable_, targetName);
+      if (!why.empty() || stored.type(name) != 'C' || !target) continue;
+      const std::string_view old = stored.field(name);
+      const std::string text = fittedText(old, target->width);
+      if (text == old) continue;
+      fitted_[targetName] = text;
+      out.changed.push_back(record(checks) + ": " + name + " " + inQuotes(old, old.size()) + " became " +
+                            inQuotes(text, text.size()) + (name == targetName ? "" : " in " + targetName));
+    }
     return why.empty();
+  }
+  // Copies `fields` of the current source record, the texts accepted() fitted as fitted.
+  void copyFields(data::DataSet& from, data::DataSet& to, const std::vector<std::string>& fields) {
+    for (const std::string& name : fields) copyField(from, name, to, name);
+  }
+  void copyField(data::DataSet& from, const std::string& source, data::DataSet& to, const std::string& target) {
+    if (const auto text = fitted_.find(target); text != fitted_.end())
+      to.FieldByName(target).SetAsString(text->second);
+    else
+      CopyFieldValue(from.FieldByName(source), to.FieldByName(target));
   }
 
   // Opens the source and walks it from its first record, calling `each` per record.
@@ -287,6 +370,7 @@ class Converter {
   fs::path folder_;
   std::string source_;
   std::set<std::string> keys_;  // the IDs the step converted
+  std::map<std::string, std::string> fitted_;  // field, text: the current record's fitted texts
   qn::TQnTable v3_{"Tblv3"}, newTable_{"TblvNew"};
 };
 
@@ -323,11 +407,11 @@ void Converter::clients(StepOutcome& out) {
                  {"B_RATEDEF", "B_RATESRC", "NUMBER", "NAME", "SADD", "SADD2", "SCITY", "SSTATE", "SZIP", "PHONE",
                   "EXTENSION", "FAX", "CONTACT", "ACTIVE", "MISC1", "MISC2", "MISC3", "MEMO", "SETUPDATE", "BEEPER",
                   "CYCLE", "TERMS"}});
-  Checks checks{.keys = {"NUMBER"}};
+  Checks checks{.keys = {"NUMBER"}, .renamed = {{"MISC4", "MISC6"}, {"MISC5", "MISC7"}}};
   for (const char* slot : {"D_ACT", "D_EMPLOY", "D_PROJECT"}) checks.plain = join({checks.plain, numbered(slot, 5)});
   appendEach("crclient.dbf", out, fields, checks, [&] {
-    CopyFieldValue(v3_.FieldByName("MISC4"), newTable_.FieldByName("MISC6"));
-    CopyFieldValue(v3_.FieldByName("MISC5"), newTable_.FieldByName("MISC7"));
+    copyField(v3_, "MISC4", newTable_, "MISC6");
+    copyField(v3_, "MISC5", newTable_, "MISC7");
     newTable_.FieldByName("TAXABLE").SetAsBoolean(true);
   });
 }
@@ -410,7 +494,7 @@ void Converter::payments(StepOutcome& out) {
   long unique = 0;
   const std::vector<std::string> fields = {"PMT_CLIENT", "PMT_CHECK", "PMT_DESC", "PMT_AMOUNT", "PMT_DATE"};
   walk("crpmt.dbf", [&] {
-    if (!accepted(fields, {.plain = {"PMT_CLIENT"}}, out)) return;
+    if (!accepted(fields, {.plain = {"PMT_CLIENT"}, .numbers = {"PMT_INVOIC"}}, out)) return;
     ++unique;
     writeRecord(newTable_, true, [&] {
       copyFields(v3_, newTable_, fields);
@@ -592,6 +676,16 @@ std::string CompanyContents(const Session& session) {
          ").  Convert your v3.x data into a new, empty company, so that nothing is converted twice.";
 }
 
+namespace {
+
+std::size_t countOf(const std::vector<StepOutcome>& steps, std::vector<std::string> StepOutcome::*list) {
+  std::size_t n = 0;
+  for (const StepOutcome& step : steps) n += (step.*list).size();
+  return n;
+}
+
+}  // namespace
+
 bool ConversionOutcome::complete() const {
   return refusal.empty() &&
          std::all_of(steps.begin(), steps.end(), [](const StepOutcome& s) { return s.failure.empty() && s.refused.empty(); });
@@ -603,9 +697,14 @@ std::string ConversionOutcome::Summary() const {
     if (!text.empty()) text += '\n';
     text += step.name + ": " + records(step.converted);
     for (const std::string& skipped : step.skipped) text += "; skipped " + skipped;
+    for (const std::string& changed : step.changed) text += "; changed " + changed;
     for (const std::string& refused : step.refused) text += "; refused " + refused;
     if (!step.failure.empty()) text += "; FAILED: " + step.failure;
   }
+  const std::size_t changed = countOf(steps, &StepOutcome::changed), refused = countOf(steps, &StepOutcome::refused);
+  if (changed + refused > 0)
+    text += "\nIn all: " + std::to_string(changed) + (changed == 1 ? " value" : " values") + " changed, " +
+            records(static_cast<int>(refused)) + " refused.";
   return text;
 }
 
@@ -639,6 +738,8 @@ ConversionOutcome ConvertData(Session& session, const fs::path& folder,
     }
     staged.place();
     session.CurrentCompanyName = target.CurrentCompanyName;
+    const fs::path list = session.CompanyFolder / (session.CompanyPrefix + "_Conversion.txt");
+    if (os::replaceFileContents(list, os::utf8From1252(outcome.Summary() + "\n")) == 0) outcome.listFile = list;
   } catch (const ConversionRefused& refused) {
     qn::ErrorCode = 0;
     outcome.refusal = std::string("The conversion was not done: ") + refused.what() + "  Nothing was changed.";

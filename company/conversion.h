@@ -14,8 +14,10 @@
 // - Each step converts what it can of its source; a step whose source fails keeps the records
 //   converted before the failure, is named with its table and reason in the outcome, and the
 //   next step runs.
-// - A source record the company cannot hold as it is (see StepOutcome::refused) is not
-//   converted but listed with its number, ID and why; nothing is changed to make it fit.
+// - A source record the company cannot hold as it is (see StepOutcome::refused: a number
+//   its field cannot hold, a code out of range, ...) is not converted but listed with its
+//   number, ID and why. Text too long for its field or holding a control character is the
+//   only value changed to fit, and each such change is listed with the old and new value.
 // - Passwords are never stored in the clear: a timekeeper's old password is hashed as the
 //   login stores it and EMPPASS stays blank. A timekeeper without a record in "crempms"
 //   gets the lowest level, 1, and sets a password at the first login; levels are kept within
@@ -53,8 +55,12 @@ struct StepOutcome {
   std::vector<std::string> skipped;  // source records left out on purpose, with why
   // Source records not converted because the company cannot hold them as they are (an
   // unreadable date, an ID too long, doubled, holding a control character or, for a
-  // timekeeper, unfit for file names, a counter out of range, an over-long memo), with why.
+  // timekeeper, unfit for file names, a counter out of range, an over-long memo, a number
+  // its field cannot hold, a code out of range), with why.
   std::vector<std::string> refused;
+  // Values of converted records changed to fit the company: text cut to its field's width or
+  // holding a control character (made a blank), with the old and the new value.
+  std::vector<std::string> changed;
   std::string failure;               // empty, or the table and the reason the step ended
 };
 
@@ -64,10 +70,13 @@ struct ConversionOutcome {
   // could not be copied or written (a full disk), and nothing was changed; or the tables
   // could not all be put in place yet, which the next open of the company completes.
   std::string refusal;
+  // Where the summary was written beside the converted company ("<prefix>_Conversion.txt",
+  // UTF-8); empty when the tables are not in place or the file could not be written.
+  std::filesystem::path listFile;
   // No step failed, no record was refused and the tables are in place.
   bool complete() const;
-  // The refusal, then one line per step: its records, what it skipped or refused and, for a
-  // failed step, why.
+  // The refusal, then one line per step: its records, what it skipped, changed or refused
+  // and, for a failed step, why; then, when anything was changed or refused, how many.
   std::string Summary() const;
 };
 

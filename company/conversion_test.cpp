@@ -297,11 +297,80 @@ TEST_F(ConversionTest, RecordsTheCompanyCannotHoldAreRefusedAndListed) {
             "Time Slips: 1 record; refused record 1: SL_DATEBEG \"20011345\" is no date; refused record 2: SL_DATEBEG "
             "\"ABCDEFGH\" is no date; refused record 3: SL_DATEBEG \"????????\" is no date\n"
             "Invoices: 1 record\n"
-            "Payments: 3 records");
+            "Payments: 3 records\n"
+            "In all: 0 values changed, 12 records refused.");
   EXPECT_EQ(dbfread("[r['ACTIVITY'] for r in t('Activity')] + [r['NUMBER'] for r in t('Client')] + "
                     "[r['EMPNUMBER'] for r in t('Staff')] + [(r['NEXTSLIP'], r['NEXTINV']) for r in t('Track')] + "
                     "[r['SL_NUMBER'] for r in t('Slip')] + [len(t('Project'))]"),
             "CONSULT\nAAAAAAAAAAAAAAAAAAAA\nACME\n000\n103\n(1, 1)\n4\n0\n");
+}
+
+// Nothing is changed in silence: text longer than the company's field is cut, and control
+// characters in text (a NUL, which would end it, TAB, CR, LF) become blanks, each listed with
+// the old and the new value; numbers beyond the company's fields and codes out of range
+// refuse their record. The list goes beside the converted company as well.
+TEST_F(ConversionTest, EveryValueChangedOrRefusedIsListed) {
+  int exit = 0;
+  const std::string out = testing_support::runPython(
+      "import dbf\nt = dbf.Table(" + testing_support::pythonQuote((source / "crclient").string()) + ")\n"
+      "t.open(dbf.READ_WRITE)\nt.append({'number': 'CODES1', 'b_ratedef': 99})\n"
+      "t.append({'number': 'CODES2', 'b_ratesrc': -9})\nt.close()\n",
+      exit);
+  ASSERT_EQ(exit, 0) << out;
+  const std::string longName = std::string(60, 'A') + "BCDEFGHIJKLMNOP", longContact = "Contact " + std::string(42, 'c');
+  struct Case {
+    const char* table;
+    int record;
+    const char* field;
+    std::string stored;
+    std::string listed;  // what the step lists for it
+  };
+  const Case cases[] = {
+      {"crclient.dbf", 1, "NAME", longName,
+       "record 1 (\"ACME\"): NAME \"" + longName + "\" became \"" + std::string(60, 'A') + "\""},
+      {"crclient.dbf", 1, "SCITY", "Springfield-on-the-Hudson",
+       "record 1 (\"ACME\"): SCITY \"Springfield-on-the-Hudson\" became \"Springfield-on-th\""},
+      {"crclient.dbf", 1, "PHONE", "555-0100 extension 12345",
+       "record 1 (\"ACME\"): PHONE \"555-0100 extension 12345\" became \"555-0100 extension 1\""},
+      {"crclient.dbf", 1, "CONTACT", longContact,
+       "record 1 (\"ACME\"): CONTACT \"" + longContact + "\" became \"" + longContact.substr(0, 40) + "\""},
+      {"crclient.dbf", 2, "NAME", std::string("Baker\0LLP", 9), "record 2 (\"BAKER\"): NAME \"Baker?LLP\" became \"Baker LLP\""},
+      {"crclient.dbf", 2, "SADD", "1\tMain St", "record 2 (\"BAKER\"): SADD \"1?Main St\" became \"1 Main St\""},
+      {"crclient.dbf", 2, "CONTACT", "Ann\r\nLee", "record 2 (\"BAKER\"): CONTACT \"Ann??Lee\" became \"Ann  Lee\""},
+      {"crclient.dbf", 2, "MISC4", "Four\tFive", "record 2 (\"BAKER\"): MISC4 \"Four?Five\" became \"Four Five\" in MISC6"},
+      {"crclient.dbf", 3, "B_RATEDEF", "99", "record 3 (\"CODES1\"): B_RATEDEF \"99\" is not a code from 1 to 5"},
+      {"crclient.dbf", 4, "B_RATESRC", "-9", "record 4 (\"CODES2\"): B_RATESRC \"-9\" is not a code from 1 to 4"},
+      {"crslip.dbf", 1, "SL_NUMBER", "9999999999",
+       "record 1: SL_NUMBER \"9999999999\" is beyond the largest number the company holds there, 2147483647"},
+      {"crslip.dbf", 2, "SL_INVOICE", "4294967296",
+       "record 2: SL_INVOICE \"4294967296\" is beyond the largest number the company holds there, 2147483647"},
+      {"crslip.dbf", 3, "SL_RATESRC", "-9", "record 3: SL_RATESRC \"-9\" is not a code from 1 to 4"},
+      {"crinvoic.dbf", 1, "INV_NUMBER", "3000000000",
+       "record 1: INV_NUMBER \"3000000000\" is beyond the largest number the company holds there, 2147483647"},
+      {"crpmt.dbf", 2, "PMT_INVOIC", "2147483648",
+       "record 2: PMT_INVOIC \"2147483648\" is beyond the largest number the company holds there, 2147483647"},
+  };
+  for (const Case& c : cases) Poke(source / c.table, c.record, c.field, c.stored);
+  const ConversionOutcome outcome = convert();
+  EXPECT_FALSE(outcome.complete());
+  std::vector<std::string> listed;
+  for (const StepOutcome& step : outcome.steps) {
+    listed.insert(listed.end(), step.changed.begin(), step.changed.end());
+    listed.insert(listed.end(), step.refused.begin(), step.refused.end());
+  }
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(c.listed);
+  EXPECT_EQ(listed, expected);
+  const std::string summary = outcome.Summary();
+  EXPECT_NE(summary.find("\nIn all: 8 values changed, 7 records refused."), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Clients: 2 records; changed record 1"), std::string::npos) << summary;
+  EXPECT_EQ(dbfread("[(r['NAME'], r['SADD'], r['SCITY'], r['PHONE'], r['CONTACT'], r['MISC6']) for r in t('Client')] + "
+                    "[r['SL_NUMBER'] for r in t('Slip')] + [len(t('Invoice')), len(t('PaymentH'))]"),
+            "('" + std::string(60, 'A') + "', '', 'Springfield-on-th', '555-0100 extension 1', '" +
+                longContact.substr(0, 40) + "', 'four')\n('Baker LLP', '1 Main St', '', '', 'Ann  Lee', 'Four Five')\n4\n0\n2\n");
+  EXPECT_EQ(outcome.listFile, session.CompanyFolder / "Acme_Conversion.txt");
+  std::ifstream list(outcome.listFile, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), summary + "\n");
 }
 
 // The counters keep their numbers only where the company's field holds them.

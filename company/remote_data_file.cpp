@@ -5,8 +5,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "company/file_errors.h"
+#include "company/helpers.h"
 #include "engine/index/decimal_text.h"
 #include "platform/os/codepage.h"
 #include "platform/os/errors.h"
@@ -80,7 +82,6 @@ constexpr std::size_t kTermWidth = 20;
 // Far beyond any record our writers make (about 700 characters at most), small enough that
 // a damaged file cannot make us hold a huge line.
 constexpr std::size_t kMaxLine = 65536;
-constexpr std::uintmax_t kMaxFile = std::uintmax_t{1} << 30;
 
 // A folder given a file's name ("x.tim") is named so, not reported as access denied.
 constexpr const char* kFolderNotFile = "it is the name of a folder, not of a file";
@@ -188,22 +189,27 @@ const char* formName(RemoteForm form) {
 
 class Reader {
  public:
-  Reader(std::string_view bytes, RemoteDataSink& sink) : bytes_(bytes), sink_(sink) {
-    heading_.Terms = DefaultRemoteTerms();
-  }
+  explicit Reader(RemoteDataSink& sink) : sink_(sink) { heading_.Terms = DefaultRemoteTerms(); }
 
-  // Why the bytes are not a remote data file, "" when they are.
-  std::string run() {
-    for (std::size_t at = 0; at < bytes_.size();) {
-      std::size_t end = bytes_.find('\n', at);
-      if (end == std::string_view::npos) end = bytes_.size();
-      std::string_view text = bytes_.substr(at, end - at);
-      at = end + 1;
-      ++lineNo_;
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      if (std::string why = line(text); !why.empty()) return "line " + std::to_string(lineNo_) + ": " + why;
-    }
+  // The next line of the file without its LF: why the file is not a remote data file, "" as
+  // long as it may be.
+  std::string take(std::string_view text) {
+    ++lineNo_;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (std::string why = line(text); !why.empty()) return "line " + std::to_string(lineNo_) + ": " + why;
+    return {};
+  }
+  // After the last line: why the file is not a remote data file, "" when it is.
+  std::string finish() const {
     if (next_ < std::size(kHeaders)) return "the section " + std::string(kHeaders[next_]) + " is missing.";
+    return {};
+  }
+  // The whole lines at the start of `bytes`; `taken` is where the rest (a line not ended yet)
+  // begins. Why the file is not a remote data file, "" as long as it may be.
+  std::string takeLines(std::string_view bytes, std::size_t& taken) {
+    taken = 0;
+    for (std::size_t end; (end = bytes.find('\n', taken)) != std::string_view::npos; taken = end + 1)
+      if (std::string why = take(bytes.substr(taken, end - taken)); !why.empty()) return why;
     return {};
   }
 
@@ -301,7 +307,6 @@ class Reader {
     return false;
   }
 
-  std::string_view bytes_;
   RemoteDataSink& sink_;
   RemoteHeading heading_;
   RemoteRecord record_;
@@ -350,7 +355,11 @@ Terminology DefaultRemoteTerms() {
 }
 
 RemoteFileResult ReadRemoteData(std::string_view bytes, const std::filesystem::path& path, RemoteDataSink& sink) {
-  std::string why = Reader(bytes, sink).run();
+  Reader reader(sink);
+  std::size_t taken = 0;
+  std::string why = reader.takeLines(bytes, taken);
+  if (why.empty() && taken < bytes.size()) why = reader.take(bytes.substr(taken));
+  if (why.empty()) why = reader.finish();
   if (why.empty()) return {};
   return {"Unable to load Remote Data from " + os::pathText(path), why};
 }
@@ -363,12 +372,27 @@ RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDat
   if (std::filesystem::is_directory(path, error)) return failed(std::string(kFolderNotFile) + ".");
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return failed(FileErrorReason(os::dosErrorFromErrno(error.value())) + ".");
-  if (size > kMaxFile) return failed("the file is too large to be a remote data file.");
+  if (size > kLargestRemoteDataFile)
+    return failed("the file holds " + IntText(static_cast<std::int64_t>(size)) + " bytes, more than the " +
+                  IntText(static_cast<std::int64_t>(kLargestRemoteDataFile)) + " a remote data file may hold.");
   std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-    return failed(FileErrorReason(in.is_open() ? os::kDiskRead : os::kAccessDenied) + ".");
-  return ReadRemoteData(bytes, path, sink);
+  if (!in.is_open()) return failed(FileErrorReason(os::kAccessDenied) + ".");
+  // Piece by piece: only the lines not taken yet are held, never the whole file.
+  Reader reader(sink);
+  std::string pending;
+  std::vector<char> piece(std::size_t{1} << 20);
+  std::string why;
+  while (why.empty() && in.read(piece.data(), static_cast<std::streamsize>(piece.size())).gcount() > 0) {
+    pending.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    std::size_t taken = 0;
+    why = reader.takeLines(pending, taken);
+    pending.erase(0, taken);
+    if (why.empty() && pending.size() > kMaxLine + 1) why = reader.take(pending);  // a line too long
+  }
+  if (why.empty() && in.bad()) return failed(FileErrorReason(os::kDiskRead) + ".");
+  if (why.empty() && !pending.empty()) why = reader.take(pending);
+  if (why.empty()) why = reader.finish();
+  return why.empty() ? RemoteFileResult{} : failed(why);
 }
 
 RemoteDataWriter::RemoteDataWriter() = default;

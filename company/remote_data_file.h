@@ -92,7 +92,11 @@ struct RemoteFileResult {
   bool ok() const { return message.empty(); }
 };
 
-// Reads the file's bytes; `path` only names it in the message.
+// The largest remote data file read: a larger one is refused before a byte of it is read.
+inline constexpr std::uintmax_t kLargestRemoteDataFile = std::uintmax_t{1} << 30;
+
+// Reads the file's bytes; `path` only names it in the message. The file is read piece by
+// piece: what is held of it at once is one piece and one line.
 RemoteFileResult ReadRemoteData(std::string_view bytes, const std::filesystem::path& path, RemoteDataSink& sink);
 RemoteFileResult ReadRemoteDataFile(const std::filesystem::path& path, RemoteDataSink& sink);
 

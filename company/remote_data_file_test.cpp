@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "company/helpers.h"
 #include "platform/os/codepage.h"
 #include "platform/os/replacing_file.h"
 #include "tests/scratch_dir.h"
@@ -196,12 +197,19 @@ TEST(RemoteDataFile, BadInputGivesTheMessageAndTheLine) {
       {project + "[Slips]\r\nB2\tRES\t1\t20260228\t1e5\t1\t1\tAL\t2\t\tY\t0\tN\t\r\n", "SL_HOURS \"1e5\" is not a number", 0},
       {project + "[Slips]\r\nB2\tRES\t1\t20260228\t1\t1\t1\tAL\t2\t\tY\t0\tN\tnote\twith a tab\r\n", "has 14 fields; this line has 15", 0},
   };
+  // The same from a file, which is read piece by piece: lines across the pieces' bounds.
+  testing_support::ScratchDir dir;
+  const std::filesystem::path path = dir.path() / "Field.tim";
   for (const Case& c : cases) {
-    Recorder read;
-    const RemoteFileResult result = ReadRemoteData(c.file, "/home/ann/Field.tim", read);
-    EXPECT_EQ(result.message, "Unable to load Remote Data from /home/ann/Field.tim") << c.detail;
-    EXPECT_NE(result.detail.find(c.detail), std::string::npos) << result.detail;
-    EXPECT_EQ(read.records[0].size(), c.clientsRead) << c.detail;  // what came before the bad line
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+    Recorder read, readFromFile;
+    for (const auto& [result, recorder] :
+         {std::pair{ReadRemoteData(c.file, "/home/ann/Field.tim", read), &read},
+          std::pair{ReadRemoteDataFile(path, readFromFile), &readFromFile}}) {
+      EXPECT_TRUE(result.message.starts_with("Unable to load Remote Data from ")) << c.detail;
+      EXPECT_NE(result.detail.find(c.detail), std::string::npos) << result.detail;
+      EXPECT_EQ(recorder->records[0].size(), c.clientsRead) << c.detail;  // what came before the bad line
+    }
   }
 }
 
@@ -259,6 +267,14 @@ TEST(RemoteDataFile, AFileThatCannotBeReadNamesWhy) {
   EXPECT_EQ(result.detail, "the file does not exist.");
   std::filesystem::create_directory(dir.path() / "x.tim");
   EXPECT_EQ(ReadRemoteDataFile(dir.path() / "x.tim", read).detail, "it is the name of a folder, not of a file.");
+  // Larger than a remote data file may be (a sparse file): refused before a byte is read.
+  const auto large = dir.path() / "large.tim";
+  std::ofstream(large, std::ios::binary) << sampleFile();
+  std::filesystem::resize_file(large, kLargestRemoteDataFile + 1);
+  EXPECT_EQ(ReadRemoteDataFile(large, read).detail,
+            "the file holds " + IntText(static_cast<std::int64_t>(kLargestRemoteDataFile) + 1) + " bytes, more than the " +
+                IntText(static_cast<std::int64_t>(kLargestRemoteDataFile)) + " a remote data file may hold.");
+  EXPECT_EQ(read.headings, 0);
 }
 
 // A target the writer must not replace is named as it is, and stays as it was.

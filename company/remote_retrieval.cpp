@@ -243,9 +243,8 @@ RemoteFileResult RemoteRetrieval::Load(const std::filesystem::path& path) {
   for (RemoteSection s : kStagedSections)
     if (!RefusalNote(s).empty()) TickAll(s, true);  // leaves the refused ones unticked
   const std::set<std::string> merged = mergedPrints();
-  const std::vector<std::string> prints = slipPrints();
-  mergedBefore_ = static_cast<int>(
-      std::count_if(prints.begin(), prints.end(), [&](const std::string& p) { return merged.contains(p); }));
+  mergedBefore_ = 0;
+  if (!merged.empty()) eachSlipPrint([&](const std::string& print) { mergedBefore_ += merged.contains(print) ? 1 : 0; });
   return result;
 }
 
@@ -253,6 +252,13 @@ RemoteFileResult RemoteRetrieval::Load(const std::filesystem::path& path) {
 // so two equal slips of one file are two slips, and the same file gives the same prints.
 std::vector<std::string> RemoteRetrieval::slipPrints() {
   std::vector<std::string> prints;
+  eachSlipPrint([&](const std::string& print) { prints.push_back(print); });
+  return prints;
+}
+
+// Equal slips are counted by their texts' fingerprints, not the texts: a fraction of the
+// memory for a file of many slips.
+void RemoteRetrieval::eachSlipPrint(const std::function<void(const std::string&)>& each) {
   std::map<std::string, int> seen;
   qn::TQnVFile& t = VSlips;
   t.DisableControls();
@@ -264,11 +270,10 @@ std::vector<std::string> RemoteRetrieval::slipPrints() {
       // A date by its day number: the date style may change between two retrievals.
       text += (f.DataType() == data::FieldType::Date ? std::to_string(f.AsDateTime()) : f.AsString()) + '\t';
     }
-    prints.push_back(fingerprint(text + std::to_string(seen[text]++)));
+    each(fingerprint(text + std::to_string(seen[fingerprint(text)]++)));
   }
   t.First();
   t.EnableControls();
-  return prints;
 }
 
 std::set<std::string> RemoteRetrieval::mergedPrints() const {

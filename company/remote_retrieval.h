@@ -110,6 +110,8 @@ class RemoteRetrieval {
   std::string refusalText(RemoteSection section, bool creating) const;
   std::string describe(RemoteSection section);
   std::vector<std::string> slipPrints();
+  // Calls `each` with the fingerprint of every staged slip, in staged order.
+  void eachSlipPrint(const std::function<void(const std::string&)>& each);
   std::set<std::string> mergedPrints() const;
   struct Merging;
   struct Linked;

@@ -1,5 +1,7 @@
 #include "company/user_files.h"
 
+#include <algorithm>
+
 #include "platform/os/codepage.h"
 
 namespace company {
@@ -28,6 +30,15 @@ std::optional<std::filesystem::path> UserReportFile(const Session& session) {
   const std::optional<std::string> id = UserFileId(session);
   if (!id || session.CompanyFolder.empty()) return std::nullopt;
   return session.CompanyFolder / ("Rpt" + *id + ".rpt");
+}
+
+std::string UserFileIdProblem(const Session& session) {
+  if (UserFileId(session)) return {};
+  std::string shown = session.CurrentUserID;
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, '?');
+  return "The user ID \"" + shown + "\" cannot be part of a file name, so this user's report and work files cannot be "
+         "made.  A user ID that names files has 1 to " + std::to_string(kLongestUserId) +
+         " characters and holds no \"..\", no control character and none of / \\ : * ? \" < > |.";
 }
 
 }  // namespace company

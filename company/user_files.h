@@ -21,5 +21,8 @@ bool IsFileNameId(std::string_view id);
 std::optional<std::string> UserFileId(const Session& session);
 // The user's report file: CompanyFolder / ("Rpt" + the checked user ID + ".rpt").
 std::optional<std::filesystem::path> UserReportFile(const Session& session);
+// Why the logged-in user has no files of their own, naming the ID (table text); empty when
+// UserFileId has one. Where a user's file is needed and there is none, this is the message.
+std::string UserFileIdProblem(const Session& session);
 
 }  // namespace company

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "company/master_rules.h"
 #include "platform/os/codepage.h"
 
@@ -29,6 +31,13 @@ TEST(UserFiles, OnlyAnIdTheTimekeeperWindowTakesNamesAFile) {
     EXPECT_EQ(UserFileId(session), c.names ? std::optional<std::string>(inName) : std::nullopt);
     EXPECT_EQ(UserReportFile(session),
               c.names ? std::optional<std::filesystem::path>("/company/Rpt" + inName + ".rpt") : std::nullopt);
+    // A user without files is told why, with the ID as shown (control characters as "?").
+    std::string shown = c.id;
+    std::replace(shown.begin(), shown.end(), '\n', '?');
+    EXPECT_EQ(UserFileIdProblem(session).rfind("The user ID \"" + shown + "\" cannot be part of a file name", 0) == 0,
+              !c.names)
+        << UserFileIdProblem(session);
+    EXPECT_EQ(UserFileIdProblem(session).empty(), c.names);
     if (*c.id && std::string_view(c.id).size() <= 20) {
       EXPECT_EQ(FileNameIdProblem(c.id, terms).empty(), c.names);
     }

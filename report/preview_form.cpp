@@ -22,6 +22,7 @@
 #include "report/report_file.h"
 #include "ui/message_box.h"
 #include "ui/path_text.h"
+#include "ui/table_text.h"
 #include "ui_preview_form.h"
 
 namespace report {
@@ -81,7 +82,9 @@ QString SavedReportName(const QString& chosen) {
 }
 
 QString TPreviewForm::PreviewFileName(const company::Session& session) {
-  return ui::fromPath(company::UserReportFile(session).value_or(""));
+  const std::optional<std::filesystem::path> file = company::UserReportFile(session);
+  if (!file) throw std::runtime_error(ui::fromTable(company::UserFileIdProblem(session)).toStdString());
+  return ui::fromPath(*file);
 }
 
 TPreviewForm::TPreviewForm(const company::Session& session, QWidget* owner, const QString& file)
@@ -231,9 +234,10 @@ void TPreviewForm::Open1Click() {
 
 void TPreviewForm::SaveAs1Click() {
   if (currentReportFile_.isEmpty()) return;
-  const QString preview = PreviewFileName(session_);
+  const std::optional<std::filesystem::path> own = company::UserReportFile(session_);
+  const QString preview = own ? ui::fromPath(*own) : QString();  // none for an ID that names no file
   const bool temporary = !TemporaryFolder.isEmpty() && inFolder(currentReportFile_, TemporaryFolder);
-  const bool showingPreview = temporary || sameFile(currentReportFile_, preview);
+  const bool showingPreview = temporary || (own && sameFile(currentReportFile_, preview));
   // A report is kept where it lasts: the company folder, or the user's documents.
   const QString lasting = session_.CompanyFolder.empty()
                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)

@@ -41,7 +41,8 @@ class TPreviewForm : public QDialog {
   TPreviewForm(const company::Session& session, QWidget* owner = nullptr, const QString& file = {});
   ~TPreviewForm() override;
 
-  // The user's report file (company::UserReportFile); empty for a user ID that names no file.
+  // The user's report file (company::UserReportFile). A user ID that names no file throws
+  // std::runtime_error with the message that names the ID (company::UserFileIdProblem).
   static QString PreviewFileName(const company::Session& session);
 
   int Tag = 0;

@@ -68,15 +68,28 @@ class PreviewFormTest : public ::testing::Test {
 };
 
 // The report file every report writes for the viewer is named after the checked user ID: an
-// ID that names no file (a damaged or converted Staff table) names no report file either.
+// ID that names no file (a damaged or converted Staff table) names no report file either, and
+// asking for one is an error that names the ID.
 TEST_F(PreviewFormTest, TheReportFileIsNamedOnlyAfterAnIdThatCanNameAFile) {
   const QString folder = ui::fromPath(session.CompanyFolder / "");
   for (const auto& [id, file] : {std::pair<const char*, QString>{"7", folder + "Rpt7.rpt"},
                                  {"J.SMITH", folder + "RptJ.SMITH.rpt"},
                                  {"x/../../escaped", ""},
-                                 {"x\ny", ""}}) {
+                                 {"x\ny", ""},
+                                 {"", ""}}) {
     session.CurrentUserID = id;
-    EXPECT_EQ(TPreviewForm::PreviewFileName(session), file) << id;
+    if (!file.isEmpty()) {
+      EXPECT_EQ(TPreviewForm::PreviewFileName(session), file) << id;
+      continue;
+    }
+    std::string shown = id;
+    std::replace(shown.begin(), shown.end(), '\n', '?');
+    try {
+      ADD_FAILURE() << "named " << TPreviewForm::PreviewFileName(session).toStdString() << " after " << id;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("The user ID \"" + shown + "\" cannot be part of a file name", 0), 0u)
+          << error.what();
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "company/conversion.h"
 #include "engine/storage/runtime.h"
+#include "shell/conversion_result_window.h"
 #include "shell/message_boxes.h"
 #include "ui/path_text.h"
 #include "ui/qn_msg.h"
@@ -64,13 +65,15 @@ void TFrmConvert::convert(const std::filesystem::path& folder) {
     qn::ErrorCode = 0;
     return Warning(this, company::kConversionError);
   }
-  if (!outcome.refusal.empty())
+  if (!outcome.refusal.empty()) {
     Warning(this, outcome.refusal);
-  else if (outcome.complete())
-    Information(this, "The Conversion is complete.\n\r\r" + outcome.Summary());
-  else
-    Warning(this, "The Conversion is not complete: the records marked refused were not converted and the steps marked "
-            "FAILED stopped early.\n\r\r" + outcome.Summary());
+  } else {
+    QString heading = outcome.complete() ? QStringLiteral("The Conversion is complete.")
+                                         : QStringLiteral("The Conversion is not complete: the records marked refused were "
+                                                          "not converted and the steps marked FAILED stopped early.");
+    if (!outcome.listFile.empty()) heading += "  This list is also in " + ui::fromPath(outcome.listFile) + ".";
+    ConversionResultWindow(heading, outcome.Summary(), this).exec();
+  }
   accept();
 }
 

@@ -2,9 +2,9 @@
 // TFrmConvert: the Convert Data From v3.0 command. Asks for the folder of the earlier
 // version's tables (by default the user's home folder), then on Ok converts them into the
 // open company (company/conversion.h) with a status window of the nine steps, and closes
-// with a summary of each step. A folder without the earlier version's setup table, or a
-// company that already holds data, is refused with a box and the dialog stays open; so does
-// a fault outside the steps.
+// after the result window (shell/conversion_result_window.h) has shown the summary. A folder
+// without the earlier version's setup table, or a company that already holds data, is
+// refused with a box and the dialog stays open; so does a fault outside the steps.
 #include <QDialog>
 #include <filesystem>
 #include <memory>

@@ -104,9 +104,16 @@ std::filesystem::path WorkTablePath(const Session& session, const char* extensio
 
 }  // namespace
 
-void DeletePaymentWorkTable(const Session& session) { RemoveTableFiles(WorkTablePath(session, ".dbf")); }
+void DeletePaymentWorkTable(const Session& session) {
+  if (UserFileId(session)) RemoveTableFiles(WorkTablePath(session, ".dbf"));
+}
 
 bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work, std::string& refusal) {
+  // Every such user would share one work table.
+  if (!UserFileId(session)) {
+    refusal = UserFileIdProblem(session);
+    return false;
+  }
   DeletePaymentWorkTable(session);
   refusal.clear();
   try {

@@ -24,8 +24,9 @@ inline constexpr const char* kApplyField = "INV_MISC8";
 // The user's work table, CompanyFolder / (CompanyPrefix + "_" + CurrentUserID +
 // "_Invoicewk.dbf"): made anew from the Invoice template (an old one and its index deleted
 // first) and opened. One per user, so several users receive payments at once. False when it
-// cannot be made or opened: `refusal` then says why it could not be made, for the caller's
-// warning, and is empty when the catalogue has shown why it could not be opened.
+// cannot be made or opened: `refusal` then says why (UserFileIdProblem for a user whose ID
+// names no file, or why the table could not be made), for the caller's warning, and is empty
+// when the catalogue has shown why it could not be opened.
 bool OpenPaymentWorkTable(const Session& session, qn::TQnTable& work, std::string& refusal);
 // Deletes the work table's files; a file that cannot be deleted is left.
 void DeletePaymentWorkTable(const Session& session);

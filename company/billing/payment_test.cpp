@@ -10,6 +10,7 @@
 
 #include "company/billing/payment_testing.h"
 #include "company/helpers.h"
+#include "company/user_files.h"
 #include "engine/storage/locks.h"
 #include "engine/storage/work_area.h"
 #include "tests/file_size_limit.h"
@@ -381,20 +382,28 @@ TEST_F(PaymentTest, TwoProcessesPayingAtOnce) {
 }
 
 // The work table is named after the checked user ID: an ID that names no file (a damaged
-// or converted Staff table) never places a file outside the company folder.
-TEST_F(PaymentTest, AUserIdThatNamesNoFileNeverPlacesTheWorkTableElsewhere) {
+// or converted Staff table) gets no work table, so it never places a file outside the
+// company folder and no two such users share one; the user is told why.
+TEST_F(PaymentTest, AUserIdThatNamesNoFileHasNoWorkTable) {
   namespace fs = std::filesystem;
   work.Close();
   DeletePaymentWorkTable(session);
   fs::create_directory(session.CompanyFolder / (session.CompanyPrefix + "_x"));
   const fs::path escaped =
       fs::path(session.CompanyFolder / (session.CompanyPrefix + "_x/../../escaped_Invoicewk.dbf")).lexically_normal();
-  session.CurrentUserID = "x/../../escaped";
-  qn::TQnTable other("TblOther");
-  EXPECT_TRUE(OpenPaymentWorkTable(session, other, refusal));
-  other.Close();
+  const fs::path shared = session.CompanyFolder / (session.CompanyPrefix + "__Invoicewk.dbf");
+  for (const char* id : {"x/../../escaped", "a\\b", ""}) {
+    SCOPED_TRACE(id);
+    session.CurrentUserID = id;
+    qn::TQnTable other("TblOther");
+    EXPECT_FALSE(OpenPaymentWorkTable(session, other, refusal));
+    EXPECT_EQ(refusal, UserFileIdProblem(session));
+    EXPECT_FALSE(other.Active());
+    EXPECT_NE(UserFileIdProblem(session).find("\"" + std::string(id) + "\""), std::string::npos);
+    DeletePaymentWorkTable(session);
+  }
   EXPECT_FALSE(fs::exists(escaped)) << escaped;
-  DeletePaymentWorkTable(session);
+  EXPECT_FALSE(fs::exists(shared)) << shared;
   session.CurrentUserID = "PAYCO";
 }
 

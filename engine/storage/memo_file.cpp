@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -50,20 +51,68 @@ std::uint16_t headerBlockSize(TMemoDescriptor& memo) {
   return memo::FptHeader::Decode(std::span(bytes).first<memo::kFptReadSize>()).blockSize;
 }
 
-// A dBase IV writer stores its first memo at its first block after the header. A memo start
-// inside what the stated block size calls the header block, or nothing where it puts the
-// first block, shows memos written with another block size: read with this one, records
-// would get other memos' text or none.
-bool blockSizeFits(const TMemoDescriptor& memo) {
-  std::vector<std::uint8_t> bytes(std::size_t{memo.blockSize} + memo::kBlockHeaderSize);
+// A dBase IV memo mark at a 64-byte step of `length` bytes from `from` that is no multiple of
+// the stated block size: a memo, or the remains of one, written with another block size.
+bool marksOffBlockSize(const TMemoDescriptor& memo, std::uint64_t from, std::size_t length) {
+  std::vector<std::uint8_t> bytes(length);
   std::size_t got = 0;
-  if (memo.file.readAt(0, bytes, got) != 0) return true;  // the reads that follow report it
-  for (std::size_t at = kDbt4BlockUnit; at + memo::kDbt4BlockMark.size() <= std::min<std::size_t>(got, memo.blockSize);
-       at += kDbt4BlockUnit)
-    if (std::equal(memo::kDbt4BlockMark.begin(), memo::kDbt4BlockMark.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
-      return false;
-  return got < bytes.size() ||
-         std::any_of(bytes.begin() + memo.blockSize, bytes.end(), [](std::uint8_t b) { return b != 0; });
+  if (memo.file.readAt(from, bytes, got) != 0) return false;  // the reads that follow report it
+  for (std::size_t at = (kDbt4BlockUnit - from % kDbt4BlockUnit) % kDbt4BlockUnit;
+       at + memo::kDbt4BlockMark.size() <= got; at += kDbt4BlockUnit)
+    if ((from + at) % memo.blockSize != 0 &&
+        std::equal(memo::kDbt4BlockMark.begin(), memo::kDbt4BlockMark.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+      return true;
+  return false;
+}
+
+// Memo numbers of up to kSampledRecords records spread over the table.
+constexpr std::int32_t kSampledRecords = 16;
+std::vector<std::uint64_t> sampledMemoBlocks(const TWorkArea& area) {
+  std::vector<std::uint64_t> blocks;
+  const std::int32_t count = area.recordCount;
+  const std::int32_t samples = std::min(count, kSampledRecords);
+  std::vector<std::uint8_t> record(area.recordLength);
+  for (std::int32_t i = 0; i < samples; ++i) {
+    const std::int32_t n = samples == 1 ? 1 : 1 + static_cast<std::int32_t>(std::int64_t{count - 1} * i / (samples - 1));
+    std::size_t got = 0;
+    if (area.file.readAt(area.recordOffset(n), record, got) != 0 || got < record.size()) break;
+    for (const TFieldDesc& field : area.fields) {
+      if (field.type != 'M' || field.offset + std::size_t{field.width} > record.size()) continue;
+      std::uint64_t number = 0;
+      const auto* text = reinterpret_cast<const char*>(record.data() + field.offset);
+      const auto* first = std::find_if(text, text + field.width, [](char c) { return c != ' '; });
+      if (std::from_chars(first, text + field.width, number).ec == std::errc{} && number > 0) blocks.push_back(number);
+    }
+  }
+  return blocks;
+}
+
+// Bounded work at the open: a dBase IV file must show no memo written with another block size
+// than its header states in its first and last blocks, the free chain's first run and the
+// blocks a sample of records names. Read with a wrong size, records would get other memos'
+// text or none. The first block after the header must hold something: a memo or a free run (a
+// writer stores its first memo there).
+constexpr std::uint64_t kEndBlocks = 8;
+bool blockSizeFits(const TMemoDescriptor& memo, const TWorkArea& area) {
+  const std::uint64_t blockSize = memo.blockSize;
+  std::array<std::uint8_t, memo::kBlockHeaderSize> first{};
+  std::size_t got = 0;
+  if (memo.file.readAt(blockSize * memo.firstBlock(), first, got) != 0) return true;
+  if (got == first.size() && std::all_of(first.begin(), first.end(), [](std::uint8_t b) { return b == 0; }))
+    return false;
+  std::array<std::uint8_t, memo::kNextFreeSize> head{};
+  std::uint64_t size = 0;
+  if (memo.file.readAt(0, head, got) != 0 || memo.file.size(size) != 0) return true;
+  const std::uint64_t fileBlocks = memo::BlocksFor(size, memo.blockSize);
+  const auto window = static_cast<std::size_t>(kEndBlocks * blockSize);
+  if (marksOffBlockSize(memo, 0, window) ||
+      marksOffBlockSize(memo, (fileBlocks - std::min(fileBlocks, kEndBlocks)) * blockSize, window))
+    return false;
+  std::vector<std::uint64_t> sampled = sampledMemoBlocks(area);
+  sampled.push_back(memo::DecodeNextFree(memo.format, head));
+  return std::none_of(sampled.begin(), sampled.end(), [&](std::uint64_t block) {
+    return block < fileBlocks && marksOffBlockSize(memo, block * blockSize, static_cast<std::size_t>(blockSize));
+  });
 }
 
 // Blocks lost by a cut are restored only up to this many bytes: a larger claim is no
@@ -175,7 +224,7 @@ void OpenMemofile(const std::string& dbfBaseName) {
     SetError(kInvalidMemoAddress, memo->fileName + " has a damaged header [USE]");
     return;
   }
-  if (memo->format == memo::Format::DBase4 && !blockSizeFits(*memo)) {
+  if (memo->format == memo::Format::DBase4 && !blockSizeFits(*memo, *area)) {
     SetError(kInvalidMemoAddress, memo->fileName + " holds memos written with another block size than the " +
                                       std::to_string(memo->blockSize) + " bytes its header states [USE]");
     return;

@@ -44,6 +44,34 @@ class MemoFileTest : public testing_support::EngineTest {
     EXPECT_EQ(ErrorCode, 0) << ErrorDetail;
     return dir.file("notes." + memo::ExtensionOf(format));
   }
+  // Opens a new notes.dbf whose dBase IV memo file has blocks of `blockSize`.
+  void useWithBlocksOf(std::uint16_t blockSize) {
+    createMemoTable(dir.file("notes.dbf"), memo::Format::DBase4);
+    CreateMemoFile(dir.file("notes.DBT"), 0x8B, blockSize, "test");
+    USE(dir.file("notes.dbf"));
+    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+  }
+  // Closes notes.dbf, makes its memo file's header state `blockSize` and opens it again: true
+  // when the open took it, with each memo of `memos` (block and text) read back; else false,
+  // refused as a file written with another block size.
+  bool reopenStating(std::uint16_t blockSize, const std::map<std::int32_t, std::string>& memos) {
+    CloseArea();
+    patch(dir.file("notes.DBT"), 20, {static_cast<std::uint8_t>(blockSize), static_cast<std::uint8_t>(blockSize >> 8)});
+    ErrorCode = 0;
+    USE(dir.file("notes.dbf"));
+    if (ErrorCode == 0) {
+      for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text);
+      CloseArea();
+      return true;
+    }
+    EXPECT_EQ(ErrorCode, 1003);
+    EXPECT_NE(ErrorDetail.find("notes.DBT holds memos written with another block size than the " +
+                               std::to_string(blockSize) + " bytes its header states"),
+              std::string::npos)
+        << ErrorDetail;
+    EXPECT_EQ(Area(), nullptr);
+    return false;
+  }
 };
 
 TEST_F(MemoFileTest, FirstMemoOfEachFormatAsStored) {
@@ -154,35 +182,50 @@ TEST_F(MemoFileTest, MemosWrittenWithAnotherBlockSizeRefuseTheOpen) {
     int memos;
   };
   const Case cases[] = {{512, 512, 3}, {1024, 1024, 3}, {512, 1024, 3}, {512, 2048, 1}, {1024, 512, 3}, {2048, 1024, 1}};
-  const std::string path = dir.file("notes.dbf");
-  const std::string dbt = dir.file("notes.DBT");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.written) + " written, " + std::to_string(c.stated) + " stated");
-    createMemoTable(path, memo::Format::DBase4);
-    CreateMemoFile(dbt, 0x8B, c.written, "test");
-    USE(path);
-    ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
+    useWithBlocksOf(c.written);
     std::map<std::int32_t, std::string> memos;
     for (int n = 1; n <= c.memos; ++n) {
       const std::string text = "memo " + std::to_string(n) + std::string(n * 300, 'x');
       memos[writeMemo(text)] = text;
     }
-    CloseArea();
-    patch(dbt, 20, {static_cast<std::uint8_t>(c.stated), static_cast<std::uint8_t>(c.stated >> 8)});
-    ErrorCode = 0;
-    USE(path);
-    if (c.written == c.stated) {
-      ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-      for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text);
-      CloseArea();
-      continue;
+    EXPECT_EQ(reopenStating(c.stated, memos), c.written == c.stated);
+  }
+}
+
+// The same with the first memo deleted: its block is a free run, so the header block and
+// the first block show nothing wrong. The blocks after it, the file's last blocks, the free
+// chain's first run and the blocks the records name do. Long memos first and last hide all but
+// the records' blocks. A file with a free first block under its true size opens.
+TEST_F(MemoFileTest, AHeaderThatLiesIsRefusedWhenTheFirstMemoWasDeleted) {
+  struct Case {
+    const char* what;
+    std::uint16_t written, stated;
+    std::size_t firstLength, lastLength;  // the deleted first memo, and one written after the notes
+  };
+  const Case cases[] = {
+      {"true size", 512, 512, 100, 0},
+      {"true size, long first and last memos", 512, 512, 10000, 20000},
+      {"twice the size", 512, 1024, 100, 0},
+      {"twice the size, long first memo", 512, 1024, 20000, 0},
+      {"twice the size, long first and last memos", 512, 1024, 10000, 20000},
+      {"three times the size", 512, 1536, 100, 0},
+      {"from 64 to 256", 64, 256, 3000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    useWithBlocksOf(c.written);
+    ReleaseMemo(writeMemo(std::string(c.firstLength, 'f')));
+    std::map<std::int32_t, std::string> notes;
+    for (int n = 1; n <= 40; ++n) {
+      const std::string text = "note " + std::to_string(n);
+      const std::int32_t block = writeMemo(text);
+      notes[block] = text;
+      ASSERT_TRUE(testing_support::appendRecord({"n", std::to_string(block)}));
     }
-    EXPECT_EQ(ErrorCode, 1003);
-    EXPECT_NE(ErrorDetail.find("notes.DBT holds memos written with another block size than the " +
-                               std::to_string(c.stated) + " bytes its header states"),
-              std::string::npos)
-        << ErrorDetail;
-    EXPECT_EQ(Area(), nullptr);
+    if (c.lastLength > 0) writeMemo(std::string(c.lastLength, 'l'));
+    EXPECT_EQ(reopenStating(c.stated, notes), c.written == c.stated);
   }
 }
 
