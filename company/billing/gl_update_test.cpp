@@ -81,16 +81,17 @@ TEST_F(GlUpdateTest, ARunClosedWithoutFinalizingLeavesItsRecordsToTheNext) {
 // entry file, which the journal names from the company folder, still goes to the installed
 // folder.
 TEST_F(GlUpdateTest, FoldersGivenRelativeWriteTheEntryFileIntoTheInstalledFolder) {
-  const fs::path installed = session.InstalledFolder, company = session.CompanyFolder, start = fs::current_path();
+  const fs::path installed = session.InstalledFolder, company = session.CompanyFolder;
+  struct BackAtTheEnd {
+    fs::path folder = fs::current_path();
+    ~BackAtTheEnd() { fs::current_path(folder); }
+  } back;
   fs::current_path(dir.path());
   session.InstalledFolder = installed.filename();
   session.CompanyFolder = company.filename();
-  {
-    GlUpdate update(session);
-    const GlJournal journal = stepOne(update);
-    EXPECT_EQ(update.Finalize(journal), installed / "glentry.txt");
-  }
-  fs::current_path(start);
+  GlUpdate update(session);
+  const GlJournal journal = stepOne(update);
+  EXPECT_EQ(update.Finalize(journal), installed / "glentry.txt");
   EXPECT_EQ(entryFile(), kAccrualFile);
   EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
 }
