@@ -508,7 +508,7 @@ class StagedTables {
           installed ? (session_.InstalledFolder / Layout(target.kind).name).string()
                     : (session_.CompanyFolder / (session_.CompanyPrefix + "_" + Layout(target.kind).name)).string();
       for (const char* extension : {".dbf", ".dbt", ".mdx"}) {
-        if (!qn::FileExist(base + extension) || (installed && extension == std::string(".mdx"))) continue;
+        if (!qn::FileExist(base + extension) || (installed && std::string_view(extension) == ".mdx")) continue;
         const fs::path file = os::findExisting(base + extension);
         const fs::path copy = (installed ? installed_ : company_) / file.filename();
         try {
