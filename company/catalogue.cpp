@@ -206,22 +206,27 @@ bool openCompanyLike(const Session& session, qn::TQnTable& table, Table kind, co
   return openCompanyLike(session, table, Layout(kind), name);
 }
 
+// Staff and Menu are first copied from their templates when missing.
+void copyTemplateWhenMissing(const Session& session, Table kind) {
+  const fs::path& folder = session.InstalledFolder;
+  const std::string file = Layout(kind).name + ".dbf";
+  if (qn::FileExist((folder / file).string())) return;
+  RemoveTableFiles(folder / file);  // an index or memo file left without its table
+  CopyFileContents(os::findExisting(folder / "Startfiles" / file), folder / file);
+}
+
+// An installed table opens as a company table does, in the installed folder. A Staff table
+// of the old format still holds clear passwords: they are hashed before anyone reads it.
 bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) {
   const TableLayout& layout = Layout(kind);
   const fs::path& folder = session.InstalledFolder;
   const std::string file = layout.name + ".dbf";
-  if (!qn::FileExist((folder / file).string())) {
-    RemoveTableFiles(folder / file);  // an index or memo file left without its table
-    CopyFileContents(os::findExisting(folder / "Startfiles" / file), folder / file);
-  }
-  const auto indexed = [&] {
-    const std::string mdx = (folder / (layout.name + ".mdx")).string();
-    return qn::FileExist(mdx) || recreateIndex(folder, file, mdx, layout);
-  };
-  // A table whose header names an index opens only with it, and an upgrade rewrites it without.
-  if (!indexed()) return false;
-  if (kind == Table::Staff) {
-    // A table of the old format still holds clear passwords: hash them before anyone reads it.
+  const auto open = [&] { return prepare(folder, layout.name, layout) && openAt(table, folder, file, true, &layout); };
+  if (!open()) return false;
+  const bool upgrade = kind == Table::Staff && StaffNeedsUpgrade(table);
+  table.First();  // where the check walked it
+  if (upgrade) {
+    table.Close();
     try {
       UpgradeStaffTable(folder, file);
     } catch (const std::exception& error) {
@@ -229,8 +234,9 @@ bool openInstalledLike(const Session& session, qn::TQnTable& table, Table kind) 
       warning("Unable to update the file " + os::pathText(folder / file) + ": " + error.what());
       return false;
     }
+    if (!open()) return false;
   }
-  return indexed() && openAt(table, folder, file, true, &layout) && matchesLayout(table, layout);
+  return matchesLayout(table, layout);
 }
 
 }  // namespace
@@ -243,6 +249,8 @@ bool OpenCompanyTable(const Session& session, qn::TQnTable& table, const std::st
 }
 
 bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::string& fileName) {
+  for (Table kind : {Table::Staff, Table::Menu, Table::Tutorial})
+    if (qn::Upper(fileName) == qn::Upper(Layout(kind).name + ".dbf")) return openInstalledLike(session, table, kind);
   return openAt(table, session.InstalledFolder, fileName, true);
 }
 
@@ -275,8 +283,14 @@ bool OpenPaymentHTable(const Session& s, qn::TQnTable& t) { return openCompanyLi
 bool OpenPaymentDTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::PaymentD, "PaymentD"); }
 bool OpenFundTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Fund, "Fund"); }
 bool OpenLabelsTable(const Session& s, qn::TQnTable& t) { return openCompanyLike(s, t, Table::Labels, "Labels"); }
-bool OpenStaffTable(const Session& s, qn::TQnTable& t) { return openInstalledLike(s, t, Table::Staff); }
-bool OpenMenuTable(const Session& s, qn::TQnTable& t) { return openInstalledLike(s, t, Table::Menu); }
+bool OpenStaffTable(const Session& s, qn::TQnTable& t) {
+  copyTemplateWhenMissing(s, Table::Staff);
+  return openInstalledLike(s, t, Table::Staff);
+}
+bool OpenMenuTable(const Session& s, qn::TQnTable& t) {
+  copyTemplateWhenMissing(s, Table::Menu);
+  return openInstalledLike(s, t, Table::Menu);
+}
 
 std::optional<Table> CompanyTableLayout(const std::string& name) {
   static const std::map<std::string, Table> families = {

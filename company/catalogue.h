@@ -39,7 +39,8 @@ std::optional<Table> CompanyTableLayout(const std::string& name);
 // Opens the company table `name` with its family's layout and tags.
 bool OpenCompanyTableNamed(const Session& session, qn::TQnTable& table, const std::string& name);
 
-// Opens InstalledFolder / fileName.
+// Opens InstalledFolder / fileName; the installed folder's own tables (Staff, Menu, Tutorial)
+// open with their layouts' tags, as the company tables do.
 bool OpenInstalledTable(const Session& session, qn::TQnTable& table, const std::string& fileName);
 // The Client table of any company (prefix and folder); an open failure returns false without
 // a message.

@@ -12,6 +12,7 @@
 #include "company/table_writer.h"
 #include "company/templates.h"
 #include "company/catalogue_testing.h"
+#include "company/index_rebuild_testing.h"
 #include "engine/index/num_key.h"
 #include "engine/index/mdx_index.h"
 #include "engine/storage/file_names.h"
@@ -178,6 +179,57 @@ TEST_F(CatalogueTest, AnIndexAKilledWriterLeftUnfinishedIsMadeWholeByTheNextOpen
       EXPECT_TRUE(table->FindKey(std::to_string(number))) << (table == &holder ? "holder" : "opener");
       EXPECT_TRUE(table->FindKey("7")) << (table == &holder ? "holder" : "opener");
     }
+  }
+}
+
+// The installed folder's tables meet such an index as the company's do: the next open
+// rebuilds it and says so, and nobody is locked out.
+TEST_F(CatalogueTest, AnInstalledIndexAKilledWriterLeftUnfinishedIsRebuiltByTheNextOpen) {
+  struct Case {
+    std::string table, field;
+    Opener open;
+  } cases[] = {
+      {"Staff", "EMPNUMBER", OpenStaffTable},
+      {"Menu", "MENU_KEY", OpenMenuTable},
+      {"Tutorial", "STEP", [](const Session& s, qn::TQnTable& t) { return OpenInstalledTable(s, t, "Tutorial.dbf"); }},
+  };
+  if (testing_support::childRole() == "torn record") {
+    const std::vector<std::string> args = testing_support::childArgs();
+    Session child = StartCompanyChild(args);
+    child.InstalledFolder = args.at(0);
+    for (const Case& c : cases) {
+      if (c.table != args.at(1)) continue;
+      qn::TQnTable table("TblTorn");
+      ASSERT_TRUE(c.open(child, table));
+      qn::IndexHooks.AfterAppend = [] { ::raise(SIGKILL); };
+      table.Append();
+      table.FieldByName(c.field).SetAsString("77");
+      table.Post();
+    }
+    std::_Exit(1);  // not reached
+  }
+  WriteTutorial(installed, {"<p>One</p>", "<p>Two</p>"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    {
+      qn::TQnTable first("TblFirst");
+      ASSERT_TRUE(c.open(session, first));
+    }
+    const int child = testing_support::startChild(
+        "CatalogueTest.AnInstalledIndexAKilledWriterLeftUnfinishedIsRebuiltByTheNextOpen", "torn record",
+        {installed.string(), c.table});
+    ASSERT_EQ(testing_support::waitChild(child), 128 + SIGKILL);
+    const fs::path dbf = installed / (c.table + ".dbf");
+    ASSERT_TRUE(qn::IndexUnfinished(mdxOf(dbf)));
+    status.warnings.clear();
+    qn::TQnTable table("TblNext");
+    ASSERT_TRUE(c.open(session, table)) << (warnings.empty() ? "" : warnings.front());
+    EXPECT_FALSE(qn::IndexUnfinished(mdxOf(dbf)));
+    EXPECT_EQ(status.warnings, std::vector<std::string>{"The index " + mdxOf(dbf) +
+                                                        " was left unfinished by an interrupted update and has been rebuilt"});
+    table.Close();
+    ExpectIndexEqualsARebuild(installed, c.table, Layout(c.table == "Staff" ? Table::Staff : c.table == "Menu" ? Table::Menu : Table::Tutorial),
+                              dir.path() / "rebuilt");
   }
 }
 

@@ -559,7 +559,10 @@ constexpr Target kTargets[] = {{Table::Staff, OpenStaffTable},       {Table::Set
 // installed folder's Staff table); one transaction of renames then puts every copy in place.
 // Stopped at any point before that transaction's journal is written, the conversion leaves
 // the company as it was (a copy left behind is cleared by the next conversion); after it,
-// the next open completes the renames.
+// the next open completes the renames. The installed Staff table, which the login opens
+// before any company, is put in place by one rename of its table alone: its copy names no
+// index, so the next open rebuilds the index beside it, and no open finds the old index with
+// the new table.
 class StagedTables {
  public:
   explicit StagedTables(const Session& session)
@@ -589,7 +592,7 @@ class StagedTables {
           installed ? (session_.InstalledFolder / Layout(target.kind).name).string()
                     : (session_.CompanyFolder / (session_.CompanyPrefix + "_" + Layout(target.kind).name)).string();
       for (const char* extension : {".dbf", ".dbt", ".mdx"}) {
-        if (!qn::FileExist(base + extension)) continue;
+        if (!qn::FileExist(base + extension) || (installed && std::string_view(extension) == ".mdx")) continue;
         const fs::path file = os::findExisting(base + extension);
         const fs::path copy = (installed ? installed_ : company_) / file.filename();
         try {
@@ -609,6 +612,7 @@ class StagedTables {
   // Puts the copies in place as one transaction. Throws ConversionRefused or
   // TransactionRefused (nothing changed), or TransactionIncomplete (the next open completes it).
   void place() {
+    unindexStaff();
     for (const fs::path& folder : {company_, installed_})
       if (const int rc = os::syncFolder(folder); rc != 0)
         throw ConversionRefused("the converted tables could not be written: " + qn::ErrorText(static_cast<std::uint16_t>(rc)));
@@ -624,6 +628,18 @@ class StagedTables {
   }
 
  private:
+  // The Staff copy's index goes, and its header names none.
+  void unindexStaff() {
+    const std::string staff = (installed_ / (Layout(Table::Staff).name + ".dbf")).string();
+    std::error_code ignored;
+    fs::remove(os::findExisting(qn::ForceExt(staff, "MDX")), ignored);
+    try {
+      ClearProductionIndexFlag(staff);
+    } catch (const std::runtime_error& refused) {
+      throw ConversionRefused(refused.what());
+    }
+  }
+
   void discard() {
     std::error_code ignored;
     fs::remove_all(company_, ignored);

@@ -15,6 +15,8 @@
 #include "company/helpers.h"
 #include "company/index_rebuild_testing.h"
 #include "company/passwords.h"
+#include "company/staff_testing.h"
+#include "tests/file_bytes.h"
 #include "tests/testing.h"
 
 namespace company {
@@ -119,7 +121,8 @@ TEST_F(ConversionTest, EveryStepMapsItsTableAndLeavesTheSourceAsItWas) {
   for (Table kind : {Table::Activity, Table::Client, Table::Project, Table::Slip, Table::Invoice, Table::PaymentH,
                      Table::PaymentD})
     ExpectIndexEqualsARebuild(session.CompanyFolder, "Acme_" + Layout(kind).name, Layout(kind), dir.path() / "rebuilt");
-  ExpectIndexEqualsARebuild(session.InstalledFolder, "Staff", Layout(Table::Staff), dir.path() / "rebuilt");
+  // The Staff table's index is made anew by the login's open.
+  EXPECT_FALSE(ExpectEveryTimekeeperLogsIn(session, dir.path() / "rebuilt").empty());
 }
 
 // The old billed and done flags become the status; every other slip field is copied.
@@ -223,24 +226,9 @@ TEST_F(ConversionTest, AFailedStepIsNamedAndTheOthersConvert) {
     ExpectIndexEqualsARebuild(session.CompanyFolder, "Acme_" + Layout(kind).name, Layout(kind), dir.path() / "rebuilt");
 }
 
-// Writes `bytes` (padded with blanks) over a field of a source record as stored, the way a
-// damaged or hand-edited table holds what no writer of dates or numbers would make.
+// A source record's field as a damaged or hand-edited table holds it.
 void Poke(const fs::path& table, int record, const std::string& field, const std::string& bytes) {
-  std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
-  char head[32];
-  f.read(head, sizeof head);
-  const auto u16 = [](const char* p) { return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8; };
-  const int headerLength = u16(head + 8), recordLength = u16(head + 10);
-  int offset = 1;
-  for (char d[32]; f.read(d, sizeof d) && d[0] != '\r'; offset += static_cast<unsigned char>(d[16])) {
-    if (std::string(d, strnlen(d, 11)) != field) continue;
-    std::string stored = bytes;
-    stored.resize(static_cast<unsigned char>(d[16]), ' ');
-    f.seekp(headerLength + static_cast<std::streamoff>(record - 1) * recordLength + offset);
-    f.write(stored.data(), static_cast<std::streamsize>(stored.size()));
-    return;
-  }
-  ADD_FAILURE() << "no field " << field << " in " << table;
+  EXPECT_TRUE(testing_support::PokeField(table, record, field, bytes)) << "no field " << field << " in " << table;
 }
 
 // Records the company cannot hold as they are are refused and listed, never changed to fit:
@@ -445,8 +433,12 @@ class ConversionCrashTest : public ConversionTest {
     return out;
   }
 
-  // The next user opens every converted table, which completes renames left undone.
+  // The next user logs in before any company is open, then opens every converted table,
+  // which completes renames left undone.
   std::string afterNextOpen(const fs::path& root) {
+    Session login;
+    login.InstalledFolder = root / "installed";
+    ExpectEveryTimekeeperLogsIn(login, dir.path() / "rebuilt");
     Session next = session;
     next.InstalledFolder = root / "installed";
     next.CompanyFolder = root / "acme";
@@ -462,7 +454,9 @@ class ConversionCrashTest : public ConversionTest {
   }
 
   // Each traced call of a whole conversion: the syscall and its count among calls of its kind.
-  std::vector<std::pair<std::string, int>> callsOfAWholeRun(std::size_t& journal) {
+  // `journal` is the place of the journal's last write, `intoInstalled` those of the renames
+  // into the installed folder.
+  std::vector<std::pair<std::string, int>> callsOfAWholeRun(std::size_t& journal, std::set<std::size_t>* intoInstalled = nullptr) {
     const fs::path root = copyOf("whole"), trace = dir.path() / "trace";
     EXPECT_EQ(convertIn(root, {"strace", "-f", "-qq", "-y", "-o", trace.string(), "-e", "trace=pwrite64,rename"}), 0);
     std::vector<std::pair<std::string, int>> calls;
@@ -475,6 +469,8 @@ class ConversionCrashTest : public ConversionTest {
           const std::string name(call, std::strlen(call) - 1);
           calls.emplace_back(name, ++counts[name]);
           if (line.find(".jtmp") != std::string::npos && name == "pwrite64") journal = calls.size();
+          if (intoInstalled && name == "rename" && line.find(", \"" + (root / "installed/").string()) != std::string::npos)
+            intoInstalled->insert(calls.size());
         }
     return calls;
   }
@@ -486,13 +482,15 @@ TEST_F(ConversionCrashTest, KilledAtAnyWriteTheCompanyIsAsItWasOrFullyConverted)
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
   const std::string before = afterNextOpen(copyOf("pristine"));
   std::size_t journal = 0;
-  const auto calls = callsOfAWholeRun(journal);
+  std::set<std::size_t> points;  // every rename into the installed folder, which the login reads alone
+  const auto calls = callsOfAWholeRun(journal, &points);
   ASSERT_GT(journal, 0u) << "the conversion writes no journal";
+  ASSERT_FALSE(points.empty()) << "the installed Staff table is not put in place";
   const std::string after = afterNextOpen(dir.path() / "whole");
   ASSERT_NE(after, before);
   // Spread over the copies and the steps, then the journal and each of the renames after it.
   const int rounds = testing_support::crashRounds(6);
-  std::set<std::size_t> points{1, journal, journal + 1, (journal + 1 + calls.size()) / 2, calls.size()};
+  points.insert({1, journal, journal + 1, (journal + 1 + calls.size()) / 2, calls.size()});
   for (int i = 0; i < rounds; ++i) points.insert(1 + (journal - 1) * static_cast<std::size_t>(i) / static_cast<std::size_t>(rounds));
   bool convertedAgain = false;
   for (const std::size_t point : points) {

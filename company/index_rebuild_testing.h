@@ -11,6 +11,7 @@
 #include "engine/dataset/qn_table.h"
 #include "engine/index/num_key.h"
 #include "engine/storage/file_names.h"
+#include "engine/storage/text.h"
 #include "platform/os/paths.h"
 #include "tests/mdx_checker.h"
 
@@ -52,8 +53,9 @@ inline void ExpectIndexEqualsARebuild(const std::filesystem::path& folder, const
   for (const TagLayout& tag : layout.tags) {
     SCOPED_TRACE(tag.name);
     const auto order = LayoutKeyOrder(layout, tag);
-    EXPECT_EQ(testing_support::Sorted(testing_support::CheckMdxTag(live, tag.name, order)),
-              testing_support::Sorted(testing_support::CheckMdxTag(fresh, tag.name, order)));
+    const std::string stored = qn::Upper(tag.name);  // as the file names it ("Key" is "KEY")
+    EXPECT_EQ(testing_support::Sorted(testing_support::CheckMdxTag(live, stored, order)),
+              testing_support::Sorted(testing_support::CheckMdxTag(fresh, stored, order)));
   }
 }
 

@@ -30,14 +30,6 @@ std::string storedHash(data::DataSet& staff) {
   return hash ? Trim(hash->AsString()) : std::string();
 }
 
-bool needsUpgrade(qn::TQnTable& staff) {
-  if (!staff.FindField(kPasswordHashField)) return true;
-  const auto run = staff.HoldReads();
-  for (staff.First(); !staff.Eof(); staff.Next())
-    if (!clearPassword(staff).empty()) return true;
-  return false;
-}
-
 // The table has the hash field: each clear password becomes its hash.
 void hashInPlace(qn::TQnTable& staff) {
   for (staff.First(); !staff.Eof(); staff.Next()) {
@@ -79,6 +71,14 @@ void rewrite(qn::TQnTable& staff, const std::filesystem::path& folder, const std
 
 }  // namespace
 
+bool StaffNeedsUpgrade(qn::TQnTable& staff) {
+  if (!staff.FindField(kPasswordHashField)) return true;
+  const auto run = staff.HoldReads();
+  for (staff.First(); !staff.Eof(); staff.Next())
+    if (!clearPassword(staff).empty()) return true;
+  return false;
+}
+
 std::string HashPassword(std::string_view typed) {
   if (typed.empty()) return {};
   startSodium();
@@ -117,7 +117,7 @@ bool UpgradeStaffTable(const std::filesystem::path& folder, const std::string& f
   staff.CreateIfNotFound = false;
   staff.SetTable(folder.string(), fileName);
   staff.Open();
-  if (!needsUpgrade(staff)) return true;
+  if (!StaffNeedsUpgrade(staff)) return true;
   staff.Close();
   staff.SetExclusive(true);
   try {

@@ -10,6 +10,10 @@
 
 #include "platform/data/data_set.h"
 
+namespace qn {
+class TQnTable;
+}
+
 namespace company {
 
 inline constexpr const char* kPasswordHashField = "EMPPWHASH";
@@ -26,6 +30,9 @@ bool PasswordMatches(std::string_view stored, std::string_view typed);
 bool HasPassword(data::DataSet& staff);
 bool StaffPasswordMatches(data::DataSet& staff, std::string_view typed);
 void SetStaffPassword(data::DataSet& staff, std::string_view typed);
+
+// True when the open Staff table is of the old format: no hash field, or a clear password.
+bool StaffNeedsUpgrade(qn::TQnTable& staff);
 
 // Brings a Staff table of the old format up to date: the hash field added when missing,
 // every clear password hashed and blanked. Done with the table held exclusively; the table

@@ -36,11 +36,21 @@ void ForEachTerm(Terms& terms, Visit visit) {
 
 // A folder the session holds: a path that never turns into a std::string unasked, so it is
 // joined with "/" and leaves as text only through .string(), never glued to a name as bytes.
+// A folder given relative is made absolute as the session takes it: a file of one folder
+// named from another (as a journal names its files from the company's) is then the same
+// file, and a later change of the current folder moves nothing.
 struct FolderPath : std::filesystem::path {
-  using path::path;
   FolderPath() = default;
-  FolderPath(const path& p) : path(p) {}
+  template <class Source>
+  FolderPath(const Source& source) : path(absolute(path(source))) {}
   operator std::string() const = delete;
+
+ private:
+  static path absolute(const path& folder) {
+    std::error_code error;
+    const path whole = folder.empty() ? folder : std::filesystem::absolute(folder, error);
+    return error ? folder : whole;
+  }
 };
 
 struct Session {

@@ -289,8 +289,13 @@ void TMainForm::FormDestroy() {
                           " open. Make sure all users are logged out of the system, then choose "
                           "Repair Database Files again.");
   } else {
-    const ui::WaitCursor wait;
-    DeleteRepairIndexFiles(session_);  // a file left behind is rebuilt or repaired at the next start anyway
+    std::string blanked;
+    {
+      const ui::WaitCursor wait;
+      blanked = BlankRepairTablesNulText(session_);
+      DeleteRepairIndexFiles(session_);  // a file left behind is rebuilt or repaired at the next start anyway
+    }
+    if (!blanked.empty()) services_.information(blanked);
   }
   hide();
   restartRequested_ = true;

@@ -11,6 +11,7 @@
 #include "platform/os/paths.h"
 #include "shell/main_window_testing.h"
 #include "shell/startup_rules.h"
+#include "tests/file_bytes.h"
 #include "tests/testing.h"
 
 namespace {
@@ -105,6 +106,29 @@ TEST_F(RepairTest, DeletesEveryIndexAndTheNextStartRebuildsThem) {
   EXPECT_EQ(testing_support::CheckMdxTag(os::findExisting(companyFolder + "SampleCompany_Slip.mdx").string(), "SL_CLIENT", bytes).size(),
             static_cast<std::size_t>(count));
   EXPECT_TRUE(warnings.empty());
+}
+
+// A client name a hand edit gave a NUL byte: no index can hold it, so the record could never
+// be saved. The repair blanks the byte and names the record; after the restart the name is
+// corrected and saved.
+TEST_F(RepairTest, ANulInAClientNameIsBlankedAndNamedSoTheRecordCanBeSaved) {
+  const std::string clients = companyFolder + "SampleCompany_Client.dbf";
+  ASSERT_TRUE(testing_support::PokeField(clients, 3, "NAME", std::string("Harbor\0View", 11)));
+  confirms = true;
+  command("CompressDataFiles1")->trigger();
+  ASSERT_EQ(informed.size(), 1u);
+  EXPECT_NE(informed[0].find("record 3 of SampleCompany_Client.dbf (NAME)"), std::string::npos) << informed[0];
+
+  qn::TQnTable table("TblClient");
+  ASSERT_TRUE(company::OpenClientTable(shellSession, table)) << (warnings.empty() ? "" : warnings.back());
+  table.SetIndexName("");
+  table.SetRecNo(3);
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "Harbor View");
+  table.Edit();
+  table.FieldByName("NAME").SetAsString("Harborview Partners");
+  table.Post();
+  table.SetIndexName("NAME");
+  EXPECT_TRUE(table.FindKey("HARBORVIEW PARTNERS"));
 }
 
 }  // namespace

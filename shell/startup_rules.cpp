@@ -1,8 +1,12 @@
 #include "shell/startup_rules.h"
 
+#include <stdexcept>
 #include <system_error>
 
+#include "company/nul_text.h"
 #include "company/settings.h"
+#include "engine/storage/file_names.h"
+#include "platform/os/codepage.h"
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
 
@@ -78,6 +82,25 @@ std::string TableHeldByOthers(const company::Session& session) {
     if (table.heldByOthers()) return file.filename().string();
   }
   return {};
+}
+
+std::string BlankRepairTablesNulText(const company::Session& session) {
+  std::string blanked, failed;
+  for (std::filesystem::path file : RepairIndexFiles(session)) {
+    file.replace_extension(".dbf");
+    if (!qn::FileExist(file.string())) continue;
+    try {
+      for (const std::string& record : company::BlankNulText(file)) blanked += "\n" + record;
+    } catch (const std::runtime_error& error) {
+      failed += "\n" + os::pathText(file) + ": " + error.what();
+    }
+  }
+  std::string text;
+  if (!blanked.empty())
+    text = "Text that no index can hold (a NUL byte) was replaced by blanks in:" + blanked +
+           "\nCheck these records and correct them where needed.";
+  if (!failed.empty()) text += (text.empty() ? "" : "\n\n") + std::string("These tables could not be checked:") + failed;
+  return text;
 }
 
 bool DeleteRepairIndexFiles(const company::Session& session) {

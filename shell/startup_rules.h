@@ -36,5 +36,9 @@ std::string TableHeldByOthers(const company::Session& session);
 // Deletes every file of RepairIndexFiles that exists (found case-insensitively); true when
 // every deletion succeeded.
 bool DeleteRepairIndexFiles(const company::Session& session);
+// Blanks the NUL bytes that no index key can hold in the text of the repair's tables
+// (nul_text.h). The box that names each record changed and each table that could not be
+// mended, or empty when there is nothing to tell.
+std::string BlankRepairTablesNulText(const company::Session& session);
 
 }  // namespace shell

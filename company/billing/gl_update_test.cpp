@@ -77,6 +77,25 @@ TEST_F(GlUpdateTest, ARunClosedWithoutFinalizingLeavesItsRecordsToTheNext) {
   EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
 }
 
+// The folders given relative to the current folder (a start from the command line): the
+// entry file, which the journal names from the company folder, still goes to the installed
+// folder.
+TEST_F(GlUpdateTest, FoldersGivenRelativeWriteTheEntryFileIntoTheInstalledFolder) {
+  const fs::path installed = session.InstalledFolder, company = session.CompanyFolder;
+  struct BackAtTheEnd {
+    fs::path folder = fs::current_path();
+    ~BackAtTheEnd() { fs::current_path(folder); }
+  } back;
+  fs::current_path(dir.path());
+  session.InstalledFolder = installed.filename();
+  session.CompanyFolder = company.filename();
+  GlUpdate update(session);
+  const GlJournal journal = stepOne(update);
+  EXPECT_EQ(update.Finalize(journal), installed / "glentry.txt");
+  EXPECT_EQ(entryFile(), kAccrualFile);
+  EXPECT_EQ(statuses(), "[1]\n[1]\n[1, 1]\n");
+}
+
 TEST_F(GlUpdateTest, OnTheCashBasisTheInvoiceKeepsItsStatus) {
   writeRecords(1);
   GlUpdate update(session);
