@@ -86,16 +86,20 @@ TFrmPrintLabels::TFrmPrintLabels(ui::WindowHost& host, QWidget* parent)
   labels_.SetIndexName("NUMBER");
   labels_.First();
   ui_->wwDBGrid1->setDataSet(&labels_);
+  // As wide as the queued values need (the usual length of each text while the queue is short),
+  // the address on one line.
   std::vector<ui::GridColumn> columns;
-  for (const auto& [field, title, width] : {std::tuple{"INCLUDE", "Print", 40}, std::tuple{"NUMBER", "ID", 110},
-                                            std::tuple{"NAME", "Name", 200}, std::tuple{"CONTACT", "Contact", 150},
-                                            std::tuple{"ADDRESS", "Address", 80}}) {
+  for (const auto& [field, title, chars] : {std::tuple{"INCLUDE", "Print", 0}, std::tuple{"NUMBER", "ID", 10},
+                                            std::tuple{"NAME", "Name", 24}, std::tuple{"CONTACT", "Contact", 16},
+                                            std::tuple{"ADDRESS", "Address", 0}}) {
     ui::GridColumn& column = columns.emplace_back();
     column.field = field;
     column.title = title;
-    column.width = width;
+    column.chars = chars;
   }
+  columns[kPrintColumn].width = 40;
   columns[kPrintColumn].checkBox = columns[kPrintColumn].readOnly = true;  // one click toggles it
+  columns.back().memoText = true;
   ui_->wwDBGrid1->setColumns(std::move(columns));
   // The label box of a custom size until a sheet type is chosen (a custom size never sets it).
   shell_.LabelWidth = 3.375;
@@ -294,6 +298,7 @@ void TFrmPrintLabels::BtnPrintClick() {
     ~Resume() { labels.EnableControls(); }
   } resume{labels_};
   report::TReportSystem system(host_.session());
+  system.dialogs.information = dialogs.information;
   system.Title = "Vevi & Rizidar";
   ApplyPaperSize(system, f);
   if (!ui::RunCommand([&] {

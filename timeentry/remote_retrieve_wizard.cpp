@@ -96,7 +96,10 @@ class StagedCellDelegate : public QStyledItemDelegate {
       option->checkState = text == ui::fromTable(data::DefaultFormatSettings().trueText) ? Qt::Checked : Qt::Unchecked;
       option->text.clear();
     } else if (title == "Status") {
-      option->text = text == "C" ? "Modified" : text == "N" ? "New" : text;
+      option->text = text == "C"                           ? "Modified"
+                     : text == "N"                         ? "New"
+                     : text == company::kMergedBeforeStatus ? "Merged Before"
+                                                            : text;
     } else if (title == "Slip Status") {
       bool number = false;
       const int status = text.toInt(&number);
@@ -121,9 +124,9 @@ TFrmRetrieveTim::TFrmRetrieveTim(ui::WindowHost& host, QWidget* parent)
     return QFileDialog::getOpenFileName(owner, "Select Remote Data File to Retrieve", start,
                                         "Field Clock Input Data File (*.tim)");
   };
-  dialogs.confirm = [](QWidget* owner, const QString& text) {
-    return ui::ShowMessage(owner, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+  dialogs.confirm = [](QWidget* owner, const QString& text, QMessageBox::StandardButton defaultAnswer) {
+    return ui::ShowMessage(owner, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No,
+                           defaultAnswer) == QMessageBox::Yes;
   };
   dialogs.warning = [](QWidget* owner, const QString& text) {
     ui::ShowMessage(owner, QMessageBox::Warning, "Warning", text);
@@ -226,7 +229,7 @@ void TFrmRetrieveTim::BtnNextClick() {
 }
 
 // Stages the file; false when the user would rather not go on with another company's file.
-// Slips merged before stay ticked only when the user says so.
+// Slips merged before are ticked only when the user says so: Enter says No.
 bool TFrmRetrieveTim::load() {
   const QString path = ui_->ExportFile->text();
   company::RemoteFileResult result;
@@ -251,11 +254,10 @@ bool TFrmRetrieveTim::load() {
   if (!result.ok()) {
     // The error is the last word: no question follows it, and each takes its careful answer.
     dialogs.warning(this, ui::fromTable(result.message + "\n\n" + result.detail));
-    if (!again.empty()) retrieval_->UntickMergedBefore();
     return question.empty();
   }
-  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question))) return false;
-  if (!again.empty() && !dialogs.confirm(this, ui::fromTable(again))) retrieval_->UntickMergedBefore();
+  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question), QMessageBox::Yes)) return false;
+  if (!again.empty() && dialogs.confirm(this, ui::fromTable(again), QMessageBox::No)) retrieval_->TickMergedBefore();
   return true;
 }
 
@@ -312,6 +314,9 @@ void TFrmRetrieveTim::merge() {
     summary = retrieval_->LoadFailed()
                   ? "The process is complete, but the remote data file could not be read completely."
                   : "The process is complete, but some of the selected records could not be merged.";
+  if (const int left = outcome.leftOutMergedBefore; left > 0)
+    summary += "\n\n" + (left == 1 ? QString("1 slip was") : QString("%1 slips were").arg(left)) +
+               " left out: merged into this company before.";
   lines("Merged:", outcome.merged);
   lines("Not merged:", outcome.notMerged);
   if (!complete) summary += "\n\nThe remote data file was kept so that nothing in it is lost.";
@@ -319,7 +324,7 @@ void TFrmRetrieveTim::merge() {
 
   if (!complete) return;
   const QString path = ui_->ExportFile->text();
-  if (dialogs.confirm(this, "Process complete.  Do you want to delete " + path + "?")) {
+  if (dialogs.confirm(this, "Process complete.  Do you want to delete " + path + "?", QMessageBox::Yes)) {
     std::error_code ignored;
     std::filesystem::remove(ui::toPath(path), ignored);
   }

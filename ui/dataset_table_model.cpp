@@ -1,6 +1,7 @@
 #include "ui/dataset_table_model.h"
 
 #include <QFont>
+#include <QRegularExpression>
 
 #include "ui/command_runner.h"
 #include "ui/field_binding.h"
@@ -140,10 +141,14 @@ QStringList DatasetTableModel::rowTexts(bool edit) const {
     const data::Field* f = field(c);
     if (!f)
       texts << QString();
-    else if (f->DataType() == data::FieldType::Memo)
-      texts << QStringLiteral("(Memo)");
-    else
+    else if (f->DataType() != data::FieldType::Memo)
       texts << fromTable(edit ? f->EditText() : f->GetText());
+    else if (!columns_.empty() && columns_[static_cast<std::size_t>(c)].memoText) {
+      static const QRegularExpression lineBreaks(R"(\s*[\r\n]+\s*)");
+      texts << fromTable(f->AsString()).trimmed().replace(lineBreaks, ", ");
+    }
+    else
+      texts << QStringLiteral("(Memo)");
   }
   return texts;
 }

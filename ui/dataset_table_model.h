@@ -33,6 +33,8 @@ struct GridColumn {
   bool boldTitle = false;   // marks the column the rows are sorted by
   bool checkBox = false;    // the field's truth (a number not 0, "Y", "T", a true logical) as a check box, no text
   int chars = 0;            // the text's usual length when fitted; 0: the text field's size
+  bool memoText = false;    // a memo's text on one line (its lines joined by ", "), not "(Memo)"
+  QString sample = {};      // when fitted, a value it must show whole (the word a cell shows for a code)
 };
 
 class DatasetTableModel : public QAbstractTableModel {
