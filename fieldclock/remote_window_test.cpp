@@ -320,8 +320,8 @@ TEST_F(RemoteWindowTest, TheListTakesTheWindowsHeightAndTheFormKeepsItsOwn) {
   EXPECT_GT(list->viewport()->height() / list->verticalHeader()->defaultSectionSize(), rowsShown) << "the list grows";
 }
 
-// Every title shows whole, and a code's column is as wide as the longest code of its list,
-// also before any slip uses it.
+// Every title shows whole, a code's column is as wide as the longest code of its list, also
+// before any slip uses it, and the columns up to Taxable are in sight at the first size.
 TEST_F(RemoteWindowTest, EveryColumnFitsItsTitleAndTheLongestCode) {
   const std::string code = "ANDERSON-WWWWWWWWWW";
   std::string file = kFile;
@@ -330,13 +330,16 @@ TEST_F(RemoteWindowTest, EveryColumnFitsItsTitleAndTheLongestCode) {
   auto window = open(path.string());
   QTableView* list = window->form().QnGridSlips->view();
   QHeaderView* header = list->horizontalHeader();
-  int project = -1;
+  int project = -1, taxable = -1;
   for (int column = 0; column < list->model()->columnCount(); ++column) {
     const QString title = list->model()->headerData(column, Qt::Horizontal).toString();
     EXPECT_GE(list->columnWidth(column), header->sectionSizeHint(column)) << title.toStdString();
     if (title == "Project") project = column;
+    if (title == "Taxable") taxable = column;
   }
   ASSERT_GE(project, 0);
+  ASSERT_GE(taxable, 0);
+  EXPECT_LE(header->sectionViewportPosition(taxable) + list->columnWidth(taxable), list->viewport()->width());
   EXPECT_GE(list->columnWidth(project), list->fontMetrics().horizontalAdvance(QString::fromStdString(code)));
 }
 

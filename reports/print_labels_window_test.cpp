@@ -27,6 +27,7 @@
 #include "reports/label_record_dialog.h"
 #include "ui/db_navigator.h"
 #include "ui/db_grid.h"
+#include "ui/table_text.h"
 #include "ui/ui_testing.h"
 #include "ui/window_host_testing.h"
 
@@ -103,24 +104,28 @@ TEST_F(PrintLabelsWindowTest, OpensOnTheStoredSettingsWithTheSheetTypesGeometry)
   EXPECT_EQ(child<QComboBox>(*window, "CmBxLabelType")->count(), 11);
 }
 
-// At the window's first size every column of the queue shows its title and its longest
-// value whole, the address on one line, and none lies beyond the grid's right edge.
+// At the window's first size every column of the queue shows its title and the longest value
+// of the whole queue (not only of the rows in sight) whole, the address on one line, and none
+// lies beyond the grid's right edge.
 TEST_F(PrintLabelsWindowTest, TheQueueColumnsFitTheirValuesAtTheFirstSize) {
   auto window = open();
   showActive(*window);
   QTableView* view = child<ui::DbGrid>(*window, "wwDBGrid1")->view();
   QHeaderView* header = view->horizontalHeader();
   const QAbstractItemModel* model = view->model();
-  ASSERT_GE(model->rowCount(), 3);
-  EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "Address");
   EXPECT_EQ(model->index(0, 4).data().toString().toStdString(), "1207 Main Street, Springfield, IL  62701");
+  qn::TQnTable queue("Queue");
+  ASSERT_TRUE(company::OpenLabelsTable(session, queue));
+  const char* fields[] = {"INCLUDE", "NUMBER", "NAME", "CONTACT", "ADDRESS"};
+  for (queue.First(); !queue.Eof(); queue.Next())
+    for (int column = 1; column < 5; ++column) {
+      const data::Field& field = queue.FieldByName(fields[column]);
+      const QString text = column == 4 ? ui::MemoOnOneLine(field) : ui::fromTable(field.GetText());
+      EXPECT_GE(view->columnWidth(column), view->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
   for (int column = 0; column < model->columnCount(); ++column) {
     const std::string title = model->headerData(column, Qt::Horizontal).toString().toStdString();
     EXPECT_GE(view->columnWidth(column), header->sectionSizeHint(column)) << title;
-    for (int row = 0; row < model->rowCount(); ++row)
-      EXPECT_GE(view->columnWidth(column),
-                view->fontMetrics().horizontalAdvance(model->index(row, column).data().toString()))
-          << title << ", row " << row;
     EXPECT_LE(header->sectionViewportPosition(column) + view->columnWidth(column), view->viewport()->width()) << title;
   }
 }

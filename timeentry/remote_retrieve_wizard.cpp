@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "company/remote_retrieval.h"
@@ -38,6 +39,23 @@ int indexOf(RemoteSection section) {
     case RemoteSection::Projects: return 2;
     default: return 3;
   }
+}
+
+// The words the review grids show for the staged status codes.
+QString remoteStatusText(const QString& code) {
+  return code == "C"                           ? "Modified"
+         : code == "N"                         ? "New"
+         : code == company::kMergedBeforeStatus ? "Merged Before"
+                                                : code;
+}
+QString slipStatusText(int status) {
+  return ui::fromTable(company::SlipStatusText(status, company::StatusNames::Window));
+}
+
+// The longest of the words a column shows for its codes, which it must show whole.
+QString longest(const QStringList& words) {
+  return *std::max_element(words.begin(), words.end(),
+                           [](const QString& a, const QString& b) { return a.size() < b.size(); });
 }
 
 std::vector<ui::GridColumn> columnsOf(RemoteSection section) {
@@ -75,6 +93,9 @@ std::vector<ui::GridColumn> columnsOf(RemoteSection section) {
     c.title = title;
     c.readOnly = true;  // only the Merge tick changes, by a click
     c.width = field == "SELECTED" ? 50 : 0;
+    if (field == "REMOTESTAT")
+      c.sample = longest({remoteStatusText("C"), remoteStatusText("N"), remoteStatusText(company::kMergedBeforeStatus)});
+    if (field == "SL_STATUS") c.sample = longest({slipStatusText(0), slipStatusText(1), slipStatusText(2)});
     columns.push_back(std::move(c));
   }
   return columns;
@@ -96,14 +117,11 @@ class StagedCellDelegate : public QStyledItemDelegate {
       option->checkState = text == ui::fromTable(data::DefaultFormatSettings().trueText) ? Qt::Checked : Qt::Unchecked;
       option->text.clear();
     } else if (title == "Status") {
-      option->text = text == "C"                           ? "Modified"
-                     : text == "N"                         ? "New"
-                     : text == company::kMergedBeforeStatus ? "Merged Before"
-                                                            : text;
+      option->text = remoteStatusText(text);
     } else if (title == "Slip Status") {
       bool number = false;
       const int status = text.toInt(&number);
-      option->text = number ? ui::fromTable(company::SlipStatusText(status, company::StatusNames::Window)) : text;
+      option->text = number ? slipStatusText(status) : text;
     }
   }
 };

@@ -155,6 +155,7 @@ TEST_F(RetrieveWizardTest, TheSameFileAgainDefaultsToNoAndMergesNoneOfItsSlips) 
   ASSERT_EQ(slips.view()->model()->rowCount(), 3);
   QTest::mouseClick(button(again, "BtnSelectAllSlips"), Qt::LeftButton);  // passes them by
   for (int row = 0; row < 3; ++row) EXPECT_EQ(gridText(slips, row, 1).trimmed(), "M") << "merged before, row " << row;
+  EXPECT_GE(slips.view()->columnWidth(1), slips.view()->fontMetrics().horizontalAdvance("Merged Before"));
   qn::TQnVFile& staged = again.Retrieval().VSlips;
   for (staged.First(); !staged.Eof(); staged.Next()) EXPECT_FALSE(staged.FieldByName("SELECTED").AsBoolean());
   staged.First();

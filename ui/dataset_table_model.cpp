@@ -17,6 +17,11 @@ bool isNumber(const data::Field* f) {
 
 }  // namespace
 
+QString MemoOnOneLine(const data::Field& memo) {
+  static const QRegularExpression lineBreaks(R"(\s*[\r\n]+\s*)");
+  return fromTable(memo.AsString()).trimmed().replace(lineBreaks, ", ");
+}
+
 // Hears the dataset for the model.
 class DatasetTableModel::Link : public data::DataLink {
  public:
@@ -143,10 +148,8 @@ QStringList DatasetTableModel::rowTexts(bool edit) const {
       texts << QString();
     else if (f->DataType() != data::FieldType::Memo)
       texts << fromTable(edit ? f->EditText() : f->GetText());
-    else if (!columns_.empty() && columns_[static_cast<std::size_t>(c)].memoText) {
-      static const QRegularExpression lineBreaks(R"(\s*[\r\n]+\s*)");
-      texts << fromTable(f->AsString()).trimmed().replace(lineBreaks, ", ");
-    }
+    else if (!columns_.empty() && columns_[static_cast<std::size_t>(c)].memoText)
+      texts << MemoOnOneLine(*f);
     else
       texts << QStringLiteral("(Memo)");
   }

@@ -37,6 +37,9 @@ struct GridColumn {
   QString sample = {};      // when fitted, a value it must show whole (the word a cell shows for a code)
 };
 
+// A memo's text on one line, its lines joined by ", ", as a memoText column shows it.
+QString MemoOnOneLine(const data::Field& memo);
+
 class DatasetTableModel : public QAbstractTableModel {
   Q_OBJECT
 
