@@ -214,6 +214,7 @@ TEST_F(CrashRecoveryTest, Merger) {
         std::fprintf(stderr, "merger: %s %s\n", loaded.message.c_str(), loaded.detail.c_str());
         std::_Exit(4);
       }
+      retrieval.TickMergedBefore();  // each round writes the slips again
       const MergeOutcome outcome = retrieval.Merge();
       if (!outcome.complete()) {
         std::fprintf(stderr, "merge: %s\n", outcome.problem.c_str());

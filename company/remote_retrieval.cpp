@@ -70,6 +70,7 @@ void copyValue(data::Field& from, data::Field& to) {
 // moves the engine's record as it paints.
 std::string trimmedField(qn::TQnVFile& table, const char* name) { return Trim(table.FieldByName(name).AsString()); }
 bool ticked(qn::TQnVFile& table) { return table.FieldByName("SELECTED").AsBoolean(); }
+bool mergedBefore(qn::TQnVFile& table) { return trimmedField(table, "REMOTESTAT") == kMergedBeforeStatus; }
 
 // The list of fingerprints of the slips merged into the company, one a line.
 std::filesystem::path mergedSlipsFile(const Session& session) {
@@ -242,10 +243,24 @@ RemoteFileResult RemoteRetrieval::Load(const std::filesystem::path& path) {
   loadFailed_ = !result.ok();
   for (RemoteSection s : kStagedSections)
     if (!RefusalNote(s).empty()) TickAll(s, true);  // leaves the refused ones unticked
+  markMergedBefore();
+  return result;
+}
+
+// A slip whose print the company holds is marked and left unticked: merging it again is
+// the user's own choice.
+void RemoteRetrieval::markMergedBefore() {
   const std::set<std::string> merged = mergedPrints();
   mergedBefore_ = 0;
-  if (!merged.empty()) eachSlipPrint([&](const std::string& print) { mergedBefore_ += merged.contains(print) ? 1 : 0; });
-  return result;
+  if (merged.empty()) return;
+  eachSlipPrint([&](const std::string& print) {
+    if (!merged.contains(print)) return;
+    ++mergedBefore_;
+    VSlips.Edit();
+    VSlips.FieldByName("REMOTESTAT").SetAsString(kMergedBeforeStatus);
+    VSlips.FieldByName("SELECTED").SetAsBoolean(false);
+    VSlips.Post();
+  });
 }
 
 // One per staged slip, in staged order: its fields and how many equal slips came before it,
@@ -305,17 +320,11 @@ std::string RemoteRetrieval::MergedBeforeQuestion() const {
          " again?  (No leaves " + (mergedBefore_ == 1 ? "it" : "them") + " unticked.)";
 }
 
-void RemoteRetrieval::UntickMergedBefore() {
-  const std::set<std::string> merged = mergedPrints();
-  const std::vector<std::string> prints = slipPrints();
-  VSlips.DisableControls();
+void RemoteRetrieval::TickMergedBefore() {
+  const Walk walk(VSlips);
+  for (VSlips.First(); !VSlips.Eof(); VSlips.Next())
+    if (mergedBefore(VSlips)) SetTick(RemoteSection::Slips, true);
   VSlips.First();
-  for (const std::string& p : prints) {
-    if (merged.contains(p)) SetTick(RemoteSection::Slips, false);
-    VSlips.Next();
-  }
-  VSlips.First();
-  VSlips.EnableControls();
 }
 
 int RemoteRetrieval::StagedCount() {
@@ -394,7 +403,8 @@ void RemoteRetrieval::Toggle(RemoteSection section) {
 void RemoteRetrieval::TickAll(RemoteSection section, bool on) {
   qn::TQnVFile& t = Table(section);
   t.DisableControls();
-  for (t.First(); !t.Eof(); t.Next()) SetTick(section, on);
+  for (t.First(); !t.Eof(); t.Next())
+    if (!on || !mergedBefore(t)) SetTick(section, on);
   t.First();
   t.EnableControls();
 }
@@ -509,7 +519,10 @@ MergeOutcome RemoteRetrieval::Merge(const std::function<void(int done, int total
       std::size_t at = 0;
       for (t.First(); !t.Eof(); t.Next(), ++at) {
         if (progress) progress(++done, total);
-        if (!ticked(t)) continue;
+        if (!ticked(t)) {
+          if (mergedBefore(t)) ++outcome.leftOutMergedBefore;
+          continue;
+        }
         const std::string what = describe(s);
         try {
           if (!Refusal(s).empty()) {

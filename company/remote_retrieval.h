@@ -4,7 +4,9 @@
 // "Merge" tick (SELECTED), reviewed by the user and merged into the open company.
 //
 // What a caller may rely on:
-// - Only records marked "N" or "C" are staged, ticked; timekeepers never are. Staged fields
+// - Only records marked "N" or "C" are staged, ticked; timekeepers never are. A slip merged
+//   into the company before is staged unticked with the status "M" (kMergedBeforeStatus):
+//   only a tick of its own, or a yes to MergedBeforeQuestion, merges it again. Staged fields
 //   are as wide as the company's own, so nothing is cut on the way in.
 // - A record the user may not create (a client, activity or project whose trimmed ID the
 //   company lacks, or any slip) or change (one the company has) under the rights keys its
@@ -40,6 +42,9 @@ namespace company {
 inline constexpr RemoteSection kStagedSections[] = {RemoteSection::Clients, RemoteSection::Activities,
                                                     RemoteSection::Projects, RemoteSection::Slips};
 
+// The staged REMOTESTAT of a slip merged into the company before.
+inline constexpr char kMergedBeforeStatus[] = "M";
+
 // The field definition lines of a staged section, SELECTED last.
 std::vector<std::string> StagedFieldLines(RemoteSection section);
 
@@ -49,6 +54,7 @@ struct MergeOutcome {
   // Why nothing was merged (merged is then empty), or that the merge is completed when the
   // company's tables are next opened; empty when all went well.
   std::string problem;
+  int leftOutMergedBefore = 0;  // slips merged before and left unticked this time
   bool complete() const { return notMerged.empty() && problem.empty(); }
 };
 
@@ -82,10 +88,10 @@ class RemoteRetrieval {
 
   // Staged slips that were merged into this company before (the same file retrieved again,
   // or one holding the same slips): their number, the question to ask before merging them
-  // again (empty when none), and their ticks taken off when the user declines.
+  // again (empty when none; its safe answer is No), and their ticks set when the user says Yes.
   int MergedBefore() const { return mergedBefore_; }
   std::string MergedBeforeQuestion() const;
-  void UntickMergedBefore();
+  void TickMergedBefore();
 
   // Why the section's current record cannot be ticked; empty when it can.
   std::string Refusal(RemoteSection section);
@@ -95,7 +101,8 @@ class RemoteRetrieval {
   // Sets the current record's tick (a refused one stays unticked): false when refused.
   bool SetTick(RemoteSection section, bool on);
   void Toggle(RemoteSection section);
-  // Every record of the section ticked or not, refused ones left unticked; back at the first.
+  // Every record of the section ticked or not, refused ones and slips merged before left
+  // unticked; back at the first.
   void TickAll(RemoteSection section, bool on);
 
   // Merges the ticked records. `progress` is told of each staged record visited (ticked or
@@ -112,6 +119,7 @@ class RemoteRetrieval {
   std::vector<std::string> slipPrints();
   // Calls `each` with the fingerprint of every staged slip, in staged order.
   void eachSlipPrint(const std::function<void(const std::string&)>& each);
+  void markMergedBefore();
   std::set<std::string> mergedPrints() const;
   struct Merging;
   struct Linked;

@@ -311,7 +311,8 @@ TEST_F(RemoteRetrievalTest, ChangesAndAdditionsEachNeedTheirOwnRightsKey) {
 }
 
 // A file retrieved again, answered No the first time to "delete the file?": its slips are
-// known and the user is asked before they are merged a second time. Equal slips count apart.
+// known, staged unticked as merged before, and only ticked again one by one or all on a Yes
+// to the question; Select All passes them by. Equal slips count apart.
 TEST_F(RemoteRetrievalTest, SlipsMergedBeforeAreKnownWhenTheFileComesAgain) {
   writeOfficeFile();
   workInFieldclock("NEWCO", 2);
@@ -344,12 +345,23 @@ TEST_F(RemoteRetrievalTest, SlipsMergedBeforeAreKnownWhenTheFileComesAgain) {
   EXPECT_NE(r.MergedBeforeQuestion().find("2 slips of this file were merged into this company before"),
             std::string::npos)
       << r.MergedBeforeQuestion();
-  r.UntickMergedBefore();
+  const std::vector<std::string> fresh = {"CONSULT M 0", "CONSULT M 0", "CONSULT N 1"};
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"), fresh);
+  r.TickAll(RemoteSection::Slips, false);
+  r.TickAll(RemoteSection::Slips, true);
+  EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"), fresh);
+  r.TickMergedBefore();
   EXPECT_EQ(staged(r, RemoteSection::Slips, "SL_ACT"),
-            (std::vector<std::string>{"CONSULT N 0", "CONSULT N 0", "CONSULT N 1"}));
+            (std::vector<std::string>{"CONSULT M 1", "CONSULT M 1", "CONSULT N 1"}));
+  r.VSlips.First();
+  r.Toggle(RemoteSection::Slips);
+  r.VSlips.Next();
+  r.Toggle(RemoteSection::Slips);
   r.TickAll(RemoteSection::Clients, false);
   r.TickAll(RemoteSection::Projects, false);
-  EXPECT_EQ(r.Merge().merged.size(), 1u);
+  const MergeOutcome outcome = r.Merge();
+  EXPECT_EQ(outcome.merged.size(), 1u);
+  EXPECT_EQ(outcome.leftOutMergedBefore, 2);
   EXPECT_EQ(nextSlip(), next + 1);
 
   RemoteRetrieval third(session, allowAll);
@@ -410,6 +422,7 @@ TEST_F(RemoteRetrievalTest, ARecordHeldByAnotherUserMergesNothingAndIsNamed) {
     RemoteRetrieval r(session, allowAll);
     ASSERT_TRUE(r.OpenTables());
     ASSERT_TRUE(r.Load(file).ok());
+    r.TickMergedBefore();  // the second case's slips were merged by the first
     const MergeOutcome refused = r.Merge();
     EXPECT_EQ(refused.problem, std::string("The merge of remote data was not done: ") + c.held + "  Nothing was changed.");
     EXPECT_TRUE(refused.merged.empty());
@@ -473,6 +486,7 @@ TEST_F(RemoteRetrievalTest, TwoProcessesMergingAtOnceNeverShareASlipNumber) {
     RemoteRetrieval r(session, allowAll);
     ASSERT_TRUE(r.OpenTables());
     ASSERT_TRUE(r.Load(file).ok());
+    r.TickMergedBefore();  // the other child's equal slips may be merged already
     r.TickAll(RemoteSection::Clients, false);
     r.TickAll(RemoteSection::Projects, false);
     const MergeOutcome outcome = r.Merge();

@@ -48,16 +48,18 @@ std::filesystem::path gridLayoutFile() { return company::SettingsFolder() / "Gri
 
 QString q(const std::string& text) { return ui::fromTable(text); }
 
+// The columns fit their titles and their usual values in the grid's font; a code's column
+// widens further to the file's longest code (fitCodeColumns).
 struct SlipColumn {
   const char* field;
   const char* title;
-  int width;
+  int chars;  // a text's usual length
 };
 constexpr SlipColumn kSlipColumns[] = {
-    {"SL_DATEBEG", "Date", 80},   {"SL_CLIENT", "Client", 90},    {"SL_ACT", "Activity", 90},
-    {"SL_HOURS", "Hours", 60},    {"SL_RATE", "Rate", 70},        {"SL_TOTAL", "Total", 80},
-    {"SL_PROJECT", "Project", 90}, {"SL_STATUS", "Status", 90},   {"SL_TAXABLE", "Taxable", 60},
-    {"SL_EXPAMT", "Expense", 70}, {"SL_EMPLOY", "Timekeeper", 90}, {"NOTE", "Note", 200}};
+    {"SL_DATEBEG", "Date", 0},     {"SL_CLIENT", "Client", 8},    {"SL_ACT", "Activity", 8},
+    {"SL_HOURS", "Hours", 0},      {"SL_RATE", "Rate", 0},        {"SL_TOTAL", "Total", 0},
+    {"SL_PROJECT", "Project", 8},  {"SL_STATUS", "Status", 0},    {"SL_TAXABLE", "Taxable", 0},
+    {"SL_EXPAMT", "Expense", 0},   {"SL_EMPLOY", "Timekeeper", 4}, {"NOTE", "Note", 30}};
 
 // The slips list shows money, "Yes"/"No" and status names instead of the stored values.
 class SlipCells : public QStyledItemDelegate {
@@ -119,11 +121,15 @@ TFrmRemote::TFrmRemote(const std::filesystem::path& fileArgument, RemoteDialogs 
     name->setMinimumWidth(name->fontMetrics().averageCharWidth() * 50);
   f.QnGridSlips->setDataSet(&tables_.VSlips);
   std::vector<ui::GridColumn> columns;
-  for (const auto& [field, title, width] : kSlipColumns) {
+  for (const auto& [field, title, chars] : kSlipColumns) {
     ui::GridColumn& column = columns.emplace_back();
     column.field = field;
     column.title = title;
-    column.width = width;
+    column.chars = chars;
+    if (column.field == "SL_TAXABLE") column.sample = "Yes";
+    if (column.field == "SL_STATUS")  // the status's name, not its number
+      for (const company::CodeItem& status : company::SlipWindowStatusItems())
+        if (column.sample.size() < static_cast<qsizetype>(status.text.size())) column.sample = q(status.text);
   }
   f.QnGridSlips->setColumns(std::move(columns));
   f.QnGridSlips->view()->setItemDelegate(new SlipCells(f.QnGridSlips));
@@ -393,16 +399,25 @@ int TFrmRemote::heightForRows(int rows) const {
 }
 
 void TFrmRemote::fitCodeColumns() {
-  // A code is never cut: its column widens to the longest one the file holds.
-  QTableView* view = form_->QnGridSlips->view();
-  const std::vector<ui::GridColumn>& columns = form_->QnGridSlips->model()->columns();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const std::string& field = columns[i].field;
-    if (field != "SL_CLIENT" && field != "SL_ACT" && field != "SL_PROJECT" && field != "SL_EMPLOY") continue;
-    const int column = static_cast<int>(i);
-    const int needed = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column);
-    view->setColumnWidth(column, std::max(view->columnWidth(column), needed));
-  }
+  // A code is never cut: its column widens to the longest one the file's list holds, not
+  // only to those of the slips in sight.
+  constexpr int kPadding = 16;
+  Ui::TFrmRemote& f = *form_;
+  const std::pair<const char*, const QComboBox*> lists[] = {
+      {"SL_CLIENT", f.DBLupClient}, {"SL_ACT", f.DBLupActivity}, {"SL_PROJECT", f.DBLupProject},
+      {"SL_EMPLOY", f.DBLupTimekeeper}};
+  QTableView* view = f.QnGridSlips->view();
+  const QFontMetrics metrics = view->fontMetrics();
+  const std::vector<ui::GridColumn>& columns = f.QnGridSlips->model()->columns();
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    for (const auto& [field, list] : lists) {
+      if (columns[i].field != field) continue;
+      int needed = 0;
+      for (int row = 0; row < list->model()->rowCount(); ++row)
+        needed = std::max(needed, metrics.horizontalAdvance(list->model()->index(row, 0).data().toString().trimmed()));
+      const int column = static_cast<int>(i);
+      view->setColumnWidth(column, std::max(view->columnWidth(column), needed + kPadding));
+    }
 }
 
 void TFrmRemote::openFile() {
@@ -438,13 +453,12 @@ bool TFrmRemote::settleUnsaved() {
 bool TFrmRemote::saveAs(bool choose) {
   if (!fileOpen()) return false;
   if (choose) {
-    QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, ui::fromPath(remoteFileName_))
-                                         : QFileDialog::getSaveFileName(this, "Save Remote Data File As",
-                                                                        ui::fromPath(remoteFileName_),
-                                                                        "Field Clock Input Data File (*.tim)");
+    const QString chosen = dialogs_.chooseFile ? dialogs_.chooseFile(true, ui::fromPath(remoteFileName_))
+                                               : QFileDialog::getSaveFileName(this, "Save Remote Data File As",
+                                                                              ui::fromPath(remoteFileName_),
+                                                                              "Field Clock Input Data File (*.tim)");
     if (chosen.isEmpty()) return false;
-    if (!chosen.contains('.')) chosen += ".tim";
-    remoteFileName_ = ui::toPath(chosen);
+    remoteFileName_ = ui::toPath(ui::withDefaultExtension(chosen, ".tim"));
   }
   const bool saved = saveFile();
   setWindowTitle("Field CLOCK - " + ui::fromPath(remoteFileName_));

@@ -320,18 +320,27 @@ TEST_F(RemoteWindowTest, TheListTakesTheWindowsHeightAndTheFormKeepsItsOwn) {
   EXPECT_GT(list->viewport()->height() / list->verticalHeader()->defaultSectionSize(), rowsShown) << "the list grows";
 }
 
-TEST_F(RemoteWindowTest, ACodeColumnIsAsWideAsItsLongestCode) {
+// Every title shows whole, a code's column is as wide as the longest code of its list, also
+// before any slip uses it, and the columns up to Taxable are in sight at the first size.
+TEST_F(RemoteWindowTest, EveryColumnFitsItsTitleAndTheLongestCode) {
   const std::string code = "ANDERSON-WWWWWWWWWW";
   std::string file = kFile;
   file.replace(file.find("P2\tMove\tC2"), 2, code);
-  ASSERT_EQ(os::replaceFileContents(path, file + "C2\tRES\t90\t20261201\t1\t90\t0\tAL\t2\t" + code +
-                                              "\tN\t0\tN\tnote\r\n"),
-            0);
+  ASSERT_EQ(os::replaceFileContents(path, file), 0);
   auto window = open(path.string());
   QTableView* list = window->form().QnGridSlips->view();
-  int column = 0;
-  while (list->model()->headerData(column, Qt::Horizontal).toString() != "Project") ++column;
-  EXPECT_GE(list->columnWidth(column), list->fontMetrics().horizontalAdvance(QString::fromStdString(code)));
+  QHeaderView* header = list->horizontalHeader();
+  int project = -1, taxable = -1;
+  for (int column = 0; column < list->model()->columnCount(); ++column) {
+    const QString title = list->model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_GE(list->columnWidth(column), header->sectionSizeHint(column)) << title.toStdString();
+    if (title == "Project") project = column;
+    if (title == "Taxable") taxable = column;
+  }
+  ASSERT_GE(project, 0);
+  ASSERT_GE(taxable, 0);
+  EXPECT_LE(header->sectionViewportPosition(taxable) + list->columnWidth(taxable), list->viewport()->width());
+  EXPECT_GE(list->columnWidth(project), list->fontMetrics().horizontalAdvance(QString::fromStdString(code)));
 }
 
 TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {
@@ -408,8 +417,9 @@ TEST_F(RemoteWindowTest, TextOutsideTheDosCodePageSurvivesASession) {
 
 // File names are the system's UTF-8, not table text: Open, Save As and the next start find
 // files in a folder whose name no DOS or Windows code page holds whole.
+// The folder's dot is no extension: Save As still adds ".tim".
 TEST_F(RemoteWindowTest, OpenAndSaveAsKeepNonAsciiFileNames) {
-  const std::filesystem::path folder = dir.path() / "Caf\u00e9 \u20ac";
+  const std::filesystem::path folder = dir.path() / "J. Caf\u00e9 \u20ac";
   std::filesystem::create_directory(folder);
   const std::filesystem::path opened = folder / "M\u00fcller.tim", saved = folder / "\u00dcbersicht.tim";
   ASSERT_EQ(os::replaceFileContents(opened, kFile), 0);

@@ -1,15 +1,18 @@
 #include "report/report_system.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "report/file_destination.h"
 #include "report/preview_form.h"
 #include "report/printer_engine.h"
 #include "ui/message_box.h"
+#include "ui/path_text.h"
 #include "ui_destination_dialog.h"
 #include "ui_status_window.h"
 
@@ -17,19 +20,45 @@ namespace report {
 
 namespace {
 
+template <class Engine>
+std::unique_ptr<TReportEngine> fileEngine(const std::filesystem::path& file) {
+  auto engine = std::make_unique<Engine>();
+  engine->FileName = ui::fromPath(file);
+  return engine;
+}
+
 TReportSystem::Dialogs qtDialogs(const company::Session& session) {
   TReportSystem::Dialogs d;
-  d.destination = [](QWidget* parent, const TReportSystem::Choice& preset,
-                     const QString& title) -> std::optional<TReportSystem::Choice> {
+  d.destination = [&session](QWidget* parent, const TReportSystem::Choice& preset,
+                             const QString& title) -> std::optional<TReportSystem::Choice> {
     QDialog dialog(parent);
     Ui::TDestinationDialog ui;
     ui.setupUi(&dialog);
     dialog.setWindowTitle(title);
+    // The file's format and full path as the name is typed; OK only for a file that can be written.
+    const auto showFile = [&] {
+      const FileDestination file = ResolveFileDestination(ui.EdFileName->text(), session.CompanyFolder);
+      ui.LblFormat->setText(file.description());
+      ui.LblFormat->setEnabled(ui.RdFile->isChecked());
+      ui.Buttons->button(QDialogButtonBox::Ok)->setEnabled(!ui.RdFile->isChecked() || file.ok());
+    };
+    QObject::connect(ui.EdFileName, &QLineEdit::textChanged, &dialog, showFile);
+    QObject::connect(ui.RdFile, &QRadioButton::toggled, &dialog, showFile);
+    QObject::connect(ui.BtnBrowse, &QPushButton::clicked, &dialog, [&] {
+      const FileDestination now = ResolveFileDestination(ui.EdFileName->text(), session.CompanyFolder);
+      const QString chosen = QFileDialog::getSaveFileName(
+          &dialog, "Report File", ui::fromPath(now.path.empty() ? session.CompanyFolder : now.path),
+          "PDF document (*.pdf);;Rich Text (*.rtf);;Report file (*.rpt)");
+      if (chosen.isEmpty()) return;
+      ui.EdFileName->setText(chosen);
+      ui.RdFile->setChecked(true);
+    });
     ui.RdPrinter->setChecked(preset.destination == TReportSystem::Destination::Printer);
     ui.RdPreview->setChecked(preset.destination == TReportSystem::Destination::Preview);
     ui.RdFile->setChecked(preset.destination == TReportSystem::Destination::File);
     ui.EdFileName->setText(preset.fileName);
     ui.SpCopies->setValue(preset.copies);
+    showFile();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     TReportSystem::Choice choice;
     choice.destination = ui.RdPreview->isChecked() ? TReportSystem::Destination::Preview
@@ -54,6 +83,7 @@ TReportSystem::Dialogs qtDialogs(const company::Session& session) {
   d.error = [](QWidget* parent, const QString& text) {
     ui::ShowMessage(parent, QMessageBox::Critical, "Report", text);
   };
+  d.information = ui::InformationBox;
   return d;
 }
 
@@ -72,6 +102,7 @@ bool TReportSystem::Execute(QWidget* parent) {
   if (!choice) return false;
 
   std::unique_ptr<TReportEngine> engine;
+  std::filesystem::path writtenFile;
   QTemporaryDir previewFolder;
   QString previewFile;
   switch (choice->destination) {
@@ -91,20 +122,16 @@ bool TReportSystem::Execute(QWidget* parent) {
       break;
     }
     case Destination::File: {
-      if (choice->fileName.isEmpty()) return false;
-      if (choice->fileName.endsWith(".rtf", Qt::CaseInsensitive)) {
-        auto rtf = std::make_unique<TReportRtf>();
-        rtf->FileName = choice->fileName;
-        engine = std::move(rtf);
-      } else if (choice->fileName.endsWith(".pdf", Qt::CaseInsensitive)) {
-        auto pdf = std::make_unique<TReportPdf>();
-        pdf->FileName = choice->fileName;
-        engine = std::move(pdf);
-      } else {
-        auto filer = std::make_unique<TReportFiler>();
-        filer->FileName = choice->fileName;
-        engine = std::move(filer);
+      const FileDestination file = ResolveFileDestination(choice->fileName, session_.CompanyFolder);
+      if (file.path.empty()) return false;
+      if (!file.format) {
+        dialogs.error(parent, file.description());
+        return false;
       }
+      writtenFile = file.path;
+      engine = *file.format == FileFormat::Pdf   ? fileEngine<TReportPdf>(file.path)
+               : *file.format == FileFormat::Rtf ? fileEngine<TReportRtf>(file.path)
+                                                 : fileEngine<TReportFiler>(file.path);
       break;
     }
   }
@@ -132,6 +159,8 @@ bool TReportSystem::Execute(QWidget* parent) {
   lastStatus_ = statusUi.Label1->text();
   status.hide();
   if (completed && choice->destination == Destination::Preview) dialogs.preview(parent, previewFile, *this);
+  if (completed && !writtenFile.empty())
+    dialogs.information(parent, "The report was written to " + ui::fromPath(writtenFile) + ".");
   return completed;
 }
 

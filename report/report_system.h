@@ -1,9 +1,10 @@
 #pragma once
 // TReportSystem: runs a report where the user chooses. Its destination dialog ("Report
 // Setup") offers the printer (then the system print dialog), a preview in the report viewer
-// ("Report Preview") or a file (RTF when the name ends in ".rtf", PDF when it ends in ".pdf",
-// else a report file); while the report is drawn its status window ("Report Status") shows
-// the status text and its Cancel aborts the run.
+// ("Report Preview") or a file (report/file_destination.h: the company's folder unless the
+// name gives one, the format by the extension, named in the dialog; afterwards a message
+// names the file); while the report is drawn its status window ("Report Status") shows the
+// status text and its Cancel aborts the run.
 //
 // What it asks the user goes through `dialogs`, which tests replace.
 #include <QString>
@@ -31,6 +32,7 @@ class TReportSystem : public ReportDefinition {
     std::function<bool(QWidget*, QPrinter&)> printer;  // the system print dialog
     std::function<void(QWidget*, const QString& file, const TReportSystem&)> preview;
     std::function<void(QWidget*, const QString&)> error;
+    std::function<void(QWidget*, const QString&)> information;  // where a file was written
   };
 
   explicit TReportSystem(const company::Session& session);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QThread>
 #include <algorithm>
@@ -15,9 +18,11 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "report/file_destination.h"
 #include "report/report_file.h"
 #include "report/testing/sample_report.h"
 #include "report/testing/tools.h"
+#include "tests/modal_hand.h"
 #include "tests/scratch_dir.h"
 
 namespace report {
@@ -33,6 +38,7 @@ class ReportSystemTest : public ::testing::Test {
     };
     system.dialogs.printer = [](QWidget*, QPrinter&) { return true; };
     system.dialogs.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
+    system.dialogs.information = [this](QWidget*, const QString& text) { told.push_back(text); };
     system.dialogs.preview = [this](QWidget*, const QString& file, const TReportSystem& s) {
       previewPages = ReportFile(file.toStdString()).pageCount();
       previewTitle = s.PreviewTitle;
@@ -44,7 +50,7 @@ class ReportSystemTest : public ::testing::Test {
   std::optional<TReportSystem::Choice> choice;
   QString asked, previewTitle;
   int previewPages = 0;
-  std::vector<QString> errors;
+  std::vector<QString> errors, told;
 };
 
 TEST_F(ReportSystemTest, EachDestinationGetsTheReport) {
@@ -53,6 +59,8 @@ TEST_F(ReportSystemTest, EachDestinationGetsTheReport) {
   EXPECT_EQ(asked, "Report Setup");
   EXPECT_EQ(ReportFile(dir.file("out.rpt")).pageCount(), 3);
   EXPECT_EQ(system.LastStatus(), "Generating page 3");
+
+  EXPECT_EQ(told, std::vector<QString>{"The report was written to " + QString::fromStdString(dir.file("out.rpt")) + "."});
 
   choice->fileName = QString::fromStdString(dir.file("out.RTF"));
   ASSERT_TRUE(system.Execute(nullptr));
@@ -80,6 +88,59 @@ TEST_F(ReportSystemTest, EachDestinationGetsTheReport) {
   EXPECT_FALSE(system.Execute(nullptr));
   EXPECT_FALSE(drawn);
   EXPECT_TRUE(errors.empty());
+}
+
+// The company's folder unless the name gives one, a PDF unless the extension says otherwise;
+// a dot in a folder is no extension, and an extension we cannot write is refused.
+TEST(FileDestinationTest, TheFolderAndTheFormatFollowTheName) {
+  const std::filesystem::path company = "/data/Soci\u00e9t\u00e9 \u00dc \u20ac/Acme";
+  struct Case {
+    QString typed;
+    std::filesystem::path path;
+    std::optional<FileFormat> format;
+  };
+  const Case cases[] = {
+      {"Labels", company / "Labels.pdf", FileFormat::Pdf},
+      {"  May labels.PDF ", company / "May labels.PDF", FileFormat::Pdf},
+      {"sub/Labels.rtf", company / "sub/Labels.rtf", FileFormat::Rtf},
+      {"/tmp/J. Smith/Labels", "/tmp/J. Smith/Labels.pdf", FileFormat::Pdf},
+      {"/tmp/Labels.Rpt", "/tmp/Labels.Rpt", FileFormat::ReportFile},
+      {"Labels.txt", company / "Labels.txt", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const FileDestination d = ResolveFileDestination(c.typed, company);
+    EXPECT_EQ(d.path, c.path) << c.typed.toStdString();
+    EXPECT_EQ(d.format, c.format) << c.typed.toStdString();
+  }
+  EXPECT_EQ(ResolveFileDestination("Labels", company).description(),
+            "Format: PDF document\nFile: " + QString::fromStdString((company / "Labels.pdf").string()));
+  EXPECT_TRUE(ResolveFileDestination("a.txt", company).description().startsWith("\".txt\" is no format"));
+}
+
+// The Report Setup dialog names the format and the full path as the name is typed, refuses
+// OK for a name it cannot write, and the report lands where it said.
+TEST_F(ReportSystemTest, TheSetupDialogNamesTheFileAndItsFormat) {
+  session.CompanyFolder = dir.path();
+  system.dialogs.destination = TReportSystem(session).dialogs.destination;
+  system.DefaultChoice = {TReportSystem::Destination::File, "Labels.txt", 1};
+  testing_support::ModalHand hand;
+  QString refused, named;
+  bool okForTxt = true;
+  hand.then([&](QWidget* dialog) {
+    auto* format = dialog->findChild<QLabel*>("LblFormat");
+    auto* ok = dialog->findChild<QDialogButtonBox*>("Buttons")->button(QDialogButtonBox::Ok);
+    refused = format->text();
+    okForTxt = ok->isEnabled();
+    dialog->findChild<QLineEdit*>("EdFileName")->setText("Labels");
+    named = format->text();
+    ok->click();
+  });
+  ASSERT_TRUE(system.Execute(nullptr));
+  EXPECT_TRUE(refused.contains("no format")) << refused.toStdString();
+  EXPECT_FALSE(okForTxt);
+  EXPECT_EQ(named, "Format: PDF document\nFile: " + QString::fromStdString(dir.file("Labels.pdf")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("Labels.pdf")));
 }
 
 TEST_F(ReportSystemTest, AnAbortedRunOutputsNothingAndSaysSo) {

@@ -84,18 +84,22 @@ TFrmPrintLabels::TFrmPrintLabels(ui::WindowHost& host, QWidget* parent)
     return;
   }
   labels_.SetIndexName("NUMBER");
-  labels_.First();
-  ui_->wwDBGrid1->setDataSet(&labels_);
+  // As wide as the queued values need, the address on one line.
   std::vector<ui::GridColumn> columns;
-  for (const auto& [field, title, width] : {std::tuple{"INCLUDE", "Print", 40}, std::tuple{"NUMBER", "ID", 110},
-                                            std::tuple{"NAME", "Name", 200}, std::tuple{"CONTACT", "Contact", 150},
-                                            std::tuple{"ADDRESS", "Address", 80}}) {
+  for (const auto& [field, title, chars] : {std::tuple{"INCLUDE", "Print", 0}, std::tuple{"NUMBER", "ID", 10},
+                                            std::tuple{"NAME", "Name", 24}, std::tuple{"CONTACT", "Contact", 16},
+                                            std::tuple{"ADDRESS", "Address", 0}}) {
     ui::GridColumn& column = columns.emplace_back();
     column.field = field;
     column.title = title;
-    column.width = width;
+    column.chars = chars;
   }
+  columns[kPrintColumn].width = 40;
   columns[kPrintColumn].checkBox = columns[kPrintColumn].readOnly = true;  // one click toggles it
+  columns.back().memoText = true;
+  fitQueueColumns(columns);
+  labels_.First();
+  ui_->wwDBGrid1->setDataSet(&labels_);
   ui_->wwDBGrid1->setColumns(std::move(columns));
   // The label box of a custom size until a sheet type is chosen (a custom size never sets it).
   shell_.LabelWidth = 3.375;
@@ -109,6 +113,21 @@ TFrmPrintLabels::~TFrmPrintLabels() = default;
 void TFrmPrintLabels::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!opened_) QTimer::singleShot(0, this, &QDialog::reject);
+}
+
+// Each column's longest queued value, so that all show whole, not only those of the rows in
+// sight at the opening. A queue is short; a long one is measured by its first rows.
+void TFrmPrintLabels::fitQueueColumns(std::vector<ui::GridColumn>& columns) {
+  constexpr int kMostRows = 500;
+  const QFontMetrics metrics = ui_->wwDBGrid1->view()->fontMetrics();
+  int rows = 0;
+  for (labels_.First(); !labels_.Eof() && rows < kMostRows; labels_.Next(), ++rows)
+    for (ui::GridColumn& column : columns) {
+      if (column.checkBox) continue;
+      const data::Field& field = labels_.FieldByName(column.field);
+      const QString text = column.memoText ? ui::MemoOnOneLine(field) : ui::fromTable(field.GetText());
+      if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(column.sample)) column.sample = text;
+    }
 }
 
 company::LabelForm TFrmPrintLabels::form() const {
@@ -294,6 +313,7 @@ void TFrmPrintLabels::BtnPrintClick() {
     ~Resume() { labels.EnableControls(); }
   } resume{labels_};
   report::TReportSystem system(host_.session());
+  system.dialogs.information = dialogs.information;
   system.Title = "Vevi & Rizidar";
   ApplyPaperSize(system, f);
   if (!ui::RunCommand([&] {

@@ -14,6 +14,7 @@
 #include "company/reports/labels.h"
 #include "engine/dataset/qn_table.h"
 #include "report/label_shell.h"
+#include "ui/dataset_table_model.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
 
@@ -66,6 +67,7 @@ class TFrmPrintLabels : public QDialog {
   void UpdateQueueButtons();
   void showForm(const company::LabelForm& form);
   void toggleMark(int row);
+  void fitQueueColumns(std::vector<ui::GridColumn>& columns);
   void chooseFont(company::FontChoice company::LabelForm::*font);
   // An edit left with a text that is not a number: the warning, the edit emptied and
   // focused again. False when refused.

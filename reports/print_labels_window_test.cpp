@@ -7,6 +7,8 @@
 #include <QToolButton>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPrinter>
@@ -14,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <fstream>
 
 #include "company/catalogue.h"
 #include "company/sample_company_testing.h"
@@ -24,6 +27,7 @@
 #include "reports/label_record_dialog.h"
 #include "ui/db_navigator.h"
 #include "ui/db_grid.h"
+#include "ui/table_text.h"
 #include "ui/ui_testing.h"
 #include "ui/window_host_testing.h"
 
@@ -98,6 +102,32 @@ TEST_F(PrintLabelsWindowTest, OpensOnTheStoredSettingsWithTheSheetTypesGeometry)
   EXPECT_EQ(window->windowTitle(), "Print Queued Labels & Envelopes");
   EXPECT_EQ(child<QComboBox>(*window, "PaperSize")->count(), 7);
   EXPECT_EQ(child<QComboBox>(*window, "CmBxLabelType")->count(), 11);
+}
+
+// At the window's first size every column of the queue shows its title and the longest value
+// of the whole queue (not only of the rows in sight) whole, the address on one line, and none
+// lies beyond the grid's right edge.
+TEST_F(PrintLabelsWindowTest, TheQueueColumnsFitTheirValuesAtTheFirstSize) {
+  auto window = open();
+  showActive(*window);
+  QTableView* view = child<ui::DbGrid>(*window, "wwDBGrid1")->view();
+  QHeaderView* header = view->horizontalHeader();
+  const QAbstractItemModel* model = view->model();
+  EXPECT_EQ(model->index(0, 4).data().toString().toStdString(), "1207 Main Street, Springfield, IL  62701");
+  qn::TQnTable queue("Queue");
+  ASSERT_TRUE(company::OpenLabelsTable(session, queue));
+  const char* fields[] = {"INCLUDE", "NUMBER", "NAME", "CONTACT", "ADDRESS"};
+  for (queue.First(); !queue.Eof(); queue.Next())
+    for (int column = 1; column < 5; ++column) {
+      const data::Field& field = queue.FieldByName(fields[column]);
+      const QString text = column == 4 ? ui::MemoOnOneLine(field) : ui::fromTable(field.GetText());
+      EXPECT_GE(view->columnWidth(column), view->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const std::string title = model->headerData(column, Qt::Horizontal).toString().toStdString();
+    EXPECT_GE(view->columnWidth(column), header->sectionSizeHint(column)) << title;
+    EXPECT_LE(header->sectionViewportPosition(column) + view->columnWidth(column), view->viewport()->width()) << title;
+  }
 }
 
 TEST_F(PrintLabelsWindowTest, TheQueueIsMarkedByOneClickAndAllAtOnceAndEmptied) {
@@ -294,6 +324,32 @@ TEST_F(PrintLabelsWindowTest, ALabelRunPreviewsTheMarkedRowsAndNoneMarkedPrintsN
   QTest::mouseClick(child<QPushButton>(*window, "BtnPrint"), Qt::LeftButton);
   EXPECT_EQ(asked, 1) << "no run without a marked row";
   EXPECT_EQ(told, std::vector<std::string>{"info: No queued label is marked to print."});
+}
+
+// A label file named without a folder goes into the company's folder, not the folder the
+// program was started from; without an extension it is a PDF; the user is told where it is.
+TEST_F(PrintLabelsWindowTest, ALabelFileNamedWithoutAFolderLandsInTheCompanyFolder) {
+  const std::filesystem::path started = dir.path() / "started here";
+  std::filesystem::create_directory(started);
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(started.string()));
+  auto window = open();
+  showActive(*window);
+  window->dialogs.prepareRun = [](report::TReportSystem& system) {
+    system.dialogs.destination = [](QWidget*, const report::TReportSystem::Choice&, const QString&) {
+      return std::optional(report::TReportSystem::Choice{report::TReportSystem::Destination::File, "Labels", 1});
+    };
+  };
+  QTest::mouseClick(child<QPushButton>(*window, "BtnPrint"), Qt::LeftButton);
+  QDir::setCurrent(before);
+
+  const std::filesystem::path written = session.CompanyFolder / "Labels.pdf";
+  EXPECT_EQ(told, std::vector<std::string>{"info: The report was written to " + written.string() + "."});
+  std::ifstream pdf(written, std::ios::binary);
+  std::string magic(5, '\0');
+  pdf.read(magic.data(), 5);
+  EXPECT_EQ(magic, "%PDF-");
+  EXPECT_TRUE(std::filesystem::is_empty(started));
 }
 
 TEST_F(PrintLabelsWindowTest, BadStoredEnvelopeOffsetsAbortTheEnvelopeRun) {

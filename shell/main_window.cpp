@@ -356,14 +356,16 @@ void TMainForm::ShowHelpFor(QWidget* widget) {
   }
   help->showTopic(topic);
   if (created) {
-    // Beside the window it serves, narrowed where the screen has not the room, and wholly on
-    // its screen, with a frame like that window's.
+    // Beside the window it serves, narrowed (or that window moved aside) where the screen has
+    // not the room, and wholly on its screen, with a frame like that window's.
     const QRect frame = window->frameGeometry(), inner = window->geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
     constexpr int kLeastWidth = 480;  // the topics and a page still readable side by side
     const QRect screen = window->screen()->availableGeometry();
-    help->setGeometry(ui::BesideWindow(frame, help->size(), screen, margins, kLeastWidth));
+    const ui::SideBySide placed = ui::BesideWindow(frame, help->size(), screen, margins, kLeastWidth);
+    if (placed.served != frame) window->move(placed.served.topLeft());
+    help->setGeometry(placed.beside);
   }
   help->show();
   help->raise();

@@ -85,7 +85,7 @@ void TFrmCreateTim::browse() {
                                     : QFileDialog::getSaveFileName(this, "Select Export File Name", start,
                                                                    "Field Clock Input Data File (*.tim)");
   if (chosen.isEmpty()) return;
-  form_->ExportFile->setText(chosen.contains('.') ? chosen : chosen + ".tim");
+  form_->ExportFile->setText(ui::withDefaultExtension(chosen, ".tim"));
 }
 
 void TFrmCreateTim::warning(const std::string& text) {

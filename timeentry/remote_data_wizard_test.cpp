@@ -51,10 +51,13 @@ TEST_F(RemoteDataWizardTest, ThreePagesThenTheSampleCompanysFile) {
   EXPECT_EQ(w->Step(), 1);
   QTest::mouseClick(f.BtnNext, Qt::LeftButton);
 
-  const std::filesystem::path target = dir.path() / "out.tim";
+  // A name chosen without an extension gets ".tim", also in a folder whose name holds a dot.
+  const std::filesystem::path folder = dir.path() / "tmp.4xZ";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path target = folder / "out.tim";
   w->chooseFile = [&](const QString& start) {
     EXPECT_EQ(start.toStdString(), fallback);
-    return QString::fromStdString((dir.path() / "out").string());
+    return QString::fromStdString((folder / "out").string());
   };
   QTest::mouseClick(f.Button1, Qt::LeftButton);
   EXPECT_EQ(f.ExportFile->text().toStdString(), target.string());

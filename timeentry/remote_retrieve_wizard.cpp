@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "company/remote_retrieval.h"
@@ -38,6 +39,23 @@ int indexOf(RemoteSection section) {
     case RemoteSection::Projects: return 2;
     default: return 3;
   }
+}
+
+// The words the review grids show for the staged status codes.
+QString remoteStatusText(const QString& code) {
+  return code == "C"                           ? "Modified"
+         : code == "N"                         ? "New"
+         : code == company::kMergedBeforeStatus ? "Merged Before"
+                                                : code;
+}
+QString slipStatusText(int status) {
+  return ui::fromTable(company::SlipStatusText(status, company::StatusNames::Window));
+}
+
+// The longest of the words a column shows for its codes, which it must show whole.
+QString longest(const QStringList& words) {
+  return *std::max_element(words.begin(), words.end(),
+                           [](const QString& a, const QString& b) { return a.size() < b.size(); });
 }
 
 std::vector<ui::GridColumn> columnsOf(RemoteSection section) {
@@ -75,6 +93,9 @@ std::vector<ui::GridColumn> columnsOf(RemoteSection section) {
     c.title = title;
     c.readOnly = true;  // only the Merge tick changes, by a click
     c.width = field == "SELECTED" ? 50 : 0;
+    if (field == "REMOTESTAT")
+      c.sample = longest({remoteStatusText("C"), remoteStatusText("N"), remoteStatusText(company::kMergedBeforeStatus)});
+    if (field == "SL_STATUS") c.sample = longest({slipStatusText(0), slipStatusText(1), slipStatusText(2)});
     columns.push_back(std::move(c));
   }
   return columns;
@@ -96,11 +117,11 @@ class StagedCellDelegate : public QStyledItemDelegate {
       option->checkState = text == ui::fromTable(data::DefaultFormatSettings().trueText) ? Qt::Checked : Qt::Unchecked;
       option->text.clear();
     } else if (title == "Status") {
-      option->text = text == "C" ? "Modified" : text == "N" ? "New" : text;
+      option->text = remoteStatusText(text);
     } else if (title == "Slip Status") {
       bool number = false;
       const int status = text.toInt(&number);
-      option->text = number ? ui::fromTable(company::SlipStatusText(status, company::StatusNames::Window)) : text;
+      option->text = number ? slipStatusText(status) : text;
     }
   }
 };
@@ -121,9 +142,9 @@ TFrmRetrieveTim::TFrmRetrieveTim(ui::WindowHost& host, QWidget* parent)
     return QFileDialog::getOpenFileName(owner, "Select Remote Data File to Retrieve", start,
                                         "Field Clock Input Data File (*.tim)");
   };
-  dialogs.confirm = [](QWidget* owner, const QString& text) {
-    return ui::ShowMessage(owner, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+  dialogs.confirm = [](QWidget* owner, const QString& text, QMessageBox::StandardButton defaultAnswer) {
+    return ui::ShowMessage(owner, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No,
+                           defaultAnswer) == QMessageBox::Yes;
   };
   dialogs.warning = [](QWidget* owner, const QString& text) {
     ui::ShowMessage(owner, QMessageBox::Warning, "Warning", text);
@@ -226,7 +247,7 @@ void TFrmRetrieveTim::BtnNextClick() {
 }
 
 // Stages the file; false when the user would rather not go on with another company's file.
-// Slips merged before stay ticked only when the user says so.
+// Slips merged before are ticked only when the user says so: Enter says No.
 bool TFrmRetrieveTim::load() {
   const QString path = ui_->ExportFile->text();
   company::RemoteFileResult result;
@@ -251,11 +272,10 @@ bool TFrmRetrieveTim::load() {
   if (!result.ok()) {
     // The error is the last word: no question follows it, and each takes its careful answer.
     dialogs.warning(this, ui::fromTable(result.message + "\n\n" + result.detail));
-    if (!again.empty()) retrieval_->UntickMergedBefore();
     return question.empty();
   }
-  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question))) return false;
-  if (!again.empty() && !dialogs.confirm(this, ui::fromTable(again))) retrieval_->UntickMergedBefore();
+  if (!question.empty() && !dialogs.confirm(this, ui::fromTable(question), QMessageBox::Yes)) return false;
+  if (!again.empty() && dialogs.confirm(this, ui::fromTable(again), QMessageBox::No)) retrieval_->TickMergedBefore();
   return true;
 }
 
@@ -312,6 +332,9 @@ void TFrmRetrieveTim::merge() {
     summary = retrieval_->LoadFailed()
                   ? "The process is complete, but the remote data file could not be read completely."
                   : "The process is complete, but some of the selected records could not be merged.";
+  if (const int left = outcome.leftOutMergedBefore; left > 0)
+    summary += "\n\n" + (left == 1 ? QString("1 slip was") : QString("%1 slips were").arg(left)) +
+               " left out: merged into this company before.";
   lines("Merged:", outcome.merged);
   lines("Not merged:", outcome.notMerged);
   if (!complete) summary += "\n\nThe remote data file was kept so that nothing in it is lost.";
@@ -319,7 +342,7 @@ void TFrmRetrieveTim::merge() {
 
   if (!complete) return;
   const QString path = ui_->ExportFile->text();
-  if (dialogs.confirm(this, "Process complete.  Do you want to delete " + path + "?")) {
+  if (dialogs.confirm(this, "Process complete.  Do you want to delete " + path + "?", QMessageBox::Yes)) {
     std::error_code ignored;
     std::filesystem::remove(ui::toPath(path), ignored);
   }

@@ -7,6 +7,7 @@
 // After a read that failed, or a merge that left records out, the file is not offered for
 // deletion: what was not taken over would be lost with it.
 #include <QDialog>
+#include <QMessageBox>
 #include <functional>
 #include <memory>
 
@@ -34,7 +35,8 @@ class TFrmRetrieveTim : public QDialog {
   // What the wizard asks and tells; Qt's boxes by default, tests replace them.
   struct Dialogs {
     std::function<QString(QWidget*, const QString& start)> openFile;  // empty: cancelled
-    std::function<bool(QWidget*, const QString&)> confirm;           // Yes / No
+    // Yes / No, `defaultAnswer` taken by Enter.
+    std::function<bool(QWidget*, const QString&, QMessageBox::StandardButton defaultAnswer)> confirm;
     std::function<void(QWidget*, const QString&)> warning;
   };
 

@@ -17,6 +17,7 @@
 #include "company/remote_retrieval_testing.h"
 #include "company/sample_company_testing.h"
 #include "company/settings.h"
+#include "tests/modal_hand.h"
 #include "ui/db_grid.h"
 #include "ui/ui_testing.h"
 #include "ui/window_host_testing.h"
@@ -40,7 +41,7 @@ class RetrieveWizardTest : public company::SampleCompanyFixture {
   // A wizard whose boxes are recorded; `answer` answers every question.
   std::unique_ptr<TFrmRetrieveTim> wizard(bool answer) {
     auto w = std::make_unique<TFrmRetrieveTim>(host);
-    w->dialogs.confirm = [this, answer](QWidget*, const QString& q) {
+    w->dialogs.confirm = [this, answer](QWidget*, const QString& q, QMessageBox::StandardButton) {
       questions.push_back(q);
       return answer;
     };
@@ -122,6 +123,49 @@ TEST_F(RetrieveWizardTest, ReviewTickMergeAndKeepTheFileWhenTheUserSaysNo) {
   ASSERT_EQ(questions.size(), 2u);
   EXPECT_TRUE(questions[1].startsWith("3 slips of this file were merged into this company before."))
       << questions[1].toStdString();
+}
+
+// The same file retrieved twice: Enter on the question keeps its slips out, they are staged
+// unticked as merged before, and Finish with the defaults bills none of them a second time.
+TEST_F(RetrieveWizardTest, TheSameFileAgainDefaultsToNoAndMergesNoneOfItsSlips) {
+  company::WorkInFieldclock(file);
+  const auto nextSlip = [this] {
+    qn::TQnTable track("Track");
+    EXPECT_TRUE(company::OpenTrackTable(session, track));
+    return track.FieldByName("NEXTSLIP").AsFloat();
+  };
+  const double first = nextSlip();
+  auto once = wizard(false);  // merges everything and keeps the file
+  typeFile(*once, QString::fromStdString(file.string()));
+  for (int step = 1; step <= 6; ++step) QTest::mouseClick(button(*once, "BtnNext"), Qt::LeftButton);
+  ASSERT_EQ(nextSlip(), first + 3);
+
+  TFrmRetrieveTim again(host);  // Qt's own boxes, answered as a user in a hurry answers them
+  again.dialogs.warning = [this](QWidget*, const QString& text) { warnings.push_back(text); };
+  again.show();
+  testing_support::ModalHand hand;
+  hand.then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+  hand.thenBox(QMessageBox::No);  // keep the file
+  QTest::mouseClick(button(again, "BtnNext"), Qt::LeftButton);
+  ASSERT_EQ(hand.boxes.size(), 1u);
+  EXPECT_TRUE(hand.boxes[0].startsWith("3 slips of this file were merged into this company before."))
+      << hand.boxes[0].toStdString();
+  for (int step = 3; step <= 5; ++step) QTest::mouseClick(button(again, "BtnNext"), Qt::LeftButton);
+  ui::DbGrid& slips = again.Grid(RemoteSection::Slips);
+  ASSERT_EQ(slips.view()->model()->rowCount(), 3);
+  QTest::mouseClick(button(again, "BtnSelectAllSlips"), Qt::LeftButton);  // passes them by
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(gridText(slips, row, 1).trimmed(), "M") << "merged before, row " << row;
+  EXPECT_GE(slips.view()->columnWidth(1), slips.view()->fontMetrics().horizontalAdvance("Merged Before"));
+  qn::TQnVFile& staged = again.Retrieval().VSlips;
+  for (staged.First(); !staged.Eof(); staged.Next()) EXPECT_FALSE(staged.FieldByName("SELECTED").AsBoolean());
+  staged.First();
+  for (int step = 6; step <= 7; ++step) QTest::mouseClick(button(again, "BtnNext"), Qt::LeftButton);
+
+  EXPECT_EQ(nextSlip(), first + 3) << "no slip merged twice";
+  const QString memo = again.findChild<QPlainTextEdit*>("Memo3")->toPlainText();
+  EXPECT_TRUE(memo.contains("3 slips were left out: merged into this company before.")) << memo.toStdString();
+  EXPECT_FALSE(memo.contains("Slip of")) << memo.toStdString();
+  EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(RetrieveWizardTest, ADamagedFileIsReadAsFarAsItGoesAndNeverOfferedForDeletion) {

@@ -567,6 +567,7 @@ void TFrmTimeSlip::SelectRateEntry(const std::string& rateText) {
 // A new slip.
 
 void TFrmTimeSlip::AppendNewSlip() {
+  form_->LblSlipNumber->clear();  // the last slip's "saved." is not this one's
   TblSlip.Append();
   company::FillNewSlip(TblSlip, TblClient, TblActivity, TblStaff, LastSlipDate, company::CurrentDate());
   setHoursBox(company::HoursText(0));

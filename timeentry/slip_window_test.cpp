@@ -197,6 +197,10 @@ TEST_F(SlipWindowTest, ANewSlipForAClientIsStoredAsTheRulesSayWithTheNextNumber)
   EXPECT_FALSE(control<QComboBox>(w, "DBLupClient")->isEnabled());
   EXPECT_TRUE(control<QPushButton>(w, "BtnNew")->isEnabled());
   EXPECT_FALSE(control<QPushButton>(w, "BtnSave")->isEnabled());
+  // The next slip begun, the message of the last one goes: this one is not saved.
+  click(w, "BtnNew");
+  EXPECT_EQ(control<QLabel>(w, "LblSlipNumber")->text(), "");
+  click(w, "BtnCancel");
   w.close();
   EXPECT_FALSE(w.isVisible()) << "nothing left to ask about";
 }

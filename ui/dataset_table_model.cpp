@@ -1,6 +1,7 @@
 #include "ui/dataset_table_model.h"
 
 #include <QFont>
+#include <QRegularExpression>
 
 #include "ui/command_runner.h"
 #include "ui/field_binding.h"
@@ -15,6 +16,11 @@ bool isNumber(const data::Field* f) {
 }
 
 }  // namespace
+
+QString MemoOnOneLine(const data::Field& memo) {
+  static const QRegularExpression lineBreaks(R"(\s*[\r\n]+\s*)");
+  return fromTable(memo.AsString()).trimmed().replace(lineBreaks, ", ");
+}
 
 // Hears the dataset for the model.
 class DatasetTableModel::Link : public data::DataLink {
@@ -140,10 +146,12 @@ QStringList DatasetTableModel::rowTexts(bool edit) const {
     const data::Field* f = field(c);
     if (!f)
       texts << QString();
-    else if (f->DataType() == data::FieldType::Memo)
-      texts << QStringLiteral("(Memo)");
-    else
+    else if (f->DataType() != data::FieldType::Memo)
       texts << fromTable(edit ? f->EditText() : f->GetText());
+    else if (!columns_.empty() && columns_[static_cast<std::size_t>(c)].memoText)
+      texts << MemoOnOneLine(*f);
+    else
+      texts << QStringLiteral("(Memo)");
   }
   return texts;
 }

@@ -33,7 +33,12 @@ struct GridColumn {
   bool boldTitle = false;   // marks the column the rows are sorted by
   bool checkBox = false;    // the field's truth (a number not 0, "Y", "T", a true logical) as a check box, no text
   int chars = 0;            // the text's usual length when fitted; 0: the text field's size
+  bool memoText = false;    // a memo's text on one line (its lines joined by ", "), not "(Memo)"
+  QString sample = {};      // when fitted, a value it must show whole (the word a cell shows for a code)
 };
+
+// A memo's text on one line, its lines joined by ", ", as a memoText column shows it.
+QString MemoOnOneLine(const data::Field& memo);
 
 class DatasetTableModel : public QAbstractTableModel {
   Q_OBJECT

@@ -137,8 +137,8 @@ void DbGrid::applyColumns() {
 }
 
 // The title in bold (the sort mark), a text field's full width (long ones held to
-// kMostFittedChars) or the column's own usual length, and the widest value the grid shows
-// now, in the grid's font.
+// kMostFittedChars) or the column's own usual length, its sample, and the widest value the
+// grid shows now, in the grid's font.
 int DbGrid::fittingWidth(int column) const {
   constexpr int kMostFittedChars = 40;
   constexpr int kPadding = 16;
@@ -160,6 +160,8 @@ int DbGrid::fittingWidth(int column) const {
                                                                        : "000000";
     width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(usual)));
   }
+  if (static_cast<std::size_t>(column) < model_->columns().size())
+    width = std::max(width, metrics.horizontalAdvance(model_->columns()[static_cast<std::size_t>(column)].sample));
   for (int row = 0; row < model_->rowCount(); ++row)
     width = std::max(width, metrics.horizontalAdvance(model_->data(model_->index(row, column)).toString()));
   return width + kPadding;

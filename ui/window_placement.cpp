@@ -86,9 +86,19 @@ QRect OntoScreen(const QRect& rect, const std::vector<QRect>& screens, const QMa
   return placed;
 }
 
-QRect BesideWindow(const QRect& served, QSize size, const QRect& screen, const QMargins& frame, int minWidth) {
+SideBySide BesideWindow(QRect served, QSize size, const QRect& screen, const QMargins& frame, int minWidth) {
   constexpr int kGap = 8;
   const int frames = frame.left() + frame.right();
+  const int needed = std::min(size.width(), minWidth);
+  if (const int lacking = needed - std::max(screen.right() - served.right(), served.left() - screen.left()) + kGap + frames;
+      lacking > 0) {
+    // Towards the nearer edge, which leaves the wider side wider.
+    const int leftFree = served.left() - screen.left(), rightFree = screen.right() - served.right();
+    if (rightFree >= leftFree)
+      served.translate(std::min(lacking, std::max(leftFree, 0)) * -1, 0);
+    else
+      served.translate(std::min(lacking, std::max(rightFree, 0)), 0);
+  }
   const int rightRoom = screen.right() - served.right() - kGap - frames;
   const int leftRoom = served.left() - screen.left() - kGap - frames;
   const bool right = rightRoom >= size.width() || (leftRoom < size.width() && rightRoom >= leftRoom);
@@ -96,7 +106,7 @@ QRect BesideWindow(const QRect& served, QSize size, const QRect& screen, const Q
   if (room < size.width()) size.setWidth(std::min(size.width(), std::max(room, minWidth)));
   const int x =
       right ? served.right() + 1 + kGap + frame.left() : served.left() - kGap - frame.right() - size.width();
-  return OntoScreen(QRect(QPoint(x, served.top() + frame.top()), size), {screen}, frame);
+  return {served, OntoScreen(QRect(QPoint(x, served.top() + frame.top()), size), {screen}, frame)};
 }
 
 int CaptionWidth(const QString& caption) {

@@ -49,7 +49,13 @@ QRect OntoScreen(const QRect& rect, const std::vector<QRect>& screens, const QMa
 // A window of `size` (with `frame`, as the window it serves has) beside the window framed by
 // `served`, level with it: on its right where there is room, else on its left, else on the
 // side with more room, narrowed to that room but not below `minWidth`; wholly on `screen`.
-QRect BesideWindow(const QRect& served, QSize size, const QRect& screen, const QMargins& frame, int minWidth);
+// Where neither side has room for `minWidth`, the served window moves aside as far as the
+// screen lets it, so that the two overlap as little as they can.
+struct SideBySide {
+  QRect served;  // the served window's frame, moved or not
+  QRect beside;  // the new window's own rectangle
+};
+SideBySide BesideWindow(QRect served, QSize size, const QRect& screen, const QMargins& frame, int minWidth);
 
 // The least width of a window whose caption is to show whole in its title bar: the caption in
 // a bold face of the program's font (the window manager's own is not known) with room for the

@@ -90,7 +90,8 @@ TEST(WindowPlacementTest, APlacementIsKeptWhollyOnOneScreen) {
   EXPECT_EQ(ui::OntoScreen(QRect(9000, 9000, 10, 10), {}), QRect(9000, 9000, 10, 10));
 }
 
-// The help over a dialog: beside it where there is room, else narrowed to the wider side.
+// The help over a dialog: beside it where there is room, else narrowed to the wider side;
+// where no side has the least width the dialog moves aside, as far as the screen lets it.
 TEST(WindowPlacementTest, AWindowBesideAnotherTakesTheSideWithRoom) {
   const QRect screen(0, 0, 1600, 1000);
   const QMargins titleBar(1, 20, 1, 1);
@@ -98,19 +99,24 @@ TEST(WindowPlacementTest, AWindowBesideAnotherTakesTheSideWithRoom) {
   struct Case {
     QRect served;  // the frame of the window served
     QRect placed;
+    QRect moved;  // the served frame afterwards
   };
   const Case cases[] = {
-      {QRect(100, 300, 400, 200), QRect(509, 320, 700, 450)},    // room on the right
-      {QRect(1000, 300, 400, 200), QRect(291, 320, 700, 450)},   // room on the left only
-      {QRect(630, 300, 340, 200), QRect(979, 320, 620, 450)},    // neither: narrowed to the right
-      {QRect(700, 300, 340, 200), QRect(1, 320, 690, 450)},      // neither: the left is wider
-      {QRect(500, 300, 800, 200), QRect(1, 320, 490, 450)},      // a wide window: narrowed to the left
-      {QRect(200, 300, 1200, 200), QRect(1149, 320, 450, 450)},  // no side has the least width: over it
-      {QRect(100, 700, 400, 200), QRect(509, 549, 700, 450)},    // low on the screen: raised onto it
+      {QRect(100, 300, 400, 200), QRect(509, 320, 700, 450), QRect(100, 300, 400, 200)},    // room on the right
+      {QRect(1000, 300, 400, 200), QRect(291, 320, 700, 450), QRect(1000, 300, 400, 200)},  // room on the left only
+      {QRect(630, 300, 340, 200), QRect(979, 320, 620, 450), QRect(630, 300, 340, 200)},    // narrowed to the right
+      {QRect(700, 300, 340, 200), QRect(1, 320, 690, 450), QRect(700, 300, 340, 200)},      // the left is wider
+      {QRect(500, 300, 800, 200), QRect(1, 320, 490, 450), QRect(500, 300, 800, 200)},      // narrowed to the left
+      // A dialog centred with too little room on both sides moves left, just enough.
+      {QRect(370, 220, 860, 560), QRect(1149, 240, 450, 450), QRect(280, 220, 860, 560)},
+      {QRect(200, 300, 1200, 200), QRect(1149, 320, 450, 450), QRect(0, 300, 1200, 200)},  // to the edge, and over it
+      {QRect(100, 700, 400, 200), QRect(509, 549, 700, 450), QRect(100, 700, 400, 200)},    // raised onto the screen
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ui::BesideWindow(c.served, help, screen, titleBar, 450), c.placed)
-        << c.served.x() << "," << c.served.width();
+  for (const Case& c : cases) {
+    const ui::SideBySide placed = ui::BesideWindow(c.served, help, screen, titleBar, 450);
+    EXPECT_EQ(placed.beside, c.placed) << c.served.x() << "," << c.served.width();
+    EXPECT_EQ(placed.served, c.moved) << c.served.x() << "," << c.served.width();
+  }
 }
 
 class PlacedWindowTest : public ::testing::Test {
