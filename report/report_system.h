@@ -55,7 +55,6 @@ class TReportSystem : public ReportDefinition {
   QString LastStatus() const { return lastStatus_; }
 
  private:
-  const company::Session& session_;
   TReportEngine* running_ = nullptr;
   bool aborted_ = false;
   QString lastStatus_;

@@ -213,7 +213,7 @@ FormDesigner::FormDesigner(const std::filesystem::path& file, DesignerData suppl
   for (const auto& [keys, command] : {std::pair{QKeySequence::Copy, &FormDesigner::copy},
                                       std::pair{QKeySequence::Cut, &FormDesigner::cut},
                                       std::pair{QKeySequence::Paste, &FormDesigner::paste}})
-    new QShortcut(keys, ui_->ViewBands, [this, command] { (this->*command)(); }, Qt::WidgetWithChildrenShortcut);
+    new QShortcut(keys, ui_->ViewBands, [this, run = command] { (this->*run)(); }, Qt::WidgetWithChildrenShortcut);
   connect(ui_->BtnCopy, &QPushButton::clicked, this, &FormDesigner::copy);
   connect(ui_->BtnCut, &QPushButton::clicked, this, &FormDesigner::cut);
   connect(ui_->BtnPaste, &QPushButton::clicked, this, &FormDesigner::paste);
