@@ -89,7 +89,7 @@ TReportSystem::Dialogs qtDialogs(const company::Session& session) {
 
 }  // namespace
 
-TReportSystem::TReportSystem(const company::Session& session) : dialogs(qtDialogs(session)) {}
+TReportSystem::TReportSystem(const company::Session& session) : dialogs(qtDialogs(session)), session_(session) {}
 
 void TReportSystem::Abort() {
   aborted_ = true;

@@ -55,6 +55,7 @@ class TReportSystem : public ReportDefinition {
   QString LastStatus() const { return lastStatus_; }
 
  private:
+  const company::Session& session_;
   TReportEngine* running_ = nullptr;
   bool aborted_ = false;
   QString lastStatus_;
