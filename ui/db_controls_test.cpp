@@ -255,9 +255,9 @@ TEST_F(DbControlsTest, AMemoStopsAtTheLimitAndALongerOneIsShownCutAndKept) {
   auto [notes, nav] = showMemoForm(form);
 
   notes->setFocus();
-  const auto paste = [&](const QString& text) {
+  const auto paste = [memo = notes](const QString& text) {
     QApplication::clipboard()->setText(text);
-    QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
   };
   paste(QString(kLimit - 4, 'a'));
   QTest::keyClick(notes, Qt::Key_Return);  // two bytes stored
