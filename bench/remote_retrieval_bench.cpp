@@ -10,8 +10,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "company/file_copy.h"
-#include "company/layouts.h"
+#include "company/company_files.h"
 #include "company/remote_retrieval.h"
 #include "company/templates.h"
 #include "engine/index/expressions.h"
@@ -48,17 +47,12 @@ fs::path slipsFile(int megabytes) {
 company::Session newCompany() {
   company::Session session;
   session.InstalledFolder = folder() / "installed";
-  session.CompanyFolder = folder() / "company";
-  session.CompanyPrefix = "Bench";
-  fs::remove_all(session.CompanyFolder);
-  fs::create_directories(session.CompanyFolder);
   company::WriteTemplates(session.InstalledFolder);
-  for (company::Table table : company::CompanyTables())
-    for (const char* ext : {".dbf", ".dbt"}) {
-      const fs::path from = session.InstalledFolder / "Startfiles" / (company::Layout(table).name + ext);
-      if (fs::exists(from))
-        company::CopyFileContents(from, session.CompanyFolder / ("Bench_" + company::Layout(table).name + ext));
-    }
+  const company::NewCompany made = company::MakeNewCompany("Bench", folder() / "company");
+  fs::remove_all(made.folder);
+  company::CreateCompany(session, made, [] {});
+  session.CompanyFolder = made.folder;
+  session.CompanyPrefix = made.prefix;
   return session;
 }
 
