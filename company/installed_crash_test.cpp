@@ -204,7 +204,9 @@ class InstalledCrashTest : public CatalogueFixture, public ::testing::WithParamI
     CatalogueFixture::TearDown();
   }
 
-  static constexpr const char* kCalls = "pwrite64,pwritev,write,rename,ftruncate";
+  void faultBeforeEachWrite(const std::string& fault, int exitStatus);
+
+  static constexpr const char* kCalls = "pwrite64,pwritev,write,fsync,fdatasync,rename,unlink,ftruncate";
   fs::path shipped, pristine;
   const std::optional<std::string> dataHome =
       std::getenv("XDG_DATA_HOME") ? std::optional<std::string>(std::getenv("XDG_DATA_HOME")) : std::nullopt;
@@ -212,8 +214,9 @@ class InstalledCrashTest : public CatalogueFixture, public ::testing::WithParamI
 
 bool straceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
-TEST_P(InstalledCrashTest, KilledBeforeAnyWriteNobodyIsLockedOut) {
-  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+// The operation run on a fresh copy with strace injecting `fault` before each one of its
+// writes; `exitStatus` is what the child must end with (0: whatever it ends with).
+void InstalledCrashTest::faultBeforeEachWrite(const std::string& fault, int exitStatus) {
   const std::string before = isFirstStart(GetParam()) ? "" : afterNextStart(copyOf("before"));
   const fs::path whole = copyOf("whole");
   const std::vector<Write> writes = writesOf(whole);
@@ -222,14 +225,29 @@ TEST_P(InstalledCrashTest, KilledBeforeAnyWriteNobodyIsLockedOut) {
   ASSERT_NE(after, before) << "the operation changed nothing";
   for (std::size_t i = 0; i < writes.size(); ++i) {
     const Write& write = writes[i];
-    SCOPED_TRACE("killed before write " + std::to_string(i + 1) + " of " + std::to_string(writes.size()) + ": " + write.file);
-    const fs::path root = copyOf("killed");
-    ASSERT_EQ(run(root, {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + write.call, "-e",
-                         "inject=" + write.call + ":signal=SIGKILL:when=" + std::to_string(write.nth)}),
-              128 + 9);
+    SCOPED_TRACE(fault + " before write " + std::to_string(i + 1) + " of " + std::to_string(writes.size()) + ": " +
+                 write.file);
+    const fs::path root = copyOf("faulted");
+    const int ended = run(root, {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + write.call, "-e",
+                                 "inject=" + write.call + ":" + fault + ":when=" + std::to_string(write.nth)});
+    if (exitStatus != 0) {
+      EXPECT_EQ(ended, exitStatus);
+    }
     const std::string now = afterNextStart(root);
     EXPECT_TRUE(now == before || now == after) << "neither as before nor as after:\n" << now;
   }
+}
+
+TEST_P(InstalledCrashTest, KilledBeforeAnyWriteNobodyIsLockedOut) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  faultBeforeEachWrite("signal=SIGKILL", 128 + 9);
+}
+
+// A full disk refusing any one of the writes: the operation fails, and the next user still
+// logs in and finds the table as before it or as after it.
+TEST_P(InstalledCrashTest, AWriteAFullDiskRefusesLocksNobodyOut) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace processes here";
+  faultBeforeEachWrite("error=ENOSPC", 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, InstalledCrashTest, ::testing::ValuesIn(kOperations),
