@@ -23,8 +23,6 @@ using data::Currency;
 
 constexpr int kLines = 20;
 
-Currency Cents(std::int64_t cents) { return Currency::FromUnits(cents * 100); }
-
 // Rows made up on the fly, so the benchmark itself holds no table in memory.
 class Generated : public DataConnection {
  public:
@@ -73,10 +71,10 @@ void BM_InvoicesToReportFile(benchmark::State& state) {
         if (f == "INV_CLIENT") return FieldValue::Text("CLIENT" + std::to_string(row % 97));
         if (f == "Date") return FieldValue::Date(45000 + row % 300);
         if (f == "DueDate") return FieldValue::Date(45030 + row % 300);
-        if (f == "InvoiceTotal") return FieldValue::Number(Cents(2100000 + row), true);
-        if (f == "TaxAmount") return FieldValue::Number(Cents(110000), true);
+        if (f == "InvoiceTotal") return FieldValue::Number(Currency::FromCents(2100000 + row), true);
+        if (f == "TaxAmount") return FieldValue::Number(Currency::FromCents(110000), true);
         if (f == "INV_TAXRAT") return FieldValue::Number(*Currency::Parse("5.5"));
-        if (f == "OutstandingARAmount") return FieldValue::Number(Cents(row % 5 * 12345), true);
+        if (f == "OutstandingARAmount") return FieldValue::Number(Currency::FromCents(row % 5 * 12345), true);
         if (f == "Name") return FieldValue::Text("Client Firm Number " + std::to_string(row % 97));
         if (f == "AddressLine1") return FieldValue::Text(std::to_string(100 + row % 900) + " Main Street");
         if (f == "AddressLine2") return FieldValue::Text("Springfield IL 62701");
@@ -93,9 +91,9 @@ void BM_InvoicesToReportFile(benchmark::State& state) {
         if (f == "ActivityDescription") return FieldValue::Text("Research and drafting, matter " + std::to_string(invoice.at()));
         if (f == "DetailDescription")
           return FieldValue::Text(row % 4 ? "" : "Reviewed the file, called the client and drafted the reply letter for signature.");
-        if (f == "Hours") return FieldValue::Number(Cents(150 + row * 25));
-        if (f == "Rate") return FieldValue::Number(Cents(12500), true);
-        return FieldValue::Number(Cents(18750 + row * 3125), true);
+        if (f == "Hours") return FieldValue::Number(Currency::FromCents(150 + row * 25));
+        if (f == "Rate") return FieldValue::Number(Currency::FromCents(12500), true);
+        return FieldValue::Number(Currency::FromCents(18750 + row * 3125), true);
       });
 
   QTemporaryDir dir;

@@ -14,14 +14,14 @@ namespace {
 
 // Slip numbers on both sides of the powers of ten where a number's shortest text turns to
 // an exponent ("1e+05"), each slip billed on an invoice of the same number.
-constexpr std::int64_t kSlips[] = {1, 2, 3, 10, 99999, 100000, 100001, 110000, 123456, 200000, 1000000, 1100000};
+constexpr std::int64_t kSlipNumbers[] = {1, 2, 3, 10, 99999, 100000, 100001, 110000, 123456, 200000, 1000000, 1100000};
 
 class NumberSearchTest : public CompanyFixture {
  protected:
   void SetUp() override {
     CompanyFixture::SetUp();
     ASSERT_TRUE(OpenSlipTable(session, slips));
-    for (const std::int64_t number : kSlips)
+    for (const std::int64_t number : kSlipNumbers)
       for (int copy = 0; copy < 2; ++copy) {
         slips.Append();
         slips.FieldByName("SL_NUMBER").SetAsFloat(static_cast<double>(copy == 0 ? number : number + 5000000));
@@ -36,7 +36,7 @@ class NumberSearchTest : public CompanyFixture {
 
 // The look-up the slip window opens a slip with.
 TEST_F(NumberSearchTest, EverySlipIsFoundAsItself) {
-  for (const std::int64_t number : kSlips) {
+  for (const std::int64_t number : kSlipNumbers) {
     bool found = false;
     EXPECT_NO_THROW(found = FindNumber(slips, "SL_NUMBER", number, "slip")) << number;
     EXPECT_TRUE(found) << number;
@@ -70,7 +70,7 @@ TEST_F(NumberSearchTest, ARecordHoldingAnotherNumberIsRefusedNamingBoth) {
 // The walk over one number visits its records and none of a neighbour's.
 TEST_F(NumberSearchTest, AWalkVisitsExactlyTheRecordsOfItsNumber) {
   slips.SetIndexName("SL_INVOICE");
-  for (const std::int64_t number : kSlips) {
+  for (const std::int64_t number : kSlipNumbers) {
     std::vector<double> visited;
     EXPECT_NO_THROW(ForEachWithNumber(slips, "SL_INVOICE", number, "invoice", [&] {
       visited.push_back(slips.FieldByName("SL_NUMBER").AsFloat());

@@ -13,16 +13,12 @@
 #include "fieldclock/remote_window.h"
 #include "fieldclock/ui_remote_list_window.h"
 #include "fieldclock/ui_remote_window.h"
+#include "tests/file_bytes.h"
 #include "ui/db_navigator.h"
 #include "ui/ui_testing.h"
 
 namespace fieldclock {
 namespace {
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The records of one section of a file: ID (first column) to status.
 struct Statuses : company::RemoteDataSink {
@@ -125,7 +121,7 @@ TEST_F(RemoteRoundTripTest, StatusesTravelBackAndNoSecretLeaves) {
   EXPECT_EQ(back.of[0].size(), exported.of[0].size());
   EXPECT_EQ(back.of[2], exported.of[2]);  // timekeepers unchanged
 
-  const std::string text = contents(file);
+  const std::string text = testing_support::ReadWholeFile(file);
   for (const std::string& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   EXPECT_EQ(text.find("\t87\t"), std::string::npos);
 }

@@ -20,6 +20,7 @@
 #include "fieldclock/ui_remote_list_window.h"
 #include "fieldclock/ui_remote_window.h"
 #include "platform/os/replacing_file.h"
+#include "tests/file_bytes.h"
 #include "ui/db_navigator.h"
 #include "ui/ui_testing.h"
 
@@ -35,11 +36,6 @@ const std::string kFile =
     "TRV\tTravel\tN\tO\t0\t1\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t3\r\n"
     "[Timekeepers]\r\nAnn Lee\tAL\tO\t200\t0\t0\t0\t0\tPartner\t\t\t\t\r\n"
     "[Projects]\r\nP1\tAudit\tC1\tO\r\nP2\tMove\tC2\tO\r\n[Slips]\r\n";
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RemoteWindowTest : public ui_testing::KitTest {
  protected:
@@ -208,7 +204,7 @@ TEST_F(RemoteWindowTest, WithoutAFileEveryDataCommandSaysSo) {
   chosen.clear();
   f.SaveAs1->trigger();
   EXPECT_EQ(window->windowTitle().toStdString(), "Field CLOCK - " + path.string());
-  EXPECT_EQ(contents(path), kFile);  // nothing written
+  EXPECT_EQ(testing_support::ReadWholeFile(path), kFile);  // nothing written
 }
 
 // Opening another file over unsaved entries asks the question of the close: Cancel stays,
@@ -217,7 +213,7 @@ TEST_F(RemoteWindowTest, OpenAsksBeforeUnsavedEntriesAreLeft) {
   const std::filesystem::path other = dir.path() / "other.tim";
   ASSERT_EQ(os::replaceFileContents(other, kFile), 0);
   const auto slipsIn = [](const std::filesystem::path& file) {
-    const std::string text = contents(file);
+    const std::string text = testing_support::ReadWholeFile(file);
     const std::string tail = text.substr(text.find("[Slips]\r\n") + 9);
     return std::count(tail.begin(), tail.end(), '\n');
   };
@@ -361,13 +357,13 @@ TEST_F(RemoteWindowTest, SettingsAndTheFileAreWrittenAtClose) {
     QTest::mouseClick(f.BtnDetail, Qt::LeftButton);
     window->close();
   }
-  const std::string config = contents(dir.path() / "config" / "Corrindel" / "Remote.cfg");
+  const std::string config = testing_support::ReadWholeFile(dir.path() / "config" / "Corrindel" / "Remote.cfg");
   EXPECT_NE(config.find("Last Open File=" + path.string()), std::string::npos) << config;
   EXPECT_NE(config.find("DetailShowing=0"), std::string::npos) << config;
   EXPECT_NE(config.find("DetailHeight=520"), std::string::npos) << config;
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "config" / "Corrindel" / "GridSlips.res"));
   // Closing writes the file even without changes: the same records, the words kept.
-  const std::string saved = contents(path);
+  const std::string saved = testing_support::ReadWholeFile(path);
   EXPECT_NE(saved.find("Client=Matter\r\n"), std::string::npos);
   EXPECT_NE(saved.find("Activity=Activity\r\n"), std::string::npos);
   EXPECT_NE(saved.find("P2\tMove\tC2\tO\r\n[Slips]\r\n"), std::string::npos) << saved;
@@ -409,7 +405,7 @@ TEST_F(RemoteWindowTest, TextOutsideTheDosCodePageSurvivesASession) {
     ASSERT_EQ(window->tables().VSlips.RecordCount(), 1);
     window->close();
   }
-  const std::string saved = contents(path);
+  const std::string saved = testing_support::ReadWholeFile(path);
   EXPECT_NE(saved.find("C1\tFixed \x80 Co\t"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\x80" "5 parking"), std::string::npos) << saved;
   EXPECT_TRUE(messages.empty()) << last();
@@ -434,7 +430,7 @@ TEST_F(RemoteWindowTest, OpenAndSaveAsKeepNonAsciiFileNames) {
     chosen = QString::fromStdString((folder / "\u00dcbersicht").string());
     window->form().SaveAs1->trigger();
     EXPECT_EQ(window->RemoteFileName(), saved.string());
-    EXPECT_NE(contents(saved).find("P2\tMove\tC2\tO\r\n"), std::string::npos);
+    EXPECT_NE(testing_support::ReadWholeFile(saved).find("P2\tMove\tC2\tO\r\n"), std::string::npos);
     window->close();
   }
   EXPECT_EQ(std::vector<std::string>{}, messages);
@@ -461,7 +457,7 @@ TEST_F(RemoteWindowTest, AFileThatFailsToLoadIsNeverWritten) {
   EXPECT_EQ(last().rfind("Unable to load Remote Data from " + path.string(), 0), 0u) << last();
   window->show();
   QTRY_VERIFY(!window->isVisible());  // it closes itself
-  EXPECT_EQ(contents(path), broken);
+  EXPECT_EQ(testing_support::ReadWholeFile(path), broken);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "Corrindel" / "Remote.cfg"));
 }
 
@@ -636,9 +632,9 @@ TEST_F(RemoteWindowTest, AFailedSaveAtCloseKeepsTheWindowAndTheEntries) {
         dir.path() / (std::string(kind == UnwritableFolder::Full ? "full" : "ro") + "-saved.tim");
     chosen = QString::fromStdString(elsewhere.string());
     EXPECT_TRUE(window->close());
-    EXPECT_NE(contents(elsewhere).find("[Slips]\r\nC2\tRES\t"), std::string::npos) << contents(elsewhere);
+    EXPECT_NE(testing_support::ReadWholeFile(elsewhere).find("[Slips]\r\nC2\tRES\t"), std::string::npos) << testing_support::ReadWholeFile(elsewhere);
     // The next start opens the file the entries went to.
-    EXPECT_NE(contents(dir.path() / "config" / "Corrindel" / "Remote.cfg").find("Last Open File=" + elsewhere.string()),
+    EXPECT_NE(testing_support::ReadWholeFile(dir.path() / "config" / "Corrindel" / "Remote.cfg").find("Last Open File=" + elsewhere.string()),
               std::string::npos);
   }
 }
@@ -658,7 +654,7 @@ TEST_F(RemoteWindowTest, AnIncompleteSlipAtCloseStaysOnTheForm) {
   choose(f.DBLupActivity, "R");
   choose(f.DBLupTimekeeper, "A");
   EXPECT_TRUE(window->close());
-  EXPECT_NE(contents(path).find("[Slips]\r\nC2\tRES\t"), std::string::npos);
+  EXPECT_NE(testing_support::ReadWholeFile(path).find("[Slips]\r\nC2\tRES\t"), std::string::npos);
 }
 
 // A slip of a status the form does not list keeps it; the list names it.

@@ -9,8 +9,6 @@ namespace {
 
 using report::Justify;
 using report::TCanvas;
-constexpr Justify R = Justify::Right;
-
 
 }  // namespace
 

@@ -15,7 +15,6 @@ using company::reports::AgedTotals;
 using company::reports::ClientAging;
 using report::Justify;
 using report::TCanvas;
-constexpr Justify R = Justify::Right;
 
 // Current, Over 30, Over 60, Over 90, Total AR and Fund Balance.
 std::vector<Column> amountColumns(std::uint8_t lines) {

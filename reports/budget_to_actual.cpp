@@ -1,7 +1,7 @@
 // Project budget to actual: each client's projects with estimated against actual hours and
 // billings and the days a finished project ran over its estimated end, with client and
 // report totals.
-#include "engine/storage/text.h"
+#include "company/reports/record_walkers.h"
 #include "reports/report_columns.h"
 #include "reports/report_drawings.h"
 
@@ -11,7 +11,6 @@ namespace {
 
 using report::Justify;
 using report::TCanvas;
-constexpr Justify R = Justify::Right;
 
 // Estimated and actual hours and billings, and days over.
 struct Totals {
@@ -41,14 +40,12 @@ Totals projectFigures(qn::TQnTable& p) {
   return t;
 }
 
-std::string code(qn::TQnTable& table, const char* field) { return qn::RTrim(table.FieldByName(field).AsString()); }
-
 void drawClient(ReportRun& run, TCanvas& c, Totals& report) {
   qn::TQnTable &client = run.tables.Client, &project = run.tables.Project;
-  const std::string number = code(client, "NUMBER");
+  const std::string number = company::reports::CodeOf(client, "NUMBER");
   if (!run.walkers.NextClientProjectInRange(true)) return;
   Totals totals;
-  for (bool first = true; !project.Eof() && code(project, "PJ_CLIENT") == number; first = false) {
+  for (bool first = true; !project.Eof() && company::reports::CodeOf(project, "PJ_CLIENT") == number; first = false) {
     c.RestoreTabs(1);
     if (first) {
       c.SetBold(true);

@@ -13,7 +13,6 @@ using company::reports::InvoiceLine;
 using company::reports::InvoiceSums;
 using report::Justify;
 using report::TCanvas;
-constexpr Justify R = Justify::Right;
 
 QStringList sumTexts(const InvoiceSums& s) { return {MoneyText(s.amount), MoneyText(s.tax), MoneyText(s.unpaid)}; }
 

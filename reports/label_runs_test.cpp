@@ -14,14 +14,14 @@
 #include "report/fonts.h"
 #include "report/paged_output.h"
 #include "report/testing/tools.h"
+#include "reports/report_pdf_testing.h"
 
 namespace reports {
 namespace {
 
 using report::testing::PdfPage;
 using report::testing::PdfWord;
-
-constexpr double kPoint = 1.0 / 72;
+using testing::kPoint;
 
 const PdfWord* FindWord(const PdfPage& page, const std::string& text) {
   for (const PdfWord& w : page.words)

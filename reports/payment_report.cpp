@@ -13,7 +13,6 @@ using company::reports::PaymentApplication;
 using company::reports::PaymentLine;
 using report::Justify;
 using report::TCanvas;
-constexpr Justify R = Justify::Right;
 
 data::Currency drawClient(ReportRun& run, TCanvas& c) {
   const std::vector<PaymentLine> payments = company::reports::ClientPaymentsInRange(run.tables, run.walkers);

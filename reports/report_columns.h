@@ -10,6 +10,9 @@
 
 namespace reports {
 
+// Right-justified, short for the reports' column tables.
+inline constexpr report::Justify R = report::Justify::Right;
+
 struct Column {
   double position, width;
   report::Justify justify = report::Justify::Left;

@@ -10,7 +10,6 @@ namespace {
 
 using report::Justify;
 using report::TCanvas;
-constexpr Justify R = Justify::Right;
 
 }  // namespace
 

@@ -15,7 +15,6 @@ using company::reports::SlipLine;
 using company::reports::SlipTotals;
 using report::Justify;
 using report::TCanvas;
-constexpr Justify R = Justify::Right;
 constexpr Justify C = Justify::Center;
 
 QString word(const std::string& text) { return ReportRun::text(text); }

@@ -1,11 +1,16 @@
 #pragma once
 // Test support: every byte of a file, for comparing what a test wrote, and a table's field
 // written over as a hand edit would.
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,6 +20,17 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The same as bytes; empty when the file cannot be read.
+inline std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A text's bytes, for the calls that take bytes.
+inline std::span<const std::uint8_t> TextBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Writes `bytes` (padded with blanks) over a field of a record of a DBF table as stored, the

@@ -18,8 +18,8 @@ int fromEnvironment(const char* name, int fallback) {
   return number > 0 ? number : fallback;
 }
 
-const int kProcesses = fromEnvironment("CORRINDEL_LOAD_PROCESSES", 8);
-const int kSeconds = fromEnvironment("CORRINDEL_LOAD_SECONDS", 4);
+const int kLoadProcesses = fromEnvironment("CORRINDEL_LOAD_PROCESSES", 8);
+const int kLoadSeconds = fromEnvironment("CORRINDEL_LOAD_SECONDS", 4);
 
 TEST(LoadChild, Work) {
   if (testing_support::childRole() != "load") GTEST_SKIP() << "runs only as a child of the load test";
@@ -33,22 +33,22 @@ TEST_F(LoadTest, ProcessesShareOneTableWithMemos) {
   std::filesystem::create_directory(folder);
   testing_support::CreateWriterTable(folder);
   std::vector<int> children;
-  for (int owner = 1; owner <= kProcesses; ++owner)
+  for (int owner = 1; owner <= kLoadProcesses; ++owner)
     children.push_back(testing_support::StartWriterChild("LoadChild.Work", "load", folder, owner,
-                                                         dir.file(std::to_string(owner) + ".txt"), kSeconds));
-  const auto statuses = testing_support::waitChildren(children, std::chrono::seconds(kSeconds * 4 + 120));
+                                                         dir.file(std::to_string(owner) + ".txt"), kLoadSeconds));
+  const auto statuses = testing_support::waitChildren(children, std::chrono::seconds(kLoadSeconds * 4 + 120));
   for (const int exitStatus : statuses) EXPECT_EQ(exitStatus, 0);
 
   testing_support::PostedRecords posted;
   int returned = 0, refused = 0;
-  for (int owner = 1; owner <= kProcesses; ++owner) {
+  for (int owner = 1; owner <= kLoadProcesses; ++owner) {
     const auto run = testing_support::LoadRun(dir.file(std::to_string(owner) + ".txt"));
     EXPECT_FALSE(run.posted.empty()) << "writer " << owner << " posted nothing";
     posted.insert(run.posted.begin(), run.posted.end());
     returned += run.returned;
     refused += run.refused;
   }
-  std::printf("%d processes, %d s: %d writes returned (%zu records), %d refused\n", kProcesses, kSeconds, returned,
+  std::printf("%d processes, %d s: %d writes returned (%zu records), %d refused\n", kLoadProcesses, kLoadSeconds, returned,
               posted.size(), refused);
   testing_support::CheckTable(folder, posted, dir.file("rebuilt"));
 }

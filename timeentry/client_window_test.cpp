@@ -53,9 +53,9 @@ namespace fs = std::filesystem;
 
 // The host of the tests: every right granted and recorded; opening the slip window records
 // the launch values and, for a new slip, appends one as the slip window would.
-class TestHost : public ui::WindowHost {
+class ClientTestHost : public ui::WindowHost {
  public:
-  explicit TestHost(company::Session& session) : session_(session) {}
+  explicit ClientTestHost(company::Session& session) : session_(session) {}
   company::Session& session() override { return session_; }
   bool checkMenuRights(const std::string& key) override {
     rights.push_back(key);
@@ -152,7 +152,7 @@ class ClientWindowTest : public ui_testing::KitTestOn<company::SampleCompanyFixt
     emit combo->activated(position);
   }
 
-  TestHost host{session};
+  ClientTestHost host{session};
   QPointer<TFrmClients> window;
   std::vector<std::string> boxes;
 };

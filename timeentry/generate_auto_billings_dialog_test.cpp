@@ -23,8 +23,6 @@
 namespace timeentry {
 namespace {
 
-using TestHost = ui_testing::RecordingHost;
-
 class AutoBillingWindowsTest : public company::SampleCompanyFixture {
  protected:
   void SetUp() override {
@@ -39,7 +37,7 @@ class AutoBillingWindowsTest : public company::SampleCompanyFixture {
   }
 
   qn::TQnTable clients{"Clients"};
-  TestHost host{session};
+  ui_testing::RecordingHost host{session};
 };
 
 TEST_F(AutoBillingWindowsTest, TheProformaListingPrintsColumnsTotalsAndPageNOfN) {

@@ -51,8 +51,12 @@ fuzz_all() {
 }
 
 step setup tools/setup.sh
+# At -O1 with line tables only, the sanitizers' reports keep their files and lines and the tree
+# compiles in far less time than at -O2 with full debug information. The benchmarks build in
+# the optimized tree only.
 step "sanitizer configure" cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCORRINDEL_SANITIZE=ON -DCORRINDEL_FUZZ=ON
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_CXX_COMPILER=clang++ \
+  -DCORRINDEL_SANITIZE=ON -DCORRINDEL_FUZZ=ON -DCORRINDEL_BENCH=OFF
 step "sanitizer build" cmake --build build-test -j "$jobs"
 # The printer tests print through a CUPS queue; where CUPS cannot run they say they skipped.
 tools/start-cups.sh >/dev/null 2>&1 || echo "CUPS cannot run here: the printer tests will skip"

@@ -9,14 +9,6 @@
 
 namespace ui {
 
-namespace {
-
-bool isNumber(const data::Field* f) {
-  return f && (f->DataType() == data::FieldType::Float || f->DataType() == data::FieldType::Integer);
-}
-
-}  // namespace
-
 QString MemoOnOneLine(const data::Field& memo) {
   static const QRegularExpression lineBreaks(R"(\s*[\r\n]+\s*)");
   return fromTable(memo.AsString()).trimmed().replace(lineBreaks, ", ");
@@ -93,8 +85,10 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
       return truth ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::EditRole: return edits_[row].value(index.column());
-    case Qt::TextAlignmentRole:
-      return isNumber(field(index.column())) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::TextAlignmentRole: {
+      const data::Field* f = field(index.column());
+      return f && f->IsNumber() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    }
     default: return {};
   }
 }

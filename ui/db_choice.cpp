@@ -14,17 +14,13 @@ namespace ui {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // Numbers compare by value, so an item "2" finds a stored 2.00; text ignores case, so a
 // "Due on Receipt" that another program stored shows as the item "Due On Receipt".
 bool holds(const data::Field& field, const std::string& value) {
-  const std::string wanted = trimmed(value);
+  const std::string wanted = WithoutOuterBlanks(value);
   if (field.DataType() != data::FieldType::Float && field.DataType() != data::FieldType::Integer)
-    return os::upper1252(wanted) == os::upper1252(trimmed(field.AsString()));
+    return os::upper1252(wanted) == os::upper1252(WithoutOuterBlanks(field.AsString()));
   double number = 0;
   const auto r = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
   return r.ec == std::errc() && r.ptr == wanted.data() + wanted.size() && number == field.AsFloat();
@@ -53,7 +49,7 @@ DbCheckBox::DbCheckBox(const QString& text, QWidget* parent)
             if (f && f->DataType() == data::FieldType::Boolean)
               on = f->AsBoolean();
             else if (f)
-              on = os::upper1252(trimmed(f->AsString())) == os::upper1252(checked_);
+              on = os::upper1252(WithoutOuterBlanks(f->AsString())) == os::upper1252(checked_);
             setChecked(on);
           },
           [this](data::Field& f) {

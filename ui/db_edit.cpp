@@ -24,10 +24,6 @@ std::size_t memoBytes(const QString& text) {
   return bytes;
 }
 
-bool isNumber(const data::Field* field) {
-  return field && (field->DataType() == data::FieldType::Float || field->DataType() == data::FieldType::Integer);
-}
-
 }  // namespace
 
 DbEdit::DbEdit(QWidget* parent)
@@ -46,7 +42,7 @@ void DbEdit::bind(data::DataSet* dataSet, const std::string& fieldName) {
 void DbEdit::showField(data::Field* field) {
   const bool string = field && field->DataType() == data::FieldType::String;
   setMaxLength(string ? std::max(field->Size(), 1) : 32767);
-  setAlignment(isNumber(field) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  setAlignment(field && field->IsNumber() ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
   setText(field ? fromTable(hasFocus() ? field->EditText() : field->GetText()) : QString());
 }
 
@@ -63,14 +59,14 @@ void DbEdit::edited() {
 
 void DbEdit::focusInEvent(QFocusEvent* event) {
   // Numbers are edited without their display decoration.
-  if (isNumber(field()) && !binding_.modified()) showField(field());
+  if (field() && field()->IsNumber() && !binding_.modified()) showField(field());
   QLineEdit::focusInEvent(event);
 }
 
 void DbEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   binding_.commit();
-  if (isNumber(field())) showField(field());
+  if (field() && field()->IsNumber()) showField(field());
 }
 
 void DbDateEdit::showField(data::Field* field) {

@@ -20,10 +20,6 @@ bool typing(const QKeyEvent& key) {
          !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ void DbLookupCombo::reloadList() {
         for (const LookupColumn& c : columns_)
           row << new QStandardItem(fromTable(list_->FieldByName(c.field).GetText()));
         model_->appendRow(row);
-        keys_.push_back(trimmed(list_->FieldByName(keyField_).AsString()));
+        keys_.push_back(WithoutOuterBlanks(list_->FieldByName(keyField_).AsString()));
         bookmarks_.push_back(list_->GetBookmark());
       }
       list_->GotoBookmark(current);
@@ -101,7 +97,7 @@ std::string DbLookupCombo::key() const {
 }
 
 void DbLookupCombo::setKey(const std::string& key) {
-  const int row = rowOf(trimmed(key));
+  const int row = rowOf(WithoutOuterBlanks(key));
   setCurrentIndex(row);
   moveList(row);
 }
@@ -172,7 +168,7 @@ int DbLookupCombo::rowOf(const std::string& key) const {
 }
 
 void DbLookupCombo::showKey(const data::Field* field) {
-  const int row = field && !field->IsNull() ? rowOf(trimmed(field->AsString())) : -1;
+  const int row = field && !field->IsNull() ? rowOf(WithoutOuterBlanks(field->AsString())) : -1;
   setCurrentIndex(row);
   moveList(row);
 }

@@ -29,4 +29,9 @@ std::optional<std::string> TypedTableText(const QString& typed) {
   return bytes;
 }
 
+std::string WithoutOuterBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace ui

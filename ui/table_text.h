@@ -21,6 +21,9 @@ QString fromTable(const FilePath auto&) = delete;
 // Characters without a 1252 form become '?'.
 inline std::string toTable(const QString& text) { return os::utf8To1252(text.toStdString()); }
 
+// The text without the blanks before and after it.
+std::string WithoutOuterBlanks(const std::string& text);
+
 // What the user typed cannot be stored as it stands; the message names the character.
 class UnstorableText : public std::runtime_error {
  public:

@@ -12,7 +12,6 @@ namespace company::reports {
 namespace {
 
 using billing::AgingColumn;
-data::Currency cents(std::int64_t c) { return data::Currency::FromUnits(c * 100); }
 
 struct Row {
   const char* client;
@@ -60,11 +59,11 @@ TEST_F(AgedReceivablesTest, OpenInvoicesFallInTheirColumnsAndCreditsReduceThem) 
   EXPECT_EQ(numbers(aging), (std::vector<int>{101, 102, 103, 104, 106}));
   EXPECT_EQ(aging.invoices[2].column, AgingColumn::Over30);
   EXPECT_EQ(aging.invoices[4].column, AgingColumn::Over30);
-  EXPECT_EQ(aging.invoices[4].unpaid, cents(-500));
-  EXPECT_EQ(aging.sums.column(AgingColumn::Current), cents(15000));
-  EXPECT_EQ(aging.sums.column(AgingColumn::Over30), cents(2000));
-  EXPECT_EQ(aging.sums.column(AgingColumn::Over60), cents(0));
-  EXPECT_EQ(aging.sums.column(AgingColumn::Over90), cents(1000));
+  EXPECT_EQ(aging.invoices[4].unpaid, data::Currency::FromCents(-500));
+  EXPECT_EQ(aging.sums.column(AgingColumn::Current), data::Currency::FromCents(15000));
+  EXPECT_EQ(aging.sums.column(AgingColumn::Over30), data::Currency::FromCents(2000));
+  EXPECT_EQ(aging.sums.column(AgingColumn::Over60), data::Currency::FromCents(0));
+  EXPECT_EQ(aging.sums.column(AgingColumn::Over90), data::Currency::FromCents(1000));
   EXPECT_FALSE(aging.Settled());
   EXPECT_EQ(numbers(AgeClientInvoices(invoice, "ADAMSON", today)), std::vector<int>{107});
   EXPECT_TRUE(AgeClientInvoices(invoice, "NOBODY", today).invoices.empty());
@@ -87,15 +86,15 @@ TEST_F(AgedReceivablesTest, AClientWithinFiveCentsInEveryColumnIsSettledButStill
     const ClientAging aging = AgeClientInvoices(invoice, c.client, today);
     EXPECT_EQ(aging.Settled(), c.settled);
     EXPECT_EQ(aging.invoices.size(), c.listed);
-    totals.add(aging, cents(1000));  // every client has 10.00 in its fund
+    totals.add(aging, data::Currency::FromCents(1000));  // every client has 10.00 in its fund
   }
   // Every column counts every client; the fund only the clients that are not settled.
-  EXPECT_EQ(totals.columns[0], cents(10000 - 3));
-  EXPECT_EQ(totals.columns[1], cents(-6));
-  EXPECT_EQ(totals.columns[2], cents(4));
-  EXPECT_EQ(totals.columns[3], cents(5));
-  EXPECT_EQ(totals.total(), cents(10000 - 3 - 6 + 4 + 5));
-  EXPECT_EQ(totals.fund, cents(2000));
+  EXPECT_EQ(totals.columns[0], data::Currency::FromCents(10000 - 3));
+  EXPECT_EQ(totals.columns[1], data::Currency::FromCents(-6));
+  EXPECT_EQ(totals.columns[2], data::Currency::FromCents(4));
+  EXPECT_EQ(totals.columns[3], data::Currency::FromCents(5));
+  EXPECT_EQ(totals.total(), data::Currency::FromCents(10000 - 3 - 6 + 4 + 5));
+  EXPECT_EQ(totals.fund, data::Currency::FromCents(2000));
 }
 
 TEST_F(AgedReceivablesTest, AgingFollowsTheDayOfTheRun) {
@@ -109,7 +108,7 @@ TEST_F(AgedReceivablesTest, AgingFollowsTheDayOfTheRun) {
     const ClientAging aging = AgeClientInvoices(invoice, "A", today + c.daysLater);
     ASSERT_EQ(aging.invoices.size(), 1u);
     EXPECT_EQ(aging.invoices[0].column, c.column) << c.daysLater;
-    EXPECT_EQ(aging.sums.column(c.column), cents(10000)) << c.daysLater;
+    EXPECT_EQ(aging.sums.column(c.column), data::Currency::FromCents(10000)) << c.daysLater;
   }
 }
 

@@ -16,8 +16,6 @@
 namespace company::reports {
 namespace {
 
-data::Currency cents(std::int64_t c) { return data::Currency::FromUnits(c * 100); }
-
 class ReceivablesReportTest : public SampleCompanyFixture {
  protected:
   void SetUp() override {
@@ -119,9 +117,9 @@ TEST_F(ReceivablesReportTest, InvoicesOfEachClientWithinTheDateRangeOnly) {
   // ADAMS's invoices of 2025 before, between and after its recent ones are left out; COLE has
   // none in the range.
   EXPECT_EQ(shown, (std::map<std::string, std::vector<int>>{{"ADAMS", {2, 6}}, {"BAKER", {4}}}));
-  EXPECT_EQ(report.amount, cents(20000 + 3000 + 4000));
-  EXPECT_EQ(report.tax, cents(1000 + 150 + 200));
-  EXPECT_EQ(report.unpaid, cents(5000 + 3000 + 4000));
+  EXPECT_EQ(report.amount, data::Currency::FromCents(20000 + 3000 + 4000));
+  EXPECT_EQ(report.tax, data::Currency::FromCents(1000 + 150 + 200));
+  EXPECT_EQ(report.unpaid, data::Currency::FromCents(5000 + 3000 + 4000));
 }
 
 TEST_F(ReceivablesReportTest, SalesOfAnInvoiceSplitByTaxableSlips) {
@@ -132,8 +130,8 @@ TEST_F(ReceivablesReportTest, SalesOfAnInvoiceSplitByTaxableSlips) {
   } cases[] = {{2, 10000, 7500}, {6, 3000, 0}, {1, 0, 0}, {12, 99900, 0}, {7, 0, 0}};
   for (const Case& c : cases) {
     const InvoiceSales sales = SalesOfInvoice(tables.Slip, c.invoice);
-    EXPECT_EQ(sales.taxable, cents(c.taxable)) << c.invoice;
-    EXPECT_EQ(sales.nonTaxable, cents(c.nonTaxable)) << c.invoice;
+    EXPECT_EQ(sales.taxable, data::Currency::FromCents(c.taxable)) << c.invoice;
+    EXPECT_EQ(sales.nonTaxable, data::Currency::FromCents(c.nonTaxable)) << c.invoice;
   }
 }
 
@@ -152,7 +150,7 @@ TEST_F(ReceivablesReportTest, PaymentsWithinTheDateRangeWithTheirApplications) {
   });
   // CHK2 of 2025 lies outside the range; CHK3 was applied to nothing.
   EXPECT_EQ(shown, "ADAMS CHK1 115.00: #2=60.00 #6=55.00; ADAMS CHK3 20.00:; BAKER CHK4 40.00: #4=40.00; ");
-  EXPECT_EQ(report, cents(11500 + 2000 + 4000));
+  EXPECT_EQ(report, data::Currency::FromCents(11500 + 2000 + 4000));
 }
 
 }  // namespace

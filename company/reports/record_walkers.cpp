@@ -9,8 +9,7 @@ namespace company::reports {
 
 namespace {
 
-std::string code(qn::TQnTable& table, const char* field) { return qn::RTrim(table.FieldByName(field).AsString()); }
-std::string upperCode(qn::TQnTable& table, const char* field) { return qn::Upper(code(table, field)); }
+std::string upperCode(qn::TQnTable& table, const char* field) { return qn::Upper(CodeOf(table, field)); }
 
 // Puts the table at its end: the walk is over.
 bool endOfRange(qn::TQnTable& table) {
@@ -32,7 +31,7 @@ bool nextCode(qn::TQnTable& table, const char* field, bool first, const std::str
               bool upperCased) {
   step(table, first, qn::Upper(from));
   if (table.Eof()) return false;
-  const bool beyond = upperCased ? upperCode(table, field) > qn::Upper(to) : code(table, field) > to;
+  const bool beyond = upperCased ? upperCode(table, field) > qn::Upper(to) : CodeOf(table, field) > to;
   return beyond ? endOfRange(table) : true;
 }
 
@@ -55,7 +54,7 @@ bool RecordWalkers::NextClientInRange(bool first) {
   for (step(client, first, qn::Upper(options_.ClientFrom)); !client.Eof(); client.Next()) {
     if (upperCode(client, "NUMBER") > qn::Upper(options_.ClientTo)) return endOfRange(client);
     const int cycle = client.FieldByName("CYCLE").AsInteger();
-    const bool active = options_.IncludeInactives || code(client, "ACTIVE") == "Y";
+    const bool active = options_.IncludeInactives || CodeOf(client, "ACTIVE") == "Y";
     if (cycle >= options_.CycleFrom && cycle <= options_.CycleTo && active) return true;
   }
   return false;
@@ -63,9 +62,9 @@ bool RecordWalkers::NextClientInRange(bool first) {
 
 bool RecordWalkers::NextClientProjectInRange(bool first) {
   qn::TQnTable& project = tables_.Project;
-  const std::string client = code(tables_.Client, "NUMBER");
+  const std::string client = CodeOf(tables_.Client, "NUMBER");
   for (step(project, first, client); !project.Eof(); project.Next()) {
-    if (code(project, "PJ_CLIENT") != client) return false;
+    if (CodeOf(project, "PJ_CLIENT") != client) return false;
     const std::string pjCode = upperCode(project, "PJ_CODE");
     if (pjCode > qn::Upper(options_.ProjectTo)) return endOfRange(project);
     if (pjCode >= qn::Upper(options_.ProjectFrom)) return true;
@@ -81,10 +80,10 @@ bool RecordWalkers::NextSlipInRange(bool first) {
   const std::string& order = slip.IndexName();
   if (order == "SL_CLIENT") {
     field = "SL_CLIENT";
-    master = code(tables_.Client, "NUMBER");
+    master = CodeOf(tables_.Client, "NUMBER");
   } else if (order == "SL_ACTONLY") {
     field = "SL_ACT";
-    master = code(tables_.Activity, "ACTIVITY");
+    master = CodeOf(tables_.Activity, "ACTIVITY");
   } else if (order == "SL_EMPLOY") {
     return nextTimekeeperSlip(first);
   }
@@ -95,7 +94,7 @@ bool RecordWalkers::NextSlipInRange(bool first) {
   else
     slip.First();
   for (; !slip.Eof(); slip.Next()) {
-    if (field && code(slip, field) != master) return false;
+    if (field && CodeOf(slip, field) != master) return false;
     if (!SlipFailsFilter(options_, slip, tables_.ActivityLookup)) return true;
   }
   return false;
@@ -106,13 +105,13 @@ bool RecordWalkers::nextTimekeeperSlip(bool first) {
   if (!datedSlips_) {
     auto& slips = datedSlips_.emplace();
     VisitSlipsDated(slip, options_.StartDate, options_.EndDate,
-                    [&] { slips[code(slip, "SL_EMPLOY")].push_back(slip.RecNo()); });
+                    [&] { slips[CodeOf(slip, "SL_EMPLOY")].push_back(slip.RecNo()); });
     slip.SetIndexName("SL_EMPLOY");
     // Equal keys stand in record order on the tag.
     for (auto& [timekeeper, records] : slips) std::sort(records.begin(), records.end());
   }
   if (first) {
-    const auto found = datedSlips_->find(code(tables_.Staff, "EMPNUMBER"));
+    const auto found = datedSlips_->find(CodeOf(tables_.Staff, "EMPNUMBER"));
     timekeeperSlips_ = found == datedSlips_->end() ? nullptr : &found->second;
     nextSlip_ = 0;
   }
@@ -124,10 +123,10 @@ bool RecordWalkers::nextTimekeeperSlip(bool first) {
 }
 
 bool RecordWalkers::nextOfClient(qn::TQnTable& table, const char* clientField, const char* dateField, bool first) {
-  const std::string client = code(tables_.Client, "NUMBER");
+  const std::string client = CodeOf(tables_.Client, "NUMBER");
   step(table, first, client);
   if (table.Eof()) return false;
-  if (code(table, clientField) != client) return endOfRange(table);
+  if (CodeOf(table, clientField) != client) return endOfRange(table);
   const data::TDateTime date = table.FieldByName(dateField).AsDateTime();
   return date >= options_.StartDate && date <= options_.EndDate;
 }
@@ -174,5 +173,7 @@ bool SlipFailsFilter(const ReportOptions& options, qn::TQnTable& slip, qn::TQnTa
   const int type = activityLookup.IsEmpty() ? 0 : activityLookup.FieldByName("ACTTYPE").AsInteger();
   return (type == 3 && !options.IncludeExpense) || (type == 1 && !options.IncludeBillable);
 }
+
+std::string CodeOf(qn::TQnTable& table, const char* field) { return qn::RTrim(table.FieldByName(field).AsString()); }
 
 }  // namespace company::reports

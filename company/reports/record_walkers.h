@@ -18,6 +18,9 @@
 
 namespace company::reports {
 
+// A code field's value without its trailing blanks.
+std::string CodeOf(qn::TQnTable& table, const char* field);
+
 class RecordWalkers {
  public:
   RecordWalkers(ReportTables& tables, const ReportOptions& options) : tables_(tables), options_(options) {}

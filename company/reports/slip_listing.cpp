@@ -6,8 +6,6 @@ namespace company::reports {
 
 namespace {
 
-std::string code(qn::TQnTable& table, const char* field) { return qn::RTrim(table.FieldByName(field).AsString()); }
-
 // The group table, its key and name fields, its walker and the slip field naming the group.
 struct GroupSide {
   qn::TQnTable* table;
@@ -34,13 +32,13 @@ SlipLine lineOf(qn::TQnTable& slip, qn::TQnTable& activityLookup) {
   SlipLine line;
   line.number = slip.FieldByName("SL_NUMBER").AsInteger();
   line.date = slip.FieldByName("SL_DATEBEG").AsDateTime();
-  line.activity = code(slip, "SL_ACT");
-  line.project = code(slip, "SL_PROJECT");
-  line.staff = code(slip, "SL_EMPLOY");
+  line.activity = CodeOf(slip, "SL_ACT");
+  line.project = CodeOf(slip, "SL_PROJECT");
+  line.staff = CodeOf(slip, "SL_EMPLOY");
   // The filter has just put the lookup on the slip's activity, or left it elsewhere when the
   // activity is missing: such a slip shows no type.
   const bool onActivity = !activityLookup.IsEmpty() && !activityLookup.Eof() &&
-                          qn::Upper(code(activityLookup, "ACTIVITY")) == qn::Upper(line.activity);
+                          qn::Upper(CodeOf(activityLookup, "ACTIVITY")) == qn::Upper(line.activity);
   line.type = onActivity ? activityLookup.FieldByName("ACTTYPE").AsInteger() : 0;
   line.status = slip.FieldByName("SL_STATUS").AsInteger();
   line.hours = slip.FieldByName("SL_HOURS").AsFloat();
@@ -76,8 +74,8 @@ SlipTotals WalkSlipReport(ReportTables& tables, RecordWalkers& walkers, SlipGrou
     SlipTotals group;
     if (!bySlip) found = walkers.NextSlipInRange(true);
     if (found) {
-      const std::string key = bySlip ? std::string() : code(*side.table, side.key);
-      for (bool first = true; !slip.Eof() && (bySlip || code(slip, side.slipField) == key); first = false) {
+      const std::string key = bySlip ? std::string() : CodeOf(*side.table, side.key);
+      for (bool first = true; !slip.Eof() && (bySlip || CodeOf(slip, side.slipField) == key); first = false) {
         if (first) sink.groupStart();
         const SlipLine line = lineOf(slip, tables.ActivityLookup);
         sink.slip(line);
@@ -95,12 +93,12 @@ SlipTotals WalkSlipReport(ReportTables& tables, RecordWalkers& walkers, SlipGrou
 
 std::string SlipGroupKey(ReportTables& tables, SlipGrouping grouping) {
   const GroupSide side = sideOf(tables, grouping);
-  return side.key ? code(*side.table, side.key) : std::string();
+  return side.key ? CodeOf(*side.table, side.key) : std::string();
 }
 
 std::string SlipGroupName(ReportTables& tables, SlipGrouping grouping) {
   const GroupSide side = sideOf(tables, grouping);
-  return side.name ? code(*side.table, side.name) : std::string();
+  return side.name ? CodeOf(*side.table, side.name) : std::string();
 }
 
 }  // namespace company::reports

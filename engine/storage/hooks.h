@@ -77,6 +77,11 @@ extern TExprHooks ExprHooks;
 extern TMemoHooks MemoHooks;
 extern TVFileHook VFileHook;
 
+// Calls a hook the index layer may have left unset.
+inline void CallHook(void (*hook)()) {
+  if (hook) hook();
+}
+
 // Empties every table (engine start-up).
 void ResetHooks();
 

@@ -10,6 +10,7 @@
 #include "engine/storage/memo_testing.h"
 #include "engine/storage/navigation.h"
 #include "engine/storage/runtime.h"
+#include "tests/file_bytes.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ using memo_testing::createMemoTable;
 using memo_testing::readMemo;
 using memo_testing::writeMemo;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void patch(const std::string& path, std::uint64_t offset, const Bytes& bytes) {
   os::File file;
@@ -78,7 +74,7 @@ TEST_F(MemoFileTest, FirstMemoOfEachFormatAsStored) {
   {
     const std::string dbt = use(memo::Format::DBase3);
     EXPECT_EQ(writeMemo("Hello"), 1);
-    const Bytes bytes = fileBytes(dbt);
+    const Bytes bytes = testing_support::ReadFileBytes(dbt);
     ASSERT_EQ(bytes.size(), 512u + 7);
     EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.end()), (Bytes{'H', 'e', 'l', 'l', 'o', 0x1A, 0x1A}));
     EXPECT_EQ(bytes[0], 2);  // next free block
@@ -88,7 +84,7 @@ TEST_F(MemoFileTest, FirstMemoOfEachFormatAsStored) {
   {
     const std::string dbt = use(memo::Format::DBase4);
     EXPECT_EQ(writeMemo("Hello"), 1);
-    const Bytes bytes = fileBytes(dbt);
+    const Bytes bytes = testing_support::ReadFileBytes(dbt);
     ASSERT_EQ(bytes.size(), 512u + 13);
     EXPECT_TRUE(std::all_of(bytes.begin() + 24, bytes.begin() + 56, [](auto b) { return b == 0; }));
     EXPECT_EQ(Bytes(bytes.begin() + 56, bytes.begin() + 64), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));  // a shared writer's count
@@ -102,7 +98,7 @@ TEST_F(MemoFileTest, FirstMemoOfEachFormatAsStored) {
   {
     const std::string fpt = use(memo::Format::FoxPro);
     EXPECT_EQ(writeMemo("Hello"), 1);
-    const Bytes bytes = fileBytes(fpt);
+    const Bytes bytes = testing_support::ReadFileBytes(fpt);
     EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.end()), (Bytes{0, 0, 0, 1, 0, 0, 0, 5, 'H', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{0, 0, 0, 2, 0, 0, 2, 0}));
   }
@@ -251,7 +247,7 @@ TEST_F(MemoFileTest, AChainAKilledWriterLeftIsRepairedByTheNextWrite) {
     for (const char* text : {"one", "two", "three", "four"}) writeMemo(text);
     ReleaseMemo(2);  // the chain: header -> run at 2 -> the end at 5
     ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-    const Bytes count = fileBytes(dbt);
+    const Bytes count = testing_support::ReadFileBytes(dbt);
     patch(dbt, 56, {static_cast<std::uint8_t>(count[56] + 1)});
     patch(dbt, c.offset, c.bytes);
     std::map<std::int32_t, std::string> memos = c.memos;
@@ -291,11 +287,11 @@ TEST_F(MemoFileTest, AReleaseThatAPowerCutToreOnlyKeepsBlocksTaken) {
   ReleaseMemo(2);
   ReleaseMemo(4);  // the chain: header -> 2 -> 4 -> the end
   ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
-  const Bytes before = fileBytes(dbt);
+  const Bytes before = testing_support::ReadFileBytes(dbt);
   ReleaseMemo(1);  // merges with the run at 2: the header and the link at 1 change
   ASSERT_EQ(ErrorCode, 0) << ErrorDetail;
   CloseArea();
-  const Bytes after = fileBytes(dbt);
+  const Bytes after = testing_support::ReadFileBytes(dbt);
   ASSERT_EQ(before.size(), after.size());
   // The stretches the release changed.
   std::vector<std::pair<std::size_t, std::size_t>> changed;
@@ -363,7 +359,7 @@ TEST_F(MemoFileTest, AWriterAloneWritesAsOneThatReadsTheFileAfresh) {
     write("the rest of the run", true);
     write(big, true);  // no run holds it: the end
     for (const auto& [block, text] : memos) EXPECT_EQ(readMemo(block), text) << "block " << block;
-    files[alone] = fileBytes(dir.file("notes.dbt"));
+    files[alone] = testing_support::ReadFileBytes(dir.file("notes.dbt"));
     CloseArea();
   }
   EXPECT_EQ(blocks[true], blocks[false]);

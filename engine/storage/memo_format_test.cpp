@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/storage/dbf.h"
+#include "tests/file_bytes.h"
 #include "tests/testing.h"
 
 namespace {
@@ -11,11 +12,6 @@ namespace {
 using namespace qn;
 using namespace qn::memo;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(MemoFormatTest, HeadersAsTheTableCreatesThem) {
   testing_support::ScratchDir dir;
@@ -39,7 +35,7 @@ TEST(MemoFormatTest, HeadersAsTheTableCreatesThem) {
   for (const auto& c : cases) {
     const std::string path = dir.file("CLIENTS." + ExtensionOf(FormatOfVersion(c.type)));
     CreateMemoFile(path, c.type, 512, "test");
-    EXPECT_EQ(fileBytes(path), c.encoded) << int(c.type);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), c.encoded) << int(c.type);
   }
   const Bytes dbt4 = Dbt4Header{7, "LONGERNAME", 1024}.Encode();
   EXPECT_EQ(dbt4, (Bytes{7, 0, 0, 0, 0, 0, 0, 0, 'L', 'O', 'N', 'G', 'E', 'R', 'N', 'A', 0, 0, 2, 1, 0, 4, 0, 0}));

@@ -10,10 +10,6 @@ namespace qn {
 
 namespace {
 
-const std::string kQuote = "\"";
-
-std::string database(const TWorkArea& area) { return "Database " + kQuote + area.fileName + kQuote; }
-
 // Opens and closes the index read bracket around a move when an order is open.
 class ReadBracket {
  public:
@@ -37,10 +33,6 @@ bool load(TWorkArea& area, std::int32_t n) {
   if (ErrorCode != 0) return false;
   if (!area.isVirtual) UnpackRecord(area, area.typed);
   return true;
-}
-
-void call(void (*hook)()) {
-  if (hook) hook();
 }
 
 bool keyBof(const TWorkArea& area, bool ordered) {
@@ -92,12 +84,12 @@ bool dBOF() {
 
 void SetBOF() {
   Area()->bof = true;
-  if (IndexActive()) call(IndexHooks.SetKeyBof);
+  if (IndexActive()) CallHook(IndexHooks.SetKeyBof);
 }
 
 void SetEOF() {
   Area()->eof = true;
-  if (IndexActive()) call(IndexHooks.SetKeyEof);
+  if (IndexActive()) CallHook(IndexHooks.SetKeyEof);
 }
 
 void Dbf4RawGo(std::int32_t n) {
@@ -126,7 +118,7 @@ void GO(std::int32_t n) {
   TWorkArea& area = *Area();
   ErrorCode = 0;
   if (n > area.recordCount) RefreshRecCount();
-  const std::string outOfRange = "Invalid record number = " + std::to_string(n) + " " + database(area) + " [GO]";
+  const std::string outOfRange = "Invalid record number = " + std::to_string(n) + " " + DatabaseInMessage(area) + " [GO]";
   if (area.recordCount < 1) {
     area.bof = area.eof = true;
     ClearRecord();
@@ -141,7 +133,7 @@ void GO(std::int32_t n) {
   const bool check = SetErrorCheck(false);
   const bool ok = load(area, n);
   SetErrorCheck(check);
-  if (ok && IndexActive()) call(IndexHooks.PlaceLater);
+  if (ok && IndexActive()) CallHook(IndexHooks.PlaceLater);
   if (ErrorCode != 0 && ErrorCheck) ErrorHandler();
   AfterMove();
 }
@@ -159,10 +151,10 @@ void SKIP(std::int32_t n) {
     return AfterMove();
   }
   if (n > 0 && area.eof && area.recordCount >= 1)
-    return SetError(212, database(area) + " is past EOF." + " [SKIP]");
+    return SetError(212, DatabaseInMessage(area) + " is past EOF." + " [SKIP]");
   if (area.recordCount < 1) {
     area.bof = area.eof = true;
-    return SetError(212, database(area) + " is empty." + " [SKIP]");
+    return SetError(212, DatabaseInMessage(area) + " is empty." + " [SKIP]");
   }
   if (n < 0 && dBOF()) return;
 
@@ -210,7 +202,7 @@ void SKIP(std::int32_t n) {
       area.recNo = area.recordCount + 1;
       area.eof = true;
       ClearRecord();
-      if (ordered) call(IndexHooks.Sync);
+      if (ordered) CallHook(IndexHooks.Sync);
     } else if (atEnd) {
       GoTop();
       SetBOF();
@@ -227,8 +219,8 @@ void SKIP(std::int32_t n) {
         area.bof = true;
       }
       if (ordered) {
-        call(IndexHooks.Sync);
-        call(IndexHooks.SetKeyBof);
+        CallHook(IndexHooks.Sync);
+        CallHook(IndexHooks.SetKeyBof);
       }
     }
   }
@@ -266,7 +258,7 @@ void goEnd(bool top) {
         const bool keyEnd = top && IndexHooks.KeyEof && IndexHooks.KeyEof();
         if (r < 1 || r > area.recordCount || (ordered && (r == before || keyEnd))) {
           GoEOFRecord();
-          if (ordered) call(IndexHooks.Sync);
+          if (ordered) CallHook(IndexHooks.Sync);
           if (!top) {
             SetBOF();
             SetEOF();

@@ -17,12 +17,6 @@ namespace qn {
 
 namespace {
 
-const std::string kQuote = "\"";
-
-void call(void (*hook)()) {
-  if (hook) hook();
-}
-
 void writeBracket(bool ordered, bool on) {
   if (ordered && IndexHooks.LockSemaphore) IndexHooks.LockSemaphore(on);
 }
@@ -76,13 +70,13 @@ bool rewrite(TWorkArea& area, const std::function<void()>& prepare, const std::f
   }
   const std::vector<std::uint8_t> stored(area.raw, area.raw + area.recordLength);
   UnpackRecord(area, area.typed);
-  call(IndexHooks.BeforeReplace);
+  CallHook(IndexHooks.BeforeReplace);
   std::memcpy(area.typed, area.swap.data(), area.typedSize);
   prepare();
   if (keysReady(area.recNo)) {
     store();
     if (ErrorCode == 0) {
-      call(IndexHooks.AfterReplace);
+      CallHook(IndexHooks.AfterReplace);
       // Keys that could not be stored (a full disk): the stored record is put back.
       if (ErrorCode != 0) restoreRecord(area, stored);
     }
@@ -159,7 +153,7 @@ void Append() {
   if (ErrorCode == 0 && (!ordered || keysReady(n))) {
     PutDbfRecord(area, n);
     if (ordered && ErrorCode == 0) {
-      call(IndexHooks.AfterAppend);
+      CallHook(IndexHooks.AfterAppend);
       // Keys that could not be stored (a full disk): the record goes again, so an append
       // that fails leaves nothing behind.
       if (ErrorCode != 0) TakeBackAppend(area, n);
@@ -175,9 +169,9 @@ void Replace() {
   if (NoDatabaseInUse("REPLACE")) return;
   TWorkArea& area = *Area();
   ErrorCode = 0;
-  if (area.recNo < 1) return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is empty." + " [REPLACE]");
+  if (area.recNo < 1) return SetError(212, DatabaseInMessage(area) + " is empty." + " [REPLACE]");
   if (area.recNo > area.recordCount)
-    return SetError(212, "Database " + kQuote + area.fileName + kQuote + " is at EOF." + " [REPLACE]");
+    return SetError(212, DatabaseInMessage(area) + " is at EOF." + " [REPLACE]");
   if (area.shared() && !HoldsLock(area, area.recNo))
     return SetError(1200, "Record #" + std::to_string(area.recNo) + " in " + area.fileName + " [REPLACE]");
   if (!rewrite(

@@ -179,6 +179,9 @@ int AreaOfAlias(const std::string& alias);
 // area; 1101 when that layer is not started.
 void VFileOperation(TWorkArea& area, TVFileOp op, std::int32_t target, const std::string& routine);
 
+// The table as the engine's messages name it: Database "<file>".
+inline std::string DatabaseInMessage(const TWorkArea& area) { return "Database \"" + area.fileName + "\""; }
+
 // Shut-down of the work-area layer: closes every area, swallowing engine errors.
 void ShutdownWorkAreas();
 

@@ -21,6 +21,7 @@ class Currency {
 
   constexpr Currency() = default;
   static constexpr Currency FromUnits(std::int64_t tenThousandths) { return Currency(tenThousandths); }
+  static constexpr Currency FromCents(std::int64_t cents) { return Currency(cents * (kScale / 100)); }
   // An optional sign, digits with at most one ".", blanks around; decimals beyond the
   // fourth are rounded. nullopt for anything else or an amount out of range.
   static std::optional<Currency> Parse(std::string_view text);

@@ -45,6 +45,7 @@ class Field {
 
   const std::string& FieldName() const { return name_; }
   FieldType DataType() const { return type_; }
+  bool IsNumber() const { return type_ == FieldType::Float || type_ == FieldType::Integer; }
   int Size() const { return size_; }
   int FieldNo() const { return fieldNo_; }
   FieldKind Kind() const { return kind_; }

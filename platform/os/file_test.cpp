@@ -12,16 +12,13 @@
 #include <vector>
 
 #include "platform/os/errors.h"
+#include "tests/file_bytes.h"
 #include "tests/scratch_dir.h"
 
 namespace os {
 namespace {
 
 constexpr std::uint64_t kRecordLocks = 0x40000000;  // where the engine's record locks start
-
-std::span<const std::uint8_t> bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Runs `body` in a forked child and returns what it returned (its exit status). The child
 // opens its own Files: the descriptors it inherits share the parent's locks.
@@ -38,7 +35,7 @@ class FileTest : public ::testing::Test {
   void SetUp() override {
     File seed;
     ASSERT_EQ(seed.create(path, Share::Exclusive), 0);
-    ASSERT_EQ(seed.writeAt(0, bytes("0123456789")), 0);
+    ASSERT_EQ(seed.writeAt(0, testing_support::TextBytes("0123456789")), 0);
   }
 
   // The result of one open and one lock attempt by another process.
@@ -69,7 +66,7 @@ class FileTest : public ::testing::Test {
 TEST_F(FileTest, PositionedReadsAndWrites) {
   File file;
   ASSERT_EQ(file.open(path, Access::ReadWrite, Share::DenyNone), 0);
-  EXPECT_EQ(file.writeAt(12, bytes("ab")), 0);  // past the end: the gap reads as zeros
+  EXPECT_EQ(file.writeAt(12, testing_support::TextBytes("ab")), 0);  // past the end: the gap reads as zeros
   std::uint64_t size = 0;
   EXPECT_EQ(file.size(size), 0);
   EXPECT_EQ(size, 14u);
@@ -105,7 +102,7 @@ TEST_F(FileTest, OpenErrors) {
 TEST_F(FileTest, ReadOnlyFileRefusesWritesAndExclusiveLocks) {
   File file;
   ASSERT_EQ(file.open(path, Access::ReadOnly, Share::DenyNone), 0);
-  EXPECT_EQ(file.writeAt(0, bytes("x")), kAccessDenied);
+  EXPECT_EQ(file.writeAt(0, testing_support::TextBytes("x")), kAccessDenied);
   EXPECT_EQ(file.truncate(0), kAccessDenied);
   EXPECT_EQ(file.lock(kRecordLocks, 1, true), kAccessDenied);
   EXPECT_EQ(file.lock(kRecordLocks, 1, false), 0);
@@ -239,7 +236,7 @@ TEST_F(FileTest, AnUnnamedFileLeavesNothingInItsFolder) {
     File scratch;
     ASSERT_EQ(scratch.createUnnamed(dir.path()), 0);
     EXPECT_EQ(entries(), before) << "it has no name while open";
-    ASSERT_EQ(scratch.writeAt(3, bytes("abc")), 0);
+    ASSERT_EQ(scratch.writeAt(3, testing_support::TextBytes("abc")), 0);
     std::vector<std::uint8_t> data(8);
     std::size_t got = 0;
     ASSERT_EQ(scratch.readAt(0, data, got), 0);
@@ -310,7 +307,7 @@ TEST_F(FileTest, GatheredWritesPutTheirPiecesOneAfterAnother) {
   for (std::size_t i = 0; i < File::kMaxPieces + 300; ++i) texts.push_back(i % 7 == 3 ? "" : std::to_string(i % 10));
   std::vector<std::span<const std::uint8_t>> pieces;
   std::string joined;
-  for (const std::string& text : texts) pieces.push_back(bytes(text)), joined += text;
+  for (const std::string& text : texts) pieces.push_back(testing_support::TextBytes(text)), joined += text;
   File file;
   ASSERT_EQ(file.open(path, Access::ReadWrite, Share::DenyNone), 0);
   ASSERT_EQ(file.writeAt(3, pieces), 0);

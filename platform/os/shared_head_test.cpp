@@ -16,16 +16,12 @@
 namespace os {
 namespace {
 
-std::span<const std::uint8_t> bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 class SharedHeadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     File seed;
     ASSERT_EQ(seed.create(path, Share::Exclusive), 0);
-    ASSERT_EQ(seed.writeAt(0, bytes("0123456789")), 0);
+    ASSERT_EQ(seed.writeAt(0, testing_support::TextBytes("0123456789")), 0);
   }
 
   testing_support::ScratchDir dir;
@@ -45,7 +41,7 @@ TEST_F(SharedHeadTest, WritesAreTheFilesForEveryProcess) {
     File own;
     SharedHead childHead;
     if (own.open(path, Access::ReadWrite, Share::DenyNone) != 0 || childHead.map(own, 8) != 0) ::_exit(1);
-    if (childHead.write(own, 2, bytes("ab")) != 0) ::_exit(2);
+    if (childHead.write(own, 2, testing_support::TextBytes("ab")) != 0) ::_exit(2);
     ::kill(::getpid(), SIGKILL);
   }
   int status = 0;
@@ -57,11 +53,11 @@ TEST_F(SharedHeadTest, WritesAreTheFilesForEveryProcess) {
   ASSERT_EQ(head.read(file, 1, seen, got), 0);
   EXPECT_EQ(std::string(seen.begin(), seen.end()), "1ab4");
 
-  ASSERT_EQ(file.writeAt(6, bytes("XY")), 0);
+  ASSERT_EQ(file.writeAt(6, testing_support::TextBytes("XY")), 0);
   std::array<std::uint8_t, 8> all{};
   ASSERT_EQ(head.read(file, 0, all, got), 0);
   EXPECT_EQ(std::string(all.begin(), all.end()), "01ab45XY");
-  ASSERT_EQ(head.write(file, 0, bytes("Z")), 0);
+  ASSERT_EQ(head.write(file, 0, testing_support::TextBytes("Z")), 0);
   EXPECT_EQ(testing_support::ReadWholeFile(path), "Z1ab45XY89");  // past the mapped bytes the file is untouched
 }
 
@@ -76,7 +72,7 @@ TEST_F(SharedHeadTest, RefusesAShortFileAndAReadOnlyOpenAndThenGoesThroughTheFil
   EXPECT_EQ(head.map(reader, 4), kAccessDenied);
   EXPECT_FALSE(head.isMapped());
   // Unmapped, it reads and writes through the file.
-  ASSERT_EQ(head.write(file, 8, bytes("xy")), 0);
+  ASSERT_EQ(head.write(file, 8, testing_support::TextBytes("xy")), 0);
   std::array<std::uint8_t, 3> tail{};
   std::size_t got = 0;
   ASSERT_EQ(head.read(file, 7, tail, got), 0);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/designer/property_widgets.h"
 #include "report/fonts.h"
 
 namespace report::designer {
@@ -26,8 +27,6 @@ constexpr double kLeast = 3;   // pixels: a line or a flat item stays clickable
 double pixels(double inches) { return inches * kPixelsPerInch; }
 // Inches of a dropped position or size, on a grid of kSmallest.
 double inches(double pixels) { return std::round(pixels / kPixelsPerInch / kSmallest) * kSmallest; }
-
-QColor rgb(std::uint32_t color) { return QColor::fromRgb(color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF); }
 
 class BandGraphic : public QGraphicsRectItem {
  public:
@@ -70,7 +69,7 @@ class ItemGraphic : public QGraphicsRectItem {
         QFont font = ToQFont(item_.font);
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(item_.font.points * kPixelsPerInch / 72))));
         painter->setFont(font);
-        painter->setPen(rgb(item_.font.color));
+        painter->setPen(ColorFromRgb(item_.font.color));
         QTextOption option(item_.justify == Justify::Right    ? Qt::AlignRight
                            : item_.justify == Justify::Center ? Qt::AlignHCenter
                                                               : Qt::AlignLeft);
@@ -81,13 +80,13 @@ class ItemGraphic : public QGraphicsRectItem {
         break;
       }
       case ItemKind::Line:
-        painter->setPen(QPen(rgb(item_.color), std::max(1.0, pixels(item_.penWidth))));
+        painter->setPen(QPen(ColorFromRgb(item_.color), std::max(1.0, pixels(item_.penWidth))));
         painter->drawLine(QPointF(0, 0), QPointF(pixels(item_.width), pixels(item_.height)));
         break;
       case ItemKind::Box: {
         const int grey = 255 - 255 * std::clamp(item_.shade, 0, 100) / 100;
         if (item_.shade > 0) painter->fillRect(r, QColor(grey, grey, grey));
-        painter->setPen(QPen(rgb(item_.color), std::max(1.0, pixels(item_.penWidth))));
+        painter->setPen(QPen(ColorFromRgb(item_.color), std::max(1.0, pixels(item_.penWidth))));
         using Side = BoxItem::Side;
         if (item_.sides & Side::Left) painter->drawLine(r.topLeft(), r.bottomLeft());
         if (item_.sides & Side::Right) painter->drawLine(r.topRight(), r.bottomRight());

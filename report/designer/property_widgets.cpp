@@ -8,9 +8,10 @@
 #include "report/display_list.h"
 
 namespace report::designer {
-namespace {
 
-QColor rgb(std::uint32_t color) { return QColor::fromRgb(color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF); }
+QColor ColorFromRgb(std::uint32_t color) { return QColor::fromRgb(color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF); }
+
+namespace {
 
 struct Side {
   BoxItem::Side bit;
@@ -23,7 +24,7 @@ constexpr Side kSides[] = {{BoxItem::Left, "Left"}, {BoxItem::Right, "Right"}, {
 ColorButton::ColorButton(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
   choose = [this](std::uint32_t current) -> std::optional<std::uint32_t> {
-    const QColor picked = QColorDialog::getColor(rgb(current), this);
+    const QColor picked = QColorDialog::getColor(ColorFromRgb(current), this);
     if (!picked.isValid()) return std::nullopt;
     return static_cast<std::uint32_t>(picked.rgb() & 0xFFFFFF);
   };
@@ -39,9 +40,9 @@ ColorButton::ColorButton(QWidget* parent) : QPushButton(parent) {
 void ColorButton::setColor(std::uint32_t color) {
   color_ = color & 0xFFFFFF;
   QPixmap swatch(16, 16);
-  swatch.fill(rgb(color_));
+  swatch.fill(ColorFromRgb(color_));
   setIcon(swatch);
-  setText(rgb(color_).name());
+  setText(ColorFromRgb(color_).name());
 }
 
 SidesEdit::SidesEdit(QWidget* parent) : QWidget(parent) {

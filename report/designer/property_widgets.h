@@ -1,6 +1,7 @@
 #pragma once
 // The designer's editors of the properties no stock widget holds: a colour, chosen in the
 // colour dialog and shown as a swatch, and the four sides of a box, each on or off.
+#include <QColor>
 #include <QPushButton>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,9 @@
 class QCheckBox;
 
 namespace report::designer {
+
+// A form's colour (0xRRGGBB) as Qt draws it.
+QColor ColorFromRgb(std::uint32_t color);
 
 class ColorButton : public QPushButton {
   Q_OBJECT

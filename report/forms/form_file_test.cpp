@@ -58,7 +58,7 @@ TEST(FormFile, WhatIsWrittenReadsBackEqualAndTheFileIsSelfContained) {
   EXPECT_EQ(ParseForm(bytes, "a.inv"), form);
   EXPECT_EQ(SerializeForm(ParseForm(bytes, "a.inv")), bytes);
 
-  const auto dir = std::filesystem::path(testing::TempDir()) / "form_file_test";
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "form_file_test";
   std::filesystem::create_directories(dir);
   WriteFormFile(dir / "First.inv", form);
   std::filesystem::copy_file(dir / "First.inv", dir / "Copy.inv", std::filesystem::copy_options::overwrite_existing);
@@ -174,7 +174,7 @@ TEST(FormFile, AByteOrderMarkBeforeTheTextIsSkipped) {
 }
 
 TEST(FormFile, AMissingOrUnreadableFileNamesItself) {
-  const auto path = std::filesystem::path(testing::TempDir()) / "no such form.inv";
+  const auto path = std::filesystem::path(::testing::TempDir()) / "no such form.inv";
   try {
     ReadFormFile(path);
     ADD_FAILURE();
