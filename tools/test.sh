@@ -61,9 +61,18 @@ step "sanitizer build" cmake --build build-test -j "$jobs"
 # The printer tests print through a CUPS queue; where CUPS cannot run they say they skipped.
 tools/start-cups.sh >/dev/null 2>&1 || echo "CUPS cannot run here: the printer tests will skip"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-step "sanitizer tests" ctest --test-dir build-test --output-on-failure -j "$jobs"
+# The sanitizer tests keep their scratch folders in memory (/dev/shm) where it has 2 GB free:
+# there each test's writes cost a third less time. The optimized tree's tests stay on disk.
+sanitizer_tmp="${TMPDIR:-/tmp}"
+if [ "$(df --output=avail -k /dev/shm 2>/dev/null | tail -1)" -ge 2097152 ] 2>/dev/null &&
+   memory_tmp=$(mktemp -d /dev/shm/corrindel-tests.XXXXXX 2>/dev/null); then
+  sanitizer_tmp="$memory_tmp"
+  trap 'rm -rf "$memory_tmp"' EXIT
+fi
+step "sanitizer tests in $sanitizer_tmp" env TMPDIR="$sanitizer_tmp" \
+  ctest --test-dir build-test --output-on-failure -j "$jobs"
 # The load test once more under a heavier load than ctest's short run.
-step "load test" env CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 \
+step "load test" env TMPDIR="$sanitizer_tmp" CORRINDEL_LOAD_PROCESSES=16 CORRINDEL_LOAD_SECONDS=30 \
   build-test/tests/integration_tests --gtest_filter='LoadTest.*'
 step "fuzz targets ($FUZZ_SECONDS s each)" fuzz_all
 
