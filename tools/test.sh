@@ -2,8 +2,9 @@
 # The project's checks (CI runs `tools/test.sh`; `tools/test.sh --deep` is the full local run).
 #
 # build-test/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer, and libFuzzer's coverage,
-# so that one tree serves the tests and the fuzz targets): every test with ctest, the load test
-# at 16 processes for 30 seconds, and each fuzz target for FUZZ_SECONDS (20, deep 300).
+# so that one tree serves the tests and the fuzz targets): every test with ctest, scratch
+# folders in memory where there is room, the load test at 16 processes for 30 seconds, and each
+# fuzz target for FUZZ_SECONDS (20, deep 300).
 #
 # build-release/ (the optimized tree README's run command builds, tools/build-release.sh: GCC
 # warns at -O3 where the other tree does not, and tests meet other timings there): every test
