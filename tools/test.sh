@@ -67,6 +67,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 sanitizer_tmp="${TMPDIR:-/tmp}"
 if [ "$(df --output=avail -k /dev/shm 2>/dev/null | tail -1)" -ge 2097152 ] 2>/dev/null &&
    memory_tmp=$(mktemp -d /dev/shm/corrindel-tests.XXXXXX 2>/dev/null); then
+  chmod 1777 "$memory_tmp"  # as /tmp is: the tests that start the program as another user reach it
   sanitizer_tmp="$memory_tmp"
   trap 'rm -rf "$memory_tmp"' EXIT
 fi
