@@ -420,7 +420,8 @@ TEST_F(ClientWindowTest, TheNoteIsLaidOutOncePerClientShown) {
   ASSERT_EQ(current("NUMBER"), "BRIGHTSIDE");
   auto* notes = find<QTextBrowser>("RichEditClientNotes");
   int fills = 0;
-  QObject::connect(notes->document(), &QTextDocument::contentsChanged, [&fills] { ++fills; });
+  QObject counting;  // ends the count with the test: the window's close changes the note again
+  QObject::connect(notes->document(), &QTextDocument::contentsChanged, &counting, [&fills] { ++fills; });
   QTest::keyClicks(search, "htside");
   EXPECT_EQ(current("NUMBER"), "BRIGHTSIDE");
   EXPECT_EQ(fills, 0);
