@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <span>
 #include <sstream>
 #include <string>
@@ -24,8 +23,8 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 
 // The same as bytes; empty when the file cannot be read.
 inline std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = ReadWholeFile(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 // A text's bytes, for the calls that take bytes.
